@@ -1,0 +1,49 @@
+# Build helpers shared by every folder. A folder adds sources by placing files; it only
+# touches CMake to name its dependencies.
+
+# Adds every immediate subfolder of DIR that has a CMakeLists.txt, in sorted order.
+function(rbl_add_subdirs DIR)
+    file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}/${DIR}
+         ${CMAKE_CURRENT_SOURCE_DIR}/${DIR}/*)
+    list(SORT children)
+    foreach(child ${children})
+        if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${DIR}/${child}/CMakeLists.txt)
+            add_subdirectory(${DIR}/${child})
+        endif()
+    endforeach()
+endfunction()
+
+# An engine module: Engine/<Name>/Public (headers, included as "<Name>/X.h") and
+# Engine/<Name>/Private (sources). Target: Engine<Name>.
+#   rbl_engine_module(Core DEPS ... PRIVATE_DEPS ...)
+function(rbl_engine_module NAME)
+    cmake_parse_arguments(A "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
+    file(GLOB_RECURSE src CONFIGURE_DEPENDS
+         ${CMAKE_CURRENT_SOURCE_DIR}/Private/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/Private/*.c)
+    add_library(Engine${NAME} STATIC ${src})
+    target_include_directories(Engine${NAME}
+        PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/Public
+        PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/Private)
+    target_link_libraries(Engine${NAME} PUBLIC ${A_DEPS} PRIVATE ${A_PRIVATE_DEPS})
+endfunction()
+
+# One GoogleTest program per test folder: every *.cpp in the calling folder.
+# The program is named after the folder path (Tests/Engine/Core -> EngineCoreTests).
+#   rbl_test_folder(LABEL engine LIBS EngineCore)
+function(rbl_test_folder)
+    cmake_parse_arguments(A "" "LABEL" "LIBS" ${ARGN})
+    file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR}/Tests ${CMAKE_CURRENT_SOURCE_DIR})
+    string(REPLACE "/" "" name "${rel}Tests")
+    file(GLOB src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    add_executable(${name} ${src})
+    target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+    if(TARGET RBLTestSupport)
+        target_link_libraries(${name} PRIVATE RBLTestSupport)
+    endif()
+    target_compile_definitions(${name} PRIVATE
+        RBL_SOURCE_DIR="${PROJECT_SOURCE_DIR}" RBL_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
+    gtest_discover_tests(${name}
+        PROPERTIES LABELS ${A_LABEL}
+        DISCOVERY_TIMEOUT 120
+        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+endfunction()

@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Configures (once) and builds the whole tree. RBL_BUILD_DIR picks the build folder.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${RBL_BUILD_DIR:-$root/build}"
+jobs="${RBL_JOBS:-$(nproc)}"
+if [ ! -f "$build/build.ninja" ]; then
+    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+fi
+cmake --build "$build" -j "$jobs"

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs every Debian package the build, the tests and the game need. Idempotent and quick
+# when everything is already there.
+set -euo pipefail
+
+packages=(
+    cmake ninja-build ccache g++ pkg-config
+    googletest libgtest-dev libgmock-dev libbenchmark-dev
+    libbullet-dev
+    libsdl2-dev
+    libegl-dev libgl-dev libgles-dev libegl1-mesa-dev libgl1-mesa-dri
+    libfreetype-dev fonts-dejavu-core fonts-dejavu-extra
+    nlohmann-json3-dev zlib1g-dev libpng-dev libstb-dev
+    libcurl4-openssl-dev libssl-dev libcpp-httplib-dev libsodium-dev
+    libopenxr-dev libopenxr-loader1
+    ffmpeg xvfb sox
+)
+
+missing=()
+for p in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+        missing+=("$p")
+    fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO="sudo"
+echo "install-deps: installing ${missing[*]}"
+$SUDO apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
