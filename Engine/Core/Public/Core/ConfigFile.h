@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+// An ini text of sections and keys, kept in file order:
+//   [Section.Name]
+//   Key=Value
+// Lines starting with ";" or "#" are comments; blank lines are skipped; white space around keys
+// and values is trimmed; a value in double quotes keeps its inner text. Booleans are written
+// "True"/"False" and read from True/False/Yes/No/On/Off/1/0 (any case). Section and key names
+// compare without case.
+class FConfigFile
+{
+public:
+    // Replaces the contents. False (and the file left empty) on a malformed line: text outside a
+    // section, a section header without "]", a line without "=" or with an empty key.
+    bool Parse(std::string_view Text);
+    // Loads Path. A missing file gives an empty config and true; unreadable or malformed text false.
+    bool Load(const std::string& Path);
+    // Writes the whole text to Path (parent folders made); false on a write error.
+    bool Save(const std::string& Path) const;
+    std::string ToString() const;
+
+    bool GetString(std::string_view Section, std::string_view Key, std::string& Out) const;
+    // False when missing or not a number / boolean word (Out untouched).
+    bool GetInt(std::string_view Section, std::string_view Key, int32_t& Out) const;
+    bool GetFloat(std::string_view Section, std::string_view Key, float& Out) const;
+    bool GetDouble(std::string_view Section, std::string_view Key, double& Out) const;
+    bool GetBool(std::string_view Section, std::string_view Key, bool& Out) const;
+
+    void SetString(std::string_view Section, std::string_view Key, std::string_view Value);
+    void SetInt(std::string_view Section, std::string_view Key, int32_t Value);
+    void SetFloat(std::string_view Section, std::string_view Key, float Value);
+    void SetBool(std::string_view Section, std::string_view Key, bool Value);
+    bool RemoveKey(std::string_view Section, std::string_view Key);
+
+    bool HasSection(std::string_view Section) const;
+    bool IsEmpty() const { return Sections.empty(); }
+    void Empty() { Sections.clear(); }
+    bool IsDirty() const { return bDirty; }
+    void ClearDirty() { bDirty = false; }
+
+private:
+    struct FSection
+    {
+        std::string Name;
+        std::vector<std::pair<std::string, std::string>> Keys;
+    };
+    FSection* FindSection(std::string_view Section);
+    const FSection* FindSection(std::string_view Section) const;
+
+    std::vector<FSection> Sections;
+    bool bDirty = false;
+};
