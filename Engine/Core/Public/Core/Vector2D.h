@@ -1,0 +1,111 @@
+#pragma once
+
+#include "Core/MathUtil.h"
+
+struct FVector;
+
+// A 2D point or direction (double). For plan and screen coordinates.
+struct FVector2D
+{
+    double X = 0.0;
+    double Y = 0.0;
+
+    static const FVector2D ZeroVector;
+    static const FVector2D UnitVector;
+
+    constexpr FVector2D() = default;
+    constexpr FVector2D(double InX, double InY) : X(InX), Y(InY) {}
+    constexpr explicit FVector2D(double InF) : X(InF), Y(InF) {}
+    // Drops Z.
+    explicit FVector2D(const FVector& V);
+
+    constexpr FVector2D operator+(const FVector2D& V) const { return {X + V.X, Y + V.Y}; }
+    constexpr FVector2D operator-(const FVector2D& V) const { return {X - V.X, Y - V.Y}; }
+    constexpr FVector2D operator*(const FVector2D& V) const { return {X * V.X, Y * V.Y}; }
+    constexpr FVector2D operator/(const FVector2D& V) const { return {X / V.X, Y / V.Y}; }
+    constexpr FVector2D operator*(double S) const { return {X * S, Y * S}; }
+    constexpr FVector2D operator/(double S) const
+    {
+        const double R = 1.0 / S;
+        return {X * R, Y * R};
+    }
+    constexpr FVector2D operator+(double A) const { return {X + A, Y + A}; }
+    constexpr FVector2D operator-(double A) const { return {X - A, Y - A}; }
+    constexpr FVector2D operator-() const { return {-X, -Y}; }
+    // Dot product.
+    constexpr double operator|(const FVector2D& V) const { return X * V.X + Y * V.Y; }
+    // 2D cross product (the Z of the 3D cross).
+    constexpr double operator^(const FVector2D& V) const { return X * V.Y - Y * V.X; }
+    FVector2D& operator+=(const FVector2D& V) { X += V.X; Y += V.Y; return *this; }
+    FVector2D& operator-=(const FVector2D& V) { X -= V.X; Y -= V.Y; return *this; }
+    FVector2D& operator*=(double S) { X *= S; Y *= S; return *this; }
+    FVector2D& operator/=(double S) { const double R = 1.0 / S; X *= R; Y *= R; return *this; }
+    constexpr bool operator==(const FVector2D& V) const { return X == V.X && Y == V.Y; }
+    constexpr bool operator!=(const FVector2D& V) const { return !(*this == V); }
+
+    static constexpr double DotProduct(const FVector2D& A, const FVector2D& B) { return A | B; }
+    static constexpr double CrossProduct(const FVector2D& A, const FVector2D& B) { return A ^ B; }
+    static double Distance(const FVector2D& A, const FVector2D& B) { return (B - A).Size(); }
+    static constexpr double DistSquared(const FVector2D& A, const FVector2D& B) { return (B - A).SizeSquared(); }
+
+    double Size() const { return std::sqrt(X * X + Y * Y); }
+    constexpr double SizeSquared() const { return X * X + Y * Y; }
+    constexpr double GetMax() const { return FMath::Max(X, Y); }
+    constexpr double GetMin() const { return FMath::Min(X, Y); }
+    constexpr FVector2D GetAbs() const { return {FMath::Abs(X), FMath::Abs(Y)}; }
+    constexpr FVector2D ComponentMin(const FVector2D& O) const { return {FMath::Min(X, O.X), FMath::Min(Y, O.Y)}; }
+    constexpr FVector2D ComponentMax(const FVector2D& O) const { return {FMath::Max(X, O.X), FMath::Max(Y, O.Y)}; }
+    bool IsNearlyZero(double Tolerance = FMath::KINDA_SMALL_NUMBER) const
+    {
+        return FMath::Abs(X) <= Tolerance && FMath::Abs(Y) <= Tolerance;
+    }
+    constexpr bool IsZero() const { return X == 0.0 && Y == 0.0; }
+    bool Equals(const FVector2D& V, double Tolerance = FMath::KINDA_SMALL_NUMBER) const
+    {
+        return FMath::Abs(X - V.X) <= Tolerance && FMath::Abs(Y - V.Y) <= Tolerance;
+    }
+    // Unit vector, or zero when the squared length is below Tolerance.
+    FVector2D GetSafeNormal(double Tolerance = FMath::SMALL_NUMBER) const
+    {
+        const double S = X * X + Y * Y;
+        if (S == 1.0)
+        {
+            return *this;
+        }
+        if (S < Tolerance)
+        {
+            return {};
+        }
+        const double R = 1.0 / std::sqrt(S);
+        return {X * R, Y * R};
+    }
+    // In place; false (and unchanged) when the squared length is not above Tolerance.
+    bool Normalize(double Tolerance = FMath::SMALL_NUMBER)
+    {
+        const double S = X * X + Y * Y;
+        if (S > Tolerance)
+        {
+            const double R = 1.0 / std::sqrt(S);
+            X *= R;
+            Y *= R;
+            return true;
+        }
+        return false;
+    }
+    // Rotated by AngleDeg, counter-clockwise in the X-Y plane (from +X toward +Y).
+    FVector2D GetRotated(double AngleDeg) const
+    {
+        const double A = FMath::DegreesToRadians(AngleDeg);
+        const double S = std::sin(A), C = std::cos(A);
+        return {C * X - S * Y, S * X + C * Y};
+    }
+    FVector2D ClampAxes(double Min, double Max) const
+    {
+        return {FMath::Clamp(X, Min, Max), FMath::Clamp(Y, Min, Max)};
+    }
+};
+
+constexpr FVector2D operator*(double S, const FVector2D& V) { return V * S; }
+
+inline constexpr FVector2D FVector2D::ZeroVector{0.0, 0.0};
+inline constexpr FVector2D FVector2D::UnitVector{1.0, 1.0};
