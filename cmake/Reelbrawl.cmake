@@ -20,6 +20,13 @@ function(rbl_engine_module NAME)
     cmake_parse_arguments(A "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
     file(GLOB_RECURSE src CONFIGURE_DEPENDS
          ${CMAKE_CURRENT_SOURCE_DIR}/Private/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/Private/*.c)
+    if(NOT src)
+        # Headers only, for now.
+        add_library(Engine${NAME} INTERFACE)
+        target_include_directories(Engine${NAME} INTERFACE ${CMAKE_CURRENT_SOURCE_DIR}/Public)
+        target_link_libraries(Engine${NAME} INTERFACE ${A_DEPS})
+        return()
+    endif()
     add_library(Engine${NAME} STATIC ${src})
     target_include_directories(Engine${NAME}
         PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/Public
