@@ -1,0 +1,72 @@
+#include "Audio/AudioDevice.h"
+
+#include "AudioOutput.h"
+#include "Core/CommandLine.h"
+#include "Core/Parse.h"
+
+namespace
+{
+std::unique_ptr<FAudioDevice>& MainDevice()
+{
+    static std::unique_ptr<FAudioDevice> Device;
+    return Device;
+}
+} // namespace
+
+FAudioDevice::FAudioDevice(EAudioDeviceKind InKind, int32_t SampleRate)
+    : Kind(InKind), Mixer(std::make_unique<FAudioMixer>(SampleRate))
+{
+}
+
+FAudioDevice::~FAudioDevice()
+{
+    Output.reset();
+}
+
+std::unique_ptr<FAudioDevice> FAudioDevice::Create(EAudioDeviceKind Kind, int32_t SampleRate)
+{
+    if (Kind == EAudioDeviceKind::Auto)
+    {
+        Kind = FParse::Param(FCommandLine::Get(), "nosound") ? EAudioDeviceKind::Null : EAudioDeviceKind::Platform;
+        if (Kind == EAudioDeviceKind::Platform)
+        {
+            if (auto Device = Create(EAudioDeviceKind::Platform, SampleRate))
+            {
+                return Device;
+            }
+            Kind = EAudioDeviceKind::Null;
+        }
+    }
+    std::unique_ptr<FAudioDevice> Device(new FAudioDevice(Kind, SampleRate));
+    switch (Kind)
+    {
+    case EAudioDeviceKind::Platform:
+        Device->Output = CreateSdlAudioOutput(*Device->Mixer);
+        if (!Device->Output)
+        {
+            return nullptr;
+        }
+        break;
+    case EAudioDeviceKind::Null:
+        Device->Output = CreateNullAudioOutput(*Device->Mixer);
+        break;
+    default:
+        break;
+    }
+    return Device;
+}
+
+std::thread::id FAudioDevice::GetRenderThreadId() const
+{
+    return Output ? Output->GetRenderThreadId() : std::thread::id();
+}
+
+FAudioDevice* FAudioDevice::GetMain()
+{
+    return MainDevice().get();
+}
+
+void FAudioDevice::SetMain(std::unique_ptr<FAudioDevice> Device)
+{
+    MainDevice() = std::move(Device);
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "Audio/AudioMixer.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
+
+class IAudioOutput;
+
+enum class EAudioDeviceKind : uint8_t
+{
+    Auto,     // the sound card, or the null device with -nosound or when none opens
+    Platform, // the sound card (SDL2)
+    Null,     // no sound card: a thread consumes the output in real time
+    Offline,  // no thread at all: the caller pulls GetMixer().Render
+};
+
+// The audio output: a mixer and the backend that drives its Render. One main device per process,
+// made by the audio module's start-up and reached with GetMain.
+class FAudioDevice
+{
+public:
+    static constexpr int32_t DefaultSampleRate = 48000;
+
+    // Null only for Platform when no sound card opens.
+    static std::unique_ptr<FAudioDevice> Create(EAudioDeviceKind Kind, int32_t SampleRate = DefaultSampleRate);
+    ~FAudioDevice();
+    FAudioDevice(const FAudioDevice&) = delete;
+    FAudioDevice& operator=(const FAudioDevice&) = delete;
+
+    FAudioMixer& GetMixer() { return *Mixer; }
+    const FAudioMixer& GetMixer() const { return *Mixer; }
+    int32_t GetSampleRate() const { return Mixer->GetSampleRate(); }
+    // Platform, Null or Offline: what was actually opened.
+    EAudioDeviceKind GetKind() const { return Kind; }
+    // The thread that runs Render (default id for an offline device, or before the first block).
+    std::thread::id GetRenderThreadId() const;
+
+    // The process's main device; null before the module's start-up and after its shut-down.
+    static FAudioDevice* GetMain();
+    // Replaces the main device (null closes it).
+    static void SetMain(std::unique_ptr<FAudioDevice> Device);
+
+private:
+    FAudioDevice(EAudioDeviceKind InKind, int32_t SampleRate);
+
+    EAudioDeviceKind Kind;
+    std::unique_ptr<FAudioMixer> Mixer;
+    std::unique_ptr<IAudioOutput> Output; // after Mixer: stopped before the mixer goes
+};
