@@ -21,12 +21,12 @@ public:
     bool Parse(std::string_view Text);
     // Loads Path. A missing file gives an empty config and true; unreadable or malformed text false.
     bool Load(const std::string& Path);
-    // Writes the whole text to Path (parent folders made); false on a write error.
+    // Writes the whole text to Path (parent folders made, through Path + ".tmp"); false on a write error.
     bool Save(const std::string& Path) const;
     std::string ToString() const;
 
     bool GetString(std::string_view Section, std::string_view Key, std::string& Out) const;
-    // False when missing or not a number / boolean word (Out untouched).
+    // False when missing or not a number (Out untouched); GetInt rounds a fractional number.
     bool GetInt(std::string_view Section, std::string_view Key, int32_t& Out) const;
     bool GetFloat(std::string_view Section, std::string_view Key, float& Out) const;
     bool GetDouble(std::string_view Section, std::string_view Key, double& Out) const;

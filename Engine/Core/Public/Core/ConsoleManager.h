@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -33,7 +34,8 @@ public:
 
 private:
     FConsoleVariable* Register(std::string_view Name, EConsoleVariableType Type, std::string_view Help,
-                               std::string_view Default);
+                               const std::function<void(FConsoleVariable&)>& SetDefault);
+    FConsoleVariable* FindLocked(std::string_view Name) const;
 
     mutable std::mutex Lock;
     std::vector<std::unique_ptr<FConsoleVariable>> Variables;

@@ -8,5 +8,5 @@
 struct FCrc
 {
     static uint32_t Crc32(const void* Data, size_t Size, uint32_t Crc = 0);
-    static uint32_t Crc32(std::string_view Text, uint32_t Crc = 0) { return Crc32(Text.data(), Text.size(), Crc); }
+    static uint32_t Crc32Text(std::string_view Text, uint32_t Crc = 0) { return Crc32(Text.data(), Text.size(), Crc); }
 };

@@ -14,7 +14,7 @@ using FJson = nlohmann::ordered_json;
 struct FJsonUtil
 {
     // Parses the whole text (UTF-8; a leading byte-order mark is skipped). False, with Out set to
-    // null, on any syntax error or trailing garbage.
+    // null, on any syntax error, malformed UTF-8, trailing garbage or nesting deeper than 512.
     static bool Parse(std::string_view Text, FJson& Out);
     // Parse that also requires the root to be an object.
     static bool ParseObject(std::string_view Text, FJson& Out);
@@ -24,7 +24,7 @@ struct FJsonUtil
     static bool HasField(const FJson& Obj, std::string_view Key) { return FindField(Obj, Key) != nullptr; }
 
     // Number conversion of a value: numbers as they are, booleans as 1 or 0, strings that hold a
-    // whole number text ("12", " -3.5 ") parsed; false for anything else (null, arrays, objects).
+    // number text ("12", " -3.5 ") parsed; false for anything else (null, arrays, objects).
     static bool AsNumber(const FJson& Value, double& Out);
 
     // Typed field reads. TryGet* return false (Out untouched) when the field is missing or does not

@@ -29,7 +29,7 @@ struct FPaths
     static std::string Combine(const std::vector<std::string>& Parts);
 
     // "\" to "/", repeated "/" collapsed, "." components dropped, "x/.." folded where x is not "..";
-    // a trailing "/" removed (except for the root "/"). "" stays "".
+    // a trailing "/" removed (except for the root "/"). "" stays ""; a path that folds away is ".".
     static std::string Normalize(std::string_view Path);
 
     static std::string GetCleanFilename(std::string_view Path);        // "a/b.c.txt" -> "b.c.txt"
@@ -41,7 +41,7 @@ struct FPaths
     static bool IsRelative(std::string_view Path);
 
     // Confinement of names read from files, settings or switches: false for a component that is
-    // empty, ".", "..", absolute, or contains "/" or "\" (or a NUL byte).
+    // empty, ".", "..", absolute (also drive-qualified "C:"), or contains "/", "\" or a NUL byte.
     static bool IsSafeComponent(std::string_view Component);
     // Every "/"-separated component must be safe (so no empty, ".", ".." or absolute parts).
     static bool IsSafeRelativePath(std::string_view Path);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 // Handle of a registered ticker callback; zero is invalid.
@@ -42,7 +43,7 @@ private:
     struct FEntry
     {
         uint64_t Id = 0;
-        FCallback Callback;
+        std::shared_ptr<FCallback> Callback;
         double Interval = 0.0;
         double LastRunTime = 0.0;
         double NextRunTime = 0.0;

@@ -1,0 +1,58 @@
+#include "Core/UserSettings.h"
+
+#include <memory>
+
+#include "Core/Paths.h"
+
+namespace
+{
+struct FState
+{
+    std::unique_ptr<FConfigFile> Settings;
+    bool bLoadFailed = false;
+};
+
+FState& GetState()
+{
+    static FState State;
+    return State;
+}
+} // namespace
+
+FConfigFile& FUserSettings::Get()
+{
+    FState& State = GetState();
+    if (!State.Settings)
+    {
+        State.Settings = std::make_unique<FConfigFile>();
+        State.bLoadFailed = !State.Settings->Load(GetFilePath());
+    }
+    return *State.Settings;
+}
+
+bool FUserSettings::LoadFailed()
+{
+    Get();
+    return GetState().bLoadFailed;
+}
+
+bool FUserSettings::Flush()
+{
+    FConfigFile& Settings = Get();
+    if (!Settings.Save(GetFilePath()))
+        return false;
+    Settings.ClearDirty();
+    GetState().bLoadFailed = false;
+    return true;
+}
+
+void FUserSettings::Reset()
+{
+    GetState().Settings.reset();
+    GetState().bLoadFailed = false;
+}
+
+std::string FUserSettings::GetFilePath()
+{
+    return FPaths::Combine(FPaths::ProjectConfigDir(), "GameUserSettings.ini");
+}

@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/stat.h>
+
+#include "CoreTestTemp.h"
+#include "Core/ChildProcess.h"
+#include "Core/FileUtil.h"
+#include "Core/PlatformTime.h"
+#include "Core/StringUtil.h"
+
+namespace
+{
+bool ProcessAlive(int Pid)
+{
+    if (kill(Pid, 0) != 0)
+        return false;
+    // A zombie (exited, waiting for its parent) counts as gone.
+    std::string Stat;
+    if (!FFileUtil::LoadFileToString("/proc/" + std::to_string(Pid) + "/stat", Stat))
+        return false;
+    const size_t Close = Stat.rfind(')');
+    return Close == std::string::npos || Close + 2 >= Stat.size() || Stat[Close + 2] != 'Z';
+}
+
+std::string WriteScript(const FCoreTestTemp& Temp, const char* Name, const std::string& Body)
+{
+    const std::string Path = Temp / Name;
+    FFileUtil::SaveStringToFile("#!/bin/sh\n" + Body, Path);
+    chmod(Path.c_str(), 0755);
+    return Path;
+}
+} // namespace
+
+TEST(ChildProcess, CapturesOutputAndExitCode)
+{
+    FChildProcessParams Params;
+    Params.Program = "sh";
+    Params.Args = {"-c", "echo out; echo err 1>&2; printf '%s|' \"$@\"; exit 3", "sh", "two words", "a;b", "$HOME"};
+    int32_t Code = -1;
+    std::string Output;
+    ASSERT_TRUE(FChildProcess::Run(Params, 10.0, Code, &Output));
+    EXPECT_EQ(Code, 3);
+    // Arguments arrive as they were given: no shell splits or expands them.
+    EXPECT_EQ(Output, "out\nerr\ntwo words|a;b|$HOME|");
+}
+
+TEST(ChildProcess, WorkingFolderAndNullOutput)
+{
+    FCoreTestTemp Temp;
+    FChildProcessParams Params;
+    Params.Program = "/bin/sh";
+    Params.Args = {"-c", "pwd; echo hi > made.txt"};
+    Params.WorkingDirectory = Temp.Get();
+    int32_t Code = -1;
+    std::string Output;
+    ASSERT_TRUE(FChildProcess::Run(Params, 10.0, Code, &Output));
+    EXPECT_EQ(Code, 0);
+    EXPECT_EQ(FStringUtil::Trim(Output), Temp.Get());
+    EXPECT_TRUE(FFileUtil::FileExists(Temp / "made.txt"));
+
+    Params.bCaptureOutput = false;
+    ASSERT_TRUE(FChildProcess::Run(Params, 10.0, Code, &Output));
+    EXPECT_EQ(Output, "");
+
+    Params.WorkingDirectory = Temp / "missing";
+    FChildProcess Process;
+    EXPECT_FALSE(Process.Launch(Params));
+    EXPECT_FALSE(Process.GetError().empty());
+}
+
+TEST(ChildProcess, MissingProgramIsAClearFailure)
+{
+    EXPECT_EQ(FChildProcess::FindProgram("rbl-no-such-program-x"), "");
+    EXPECT_EQ(FChildProcess::FindProgram(""), "");
+    EXPECT_FALSE(FChildProcess::FindProgram("sh").empty());
+
+    for (const char* Program : {"rbl-no-such-program-x", "/no/such/dir/prog", ""})
+    {
+        FChildProcessParams Params;
+        Params.Program = Program;
+        FChildProcess Process;
+        EXPECT_FALSE(Process.Launch(Params)) << Program;
+        EXPECT_FALSE(Process.IsValid());
+        EXPECT_NE(Process.GetError().find("not found"), std::string::npos) << Process.GetError();
+        EXPECT_FALSE(Process.IsRunning());
+        int32_t Code = 0;
+        EXPECT_FALSE(Process.GetReturnCode(Code));
+        EXPECT_FALSE(Process.Wait(0.1));
+        Process.Kill(); // harmless
+    }
+    // A file that is there but not executable.
+    FCoreTestTemp Temp;
+    FFileUtil::SaveStringToFile("data", Temp / "plain.txt");
+    FChildProcessParams Params;
+    Params.Program = Temp / "plain.txt";
+    FChildProcess Process;
+    EXPECT_FALSE(Process.Launch(Params));
+}
+
+TEST(ChildProcess, KillEndsTheWholeGroup)
+{
+    FCoreTestTemp Temp;
+    // The script starts a grandchild, reports its pid, then both wait.
+    const std::string Script = WriteScript(Temp, "fork.sh", "sleep 30 &\necho $!\nwait\n");
+    FChildProcessParams Params;
+    Params.Program = Script;
+    FChildProcess Process;
+    ASSERT_TRUE(Process.Launch(Params)) << Process.GetError();
+    const int ChildPid = Process.GetPid();
+
+    // Poll until the grandchild's pid has been printed.
+    const double Deadline = FPlatformTime::Seconds() + 10.0;
+    while (Process.GetOutput().find('\n') == std::string::npos && FPlatformTime::Seconds() < Deadline)
+    {
+        EXPECT_TRUE(Process.IsRunning());
+        FPlatformTime::Sleep(0.005);
+    }
+    int32_t GrandchildPid = 0;
+    ASSERT_TRUE(FStringUtil::ParseInt32(Process.GetOutput(), GrandchildPid)) << Process.GetOutput();
+    EXPECT_TRUE(ProcessAlive(ChildPid));
+    EXPECT_TRUE(ProcessAlive(GrandchildPid));
+    EXPECT_FALSE(Process.Wait(0.05)); // times out while they run
+
+    Process.Kill();
+    EXPECT_FALSE(Process.IsRunning());
+    int32_t Code = 0;
+    ASSERT_TRUE(Process.GetReturnCode(Code));
+    EXPECT_EQ(Code, 128 + SIGKILL);
+    EXPECT_FALSE(ProcessAlive(ChildPid));
+    // The grandchild is re-parented and reaped by the system; give it a moment.
+    const double GoneBy = FPlatformTime::Seconds() + 5.0;
+    while (ProcessAlive(GrandchildPid) && FPlatformTime::Seconds() < GoneBy)
+        FPlatformTime::Sleep(0.01);
+    EXPECT_FALSE(ProcessAlive(GrandchildPid));
+}
+
+TEST(ChildProcess, RunTimesOutAndKills)
+{
+    FChildProcessParams Params;
+    Params.Program = "sleep";
+    Params.Args = {"30"};
+    int32_t Code = 0;
+    const double Start = FPlatformTime::Seconds();
+    EXPECT_FALSE(FChildProcess::Run(Params, 0.2, Code));
+    EXPECT_LT(FPlatformTime::Seconds() - Start, 5.0);
+}
