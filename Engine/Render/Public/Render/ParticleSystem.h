@@ -1,0 +1,25 @@
+#pragma once
+
+#include "Render/ParticleEmitter.h"
+
+#include "World/Object.h"
+
+#include <vector>
+
+// A particle system template (an asset): emitters, each with levels of detail. Components
+// make one emitter instance per emitter.
+class UParticleSystem : public UObject
+{
+public:
+    using Super = UObject;
+
+    // Adds an emitter with one level of detail (Required and Spawn modules); returns it.
+    UParticleEmitter* AddEmitter(FName EmitterName);
+    int32_t GetNumLODs() const;
+    // True when some emitter of level 0 loops for ever (such a system never completes by itself).
+    bool IsLooping() const;
+
+    std::vector<UParticleEmitter*> Emitters;
+    // Distances (cm) at which levels of detail switch, level 0 first; empty keeps level 0.
+    std::vector<float> LODDistances;
+};

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <string>
+
+// The render module's start-up. Programs and test fixtures call Startup once: it registers the
+// render classes with the class registry and, unless Mode is None, opens a GL context (an SDL2
+// window for play, a surfaceless EGL context on Mesa headless) and adds the end-frame hook that
+// draws the current world after its ticks. Without a context nothing draws and every render
+// query returns its empty result; the classes still work as data.
+enum class ERenderMode : unsigned char
+{
+    None,     // classes only, nothing draws
+    Headless, // off-screen rendering (captures, screenshots)
+    Window,   // a window on the display
+};
+
+struct FRenderStartupParams
+{
+    ERenderMode Mode = ERenderMode::Headless;
+    std::string Title = "Reelbrawl";
+    // Window size, or the size of the off-screen game view headless (pixels).
+    int Width = 1280;
+    int Height = 720;
+    bool bVSync = true;
+    bool bFullscreen = false;
+};
+
+struct FRenderModule
+{
+    // False (with GetLastError) when the context could not be made; the classes are registered
+    // either way and the end-frame hook is only added with a context.
+    static bool Startup(const FRenderStartupParams& Params = {});
+    // Removes the hook and closes the context.
+    static void Shutdown();
+
+    // True while a GL context exists.
+    static bool IsRendering();
+    static bool IsWindowed();
+    static const std::string& GetLastError();
+    // The GL renderer's name ("llvmpipe (...)"); empty without a context.
+    static std::string GetRendererName();
+    // Frames the end-frame hook has drawn.
+    static unsigned long long GetFramesDrawn();
+};
