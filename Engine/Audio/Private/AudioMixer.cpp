@@ -39,41 +39,31 @@ void ComputeTargetGains(const FAudioActiveVoice& Voice, const FAudioListener& Li
     }
 }
 
-// Mixes a wave voice into Mix (interleaved stereo, Frames long). False when the wave has ended.
-bool MixWave(FAudioActiveVoice& Voice, float* Mix, int32_t Frames, int32_t OutRate, float GainL0, float GainR0,
-             float GainL1, float GainR1)
+constexpr double FixedOne = 4294967296.0; // wave positions are 32.32 fixed point, in source frames
+constexpr float InvHalfFixedOne = 1.0f / 2147483648.0f;
+
+// The fraction of a fixed-point position (a signed conversion: much cheaper than an unsigned one).
+inline float FractionOf(uint64_t Pos)
 {
-    const FSoundWaveData& Wave = *Voice.Params.Wave;
-    const int32_t NumFrames = Wave.GetNumFrames();
-    const int32_t Channels = Wave.NumChannels;
-    const float* S = Wave.Samples.data();
-    const double Step = double(Voice.Params.Pitch) * Wave.SampleRate / OutRate;
-    const bool bLoop = Voice.Params.bLooping;
-    const bool bDownmix = Channels == 2 && Voice.Params.bSpatialize;
-    const float InvFrames = 1.0f / float(Frames);
-    double Pos = Voice.Position;
-    for (int32_t F = 0; F < Frames; ++F)
+    return float(int32_t(uint32_t(Pos) >> 1)) * InvHalfFixedOne;
+}
+
+// Mixes Count frames whose position and the frame after it both lie inside the wave.
+template <int Channels, bool bDownmix>
+void MixRun(const float* __restrict S, uint64_t& InOutPos, uint64_t Step, float* __restrict Mix, int32_t Count,
+            float& InOutGL, float& InOutGR, float StepL, float StepR)
+{
+    uint64_t Pos = InOutPos;
+    float GL = InOutGL;
+    float GR = InOutGR;
+    for (int32_t F = 0; F < Count; ++F)
     {
-        if (Pos >= NumFrames)
-        {
-            if (!bLoop)
-            {
-                Voice.Position = Pos;
-                return false;
-            }
-            Pos = std::fmod(Pos, double(NumFrames));
-        }
-        const int32_t I = int32_t(Pos);
-        const float Frac = float(Pos - I);
-        const int32_t Next = I + 1 < NumFrames ? I + 1 : (bLoop ? 0 : -1);
-        const float T = float(F) * InvFrames;
-        const float GL = GainL0 + (GainL1 - GainL0) * T;
-        const float GR = GainR0 + (GainR1 - GainR0) * T;
-        if (Channels == 1)
+        const uint32_t I = uint32_t(Pos >> 32);
+        const float Frac = FractionOf(Pos);
+        if constexpr (Channels == 1)
         {
             const float A = S[I];
-            const float B = Next >= 0 ? S[Next] : 0.0f;
-            const float V = A + (B - A) * Frac;
+            const float V = A + (S[I + 1] - A) * Frac;
             Mix[2 * F] += V * GL;
             Mix[2 * F + 1] += V * GR;
         }
@@ -81,21 +71,103 @@ bool MixWave(FAudioActiveVoice& Voice, float* Mix, int32_t Frames, int32_t OutRa
         {
             const float AL = S[2 * I];
             const float AR = S[2 * I + 1];
-            const float BL = Next >= 0 ? S[2 * Next] : 0.0f;
-            const float BR = Next >= 0 ? S[2 * Next + 1] : 0.0f;
-            float L = AL + (BL - AL) * Frac;
-            float R = AR + (BR - AR) * Frac;
-            if (bDownmix)
+            float L = AL + (S[2 * I + 2] - AL) * Frac;
+            float R = AR + (S[2 * I + 3] - AR) * Frac;
+            if constexpr (bDownmix)
             {
                 L = R = 0.5f * (L + R);
             }
             Mix[2 * F] += L * GL;
             Mix[2 * F + 1] += R * GR;
         }
+        GL += StepL;
+        GR += StepR;
         Pos += Step;
     }
-    Voice.Position = Pos;
-    return bLoop || Pos < NumFrames;
+    InOutPos = Pos;
+    InOutGL = GL;
+    InOutGR = GR;
+}
+
+// Mixes a wave voice into Mix (interleaved stereo, Frames long), ramping its gains from (L0, R0)
+// to (L1, R1). False when the wave has ended.
+bool MixWave(FAudioActiveVoice& Voice, float* Mix, int32_t Frames, int32_t OutRate, float GainL0, float GainR0,
+             float GainL1, float GainR1)
+{
+    const FSoundWaveData& Wave = *Voice.Params.Wave;
+    const uint64_t NumFrames = uint64_t(Wave.GetNumFrames());
+    const int32_t Channels = Wave.NumChannels;
+    const float* S = Wave.Samples.data();
+    const uint64_t Step =
+        std::max<uint64_t>(1, uint64_t(double(Voice.Params.Pitch) * Wave.SampleRate / OutRate * FixedOne));
+    const bool bLoop = Voice.Params.bLooping;
+    const bool bDownmix = Channels == 2 && Voice.Params.bSpatialize;
+    const float StepL = (GainL1 - GainL0) / float(Frames);
+    const float StepR = (GainR1 - GainR0) / float(Frames);
+    float GL = GainL0;
+    float GR = GainR0;
+    uint64_t& Pos = Voice.Position;
+    int32_t F = 0;
+    while (F < Frames)
+    {
+        const uint64_t I = Pos >> 32;
+        if (I >= NumFrames)
+        {
+            if (!bLoop)
+            {
+                return false;
+            }
+            Pos -= (I / NumFrames) * NumFrames << 32;
+            continue;
+        }
+        float* Out = Mix + 2 * size_t(F);
+        if (I + 1 < NumFrames)
+        {
+            const uint64_t Limit = (NumFrames - 1) << 32;
+            const int32_t Run = int32_t(std::min<uint64_t>((Limit - Pos + Step - 1) / Step, uint64_t(Frames - F)));
+            if (Channels == 1)
+            {
+                MixRun<1, false>(S, Pos, Step, Out, Run, GL, GR, StepL, StepR);
+            }
+            else if (bDownmix)
+            {
+                MixRun<2, true>(S, Pos, Step, Out, Run, GL, GR, StepL, StepR);
+            }
+            else
+            {
+                MixRun<2, false>(S, Pos, Step, Out, Run, GL, GR, StepL, StepR);
+            }
+            F += Run;
+            continue;
+        }
+        // The last source frame: it leads into the first one when looping, else into silence.
+        const float Frac = FractionOf(Pos);
+        float L;
+        float R;
+        if (Channels == 1)
+        {
+            const float B = bLoop ? S[0] : 0.0f;
+            L = R = S[I] + (B - S[I]) * Frac;
+        }
+        else
+        {
+            const float BL = bLoop ? S[0] : 0.0f;
+            const float BR = bLoop ? S[1] : 0.0f;
+            L = S[2 * I] + (BL - S[2 * I]) * Frac;
+            R = S[2 * I + 1] + (BR - S[2 * I + 1]) * Frac;
+            if (bDownmix)
+            {
+                L = R = 0.5f * (L + R);
+            }
+        }
+        Out[0] += L * GL;
+        Out[1] += R * GR;
+        GL += StepL;
+        GR += StepR;
+        Pos += Step;
+        ++F;
+    }
+    return bLoop || (Pos >> 32) < NumFrames;
 }
 
 void MixGenerator(FAudioActiveVoice& Voice, float* Mix, int32_t Frames, float GainL0, float GainR0, float GainL1,
@@ -426,12 +498,14 @@ void FAudioMixer::ApplyCommand(FAudioMixerCommand& Command)
         Voice.GeneratorBuffer = std::move(Command.GeneratorBuffer);
         if (Voice.Params.Wave)
         {
-            Voice.Position = double(Voice.Params.StartTime) * Voice.Params.Wave->SampleRate;
-            if (!Voice.Params.bLooping && Voice.Position >= Voice.Params.Wave->GetNumFrames())
+            const double Start = double(Voice.Params.StartTime) * Voice.Params.Wave->SampleRate;
+            const double Frames = double(Voice.Params.Wave->GetNumFrames());
+            if (!Voice.Params.bLooping && Start >= Frames)
             {
                 Voice.Status->bFinished.store(true, std::memory_order_release);
                 break;
             }
+            Voice.Position = uint64_t(std::fmod(Start, Frames) * FixedOne);
         }
         S.Voices.push_back(std::move(Voice));
         break;

@@ -42,7 +42,7 @@ struct FAudioActiveVoice
     FAudioMixer::FVoiceId Id = 0;
     std::shared_ptr<FAudioVoiceStatus> Status;
     FAudioVoiceParams Params;
-    double Position = 0.0; // source frames (waves)
+    uint64_t Position = 0; // source frames of a wave, 32.32 fixed point
     float GainLeft = 0.0f;
     float GainRight = 0.0f;
     bool bStarted = false;  // gains have been applied once (no ramp on the first block)
