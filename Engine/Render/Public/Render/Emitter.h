@@ -1,0 +1,19 @@
+#pragma once
+
+#include "World/Actor.h"
+
+class UParticleSystemComponent;
+
+// An actor that only plays a particle system (made by FParticleSpawn::SpawnEmitterAtLocation
+// or placed in a map).
+class AEmitter : public AActor
+{
+public:
+    using Super = AActor;
+
+    AEmitter();
+
+    UParticleSystemComponent* GetParticleSystemComponent() const { return ParticleSystemComponent; }
+
+    UParticleSystemComponent* ParticleSystemComponent = nullptr;
+};
