@@ -11,9 +11,7 @@ FBox::FBox(const FVector* Points, int Count)
     }
 }
 
-FBox::FBox(const std::vector<FVector>& Points) : FBox(Points.data(), static_cast<int>(Points.size()))
-{
-}
+FBox::FBox(const std::vector<FVector>& Points) : FBox(Points.data(), static_cast<int>(Points.size())) {}
 
 FBox& FBox::operator+=(const FVector& P)
 {

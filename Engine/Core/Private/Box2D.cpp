@@ -8,9 +8,7 @@ FBox2D::FBox2D(const FVector2D* Points, int Count)
     }
 }
 
-FBox2D::FBox2D(const std::vector<FVector2D>& Points) : FBox2D(Points.data(), static_cast<int>(Points.size()))
-{
-}
+FBox2D::FBox2D(const std::vector<FVector2D>& Points) : FBox2D(Points.data(), static_cast<int>(Points.size())) {}
 
 FBox2D& FBox2D::operator+=(const FVector2D& P)
 {

@@ -147,8 +147,8 @@ double FMath::SmoothStep(double A, double B, double X)
 
 double FMath::InterpEaseInOut(double A, double B, double Alpha, double Exponent)
 {
-    const double Eased = Alpha < 0.5 ? 0.5 * std::pow(2.0 * Alpha, Exponent)
-                                     : 1.0 - 0.5 * std::pow(2.0 * (1.0 - Alpha), Exponent);
+    const double Eased =
+        Alpha < 0.5 ? 0.5 * std::pow(2.0 * Alpha, Exponent) : 1.0 - 0.5 * std::pow(2.0 * (1.0 - Alpha), Exponent);
     return Lerp(A, B, Eased);
 }
 
@@ -240,8 +240,7 @@ FVector FMath::VInterpConstantTo(const FVector& Current, const FVector& Target, 
     return Target;
 }
 
-FVector2D FMath::Vector2DInterpTo(const FVector2D& Current, const FVector2D& Target, float DeltaTime,
-                                  float InterpSpeed)
+FVector2D FMath::Vector2DInterpTo(const FVector2D& Current, const FVector2D& Target, float DeltaTime, float InterpSpeed)
 {
     if (InterpSpeed <= 0.f)
     {
@@ -274,8 +273,7 @@ FRotator FMath::RInterpTo(const FRotator& Current, const FRotator& Target, float
     return (Current + Delta * Alpha).GetNormalized();
 }
 
-FRotator FMath::RInterpConstantTo(const FRotator& Current, const FRotator& Target, float DeltaTime,
-                                  float InterpSpeed)
+FRotator FMath::RInterpConstantTo(const FRotator& Current, const FRotator& Target, float DeltaTime, float InterpSpeed)
 {
     if (DeltaTime == 0.f || Current == Target)
     {
@@ -319,8 +317,7 @@ FVector FMath::ClosestPointOnSegment(const FVector& Point, const FVector& StartP
     return StartPoint + Segment * (Dot1 / Dot2);
 }
 
-FVector2D FMath::ClosestPointOnSegment2D(const FVector2D& Point, const FVector2D& StartPoint,
-                                         const FVector2D& EndPoint)
+FVector2D FMath::ClosestPointOnSegment2D(const FVector2D& Point, const FVector2D& StartPoint, const FVector2D& EndPoint)
 {
     const FVector2D Segment = EndPoint - StartPoint;
     const double Dot1 = (Point - StartPoint) | Segment;

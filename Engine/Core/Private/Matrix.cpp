@@ -7,8 +7,8 @@ FMatrix FMatrix::operator*(const FMatrix& Other) const
     {
         for (int J = 0; J < 4; ++J)
         {
-            R.M[I][J] = M[I][0] * Other.M[0][J] + M[I][1] * Other.M[1][J] + M[I][2] * Other.M[2][J] +
-                        M[I][3] * Other.M[3][J];
+            R.M[I][J] =
+                M[I][0] * Other.M[0][J] + M[I][1] * Other.M[1][J] + M[I][2] * Other.M[2][J] + M[I][3] * Other.M[3][J];
         }
     }
     return R;
@@ -503,9 +503,7 @@ FQuatRotationTranslationMatrix::FQuatRotationTranslationMatrix(const FQuat& Q, c
     M[3][3] = 1.0;
 }
 
-FScaleMatrix::FScaleMatrix(double Scale) : FScaleMatrix(FVector(Scale))
-{
-}
+FScaleMatrix::FScaleMatrix(double Scale) : FScaleMatrix(FVector(Scale)) {}
 
 FScaleMatrix::FScaleMatrix(const FVector& Scale)
 {

@@ -24,9 +24,7 @@ FTransform FromMatrixWithDesiredScale(FMatrix M, const FVector& DesiredScale)
 }
 } // namespace
 
-FTransform::FTransform(const FRotator& InRotation) : Rotation(InRotation.Quaternion())
-{
-}
+FTransform::FTransform(const FRotator& InRotation) : Rotation(InRotation.Quaternion()) {}
 
 FTransform::FTransform(const FRotator& InRotation, const FVector& InTranslation, const FVector& InScale3D)
     : Rotation(InRotation.Quaternion()), Translation(InTranslation), Scale3D(InScale3D)

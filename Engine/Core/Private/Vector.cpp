@@ -4,13 +4,9 @@
 #include "Core/Rotator.h"
 #include "Core/Vector2D.h"
 
-FVector::FVector(const FVector2D& V, double InZ) : X(V.X), Y(V.Y), Z(InZ)
-{
-}
+FVector::FVector(const FVector2D& V, double InZ) : X(V.X), Y(V.Y), Z(InZ) {}
 
-FVector2D::FVector2D(const FVector& V) : X(V.X), Y(V.Y)
-{
-}
+FVector2D::FVector2D(const FVector& V) : X(V.X), Y(V.Y) {}
 
 double FVector::CosineAngle2D(FVector A, FVector B)
 {
@@ -189,7 +185,6 @@ double FVector::HeadingAngle() const
 
 FVector FVector::GridSnap(double GridSz) const
 {
-    auto Snap = [GridSz](double V)
-    { return GridSz == 0.0 ? V : std::floor((V + 0.5 * GridSz) / GridSz) * GridSz; };
+    auto Snap = [GridSz](double V) { return GridSz == 0.0 ? V : std::floor((V + 0.5 * GridSz) / GridSz) * GridSz; };
     return {Snap(X), Snap(Y), Snap(Z)};
 }

@@ -31,10 +31,7 @@ struct FBox2D
 
     // Strictly inside.
     bool IsInside(const FVector2D& P) const { return P.X > Min.X && P.X < Max.X && P.Y > Min.Y && P.Y < Max.Y; }
-    bool IsInsideOrOn(const FVector2D& P) const
-    {
-        return P.X >= Min.X && P.X <= Max.X && P.Y >= Min.Y && P.Y <= Max.Y;
-    }
+    bool IsInsideOrOn(const FVector2D& P) const { return P.X >= Min.X && P.X <= Max.X && P.Y >= Min.Y && P.Y <= Max.Y; }
     bool IsInside(const FBox2D& Other) const { return IsInside(Other.Min) && IsInside(Other.Max); }
     // The boxes touch or overlap.
     bool Intersect(const FBox2D& Other) const

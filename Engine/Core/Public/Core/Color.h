@@ -131,7 +131,10 @@ struct FLinearColor
     static float SRGBToLinearChannel(std::uint8_t C);
 };
 
-constexpr FLinearColor operator*(float S, const FLinearColor& C) { return C * S; }
+constexpr FLinearColor operator*(float S, const FLinearColor& C)
+{
+    return C * S;
+}
 
 inline constexpr FColor FColor::White{255, 255, 255, 255};
 inline constexpr FColor FColor::Black{0, 0, 0, 255};

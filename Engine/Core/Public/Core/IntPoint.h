@@ -18,8 +18,18 @@ struct FIntPoint
     constexpr FIntPoint operator*(std::int32_t S) const { return {X * S, Y * S}; }
     // Integer division toward zero; the caller keeps D non-zero.
     constexpr FIntPoint operator/(std::int32_t D) const { return {X / D, Y / D}; }
-    FIntPoint& operator+=(const FIntPoint& P) { X += P.X; Y += P.Y; return *this; }
-    FIntPoint& operator-=(const FIntPoint& P) { X -= P.X; Y -= P.Y; return *this; }
+    FIntPoint& operator+=(const FIntPoint& P)
+    {
+        X += P.X;
+        Y += P.Y;
+        return *this;
+    }
+    FIntPoint& operator-=(const FIntPoint& P)
+    {
+        X -= P.X;
+        Y -= P.Y;
+        return *this;
+    }
     constexpr bool operator==(const FIntPoint& P) const { return X == P.X && Y == P.Y; }
     constexpr bool operator!=(const FIntPoint& P) const { return !(*this == P); }
 

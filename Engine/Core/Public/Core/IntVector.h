@@ -20,8 +20,20 @@ struct FIntVector
     constexpr FIntVector operator*(std::int32_t S) const { return {X * S, Y * S, Z * S}; }
     // Integer division toward zero; the caller keeps D non-zero.
     constexpr FIntVector operator/(std::int32_t D) const { return {X / D, Y / D, Z / D}; }
-    FIntVector& operator+=(const FIntVector& V) { X += V.X; Y += V.Y; Z += V.Z; return *this; }
-    FIntVector& operator-=(const FIntVector& V) { X -= V.X; Y -= V.Y; Z -= V.Z; return *this; }
+    FIntVector& operator+=(const FIntVector& V)
+    {
+        X += V.X;
+        Y += V.Y;
+        Z += V.Z;
+        return *this;
+    }
+    FIntVector& operator-=(const FIntVector& V)
+    {
+        X -= V.X;
+        Y -= V.Y;
+        Z -= V.Z;
+        return *this;
+    }
     constexpr bool operator==(const FIntVector& V) const { return X == V.X && Y == V.Y && Z == V.Z; }
     constexpr bool operator!=(const FIntVector& V) const { return !(*this == V); }
     std::int32_t& operator[](int I) { return I == 0 ? X : (I == 1 ? Y : Z); }

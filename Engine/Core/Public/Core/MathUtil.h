@@ -80,8 +80,16 @@ struct FMath
     static double Cos(double F) { return std::cos(F); }
     static float Tan(float F) { return std::tan(F); }
     static double Tan(double F) { return std::tan(F); }
-    static void SinCos(float* OutS, float* OutC, float A) { *OutS = std::sin(A); *OutC = std::cos(A); }
-    static void SinCos(double* OutS, double* OutC, double A) { *OutS = std::sin(A); *OutC = std::cos(A); }
+    static void SinCos(float* OutS, float* OutC, float A)
+    {
+        *OutS = std::sin(A);
+        *OutC = std::cos(A);
+    }
+    static void SinCos(double* OutS, double* OutC, double A)
+    {
+        *OutS = std::sin(A);
+        *OutC = std::cos(A);
+    }
     // Arc sine / cosine with the argument clamped to [-1, 1].
     static float Asin(float F) { return std::asin(Clamp(F, -1.f, 1.f)); }
     static double Asin(double F) { return std::asin(Clamp(F, -1.0, 1.0)); }
@@ -102,7 +110,10 @@ struct FMath
 
     static bool IsNaN(double F) { return std::isnan(F); }
     static bool IsFinite(double F) { return std::isfinite(F); }
-    static bool IsNearlyEqual(float A, float B, float Tolerance = FLOAT_SMALL_NUMBER) { return Abs(A - B) <= Tolerance; }
+    static bool IsNearlyEqual(float A, float B, float Tolerance = FLOAT_SMALL_NUMBER)
+    {
+        return Abs(A - B) <= Tolerance;
+    }
     static bool IsNearlyEqual(double A, double B, double Tolerance = SMALL_NUMBER) { return Abs(A - B) <= Tolerance; }
     static bool IsNearlyZero(float A, float Tolerance = FLOAT_SMALL_NUMBER) { return Abs(A) <= Tolerance; }
     static bool IsNearlyZero(double A, double Tolerance = SMALL_NUMBER) { return Abs(A) <= Tolerance; }

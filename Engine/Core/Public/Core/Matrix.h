@@ -26,11 +26,16 @@ struct FMatrix
     constexpr FMatrix() = default;
     // Rows from three axes and an origin (last column 0, 0, 0, 1).
     constexpr FMatrix(const FVector& InX, const FVector& InY, const FVector& InZ, const FVector& InW)
-        : M{{InX.X, InX.Y, InX.Z, 0.0}, {InY.X, InY.Y, InY.Z, 0.0}, {InZ.X, InZ.Y, InZ.Z, 0.0}, {InW.X, InW.Y, InW.Z, 1.0}}
+        : M{{InX.X, InX.Y, InX.Z, 0.0},
+            {InY.X, InY.Y, InY.Z, 0.0},
+            {InZ.X, InZ.Y, InZ.Z, 0.0},
+            {InW.X, InW.Y, InW.Z, 1.0}}
     {
     }
     constexpr FMatrix(const FVector4& InX, const FVector4& InY, const FVector4& InZ, const FVector4& InW)
-        : M{{InX.X, InX.Y, InX.Z, InX.W}, {InY.X, InY.Y, InY.Z, InY.W}, {InZ.X, InZ.Y, InZ.Z, InZ.W},
+        : M{{InX.X, InX.Y, InX.Z, InX.W},
+            {InY.X, InY.Y, InY.Z, InY.W},
+            {InZ.X, InZ.Y, InZ.Z, InZ.W},
             {InW.X, InW.Y, InW.Z, InW.W}}
     {
     }

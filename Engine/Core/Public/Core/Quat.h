@@ -108,6 +108,9 @@ struct FQuat
     static FQuat FastLerp(const FQuat& A, const FQuat& B, double Alpha);
 };
 
-constexpr FQuat operator*(double S, const FQuat& Q) { return Q * S; }
+constexpr FQuat operator*(double S, const FQuat& Q)
+{
+    return Q * S;
+}
 
 inline constexpr FQuat FQuat::Identity{0.0, 0.0, 0.0, 1.0};

@@ -65,8 +65,7 @@ struct FRandomStream
     float FRandRange(float Min, float Max) const { return Min + (Max - Min) * GetFraction(); }
     double FRandRange(double Min, double Max) const { return Min + (Max - Min) * static_cast<double>(GetFraction()); }
     template <typename T, typename U>
-        requires(std::is_arithmetic_v<T> && std::is_arithmetic_v<U>)
-    double FRandRange(T Min, U Max) const
+    requires(std::is_arithmetic_v<T>&& std::is_arithmetic_v<U>) double FRandRange(T Min, U Max) const
     {
         return FRandRange(static_cast<double>(Min), static_cast<double>(Max));
     }
@@ -78,7 +77,8 @@ struct FRandomStream
     // Unit vector inside the cone of the given half-angle about Dir (two draws); Dir's safe normal,
     // with no draw, when the angle is not above 0.
     FVector VRandCone(const FVector& Dir, float ConeHalfAngleRad) const;
-    // As above with an elliptical cone: horizontal (about Dir's Y) and vertical half-angles.
+    // As above with an elliptical cone: the horizontal half-angle bounds the spread sideways (toward
+    // Dir's right), the vertical one the spread up and down.
     FVector VRandCone(const FVector& Dir, float HorizontalConeHalfAngleRad, float VerticalConeHalfAngleRad) const;
 
     constexpr bool operator==(const FRandomStream& O) const { return InitialSeed == O.InitialSeed && Seed == O.Seed; }

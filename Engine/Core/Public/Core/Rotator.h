@@ -23,9 +23,27 @@ struct FRotator
     constexpr FRotator operator-(const FRotator& R) const { return {Pitch - R.Pitch, Yaw - R.Yaw, Roll - R.Roll}; }
     constexpr FRotator operator*(double S) const { return {Pitch * S, Yaw * S, Roll * S}; }
     constexpr FRotator operator-() const { return {-Pitch, -Yaw, -Roll}; }
-    FRotator& operator+=(const FRotator& R) { Pitch += R.Pitch; Yaw += R.Yaw; Roll += R.Roll; return *this; }
-    FRotator& operator-=(const FRotator& R) { Pitch -= R.Pitch; Yaw -= R.Yaw; Roll -= R.Roll; return *this; }
-    FRotator& operator*=(double S) { Pitch *= S; Yaw *= S; Roll *= S; return *this; }
+    FRotator& operator+=(const FRotator& R)
+    {
+        Pitch += R.Pitch;
+        Yaw += R.Yaw;
+        Roll += R.Roll;
+        return *this;
+    }
+    FRotator& operator-=(const FRotator& R)
+    {
+        Pitch -= R.Pitch;
+        Yaw -= R.Yaw;
+        Roll -= R.Roll;
+        return *this;
+    }
+    FRotator& operator*=(double S)
+    {
+        Pitch *= S;
+        Yaw *= S;
+        Roll *= S;
+        return *this;
+    }
     constexpr bool operator==(const FRotator& R) const { return Pitch == R.Pitch && Yaw == R.Yaw && Roll == R.Roll; }
     constexpr bool operator!=(const FRotator& R) const { return !(*this == R); }
 
@@ -66,6 +84,9 @@ struct FRotator
     static constexpr FRotator MakeFromEuler(const FVector& Euler) { return {Euler.Y, Euler.Z, Euler.X}; }
 };
 
-constexpr FRotator operator*(double S, const FRotator& R) { return R * S; }
+constexpr FRotator operator*(double S, const FRotator& R)
+{
+    return R * S;
+}
 
 inline constexpr FRotator FRotator::ZeroRotator{0.0, 0.0, 0.0};

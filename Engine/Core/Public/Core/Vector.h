@@ -50,12 +50,49 @@ struct FVector
     {
         return {Y * V.Z - Z * V.Y, Z * V.X - X * V.Z, X * V.Y - Y * V.X};
     }
-    FVector& operator+=(const FVector& V) { X += V.X; Y += V.Y; Z += V.Z; return *this; }
-    FVector& operator-=(const FVector& V) { X -= V.X; Y -= V.Y; Z -= V.Z; return *this; }
-    FVector& operator*=(const FVector& V) { X *= V.X; Y *= V.Y; Z *= V.Z; return *this; }
-    FVector& operator/=(const FVector& V) { X /= V.X; Y /= V.Y; Z /= V.Z; return *this; }
-    FVector& operator*=(double S) { X *= S; Y *= S; Z *= S; return *this; }
-    FVector& operator/=(double S) { const double R = 1.0 / S; X *= R; Y *= R; Z *= R; return *this; }
+    FVector& operator+=(const FVector& V)
+    {
+        X += V.X;
+        Y += V.Y;
+        Z += V.Z;
+        return *this;
+    }
+    FVector& operator-=(const FVector& V)
+    {
+        X -= V.X;
+        Y -= V.Y;
+        Z -= V.Z;
+        return *this;
+    }
+    FVector& operator*=(const FVector& V)
+    {
+        X *= V.X;
+        Y *= V.Y;
+        Z *= V.Z;
+        return *this;
+    }
+    FVector& operator/=(const FVector& V)
+    {
+        X /= V.X;
+        Y /= V.Y;
+        Z /= V.Z;
+        return *this;
+    }
+    FVector& operator*=(double S)
+    {
+        X *= S;
+        Y *= S;
+        Z *= S;
+        return *this;
+    }
+    FVector& operator/=(double S)
+    {
+        const double R = 1.0 / S;
+        X *= R;
+        Y *= R;
+        Z *= R;
+        return *this;
+    }
     constexpr bool operator==(const FVector& V) const { return X == V.X && Y == V.Y && Z == V.Z; }
     constexpr bool operator!=(const FVector& V) const { return !(*this == V); }
     // Component by index 0..2 (X, Y, Z).
@@ -165,7 +202,10 @@ struct FVector
     FVector GridSnap(double GridSz) const;
 };
 
-constexpr FVector operator*(double S, const FVector& V) { return V * S; }
+constexpr FVector operator*(double S, const FVector& V)
+{
+    return V * S;
+}
 
 inline constexpr FVector FVector::ZeroVector{0.0, 0.0, 0.0};
 inline constexpr FVector FVector::OneVector{1.0, 1.0, 1.0};
@@ -210,9 +250,27 @@ struct FVector3f
     {
         return {Y * V.Z - Z * V.Y, Z * V.X - X * V.Z, X * V.Y - Y * V.X};
     }
-    FVector3f& operator+=(const FVector3f& V) { X += V.X; Y += V.Y; Z += V.Z; return *this; }
-    FVector3f& operator-=(const FVector3f& V) { X -= V.X; Y -= V.Y; Z -= V.Z; return *this; }
-    FVector3f& operator*=(float S) { X *= S; Y *= S; Z *= S; return *this; }
+    FVector3f& operator+=(const FVector3f& V)
+    {
+        X += V.X;
+        Y += V.Y;
+        Z += V.Z;
+        return *this;
+    }
+    FVector3f& operator-=(const FVector3f& V)
+    {
+        X -= V.X;
+        Y -= V.Y;
+        Z -= V.Z;
+        return *this;
+    }
+    FVector3f& operator*=(float S)
+    {
+        X *= S;
+        Y *= S;
+        Z *= S;
+        return *this;
+    }
     constexpr bool operator==(const FVector3f& V) const { return X == V.X && Y == V.Y && Z == V.Z; }
     constexpr bool operator!=(const FVector3f& V) const { return !(*this == V); }
 
@@ -244,4 +302,7 @@ struct FVector3f
     static float Dist(const FVector3f& A, const FVector3f& B) { return (B - A).Size(); }
 };
 
-constexpr FVector3f operator*(float S, const FVector3f& V) { return V * S; }
+constexpr FVector3f operator*(float S, const FVector3f& V)
+{
+    return V * S;
+}

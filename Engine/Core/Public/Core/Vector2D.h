@@ -36,10 +36,31 @@ struct FVector2D
     constexpr double operator|(const FVector2D& V) const { return X * V.X + Y * V.Y; }
     // 2D cross product (the Z of the 3D cross).
     constexpr double operator^(const FVector2D& V) const { return X * V.Y - Y * V.X; }
-    FVector2D& operator+=(const FVector2D& V) { X += V.X; Y += V.Y; return *this; }
-    FVector2D& operator-=(const FVector2D& V) { X -= V.X; Y -= V.Y; return *this; }
-    FVector2D& operator*=(double S) { X *= S; Y *= S; return *this; }
-    FVector2D& operator/=(double S) { const double R = 1.0 / S; X *= R; Y *= R; return *this; }
+    FVector2D& operator+=(const FVector2D& V)
+    {
+        X += V.X;
+        Y += V.Y;
+        return *this;
+    }
+    FVector2D& operator-=(const FVector2D& V)
+    {
+        X -= V.X;
+        Y -= V.Y;
+        return *this;
+    }
+    FVector2D& operator*=(double S)
+    {
+        X *= S;
+        Y *= S;
+        return *this;
+    }
+    FVector2D& operator/=(double S)
+    {
+        const double R = 1.0 / S;
+        X *= R;
+        Y *= R;
+        return *this;
+    }
     constexpr bool operator==(const FVector2D& V) const { return X == V.X && Y == V.Y; }
     constexpr bool operator!=(const FVector2D& V) const { return !(*this == V); }
 
@@ -99,13 +120,13 @@ struct FVector2D
         const double S = std::sin(A), C = std::cos(A);
         return {C * X - S * Y, S * X + C * Y};
     }
-    FVector2D ClampAxes(double Min, double Max) const
-    {
-        return {FMath::Clamp(X, Min, Max), FMath::Clamp(Y, Min, Max)};
-    }
+    FVector2D ClampAxes(double Min, double Max) const { return {FMath::Clamp(X, Min, Max), FMath::Clamp(Y, Min, Max)}; }
 };
 
-constexpr FVector2D operator*(double S, const FVector2D& V) { return V * S; }
+constexpr FVector2D operator*(double S, const FVector2D& V)
+{
+    return V * S;
+}
 
 inline constexpr FVector2D FVector2D::ZeroVector{0.0, 0.0};
 inline constexpr FVector2D FVector2D::UnitVector{1.0, 1.0};

@@ -1,0 +1,136 @@
+#include "Core/Box.h"
+#include "Core/Box2D.h"
+#include "Core/Matrix.h"
+#include "Core/Transform.h"
+
+#include <gtest/gtest.h>
+
+TEST(MathBox, ValidFlagFollowsWhatWasAdded)
+{
+    FBox B;
+    EXPECT_FALSE(B.bIsValid);
+    B += FBox(); // adding an invalid box changes nothing
+    EXPECT_FALSE(B.bIsValid);
+    B += FVector(1, 2, 3);
+    EXPECT_TRUE(B.bIsValid);
+    EXPECT_EQ(B.Min, FVector(1, 2, 3));
+    EXPECT_EQ(B.Max, FVector(1, 2, 3));
+    B += FVector(-1, 5, 0);
+    EXPECT_EQ(B.Min, FVector(-1, 2, 0));
+    EXPECT_EQ(B.Max, FVector(1, 5, 3));
+    B += FBox(FVector(0, 0, 0), FVector(0.5, 0.5, 10));
+    EXPECT_EQ(B.Min, FVector(-1, 0, 0));
+    EXPECT_EQ(B.Max, FVector(1, 5, 10));
+    FBox C;
+    C += B;
+    EXPECT_TRUE(C.bIsValid);
+    EXPECT_EQ(C, B);
+
+    const std::vector<FVector> Points = {{3, 0, 0}, {-3, 1, 2}, {0, -4, -2}};
+    const FBox P(Points);
+    EXPECT_TRUE(P.bIsValid);
+    EXPECT_EQ(P.Min, FVector(-3, -4, -2));
+    EXPECT_EQ(P.Max, FVector(3, 1, 2));
+    EXPECT_FALSE(FBox(std::vector<FVector>{}).bIsValid);
+}
+
+TEST(MathBox, CentreExtentAndSize)
+{
+    const FBox B(FVector(-2, 0, 4), FVector(6, 10, 8));
+    EXPECT_EQ(B.GetCenter(), FVector(2, 5, 6));
+    EXPECT_EQ(B.GetExtent(), FVector(4, 5, 2));
+    EXPECT_EQ(B.GetSize(), FVector(8, 10, 4));
+    EXPECT_DOUBLE_EQ(B.GetVolume(), 320.0);
+    const FBox A = FBox::BuildAABB(FVector(2, 5, 6), FVector(4, 5, 2));
+    EXPECT_EQ(A, B);
+    EXPECT_EQ(B.ExpandBy(1).Min, FVector(-3, -1, 3));
+    EXPECT_EQ(B.ExpandBy(FVector(1, 2, 3)).Max, FVector(7, 12, 11));
+    EXPECT_EQ(B.ShiftBy(FVector(1, 1, 1)).Min, FVector(-1, 1, 5));
+    EXPECT_EQ(B.MoveTo(FVector(0, 0, 0)).GetCenter(), FVector(0, 0, 0));
+}
+
+TEST(MathBox, InsideAndIntersect)
+{
+    const FBox B(FVector(0, 0, 0), FVector(10, 10, 10));
+    struct FCase
+    {
+        FVector P;
+        bool bInside, bInsideOrOn;
+    };
+    const FCase Cases[] = {{{5, 5, 5}, true, true},
+                           {{0, 5, 5}, false, true},
+                           {{10, 10, 10}, false, true},
+                           {{-0.1, 5, 5}, false, false},
+                           {{5, 5, 10.1}, false, false}};
+    for (const FCase& C : Cases)
+    {
+        EXPECT_EQ(B.IsInside(C.P), C.bInside) << C.P.X << " " << C.P.Y << " " << C.P.Z;
+        EXPECT_EQ(B.IsInsideOrOn(C.P), C.bInsideOrOn);
+    }
+    struct FPair
+    {
+        FBox Other;
+        bool bIntersect;
+    };
+    const FPair Pairs[] = {
+        {{FVector(5, 5, 5), FVector(15, 15, 15)}, true},
+        {{FVector(10, 0, 0), FVector(20, 10, 10)}, true}, // touching faces count
+        {{FVector(10.01, 0, 0), FVector(20, 10, 10)}, false},
+        {{FVector(2, 2, -5), FVector(3, 3, -0.5)}, false},
+        {{FVector(-5, -5, -5), FVector(20, 20, 20)}, true}, // containing
+    };
+    for (const FPair& P : Pairs)
+    {
+        EXPECT_EQ(B.Intersect(P.Other), P.bIntersect);
+        EXPECT_EQ(P.Other.Intersect(B), P.bIntersect);
+    }
+    const FBox O = B.Overlap(FBox(FVector(5, -5, 2), FVector(15, 5, 3)));
+    EXPECT_TRUE(O.bIsValid);
+    EXPECT_EQ(O.Min, FVector(5, 0, 2));
+    EXPECT_EQ(O.Max, FVector(10, 5, 3));
+    EXPECT_FALSE(B.Overlap(FBox(FVector(20, 20, 20), FVector(30, 30, 30))).bIsValid);
+    EXPECT_TRUE(B.IsInside(FBox(FVector(1, 1, 1), FVector(2, 2, 2))));
+    EXPECT_EQ(B.GetClosestPointTo(FVector(-5, 5, 20)), FVector(0, 5, 10));
+    EXPECT_DOUBLE_EQ(B.ComputeSquaredDistanceToPoint(FVector(-3, 5, 14)), 25.0);
+    EXPECT_DOUBLE_EQ(B.ComputeSquaredDistanceToPoint(FVector(3, 5, 4)), 0.0);
+}
+
+TEST(MathBox, TransformByBoundsTheTurnedCorners)
+{
+    const FBox B(FVector(-1, -1, -1), FVector(1, 1, 1));
+    const FTransform T(FRotator(0, 45, 0), FVector(10, 0, 0), FVector(2, 2, 1));
+    const FBox R = B.TransformBy(T);
+    const double D = 2.0 * std::sqrt(2.0);
+    EXPECT_TRUE(R.bIsValid);
+    EXPECT_TRUE(R.Min.Equals(FVector(10 - D, -D, -1), 1e-9));
+    EXPECT_TRUE(R.Max.Equals(FVector(10 + D, D, 1), 1e-9));
+    const FBox M = B.TransformBy(T.ToMatrixWithScale());
+    EXPECT_TRUE(M.Equals(R, 1e-9));
+    EXPECT_FALSE(FBox().TransformBy(T).bIsValid);
+    // Back into the transform's space: the unit box again (turned corners widen it only for non-axis turns).
+    const FBox Back =
+        FBox::BuildAABB(FVector(10, 0, 0), FVector(2, 2, 1)).InverseTransformBy(FTransform(FVector(10, 0, 0)));
+    EXPECT_TRUE(Back.Equals(FBox(FVector(-2, -2, -1), FVector(2, 2, 1)), 1e-12));
+}
+
+TEST(MathBox2D, BasicsMatchTheThreeDimensionalBox)
+{
+    FBox2D B;
+    EXPECT_FALSE(B.bIsValid);
+    B += FVector2D(1, 2);
+    B += FVector2D(-3, 6);
+    EXPECT_TRUE(B.bIsValid);
+    EXPECT_EQ(B.Min, FVector2D(-3, 2));
+    EXPECT_EQ(B.Max, FVector2D(1, 6));
+    EXPECT_EQ(B.GetCenter(), FVector2D(-1, 4));
+    EXPECT_EQ(B.GetExtent(), FVector2D(2, 2));
+    EXPECT_DOUBLE_EQ(B.GetArea(), 16.0);
+    EXPECT_TRUE(B.IsInside(FVector2D(0, 3)));
+    EXPECT_FALSE(B.IsInside(FVector2D(1, 3)));
+    EXPECT_TRUE(B.IsInsideOrOn(FVector2D(1, 3)));
+    EXPECT_TRUE(B.Intersect(FBox2D(FVector2D(1, 6), FVector2D(2, 7))));
+    EXPECT_FALSE(B.Intersect(FBox2D(FVector2D(1.5, 6), FVector2D(2, 7))));
+    EXPECT_EQ(B.Overlap(FBox2D(FVector2D(0, 0), FVector2D(5, 3))).Max, FVector2D(1, 3));
+    EXPECT_DOUBLE_EQ(B.ComputeSquaredDistanceToPoint(FVector2D(4, 10)), 25.0);
+    EXPECT_EQ(B.ExpandBy(1).Min, FVector2D(-4, 1));
+}
