@@ -16,7 +16,8 @@ namespace
 // fractions, bools, strings and small arrays.
 const FJson& GetDocument()
 {
-    static const FJson Doc = [] {
+    static const FJson Doc = []
+    {
         FJson Root = FJson::object();
         Root["schema"] = 3;
         Root["kind"] = "run";
@@ -100,7 +101,8 @@ BENCHMARK(BM_NlohmannDumpCompact)->Unit(benchmark::kMillisecond);
 // counters, with a little noise.
 const std::vector<uint8_t>& GetTakeBytes()
 {
-    static const std::vector<uint8_t> Data = [] {
+    static const std::vector<uint8_t> Data = []
+    {
         std::vector<uint8_t> Bytes(16u << 20);
         uint32_t State = 7;
         float Pose[12] = {};

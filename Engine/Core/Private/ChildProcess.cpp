@@ -1,9 +1,9 @@
 #include "Core/ChildProcess.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
-#include <algorithm>
 #include <cstring>
 
 #include <fcntl.h>

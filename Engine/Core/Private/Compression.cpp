@@ -119,7 +119,8 @@ bool FCompression::Uncompress(const void* Data, size_t Size, size_t MaxSize, std
     return true;
 }
 
-bool FCompression::UncompressKnownSize(const void* Data, size_t Size, size_t UncompressedSize, std::vector<uint8_t>& Out)
+bool FCompression::UncompressKnownSize(const void* Data, size_t Size, size_t UncompressedSize,
+                                       std::vector<uint8_t>& Out)
 {
     if (!Uncompress(Data, Size, UncompressedSize, Out) || Out.size() != UncompressedSize)
     {

@@ -25,11 +25,21 @@ std::string Quote(std::string_view Value)
     {
         switch (C)
         {
-        case '"': Out += "\\\""; break;
-        case '\\': Out += "\\\\"; break;
-        case '\n': Out += "\\n"; break;
-        case '\r': Out += "\\r"; break;
-        default: Out.push_back(C); break;
+        case '"':
+            Out += "\\\"";
+            break;
+        case '\\':
+            Out += "\\\\";
+            break;
+        case '\n':
+            Out += "\\n";
+            break;
+        case '\r':
+            Out += "\\r";
+            break;
+        default:
+            Out.push_back(C);
+            break;
         }
     }
     Out.push_back('"');

@@ -35,8 +35,7 @@ FConsoleVariable* FConsoleManager::RegisterFloat(std::string_view Name, float De
 FConsoleVariable* FConsoleManager::RegisterString(std::string_view Name, std::string_view Default,
                                                   std::string_view Help)
 {
-    return Register(Name, EConsoleVariableType::String, Help,
-                    [Default](FConsoleVariable& V) { V.SetString(Default); });
+    return Register(Name, EConsoleVariableType::String, Help, [Default](FConsoleVariable& V) { V.SetString(Default); });
 }
 
 FConsoleVariable* FConsoleManager::RegisterBool(std::string_view Name, bool Default, std::string_view Help)
@@ -89,4 +88,3 @@ std::vector<std::string> FConsoleManager::GetNames() const
         Names.push_back(Variable->GetName());
     return Names;
 }
-

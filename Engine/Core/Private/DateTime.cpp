@@ -112,19 +112,45 @@ std::string FDateTime::ToString(const char* Format) const
         ++P;
         switch (*P)
         {
-        case 'Y': std::snprintf(Buffer, sizeof(Buffer), "%04d", Year); break;
-        case 'y': std::snprintf(Buffer, sizeof(Buffer), "%02d", ((Year % 100) + 100) % 100); break;
-        case 'm': std::snprintf(Buffer, sizeof(Buffer), "%02d", Month); break;
-        case 'd': std::snprintf(Buffer, sizeof(Buffer), "%02d", Day); break;
-        case 'H': std::snprintf(Buffer, sizeof(Buffer), "%02d", Hour); break;
-        case 'I': std::snprintf(Buffer, sizeof(Buffer), "%02d", Hour % 12 == 0 ? 12 : Hour % 12); break;
-        case 'p': std::snprintf(Buffer, sizeof(Buffer), "%s", Hour < 12 ? "AM" : "PM"); break;
-        case 'M': std::snprintf(Buffer, sizeof(Buffer), "%02d", Minute); break;
-        case 'S': std::snprintf(Buffer, sizeof(Buffer), "%02d", Second); break;
-        case 's': std::snprintf(Buffer, sizeof(Buffer), "%03d", Millisecond); break;
-        case 'j': std::snprintf(Buffer, sizeof(Buffer), "%03d", GetDayOfYear()); break;
-        case '%': std::snprintf(Buffer, sizeof(Buffer), "%%"); break;
-        default: std::snprintf(Buffer, sizeof(Buffer), "%%%c", *P); break;
+        case 'Y':
+            std::snprintf(Buffer, sizeof(Buffer), "%04d", Year);
+            break;
+        case 'y':
+            std::snprintf(Buffer, sizeof(Buffer), "%02d", ((Year % 100) + 100) % 100);
+            break;
+        case 'm':
+            std::snprintf(Buffer, sizeof(Buffer), "%02d", Month);
+            break;
+        case 'd':
+            std::snprintf(Buffer, sizeof(Buffer), "%02d", Day);
+            break;
+        case 'H':
+            std::snprintf(Buffer, sizeof(Buffer), "%02d", Hour);
+            break;
+        case 'I':
+            std::snprintf(Buffer, sizeof(Buffer), "%02d", Hour % 12 == 0 ? 12 : Hour % 12);
+            break;
+        case 'p':
+            std::snprintf(Buffer, sizeof(Buffer), "%s", Hour < 12 ? "AM" : "PM");
+            break;
+        case 'M':
+            std::snprintf(Buffer, sizeof(Buffer), "%02d", Minute);
+            break;
+        case 'S':
+            std::snprintf(Buffer, sizeof(Buffer), "%02d", Second);
+            break;
+        case 's':
+            std::snprintf(Buffer, sizeof(Buffer), "%03d", Millisecond);
+            break;
+        case 'j':
+            std::snprintf(Buffer, sizeof(Buffer), "%03d", GetDayOfYear());
+            break;
+        case '%':
+            std::snprintf(Buffer, sizeof(Buffer), "%%");
+            break;
+        default:
+            std::snprintf(Buffer, sizeof(Buffer), "%%%c", *P);
+            break;
         }
         Out += Buffer;
     }

@@ -18,8 +18,7 @@ namespace fs = std::filesystem;
 
 namespace
 {
-template <typename ContainerType>
-bool ReadWhole(const std::string& Path, ContainerType& Out)
+template <typename ContainerType> bool ReadWhole(const std::string& Path, ContainerType& Out)
 {
     Out.clear();
     const int Fd = open(Path.c_str(), O_RDONLY | O_CLOEXEC);

@@ -41,8 +41,8 @@ bool DepthWithinLimit(std::string_view Text)
 
 bool FJsonUtil::Parse(std::string_view Text, FJson& Out)
 {
-    if (Text.size() >= 3 && static_cast<unsigned char>(Text[0]) == 0xEF && static_cast<unsigned char>(Text[1]) == 0xBB &&
-        static_cast<unsigned char>(Text[2]) == 0xBF)
+    if (Text.size() >= 3 && static_cast<unsigned char>(Text[0]) == 0xEF &&
+        static_cast<unsigned char>(Text[1]) == 0xBB && static_cast<unsigned char>(Text[2]) == 0xBF)
         Text.remove_prefix(3);
     Out = nullptr;
     if (!DepthWithinLimit(Text))
@@ -83,12 +83,22 @@ bool FJsonUtil::AsNumber(const FJson& Value, double& Out)
 {
     switch (Value.type())
     {
-    case FJson::value_t::number_integer: Out = static_cast<double>(Value.get<int64_t>()); return true;
-    case FJson::value_t::number_unsigned: Out = static_cast<double>(Value.get<uint64_t>()); return true;
-    case FJson::value_t::number_float: Out = Value.get<double>(); return true;
-    case FJson::value_t::boolean: Out = Value.get<bool>() ? 1.0 : 0.0; return true;
-    case FJson::value_t::string: return FStringUtil::ParseDouble(Value.get_ref<const std::string&>(), Out);
-    default: return false;
+    case FJson::value_t::number_integer:
+        Out = static_cast<double>(Value.get<int64_t>());
+        return true;
+    case FJson::value_t::number_unsigned:
+        Out = static_cast<double>(Value.get<uint64_t>());
+        return true;
+    case FJson::value_t::number_float:
+        Out = Value.get<double>();
+        return true;
+    case FJson::value_t::boolean:
+        Out = Value.get<bool>() ? 1.0 : 0.0;
+        return true;
+    case FJson::value_t::string:
+        return FStringUtil::ParseDouble(Value.get_ref<const std::string&>(), Out);
+    default:
+        return false;
     }
 }
 

@@ -56,22 +56,37 @@ public:
     {
         switch (Value.type())
         {
-        case FJson::value_t::object: WriteObject(Value, Depth); break;
-        case FJson::value_t::array: WriteArray(Value, Depth); break;
-        case FJson::value_t::string: FJsonWriter::AppendQuotedString(Out, Value.get_ref<const std::string&>()); break;
-        case FJson::value_t::boolean: Out.append(Value.get<bool>() ? "true" : "false"); break;
-        case FJson::value_t::number_integer: AppendInteger(Value.get<int64_t>()); break;
-        case FJson::value_t::number_unsigned: AppendInteger(Value.get<uint64_t>()); break;
-        case FJson::value_t::number_float: FJsonWriter::AppendNumber(Out, Value.get<double>()); break;
+        case FJson::value_t::object:
+            WriteObject(Value, Depth);
+            break;
+        case FJson::value_t::array:
+            WriteArray(Value, Depth);
+            break;
+        case FJson::value_t::string:
+            FJsonWriter::AppendQuotedString(Out, Value.get_ref<const std::string&>());
+            break;
+        case FJson::value_t::boolean:
+            Out.append(Value.get<bool>() ? "true" : "false");
+            break;
+        case FJson::value_t::number_integer:
+            AppendInteger(Value.get<int64_t>());
+            break;
+        case FJson::value_t::number_unsigned:
+            AppendInteger(Value.get<uint64_t>());
+            break;
+        case FJson::value_t::number_float:
+            FJsonWriter::AppendNumber(Out, Value.get<double>());
+            break;
         case FJson::value_t::binary:
         case FJson::value_t::discarded:
-        case FJson::value_t::null: Out.append("null"); break;
+        case FJson::value_t::null:
+            Out.append("null");
+            break;
         }
     }
 
 private:
-    template <typename IntType>
-    void AppendInteger(IntType Value)
+    template <typename IntType> void AppendInteger(IntType Value)
     {
         char Buffer[24];
         const auto Result = std::to_chars(Buffer, Buffer + sizeof(Buffer), Value);
@@ -208,13 +223,27 @@ void FJsonWriter::AppendQuotedString(std::string& Out, std::string_view Text)
         Out.append(Text.data() + RunStart, Pos - RunStart);
         switch (C)
         {
-        case '"': Out.append("\\\""); break;
-        case '\\': Out.append("\\\\"); break;
-        case '\b': Out.append("\\b"); break;
-        case '\f': Out.append("\\f"); break;
-        case '\n': Out.append("\\n"); break;
-        case '\r': Out.append("\\r"); break;
-        case '\t': Out.append("\\t"); break;
+        case '"':
+            Out.append("\\\"");
+            break;
+        case '\\':
+            Out.append("\\\\");
+            break;
+        case '\b':
+            Out.append("\\b");
+            break;
+        case '\f':
+            Out.append("\\f");
+            break;
+        case '\n':
+            Out.append("\\n");
+            break;
+        case '\r':
+            Out.append("\\r");
+            break;
+        case '\t':
+            Out.append("\\t");
+            break;
         default:
             if (C < 0x20)
             {

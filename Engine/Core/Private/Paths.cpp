@@ -97,13 +97,15 @@ std::string FPaths::ProjectContentDir()
         return Dir;
     static std::once_flag Once;
     static std::string Found;
-    std::call_once(Once, [] {
-        Found = FindContentBesideExecutable();
+    std::call_once(Once,
+                   []
+                   {
+                       Found = FindContentBesideExecutable();
 #ifdef RBL_SOURCE_CONTENT_DIR
-        if (Found.empty())
-            Found = Normalize(RBL_SOURCE_CONTENT_DIR);
+                       if (Found.empty())
+                           Found = Normalize(RBL_SOURCE_CONTENT_DIR);
 #endif
-    });
+                   });
     return Found;
 }
 
@@ -111,12 +113,14 @@ std::string FPaths::ExecutablePath()
 {
     static std::once_flag Once;
     static std::string Path;
-    std::call_once(Once, [] {
-        char Buffer[4096];
-        const ssize_t Length = readlink("/proc/self/exe", Buffer, sizeof(Buffer) - 1);
-        if (Length > 0)
-            Path.assign(Buffer, static_cast<size_t>(Length));
-    });
+    std::call_once(Once,
+                   []
+                   {
+                       char Buffer[4096];
+                       const ssize_t Length = readlink("/proc/self/exe", Buffer, sizeof(Buffer) - 1);
+                       if (Length > 0)
+                           Path.assign(Buffer, static_cast<size_t>(Length));
+                   });
     return Path;
 }
 
@@ -276,7 +280,8 @@ bool FPaths::IsSafeRelativePath(std::string_view Path)
     while (true)
     {
         const size_t Slash = Path.find('/', Pos);
-        const std::string_view Part = Path.substr(Pos, Slash == std::string_view::npos ? std::string_view::npos : Slash - Pos);
+        const std::string_view Part =
+            Path.substr(Pos, Slash == std::string_view::npos ? std::string_view::npos : Slash - Pos);
         if (!IsSafeComponent(Part))
             return false;
         if (Slash == std::string_view::npos)

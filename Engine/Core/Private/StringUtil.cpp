@@ -36,8 +36,7 @@ std::string_view TrimView(std::string_view Text)
     return Text.substr(Begin, End - Begin);
 }
 
-template <typename IntType>
-bool ParseIntegral(std::string_view Text, IntType& Out)
+template <typename IntType> bool ParseIntegral(std::string_view Text, IntType& Out)
 {
     std::string_view View = TrimView(Text);
     if (!View.empty() && View.front() == '+')

@@ -2,10 +2,12 @@
 
 FWorkerPool& FWorkerPool::Get()
 {
-    static FWorkerPool Pool([] {
-        const int32_t Cores = static_cast<int32_t>(std::thread::hardware_concurrency());
-        return Cores - 1 < 2 ? 2 : Cores - 1;
-    }());
+    static FWorkerPool Pool(
+        []
+        {
+            const int32_t Cores = static_cast<int32_t>(std::thread::hardware_concurrency());
+            return Cores - 1 < 2 ? 2 : Cores - 1;
+        }());
     return Pool;
 }
 

@@ -3,11 +3,11 @@
 #include <csignal>
 #include <sys/stat.h>
 
-#include "CoreTestTemp.h"
 #include "Core/ChildProcess.h"
 #include "Core/FileUtil.h"
 #include "Core/PlatformTime.h"
 #include "Core/StringUtil.h"
+#include "CoreTestTemp.h"
 
 namespace
 {

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "CoreTestTemp.h"
 #include "Core/ConfigFile.h"
 #include "Core/FileUtil.h"
 #include "Core/Paths.h"
 #include "Core/UserSettings.h"
+#include "CoreTestTemp.h"
 
 TEST(ConfigFile, ReadsSectionsAndTypedValues)
 {
@@ -51,12 +51,8 @@ TEST(ConfigFile, ReadsSectionsAndTypedValues)
 TEST(ConfigFile, MalformedTextFailsVisibly)
 {
     const char* Bad[] = {
-        "Key=outside any section\n",
-        "[Broken\nKey=1\n",
-        "[S]\nno equals sign\n",
-        "[S]\n=value without key\n",
-        "[S]\nKey=\"unterminated\n",
-        "[]\nKey=1\n",
+        "Key=outside any section\n", "[Broken\nKey=1\n",          "[S]\nno equals sign\n",
+        "[S]\n=value without key\n", "[S]\nKey=\"unterminated\n", "[]\nKey=1\n",
     };
     for (const char* Text : Bad)
     {

@@ -4,9 +4,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "CoreTestTemp.h"
 #include "Core/FileUtil.h"
 #include "Core/Paths.h"
+#include "CoreTestTemp.h"
 
 TEST(Paths, CombineNeverDoublesSlash)
 {
@@ -17,9 +17,9 @@ TEST(Paths, CombineNeverDoublesSlash)
         const char* Joined;
     };
     const FCase Cases[] = {
-        {"a", "b", "a/b"},       {"a/", "b", "a/b"},     {"a", "/b", "a/b"},  {"a//", "//b", "a/b"},
-        {"/", "b", "/b"},        {"/root/", "x/y", "/root/x/y"}, {"", "b", "b"}, {"a", "", "a"},
-        {"Saved", "Runs/", "Saved/Runs/"},
+        {"a", "b", "a/b"},     {"a/", "b", "a/b"}, {"a", "/b", "a/b"},
+        {"a//", "//b", "a/b"}, {"/", "b", "/b"},   {"/root/", "x/y", "/root/x/y"},
+        {"", "b", "b"},        {"a", "", "a"},     {"Saved", "Runs/", "Saved/Runs/"},
     };
     for (const FCase& Case : Cases)
         EXPECT_EQ(FPaths::Combine(Case.A, Case.B), Case.Joined) << Case.A << " + " << Case.B;
@@ -60,9 +60,18 @@ TEST(Paths, ConfinementRefusesEscapingComponents)
         bool bSafe;
     };
     const FCase Cases[] = {
-        {"20260518_142233_42", true}, {"profile", true}, {"a.b", true}, {"..a", true},
-        {"", false}, {".", false}, {"..", false}, {"/etc", false}, {"a/b", false}, {"a\\b", false},
-        {"C:", false}, {"C:evil", false},
+        {"20260518_142233_42", true},
+        {"profile", true},
+        {"a.b", true},
+        {"..a", true},
+        {"", false},
+        {".", false},
+        {"..", false},
+        {"/etc", false},
+        {"a/b", false},
+        {"a\\b", false},
+        {"C:", false},
+        {"C:evil", false},
     };
     for (const FCase& Case : Cases)
         EXPECT_EQ(FPaths::IsSafeComponent(Case.Component), Case.bSafe) << Case.Component;

@@ -78,10 +78,20 @@ TEST(JsonWriter, NumberForms)
         const char* Text;
     };
     const FCase Cases[] = {
-        {0.0, "0"},          {-0.0, "0"},       {3.0, "3"},       {-42.0, "-42"},        {0.1, "0.1"},
-        {0.123, "0.123"},    {-2.5, "-2.5"},    {1.5e-7, "1.5e-07"}, {1e20, "1e+20"},    {123456789012.0, "123456789012"},
-        {9007199254740991.0, "9007199254740991"}, {1.0 / 3.0, "0.3333333333333333"},
-        {std::numeric_limits<double>::quiet_NaN(), "null"}, {std::numeric_limits<double>::infinity(), "null"},
+        {0.0, "0"},
+        {-0.0, "0"},
+        {3.0, "3"},
+        {-42.0, "-42"},
+        {0.1, "0.1"},
+        {0.123, "0.123"},
+        {-2.5, "-2.5"},
+        {1.5e-7, "1.5e-07"},
+        {1e20, "1e+20"},
+        {123456789012.0, "123456789012"},
+        {9007199254740991.0, "9007199254740991"},
+        {1.0 / 3.0, "0.3333333333333333"},
+        {std::numeric_limits<double>::quiet_NaN(), "null"},
+        {std::numeric_limits<double>::infinity(), "null"},
     };
     for (const FCase& Case : Cases)
     {
@@ -127,8 +137,8 @@ TEST(JsonWriter, ScalarRootAndEmptyRoots)
 TEST(JsonReader, MalformedTextIsAVisibleFailure)
 {
     const char* Bad[] = {
-        "",          "{",         "{\"a\":}",      "{\"a\":1,}",       "[1 2]",           "{\"a\":1} trailing",
-        "{'a':1}",   "nul",       "{\"a\":\"\xFF\"}", "{\"a\":01}",      "\"unterminated",
+        "",        "{",   "{\"a\":}",         "{\"a\":1,}", "[1 2]",          "{\"a\":1} trailing",
+        "{'a':1}", "nul", "{\"a\":\"\xFF\"}", "{\"a\":01}", "\"unterminated",
     };
     for (const char* Text : Bad)
     {

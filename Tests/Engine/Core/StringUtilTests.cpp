@@ -68,8 +68,8 @@ TEST(StringUtil, NumberParsingReportsFailure)
         int32_t Value;
     };
     const FCase Ints[] = {
-        {"42", true, 42},        {" -7 ", true, -7},   {"+3", true, 3},    {"", false, 0},
-        {"12abc", false, 0},     {"1.5", false, 0},    {"-", false, 0},    {"2147483647", true, 2147483647},
+        {"42", true, 42},         {" -7 ", true, -7}, {"+3", true, 3}, {"", false, 0},
+        {"12abc", false, 0},      {"1.5", false, 0},  {"-", false, 0}, {"2147483647", true, 2147483647},
         {"2147483648", false, 0}, {"0x10", false, 0},
     };
     for (const FCase& Case : Ints)
@@ -99,7 +99,8 @@ TEST(StringUtil, NumberParsingReportsFailure)
 TEST(Utf8, CutsNeverSplitASequence)
 {
     // "a" (1 byte), "ü" (2), "€" (3), "🎬" (4), "b" (1): boundaries at 0 1 3 6 10 11.
-    const std::string Text = "a\xC3\xBC\xE2\x82\xAC\xF0\x9F\x8E\xAC" "b";
+    const std::string Text = "a\xC3\xBC\xE2\x82\xAC\xF0\x9F\x8E\xAC"
+                             "b";
     const size_t Expected[] = {0, 1, 1, 3, 3, 3, 6, 6, 6, 6, 10, 11, 11};
     for (size_t Max = 0; Max <= Text.size() + 1; ++Max)
     {

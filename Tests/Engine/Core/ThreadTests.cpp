@@ -15,11 +15,13 @@ TEST(WorkerPool, FuturesArePolledWithoutBlocking)
     EXPECT_GE(Pool.GetNumThreads(), 2);
 
     std::atomic<bool> bRelease{false};
-    TFuture<int> Future = Pool.Launch([&bRelease] {
-        while (!bRelease.load())
-            std::this_thread::yield();
-        return 42;
-    });
+    TFuture<int> Future = Pool.Launch(
+        [&bRelease]
+        {
+            while (!bRelease.load())
+                std::this_thread::yield();
+            return 42;
+        });
     ASSERT_TRUE(Future.IsValid());
     const double Start = FPlatformTime::Seconds();
     EXPECT_FALSE(Future.IsReady()); // returns at once while the task is held
@@ -67,14 +69,19 @@ TEST(Ticker, IntervalsAddAndRemove)
     FTicker Ticker;
     std::vector<float> Deltas;
     int Every = 0;
-    FTickerHandle Pump = Ticker.AddTicker([&](float Delta) {
-        Deltas.push_back(Delta);
-        return true;
-    }, 0.1f);
-    FTickerHandle EachTick = Ticker.AddTicker([&](float) {
-        ++Every;
-        return true;
-    });
+    FTickerHandle Pump = Ticker.AddTicker(
+        [&](float Delta)
+        {
+            Deltas.push_back(Delta);
+            return true;
+        },
+        0.1f);
+    FTickerHandle EachTick = Ticker.AddTicker(
+        [&](float)
+        {
+            ++Every;
+            return true;
+        });
     int Limited = 0;
     Ticker.AddTicker([&](float) { return ++Limited < 2; }); // removes itself after two runs
     EXPECT_TRUE(Pump.IsValid());
@@ -101,24 +108,32 @@ TEST(Ticker, RemoveDuringCallbackIsSafe)
     FTicker Ticker;
     int ARuns = 0, BRuns = 0, CRuns = 0, Added = 0;
     FTickerHandle B;
-    FTickerHandle A = Ticker.AddTicker([&](float) {
-        ++ARuns;
-        Ticker.RemoveTicker(B);  // another's, later in the same Tick: it must not run
-        Ticker.RemoveTicker(A);  // its own
-        Ticker.AddTicker([&](float) {
-            ++Added;
+    FTickerHandle A = Ticker.AddTicker(
+        [&](float)
+        {
+            ++ARuns;
+            Ticker.RemoveTicker(B); // another's, later in the same Tick: it must not run
+            Ticker.RemoveTicker(A); // its own
+            Ticker.AddTicker(
+                [&](float)
+                {
+                    ++Added;
+                    return true;
+                });
             return true;
         });
-        return true;
-    });
-    B = Ticker.AddTicker([&](float) {
-        ++BRuns;
-        return true;
-    });
-    Ticker.AddTicker([&](float) {
-        ++CRuns;
-        return true;
-    });
+    B = Ticker.AddTicker(
+        [&](float)
+        {
+            ++BRuns;
+            return true;
+        });
+    Ticker.AddTicker(
+        [&](float)
+        {
+            ++CRuns;
+            return true;
+        });
     Ticker.Tick(0.016);
     EXPECT_EQ(ARuns, 1);
     EXPECT_EQ(BRuns, 0);
@@ -131,10 +146,12 @@ TEST(Ticker, RemoveDuringCallbackIsSafe)
 
     FTicker& Core = FTicker::GetCoreTicker();
     int CoreRuns = 0;
-    FTickerHandle CoreHandle = Core.AddTicker([&](float) {
-        ++CoreRuns;
-        return true;
-    });
+    FTickerHandle CoreHandle = Core.AddTicker(
+        [&](float)
+        {
+            ++CoreRuns;
+            return true;
+        });
     Core.PumpPlatformClock();
     Core.PumpPlatformClock();
     EXPECT_EQ(CoreRuns, 2);
@@ -156,15 +173,17 @@ TEST(SpscQueue, BoundedPowerOfTwoAcrossThreads)
 
     TSpscQueue<uint64_t> Queue(64);
     constexpr uint64_t Count = 200000;
-    std::thread Producer([&Queue] {
-        for (uint64_t I = 1; I <= Count;)
+    std::thread Producer(
+        [&Queue]
         {
-            if (Queue.Push(I))
-                ++I;
-            else
-                std::this_thread::yield();
-        }
-    });
+            for (uint64_t I = 1; I <= Count;)
+            {
+                if (Queue.Push(I))
+                    ++I;
+                else
+                    std::this_thread::yield();
+            }
+        });
     uint64_t Expected = 1;
     uint64_t Sum = 0;
     while (Expected <= Count)

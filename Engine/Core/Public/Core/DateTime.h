@@ -16,7 +16,7 @@ struct FDateTime
     int32_t Millisecond = 0;
     bool bUtc = true;
 
-    static FDateTime Now();    // local time
+    static FDateTime Now(); // local time
     static FDateTime UtcNow();
     // From seconds since 1970-01-01 UTC (as UTC).
     static FDateTime FromUnixTimestamp(int64_t Seconds, int32_t Millisecond = 0);

@@ -11,23 +11,19 @@
 
 // The result of work done elsewhere (a pool task). The game thread polls IsReady, which never
 // blocks, and calls Get once it is ready. A default-constructed future is invalid.
-template <typename T>
-class TFuture;
-template <typename T>
-class TPromise;
+template <typename T> class TFuture;
+template <typename T> class TPromise;
 
 namespace RBLFutureDetail
 {
-template <typename T>
-struct TState
+template <typename T> struct TState
 {
     std::mutex Lock;
     std::condition_variable Done;
     std::atomic<bool> bReady{false};
     std::optional<T> Value;
 };
-template <>
-struct TState<void>
+template <> struct TState<void>
 {
     std::mutex Lock;
     std::condition_variable Done;
@@ -35,8 +31,7 @@ struct TState<void>
 };
 } // namespace RBLFutureDetail
 
-template <typename T>
-class TFuture
+template <typename T> class TFuture
 {
 public:
     TFuture() = default;
@@ -85,16 +80,14 @@ private:
 };
 
 // The writing side of a future. Set the value once; later sets are ignored.
-template <typename T>
-class TPromise
+template <typename T> class TPromise
 {
 public:
     TPromise() : State(std::make_shared<RBLFutureDetail::TState<T>>()) {}
 
     TFuture<T> GetFuture() const { return TFuture<T>(State); }
 
-    template <typename... ArgTypes>
-    void SetValue(ArgTypes&&... Args)
+    template <typename... ArgTypes> void SetValue(ArgTypes&&... Args)
     {
         {
             std::lock_guard<std::mutex> Guard(State->Lock);

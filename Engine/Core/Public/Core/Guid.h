@@ -6,9 +6,9 @@
 
 enum class EGuidFormats
 {
-    Digits,                // 32 upper-case hex digits: "00000000000000000000000000000000"
-    DigitsLower,           // 32 lower-case hex digits
-    DigitsWithHyphens,     // "00000000-0000-0000-0000-000000000000"
+    Digits,            // 32 upper-case hex digits: "00000000000000000000000000000000"
+    DigitsLower,       // 32 lower-case hex digits
+    DigitsWithHyphens, // "00000000-0000-0000-0000-000000000000"
     DigitsWithHyphensLower,
     DigitsWithHyphensInBraces, // "{00000000-0000-0000-0000-000000000000}"
 };

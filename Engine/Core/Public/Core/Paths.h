@@ -32,11 +32,11 @@ struct FPaths
     // a trailing "/" removed (except for the root "/"). "" stays ""; a path that folds away is ".".
     static std::string Normalize(std::string_view Path);
 
-    static std::string GetCleanFilename(std::string_view Path);        // "a/b.c.txt" -> "b.c.txt"
+    static std::string GetCleanFilename(std::string_view Path); // "a/b.c.txt" -> "b.c.txt"
     // "a/b.tar.gz" -> "gz" ("." prepended with bIncludeDot); "" when the name has no dot.
     static std::string GetExtension(std::string_view Path, bool bIncludeDot = false);
-    static std::string GetBaseFilename(std::string_view Path);         // "a/b.c.txt" -> "b.c"
-    static std::string GetPath(std::string_view Path);                 // "a/b.c.txt" -> "a"; "b" -> ""
+    static std::string GetBaseFilename(std::string_view Path); // "a/b.c.txt" -> "b.c"
+    static std::string GetPath(std::string_view Path);         // "a/b.c.txt" -> "a"; "b" -> ""
     static std::string ChangeExtension(std::string_view Path, std::string_view NewExt);
     static bool IsRelative(std::string_view Path);
 

@@ -10,8 +10,7 @@
 // Bounded lock-free queue for exactly one producer thread and one consumer thread (the game
 // thread feeding the audio thread). The capacity is rounded up to a power of two; Push fails when
 // the queue is full, Pop when it is empty. Neither ever blocks or allocates.
-template <typename T>
-class TSpscQueue
+template <typename T> class TSpscQueue
 {
 public:
     explicit TSpscQueue(size_t InCapacity)
@@ -41,13 +40,15 @@ public:
     }
 
     // Approximate when read while the other side is working.
-    bool IsEmpty() const { return HeadIndex.load(std::memory_order_acquire) == TailIndex.load(std::memory_order_acquire); }
+    bool IsEmpty() const
+    {
+        return HeadIndex.load(std::memory_order_acquire) == TailIndex.load(std::memory_order_acquire);
+    }
     size_t Num() const { return TailIndex.load(std::memory_order_acquire) - HeadIndex.load(std::memory_order_acquire); }
     size_t Capacity() const { return Mask + 1; }
 
 private:
-    template <typename U>
-    bool Emplace(U&& Item)
+    template <typename U> bool Emplace(U&& Item)
     {
         const size_t Tail = TailIndex.load(std::memory_order_relaxed);
         if (Tail - HeadIndex.load(std::memory_order_acquire) > Mask)

@@ -29,32 +29,33 @@ public:
 
     // Queues Func and returns the future of its result. An exception thrown by Func is caught;
     // the future then becomes ready with a value-initialised result.
-    template <typename FuncType>
-    auto Launch(FuncType&& Func) -> TFuture<std::invoke_result_t<std::decay_t<FuncType>>>
+    template <typename FuncType> auto Launch(FuncType&& Func) -> TFuture<std::invoke_result_t<std::decay_t<FuncType>>>
     {
         using ResultType = std::invoke_result_t<std::decay_t<FuncType>>;
         TPromise<ResultType> Promise;
         TFuture<ResultType> Future = Promise.GetFuture();
         // Held by pointer so move-only callables fit in a std::function.
         auto Task = std::make_shared<std::decay_t<FuncType>>(std::forward<FuncType>(Func));
-        Enqueue([Promise, Task]() mutable {
-            try
+        Enqueue(
+            [Promise, Task]() mutable
             {
-                if constexpr (std::is_void_v<ResultType>)
+                try
                 {
-                    (*Task)();
+                    if constexpr (std::is_void_v<ResultType>)
+                    {
+                        (*Task)();
+                        Promise.SetValue();
+                    }
+                    else
+                    {
+                        Promise.SetValue((*Task)());
+                    }
+                }
+                catch (...)
+                {
                     Promise.SetValue();
                 }
-                else
-                {
-                    Promise.SetValue((*Task)());
-                }
-            }
-            catch (...)
-            {
-                Promise.SetValue();
-            }
-        });
+            });
         return Future;
     }
 
