@@ -6,6 +6,8 @@
 
 namespace
 {
+uint64_t NextDeviceId = 0;
+
 std::unique_ptr<FAudioDevice>& MainDevice()
 {
     static std::unique_ptr<FAudioDevice> Device;
@@ -14,7 +16,7 @@ std::unique_ptr<FAudioDevice>& MainDevice()
 } // namespace
 
 FAudioDevice::FAudioDevice(EAudioDeviceKind InKind, int32_t SampleRate)
-    : Kind(InKind), Mixer(std::make_unique<FAudioMixer>(SampleRate))
+    : Kind(InKind), DeviceId(++NextDeviceId), Mixer(std::make_unique<FAudioMixer>(SampleRate))
 {
 }
 

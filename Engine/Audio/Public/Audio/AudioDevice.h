@@ -37,6 +37,8 @@ public:
     EAudioDeviceKind GetKind() const { return Kind; }
     // The thread that runs Render (default id for an offline device, or before the first block).
     std::thread::id GetRenderThreadId() const;
+    // Unique for every device the process makes (a replaced main device never matches an old id).
+    uint64_t GetDeviceId() const { return DeviceId; }
 
     // The process's main device; null before the module's start-up and after its shut-down.
     static FAudioDevice* GetMain();
@@ -47,6 +49,7 @@ private:
     FAudioDevice(EAudioDeviceKind InKind, int32_t SampleRate);
 
     EAudioDeviceKind Kind;
+    uint64_t DeviceId;
     std::unique_ptr<FAudioMixer> Mixer;
     std::unique_ptr<IAudioOutput> Output; // after Mixer: stopped before the mixer goes
 };

@@ -1,0 +1,106 @@
+#include "Audio/AudioModule.h"
+
+#include "Audio/AudioComponent.h"
+#include "Audio/SoundBase.h"
+#include "Audio/SoundWave.h"
+#include "Audio/SynthComponent.h"
+#include "AudioComponentTracker.h"
+#include "Core/Quat.h"
+#include "World/EngineHooks.h"
+#include "World/Pawn.h"
+#include "World/PlayerCameraManager.h"
+#include "World/PlayerController.h"
+#include "World/World.h"
+
+namespace
+{
+FDelegateHandle EndFrameHandle;
+bool bRunning = false;
+} // namespace
+
+void FAudioModule::Startup(EAudioDeviceKind Kind)
+{
+    if (bRunning)
+    {
+        return;
+    }
+    StaticClass<USoundBase>();
+    StaticClass<USoundWave>();
+    StaticClass<UAudioComponent>();
+    StaticClass<USynthComponent>();
+    if (FAudioDevice::GetMain() == nullptr)
+    {
+        std::unique_ptr<FAudioDevice> Device = FAudioDevice::Create(Kind);
+        if (!Device)
+        {
+            // Only an explicit Platform request can fail: fall back to silence in real time.
+            Device = FAudioDevice::Create(EAudioDeviceKind::Null);
+        }
+        FAudioDevice::SetMain(std::move(Device));
+    }
+    EndFrameHandle = FEngineHooks::AddEndFrameCallback([](UWorld* World, float) { FAudioModule::UpdateFrame(World); });
+    bRunning = true;
+}
+
+void FAudioModule::Shutdown()
+{
+    if (!bRunning)
+    {
+        return;
+    }
+    FEngineHooks::RemoveCallback(EndFrameHandle);
+    EndFrameHandle.Reset();
+    ClearTrackedAudioComponents();
+    FAudioDevice::SetMain(nullptr);
+    bRunning = false;
+}
+
+bool FAudioModule::IsRunning()
+{
+    return bRunning;
+}
+
+void FAudioModule::UpdateFrame(UWorld* World)
+{
+    UpdateListener(World);
+    UpdateTrackedAudioComponents();
+    if (FAudioDevice* Device = FAudioDevice::GetMain())
+    {
+        Device->GetMixer().Update();
+    }
+}
+
+void FAudioModule::UpdateListener(UWorld* World)
+{
+    FAudioDevice* Device = FAudioDevice::GetMain();
+    APlayerController* Player = World ? World->GetFirstPlayerController() : nullptr;
+    if (Device == nullptr || Player == nullptr)
+    {
+        return;
+    }
+    FVector Location;
+    FRotator Rotation;
+    const APlayerCameraManager* Camera = Player->PlayerCameraManager;
+    const bool bCameraCached = Camera != nullptr && (!Camera->GetCameraLocation().IsZero() ||
+                                                     !Camera->GetCameraRotation().IsZero());
+    if (bCameraCached)
+    {
+        Location = Camera->GetCameraLocation();
+        Rotation = Camera->GetCameraRotation();
+    }
+    else if (APawn* Pawn = Player->GetPawn())
+    {
+        Location = Pawn->GetActorLocation();
+        Rotation = Player->GetControlRotation();
+    }
+    else
+    {
+        return;
+    }
+    const FQuat Quat = Rotation.Quaternion();
+    FAudioListener Listener;
+    Listener.Location = Location;
+    Listener.Forward = Quat.GetForwardVector();
+    Listener.Right = Quat.GetRightVector();
+    Device->GetMixer().SetListener(Listener);
+}

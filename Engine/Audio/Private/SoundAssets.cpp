@@ -1,0 +1,50 @@
+#include "Audio/SoundAssets.h"
+
+#include "Audio/SoundBase.h"
+#include "Audio/SoundWave.h"
+#include "Audio/WaveFile.h"
+#include "World/AssetRegistry.h"
+
+float USoundBase::GetDuration() const
+{
+    const std::shared_ptr<const FSoundWaveData> Wave = GetWaveData();
+    return Wave ? float(Wave->GetDuration()) : 0.0f;
+}
+
+void USoundWave::SetWaveData(std::shared_ptr<const FSoundWaveData> InWave)
+{
+    Wave = (InWave && InWave->IsValid()) ? std::move(InWave) : nullptr;
+}
+
+USoundWave* FSoundAssets::Register(std::string_view Path, std::shared_ptr<const FSoundWaveData> Wave)
+{
+    if (!Wave || !Wave->IsValid() || !FAssetRegistry::IsValidPath(Path))
+    {
+        return nullptr;
+    }
+    USoundWave* Sound = FAssetRegistry::CreateAsset<USoundWave>(Path);
+    if (Sound)
+    {
+        Sound->SetWaveData(std::move(Wave));
+    }
+    return Sound;
+}
+
+USoundWave* FSoundAssets::RegisterStandIn(std::string_view Path, const FSoundStandInDesc& Desc)
+{
+    if (!FAssetRegistry::IsValidPath(Path))
+    {
+        return nullptr;
+    }
+    return Register(Path, FSoundStandIn::Generate(Desc));
+}
+
+USoundWave* FSoundAssets::RegisterFile(std::string_view Path, const std::string& WavFile)
+{
+    return Register(Path, FWaveFile::LoadFromFile(WavFile));
+}
+
+USoundBase* FSoundAssets::Find(std::string_view Path)
+{
+    return FAssetRegistry::Find<USoundBase>(Path);
+}
