@@ -9,7 +9,7 @@ namespace
 {
 // The switches that survive, without their leading "-".
 constexpr std::array<std::string_view, 17> GRBLEarlySwitches = {
-    "windowed", "fullscreen", "resx",    "resy", "winx", "winy",  "nohmd", "vr",    "vsync",
+    "windowed", "fullscreen", "resx",     "resy", "winx",  "winy", "nohmd", "vr",     "vsync",
     "novsync",  "nosound",    "nosplash", "dx11", "d3d11", "dx12", "d3d12", "vulkan",
 };
 

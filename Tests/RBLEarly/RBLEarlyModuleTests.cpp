@@ -69,10 +69,7 @@ TEST_F(RBLEarlyModule, RequestsTheHighestRateNotAbove90_5)
         std::vector<float> Requested;
     };
     const FCase Cases[] = {
-        {{72.0f, 80.0f, 90.0f, 120.0f}, {90.0f}},
-        {{60.0f, 90.5f, 120.0f}, {90.5f}},
-        {{120.0f, 144.0f}, {}},
-        {{}, {}},
+        {{72.0f, 80.0f, 90.0f, 120.0f}, {90.0f}}, {{60.0f, 90.5f, 120.0f}, {90.5f}}, {{120.0f, 144.0f}, {}}, {{}, {}},
         {{90.0f, 60.0f, 72.0f, 90.0f}, {90.0f}},
     };
     for (const FCase& Case : Cases)

@@ -14,9 +14,9 @@ void IModularFeatures::RegisterModularFeature(const FName& Type, IModularFeature
     {
         return;
     }
-    const bool bKnown = std::any_of(Entries.begin(), Entries.end(), [&](const FEntry& E) {
-        return E.Type == Type && E.Implementation == Implementation;
-    });
+    const bool bKnown =
+        std::any_of(Entries.begin(), Entries.end(),
+                    [&](const FEntry& E) { return E.Type == Type && E.Implementation == Implementation; });
     if (!bKnown)
     {
         Entries.push_back({Type, Implementation});

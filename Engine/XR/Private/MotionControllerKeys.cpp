@@ -9,7 +9,8 @@ namespace
 {
 const std::array<std::string_view, std::size(GOpenXRKeyTable)>& KeyNames()
 {
-    static const auto Names = [] {
+    static const auto Names = []
+    {
         std::array<std::string_view, std::size(GOpenXRKeyTable)> N{};
         for (size_t i = 0; i < N.size(); ++i)
         {

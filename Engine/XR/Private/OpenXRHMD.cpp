@@ -49,7 +49,8 @@ void AddUnique(std::vector<std::string>& List, const std::string& Name)
 
 bool IsPoseValid(XrSpaceLocationFlags Flags)
 {
-    return (Flags & XR_SPACE_LOCATION_ORIENTATION_VALID_BIT) != 0 && (Flags & XR_SPACE_LOCATION_POSITION_VALID_BIT) != 0;
+    return (Flags & XR_SPACE_LOCATION_ORIENTATION_VALID_BIT) != 0 &&
+           (Flags & XR_SPACE_LOCATION_POSITION_VALID_BIT) != 0;
 }
 
 std::vector<std::string> EnumerateInstanceExtensions()
@@ -59,7 +60,8 @@ std::vector<std::string> EnumerateInstanceExtensions()
     {
         return {};
     }
-    std::vector<XrExtensionProperties> Properties(Count, MakeXrStruct<XrExtensionProperties>(XR_TYPE_EXTENSION_PROPERTIES));
+    std::vector<XrExtensionProperties> Properties(Count,
+                                                  MakeXrStruct<XrExtensionProperties>(XR_TYPE_EXTENSION_PROPERTIES));
     if (Count > 0 && XR_FAILED(xrEnumerateInstanceExtensionProperties(nullptr, Count, &Count, Properties.data())))
     {
         return {};
@@ -221,7 +223,8 @@ bool FOpenXRHMD::CreateInstance()
     }
 
     uint32_t BlendCount = 0;
-    if (XR_SUCCEEDED(xrEnumerateEnvironmentBlendModes(Instance, SystemId, ViewConfiguration, 0, &BlendCount, nullptr)) &&
+    if (XR_SUCCEEDED(
+            xrEnumerateEnvironmentBlendModes(Instance, SystemId, ViewConfiguration, 0, &BlendCount, nullptr)) &&
         BlendCount > 0)
     {
         std::vector<XrEnvironmentBlendMode> Modes(BlendCount);
@@ -293,9 +296,8 @@ bool FOpenXRHMD::CreateSession()
 
 XrReferenceSpaceType FOpenXRHMD::ChooseSpaceType(EHMDTrackingOrigin Origin) const
 {
-    auto Has = [this](XrReferenceSpaceType Type) {
-        return std::find(ReferenceSpaces.begin(), ReferenceSpaces.end(), Type) != ReferenceSpaces.end();
-    };
+    auto Has = [this](XrReferenceSpaceType Type)
+    { return std::find(ReferenceSpaces.begin(), ReferenceSpaces.end(), Type) != ReferenceSpaces.end(); };
     switch (Origin)
     {
     case EHMDTrackingOrigin::Floor:
@@ -355,7 +357,8 @@ void FOpenXRHMD::CreateActions()
         return;
     }
     std::vector<XrActionSuggestedBinding> Bindings;
-    auto MakeAction = [this](std::string_view Name, XrActionType Type) {
+    auto MakeAction = [this](std::string_view Name, XrActionType Type)
+    {
         auto Info = MakeXrStruct<XrActionCreateInfo>(XR_TYPE_ACTION_CREATE_INFO);
         CopyText(Info.actionName, XR_MAX_ACTION_NAME_SIZE, Name);
         CopyText(Info.localizedActionName, XR_MAX_LOCALIZED_ACTION_NAME_SIZE, Name);
@@ -367,7 +370,8 @@ void FOpenXRHMD::CreateActions()
         }
         return Action;
     };
-    auto Bind = [this, &Bindings](XrAction Action, std::string_view Path) {
+    auto Bind = [this, &Bindings](XrAction Action, std::string_view Path)
+    {
         XrPath Binding = XR_NULL_PATH;
         if (Action != XR_NULL_HANDLE && XR_SUCCEEDED(xrStringToPath(Instance, std::string(Path).c_str(), &Binding)))
         {

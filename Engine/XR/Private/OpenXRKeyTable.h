@@ -38,10 +38,8 @@ inline constexpr FOpenXRKey GOpenXRKeyTable[] = {
     {"OculusTouch_Right_Trigger_Touch", "right_trigger_touch", "/user/hand/right/input/trigger/touch", false},
     {"OculusTouch_Right_Thumbstick_X", "right_thumbstick_x", "/user/hand/right/input/thumbstick/x", true},
     {"OculusTouch_Right_Thumbstick_Y", "right_thumbstick_y", "/user/hand/right/input/thumbstick/y", true},
-    {"OculusTouch_Right_Thumbstick_Click", "right_thumbstick_click", "/user/hand/right/input/thumbstick/click",
-     false},
-    {"OculusTouch_Right_Thumbstick_Touch", "right_thumbstick_touch", "/user/hand/right/input/thumbstick/touch",
-     false},
+    {"OculusTouch_Right_Thumbstick_Click", "right_thumbstick_click", "/user/hand/right/input/thumbstick/click", false},
+    {"OculusTouch_Right_Thumbstick_Touch", "right_thumbstick_touch", "/user/hand/right/input/thumbstick/touch", false},
 };
 
 inline const FOpenXRKey* FindOpenXRKey(std::string_view KeyName)

@@ -283,10 +283,10 @@ TEST_F(OpenXRRuntime, TouchControllerInputsBecomeKeys)
         float Value;
     };
     const FKeyCase Cases[] = {
-        {"OculusTouch_Right_Trigger_Axis", true, 0.7f},  {"OculusTouch_Right_Trigger_Click", true, 1.0f},
-        {"OculusTouch_Left_X_Click", true, 1.0f},        {"OculusTouch_Right_Thumbstick_X", true, -0.5f},
-        {"OculusTouch_Left_Grip_Axis", true, 0.3f},      {"OculusTouch_Left_Grip_Click", false, 0.0f},
-        {"OculusTouch_Right_A_Click", false, 0.0f},      {"OculusTouch_Left_Trigger_Axis", false, 0.0f},
+        {"OculusTouch_Right_Trigger_Axis", true, 0.7f}, {"OculusTouch_Right_Trigger_Click", true, 1.0f},
+        {"OculusTouch_Left_X_Click", true, 1.0f},       {"OculusTouch_Right_Thumbstick_X", true, -0.5f},
+        {"OculusTouch_Left_Grip_Axis", true, 0.3f},     {"OculusTouch_Left_Grip_Click", false, 0.0f},
+        {"OculusTouch_Right_A_Click", false, 0.0f},     {"OculusTouch_Left_Trigger_Axis", false, 0.0f},
     };
     for (const FKeyCase& Case : Cases)
     {

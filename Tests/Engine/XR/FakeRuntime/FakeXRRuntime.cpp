@@ -79,8 +79,7 @@ XrVector3f Rotate(const XrQuaternionf& Q, const XrVector3f& V)
 XrPosef Compose(const XrPosef& A, const XrPosef& B)
 {
     const XrVector3f T = Rotate(A.orientation, B.position);
-    return {QuatMul(A.orientation, B.orientation),
-            {A.position.x + T.x, A.position.y + T.y, A.position.z + T.z}};
+    return {QuatMul(A.orientation, B.orientation), {A.position.x + T.x, A.position.y + T.y, A.position.z + T.z}};
 }
 
 XrPosef Inverse(const XrPosef& A)
@@ -778,10 +777,8 @@ XrResult XRAPI_CALL FakeWaitFrame(XrSession Handle, const XrFrameWaitInfo*, XrFr
     Session->NextDisplayTime += Period;
     FrameState->predictedDisplayTime = Session->NextDisplayTime;
     FrameState->predictedDisplayPeriod = Period;
-    FrameState->shouldRender = (Session->State == XR_SESSION_STATE_VISIBLE ||
-                                Session->State == XR_SESSION_STATE_FOCUSED)
-                                   ? XR_TRUE
-                                   : XR_FALSE;
+    FrameState->shouldRender =
+        (Session->State == XR_SESSION_STATE_VISIBLE || Session->State == XR_SESSION_STATE_FOCUSED) ? XR_TRUE : XR_FALSE;
     Session->bFrameWaited = true;
     return XR_SUCCESS;
 }
@@ -1151,8 +1148,7 @@ XrResult XRAPI_CALL FakeGetActionStateBoolean(XrSession Handle, const XrActionSt
     return XR_SUCCESS;
 }
 
-XrResult XRAPI_CALL FakeGetActionStateFloat(XrSession Handle, const XrActionStateGetInfo* Info,
-                                            XrActionStateFloat* Out)
+XrResult XRAPI_CALL FakeGetActionStateFloat(XrSession Handle, const XrActionStateGetInfo* Info, XrActionStateFloat* Out)
 {
     FFakeSession* Session = ToSession(Handle);
     if (Session == nullptr || Info->action == XR_NULL_HANDLE)
@@ -1172,8 +1168,7 @@ XrResult XRAPI_CALL FakeGetActionStateFloat(XrSession Handle, const XrActionStat
     return XR_SUCCESS;
 }
 
-XrResult XRAPI_CALL FakeGetActionStatePose(XrSession Handle, const XrActionStateGetInfo* Info,
-                                           XrActionStatePose* Out)
+XrResult XRAPI_CALL FakeGetActionStatePose(XrSession Handle, const XrActionStateGetInfo* Info, XrActionStatePose* Out)
 {
     FFakeSession* Session = ToSession(Handle);
     if (Session == nullptr || Info->action == XR_NULL_HANDLE)
@@ -1354,10 +1349,10 @@ XrResult XRAPI_CALL FakeLocateHandJointsEXT(XrHandTrackerEXT TrackerHandle, cons
         const XrPosef Joint{{0.0f, 0.0f, 0.0f, 1.0f}, S.Joints[Tracker->Hand][i]};
         J.pose = bTracked ? Compose(ToBase, Joint) : IdentityPose;
         J.radius = 0.01f;
-        J.locationFlags = bTracked ? (XR_SPACE_LOCATION_ORIENTATION_VALID_BIT | XR_SPACE_LOCATION_POSITION_VALID_BIT |
-                                      XR_SPACE_LOCATION_ORIENTATION_TRACKED_BIT |
-                                      XR_SPACE_LOCATION_POSITION_TRACKED_BIT)
-                                   : 0;
+        J.locationFlags = bTracked
+                              ? (XR_SPACE_LOCATION_ORIENTATION_VALID_BIT | XR_SPACE_LOCATION_POSITION_VALID_BIT |
+                                 XR_SPACE_LOCATION_ORIENTATION_TRACKED_BIT | XR_SPACE_LOCATION_POSITION_TRACKED_BIT)
+                              : 0;
     }
     return XR_SUCCESS;
 }
@@ -1375,13 +1370,13 @@ struct FFakeEntry
 
 const std::vector<FFakeEntry>& Entries()
 {
-    static const std::vector<FFakeEntry> Table = [] {
+    static const std::vector<FFakeEntry> Table = []
+    {
         std::vector<FFakeEntry> T;
         auto Add = [&T](const char* Name, PFN_xrVoidFunction Function, const char* Extension) {
             T.push_back({Name, Function, Extension});
         };
-#define RBL_ADD(Fn, Ext)                                                                                               \
-    Add("xr" #Fn, reinterpret_cast<PFN_xrVoidFunction>(static_cast<PFN_xr##Fn>(&Fake##Fn)), Ext)
+#define RBL_ADD(Fn, Ext) Add("xr" #Fn, reinterpret_cast<PFN_xrVoidFunction>(static_cast<PFN_xr##Fn>(&Fake##Fn)), Ext)
         RBL_ADD(GetInstanceProcAddr, nullptr);
         RBL_ADD(EnumerateInstanceExtensionProperties, nullptr);
         RBL_ADD(CreateInstance, nullptr);
@@ -1445,8 +1440,7 @@ XrResult XRAPI_CALL FakeGetInstanceProcAddr(XrInstance Instance, const char* Nam
     }
     *OutFunction = nullptr;
     const bool bGlobal = std::strcmp(Name, "xrEnumerateInstanceExtensionProperties") == 0 ||
-                         std::strcmp(Name, "xrCreateInstance") == 0 ||
-                         std::strcmp(Name, "xrGetInstanceProcAddr") == 0;
+                         std::strcmp(Name, "xrCreateInstance") == 0 || std::strcmp(Name, "xrGetInstanceProcAddr") == 0;
     if (Instance == XR_NULL_HANDLE && !bGlobal)
     {
         return XR_ERROR_HANDLE_INVALID;
