@@ -1,0 +1,223 @@
+#pragma once
+
+#include "World/BoxSphereBounds.h"
+#include "World/PhysicsScene.h"
+#include "World/PhysicsTypes.h"
+#include "World/SceneComponent.h"
+
+#include "Core/Vector.h"
+#include "Core/Vector4.h"
+
+#include <cstdint>
+#include <vector>
+
+class IPhysicsScene;
+class UMaterialInterface;
+
+// Body settings of a primitive, read by the physics scene when it builds the body and kept in
+// step by the component's setters.
+struct FBodyInstance
+{
+    ECollisionEnabled::Type CollisionEnabled = ECollisionEnabled::QueryAndPhysics;
+    ECollisionChannel ObjectType = ECC_WorldStatic;
+    FCollisionResponseContainer ResponseToChannels;
+    FName CollisionProfileName = FName("BlockAllDynamic");
+    bool bSimulatePhysics = false;
+    bool bEnableGravity = true;
+    bool bOverrideMass = false;
+    float MassInKgOverride = 100.f;
+    float LinearDamping = 0.01f;  // 1/s
+    float AngularDamping = 0.f;   // 1/s
+    bool bUseCCD = false;
+    // cm/s; negative: no cap.
+    float MaxDepenetrationVelocity = -1.f;
+    bool bNotifyRigidBodyCollision = false;
+    uint8_t SurfaceType = SurfaceType_Default;
+};
+
+// Which lights affect the primitive.
+struct FLightingChannels
+{
+    bool bChannel0 = true;
+    bool bChannel1 = false;
+    bool bChannel2 = false;
+};
+
+// Per-primitive float data the materials read (index = float slot).
+struct FCustomPrimitiveData
+{
+    std::vector<float> Data;
+};
+
+// A scene component that can collide and be drawn. Collision and rendering settings are data here;
+// the physics calls forward to the world's physics scene (IPhysicsScene) and do nothing, or return
+// zero / false, when the world has no physics scene or the component is not registered. Bone names
+// pick a body of a skeletal mesh; None is the component's own body (or its root bone's).
+// Angular velocities: radians or degrees per second as named.
+class UPrimitiveComponent : public USceneComponent
+{
+public:
+    using Super = USceneComponent;
+
+    UPrimitiveComponent();
+    ~UPrimitiveComponent() override;
+
+    static void DeclareProperties(UClass& Class);
+
+    // ---- collision settings ----
+    void SetCollisionEnabled(ECollisionEnabled::Type NewType);
+    ECollisionEnabled::Type GetCollisionEnabled() const;
+    bool IsCollisionEnabled() const { return GetCollisionEnabled() != ECollisionEnabled::NoCollision; }
+    bool IsQueryCollisionEnabled() const { return CollisionEnabledHasQuery(GetCollisionEnabled()); }
+    bool IsPhysicsCollisionEnabled() const { return CollisionEnabledHasPhysics(GetCollisionEnabled()); }
+    // The component's own setting, ignoring the owner's collision switch.
+    ECollisionEnabled::Type GetCollisionEnabledSetting() const { return BodyInstance.CollisionEnabled; }
+    void SetCollisionObjectType(ECollisionChannel Channel);
+    ECollisionChannel GetCollisionObjectType() const { return BodyInstance.ObjectType; }
+    void SetCollisionResponseToChannel(ECollisionChannel Channel, ECollisionResponse NewResponse);
+    void SetCollisionResponseToAllChannels(ECollisionResponse NewResponse);
+    void SetCollisionResponseToChannels(const FCollisionResponseContainer& NewResponses);
+    ECollisionResponse GetCollisionResponseToChannel(ECollisionChannel Channel) const;
+    const FCollisionResponseContainer& GetCollisionResponseToChannels() const { return BodyInstance.ResponseToChannels; }
+    // Applies a named profile ("BlockAll", "NoCollision", ...). Unknown names change nothing.
+    void SetCollisionProfileName(FName InCollisionProfileName, bool bUpdateOverlaps = true);
+    FName GetCollisionProfileName() const { return BodyInstance.CollisionProfileName; }
+    void SetGenerateOverlapEvents(bool bInGenerateOverlapEvents) { bGenerateOverlapEvents = bInGenerateOverlapEvents; }
+    bool GetGenerateOverlapEvents() const { return bGenerateOverlapEvents; }
+    void SetNotifyRigidBodyCollision(bool bNewNotify) { BodyInstance.bNotifyRigidBodyCollision = bNewNotify; }
+    void SetCanEverAffectNavigation(bool bRelevant) { bCanEverAffectNavigation = bRelevant; }
+    // The shape sweeps of this component use (a box of its local bounds unless overridden).
+    virtual FCollisionShape GetCollisionShape(float Inflation = 0.f) const;
+
+    // ---- rigid body ----
+    void SetSimulatePhysics(bool bSimulate);
+    bool IsSimulatingPhysics(FName BoneName = NAME_None) const;
+    void AddImpulse(const FVector& Impulse, FName BoneName = NAME_None, bool bVelChange = false);
+    void AddImpulseAtLocation(const FVector& Impulse, const FVector& Location, FName BoneName = NAME_None);
+    void AddAngularImpulseInRadians(const FVector& Impulse, FName BoneName = NAME_None, bool bVelChange = false);
+    void AddAngularImpulseInDegrees(const FVector& Impulse, FName BoneName = NAME_None, bool bVelChange = false);
+    // Forces act over the next physics step.
+    void AddForce(const FVector& Force, FName BoneName = NAME_None, bool bAccelChange = false);
+    void AddForceAtLocation(const FVector& Force, const FVector& Location, FName BoneName = NAME_None);
+    void AddTorqueInRadians(const FVector& Torque, FName BoneName = NAME_None, bool bAccelChange = false);
+    void AddTorqueInDegrees(const FVector& Torque, FName BoneName = NAME_None, bool bAccelChange = false);
+    // To every body of the component.
+    void AddRadialImpulse(const FVector& Origin, float Radius, float Strength, ERadialImpulseFalloff Falloff,
+                          bool bVelChange = false);
+    void AddRadialForce(const FVector& Origin, float Radius, float Strength, ERadialImpulseFalloff Falloff,
+                        bool bAccelChange = false);
+    void SetPhysicsLinearVelocity(const FVector& NewVel, bool bAddToCurrent = false, FName BoneName = NAME_None);
+    FVector GetPhysicsLinearVelocity(FName BoneName = NAME_None) const;
+    FVector GetPhysicsLinearVelocityAtPoint(const FVector& Point, FName BoneName = NAME_None) const;
+    void SetPhysicsAngularVelocityInDegrees(const FVector& NewAngVel, bool bAddToCurrent = false,
+                                            FName BoneName = NAME_None);
+    void SetPhysicsAngularVelocityInRadians(const FVector& NewAngVel, bool bAddToCurrent = false,
+                                            FName BoneName = NAME_None);
+    FVector GetPhysicsAngularVelocityInDegrees(FName BoneName = NAME_None) const;
+    FVector GetPhysicsAngularVelocityInRadians(FName BoneName = NAME_None) const;
+    void SetAllPhysicsLinearVelocity(const FVector& NewVel, bool bAddToCurrent = false);
+    void SetAllPhysicsAngularVelocityInRadians(const FVector& NewAngVel, bool bAddToCurrent = false);
+    void SetEnableGravity(bool bGravityEnabled);
+    bool IsGravityEnabled() const;
+    void WakeAllRigidBodies();
+    void WakeRigidBody(FName BoneName = NAME_None);
+    void PutAllRigidBodiesToSleep();
+    void PutRigidBodyToSleep(FName BoneName = NAME_None);
+    bool RigidBodyIsAwake(FName BoneName = NAME_None) const;
+    bool IsAnyRigidBodyAwake() const;
+    // Asleep, not simulating, or slow for a while (every body of the component).
+    bool IsAtRest() const;
+    void SetMassOverrideInKg(FName BoneName = NAME_None, float MassInKg = 1.f, bool bOverrideMass = true);
+    // kg: the body's mass (the sum over bodies for a skeletal mesh); 0 without a body.
+    float GetMass() const;
+    void SetLinearDamping(float InDamping);
+    float GetLinearDamping() const;
+    void SetAngularDamping(float InDamping);
+    float GetAngularDamping() const;
+    void SetUseCCD(bool bInUseCCD, FName BoneName = NAME_None);
+    void SetMaxDepenetrationVelocity(float MaxVelocity);
+    FVector GetCenterOfMass(FName BoneName = NAME_None) const;
+    // The body of a bone (or the component's); invalid without physics.
+    FPhysicsBodyHandle GetBodyHandle(FName BoneName = NAME_None) const;
+    // The world's physics scene when this component is registered in a world that has one.
+    IPhysicsScene* GetPhysicsScene() const;
+
+    // ---- rendering ----
+    void SetCastShadow(bool bNewCastShadow);
+    void SetHiddenInSceneCapture(bool bValue) { bHiddenInSceneCapture = bValue; MarkRenderStateDirty(); }
+    void SetVisibleInSceneCaptureOnly(bool bValue) { bVisibleInSceneCaptureOnly = bValue; MarkRenderStateDirty(); }
+    void SetTranslucentSortPriority(int32_t NewTranslucentSortPriority);
+    void SetRenderCustomDepth(bool bValue) { bRenderCustomDepth = bValue; MarkRenderStateDirty(); }
+    void SetCustomDepthStencilValue(int32_t Value) { CustomDepthStencilValue = Value; MarkRenderStateDirty(); }
+    void SetReceivesDecals(bool bNewReceivesDecals) { bReceivesDecals = bNewReceivesDecals; MarkRenderStateDirty(); }
+    void SetCullDistance(float NewCullDistance) { LDMaxDrawDistance = NewCullDistance; MarkRenderStateDirty(); }
+    void SetLightingChannels(bool bChannel0, bool bChannel1, bool bChannel2);
+    // Custom primitive data: one float per index, grown with zeros as needed.
+    void SetCustomPrimitiveDataFloat(int32_t DataIndex, float Value);
+    void SetCustomPrimitiveDataVector2(int32_t DataIndex, float X, float Y);
+    void SetCustomPrimitiveDataVector3(int32_t DataIndex, const FVector& Value);
+    void SetCustomPrimitiveDataVector4(int32_t DataIndex, const FVector4& Value);
+    const FCustomPrimitiveData& GetCustomPrimitiveData() const { return CustomPrimitiveData; }
+    void SetDefaultCustomPrimitiveDataFloat(int32_t DataIndex, float Value);
+    void SetDefaultCustomPrimitiveDataVector4(int32_t DataIndex, const FVector4& Value);
+    const FCustomPrimitiveData& GetDefaultCustomPrimitiveData() const { return DefaultCustomPrimitiveData; }
+
+    // ---- materials (meshes override) ----
+    virtual int32_t GetNumMaterials() const { return 0; }
+    virtual UMaterialInterface* GetMaterial(int32_t ElementIndex) const { (void)ElementIndex; return nullptr; }
+    virtual void SetMaterial(int32_t ElementIndex, UMaterialInterface* Material) { (void)ElementIndex; (void)Material; }
+
+    // ---- bounds ----
+    // Local bounds (component space); invalid when the primitive has no extent.
+    FBox GetLocalBounds() const override;
+    FBox GetWorldBounds() const override;
+    // World bounds as box and sphere.
+    FBoxSphereBounds GetBounds() const;
+    // Bounds of the primitive's shape in component space (override point).
+    virtual FBoxSphereBounds CalcLocalBounds() const { return FBoxSphereBounds(); }
+
+    // Changes whenever a render-relevant setting changes; the renderer compares it.
+    uint32_t GetRenderStateSerial() const { return RenderStateSerial; }
+    void MarkRenderStateDirty() { ++RenderStateSerial; }
+    // The shape changed: the physics body is rebuilt and the render state refreshed.
+    void MarkShapeDirty();
+
+    // ---- public settings (the engine's reflected defaults) ----
+    FBodyInstance BodyInstance;
+    bool bGenerateOverlapEvents = true;
+    bool bCanEverAffectNavigation = true;
+    bool CastShadow = true;
+    bool bCastDynamicShadow = true;
+    bool bCastStaticShadow = true;
+    bool bReceivesDecals = true;
+    bool bHiddenInSceneCapture = false;
+    bool bVisibleInSceneCaptureOnly = false;
+    bool bRenderCustomDepth = false;
+    bool bRenderInMainPass = true;
+    bool bOnlyOwnerSee = false;
+    bool bOwnerNoSee = false;
+    int32_t CustomDepthStencilValue = 0;
+    int32_t TranslucencySortPriority = 0;
+    float MinDrawDistance = 0.f;
+    float LDMaxDrawDistance = 0.f; // 0: no limit
+    float BoundsScale = 1.f;
+    FLightingChannels LightingChannels;
+    FCustomPrimitiveData CustomPrimitiveData;
+    FCustomPrimitiveData DefaultCustomPrimitiveData;
+
+protected:
+    void OnRegister() override;
+    void OnUnregister() override;
+    void OnUpdateTransform(ETeleportType Teleport) override;
+    void OnVisibilityChanged() override { MarkRenderStateDirty(); }
+    void MoveComponentTo(const FTransform& NewWorld, bool bSweep, FHitResult* OutHit, ETeleportType Teleport) override;
+    // Tells the physics scene that collision settings changed.
+    void UpdateCollisionSettings();
+    // Every body of the component (empty without physics).
+    std::vector<FPhysicsBodyHandle> GetAllBodies() const;
+
+private:
+    friend class AActor;
+    uint32_t RenderStateSerial = 0;
+    bool bPhysicsStateCreated = false;
+};

@@ -1,0 +1,242 @@
+#pragma once
+
+#include "World/Name.h"
+#include "World/SoftObjectPath.h"
+
+#include "Core/Color.h"
+#include "Core/Json.h"
+#include "Core/Rotator.h"
+#include "Core/Transform.h"
+#include "Core/Vector.h"
+#include "Core/Vector2D.h"
+
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+class UObject;
+class UClass;
+
+// What map files and the set builder can set by name. Values travel as JSON:
+//   bool: true/false (or a number); int/float: numbers; string, name: strings;
+//   vector: [X, Y, Z] or {"X":..,"Y":..,"Z":..}; rotator: [Pitch, Yaw, Roll] or {"Pitch",..};
+//   linear colour: [R, G, B, A] or {"R",..} (A defaults to 1); colour (8-bit): the same, 0..255;
+//   transform: {"Location":[..], "Rotation":[..], "Scale":[..]};
+//   enum: the entry name ("Plate" or "ERBLSignStyle::Plate") or its number;
+//   object (asset): its object path or null; class: a class name ("RBLButton", "/Script/X.RBLButton");
+//   soft object path: its object path; arrays: JSON arrays of the element form.
+enum class EPropertyType : uint8_t
+{
+    Bool,
+    Int,
+    Float,
+    String,
+    Name,
+    Vector,
+    Vector2D,
+    Rotator,
+    Transform,
+    LinearColor,
+    Color,
+    Enum,
+    Object,
+    Class,
+    SoftObjectPath,
+    Array,
+};
+
+const char* GetPropertyTypeName(EPropertyType Type);
+
+// Names and values of an enum, for map files. Registered once per enum type.
+struct FEnumInfo
+{
+    std::string Name;
+    std::vector<std::pair<std::string, int64_t>> Entries;
+
+    // Accepts "Entry" or "EnumName::Entry", without regard to case.
+    bool FindValue(std::string_view EntryName, int64_t& OutValue) const;
+    // Null when no entry has the value.
+    const std::string* FindName(int64_t Value) const;
+};
+
+template <class E> struct TEnumInfoHolder
+{
+    static inline const FEnumInfo* Info = nullptr;
+};
+
+const FEnumInfo* RegisterEnumInfo(std::string_view Name, std::vector<std::pair<std::string, int64_t>> Entries);
+
+// Registers the names of enum E (once; later calls return the first table).
+template <class E>
+const FEnumInfo* RegisterEnum(std::string_view Name, std::initializer_list<std::pair<const char*, E>> Entries)
+{
+    static_assert(std::is_enum_v<E>);
+    if (!TEnumInfoHolder<E>::Info)
+    {
+        std::vector<std::pair<std::string, int64_t>> Table;
+        for (const auto& [EntryName, Value] : Entries)
+        {
+            Table.emplace_back(EntryName, static_cast<int64_t>(Value));
+        }
+        TEnumInfoHolder<E>::Info = RegisterEnumInfo(Name, std::move(Table));
+    }
+    return TEnumInfoHolder<E>::Info;
+}
+// Null when E has not been registered (its properties then take numbers only).
+template <class E> const FEnumInfo* GetEnumInfo() { return TEnumInfoHolder<E>::Info; }
+
+// Converters between member types and JSON. Read returns false with a sentence in OutError.
+bool ReadPropertyValue(const FJson& J, bool& Out, std::string& OutError);
+bool ReadPropertyValue(const FJson& J, int32_t& Out, std::string& OutError);
+bool ReadPropertyValue(const FJson& J, int64_t& Out, std::string& OutError);
+bool ReadPropertyValue(const FJson& J, uint8_t& Out, std::string& OutError);
+bool ReadPropertyValue(const FJson& J, uint32_t& Out, std::string& OutError);
+bool ReadPropertyValue(const FJson& J, float& Out, std::string& OutError);
+bool ReadPropertyValue(const FJson& J, double& Out, std::string& OutError);
+bool ReadPropertyValue(const FJson& J, std::string& Out, std::string& OutError);
+bool ReadPropertyValue(const FJson& J, FName& Out, std::string& OutError);
+bool ReadPropertyValue(const FJson& J, FVector& Out, std::string& OutError);
+bool ReadPropertyValue(const FJson& J, FVector2D& Out, std::string& OutError);
+bool ReadPropertyValue(const FJson& J, FRotator& Out, std::string& OutError);
+bool ReadPropertyValue(const FJson& J, FTransform& Out, std::string& OutError);
+bool ReadPropertyValue(const FJson& J, FLinearColor& Out, std::string& OutError);
+bool ReadPropertyValue(const FJson& J, FColor& Out, std::string& OutError);
+bool ReadPropertyValue(const FJson& J, FSoftObjectPath& Out, std::string& OutError);
+
+FJson WritePropertyValue(bool V);
+FJson WritePropertyValue(int32_t V);
+FJson WritePropertyValue(int64_t V);
+FJson WritePropertyValue(uint8_t V);
+FJson WritePropertyValue(uint32_t V);
+FJson WritePropertyValue(float V);
+FJson WritePropertyValue(double V);
+FJson WritePropertyValue(const std::string& V);
+FJson WritePropertyValue(const FName& V);
+FJson WritePropertyValue(const FVector& V);
+FJson WritePropertyValue(const FVector2D& V);
+FJson WritePropertyValue(const FRotator& V);
+FJson WritePropertyValue(const FTransform& V);
+FJson WritePropertyValue(const FLinearColor& V);
+FJson WritePropertyValue(const FColor& V);
+FJson WritePropertyValue(const FSoftObjectPath& V);
+
+bool ReadEnumValue(const FEnumInfo* Info, const FJson& J, int64_t& Out, std::string& OutError);
+FJson WriteEnumValue(const FEnumInfo* Info, int64_t Value);
+
+template <class E>
+    requires std::is_enum_v<E>
+bool ReadPropertyValue(const FJson& J, E& Out, std::string& OutError)
+{
+    int64_t V = 0;
+    if (!ReadEnumValue(GetEnumInfo<E>(), J, V, OutError))
+    {
+        return false;
+    }
+    Out = static_cast<E>(V);
+    return true;
+}
+template <class E>
+    requires std::is_enum_v<E>
+FJson WritePropertyValue(E V)
+{
+    return WriteEnumValue(GetEnumInfo<E>(), static_cast<int64_t>(V));
+}
+
+template <class V> bool ReadPropertyValue(const FJson& J, std::vector<V>& Out, std::string& OutError)
+{
+    if (!J.is_array())
+    {
+        OutError = "expected an array";
+        return false;
+    }
+    std::vector<V> Result;
+    Result.reserve(J.size());
+    for (const FJson& Item : J)
+    {
+        V Value{};
+        if (!ReadPropertyValue(Item, Value, OutError))
+        {
+            OutError = "element " + std::to_string(Result.size()) + ": " + OutError;
+            return false;
+        }
+        Result.push_back(std::move(Value));
+    }
+    Out = std::move(Result);
+    return true;
+}
+template <class V> FJson WritePropertyValue(const std::vector<V>& Values)
+{
+    FJson A = FJson::array();
+    for (const V& Value : Values)
+    {
+        A.push_back(WritePropertyValue(Value));
+    }
+    return A;
+}
+
+// The type tag of a member type.
+template <class V, class Enable = void> struct TPropertyTypeOf;
+template <> struct TPropertyTypeOf<bool> { static constexpr EPropertyType Type = EPropertyType::Bool; };
+template <> struct TPropertyTypeOf<int32_t> { static constexpr EPropertyType Type = EPropertyType::Int; };
+template <> struct TPropertyTypeOf<int64_t> { static constexpr EPropertyType Type = EPropertyType::Int; };
+template <> struct TPropertyTypeOf<uint8_t> { static constexpr EPropertyType Type = EPropertyType::Int; };
+template <> struct TPropertyTypeOf<uint32_t> { static constexpr EPropertyType Type = EPropertyType::Int; };
+template <> struct TPropertyTypeOf<float> { static constexpr EPropertyType Type = EPropertyType::Float; };
+template <> struct TPropertyTypeOf<double> { static constexpr EPropertyType Type = EPropertyType::Float; };
+template <> struct TPropertyTypeOf<std::string> { static constexpr EPropertyType Type = EPropertyType::String; };
+template <> struct TPropertyTypeOf<FName> { static constexpr EPropertyType Type = EPropertyType::Name; };
+template <> struct TPropertyTypeOf<FVector> { static constexpr EPropertyType Type = EPropertyType::Vector; };
+template <> struct TPropertyTypeOf<FVector2D> { static constexpr EPropertyType Type = EPropertyType::Vector2D; };
+template <> struct TPropertyTypeOf<FRotator> { static constexpr EPropertyType Type = EPropertyType::Rotator; };
+template <> struct TPropertyTypeOf<FTransform> { static constexpr EPropertyType Type = EPropertyType::Transform; };
+template <> struct TPropertyTypeOf<FLinearColor> { static constexpr EPropertyType Type = EPropertyType::LinearColor; };
+template <> struct TPropertyTypeOf<FColor> { static constexpr EPropertyType Type = EPropertyType::Color; };
+template <> struct TPropertyTypeOf<FSoftObjectPath> { static constexpr EPropertyType Type = EPropertyType::SoftObjectPath; };
+template <class E> struct TPropertyTypeOf<E, std::enable_if_t<std::is_enum_v<E>>>
+{
+    static constexpr EPropertyType Type = EPropertyType::Enum;
+};
+template <class V> struct TPropertyTypeOf<std::vector<V>> { static constexpr EPropertyType Type = EPropertyType::Array; };
+
+// One settable property of a class. Type-erased: the class registry keeps a list per class.
+class FProperty
+{
+public:
+    using FSetter = std::function<bool(UObject*, const FJson&, std::string&)>;
+    using FGetter = std::function<FJson(const UObject*)>;
+
+    FProperty(FName InName, EPropertyType InType, EPropertyType InInner, FSetter InSet, FGetter InGet)
+        : Name(InName), Type(InType), InnerType(InInner), Setter(std::move(InSet)), Getter(std::move(InGet))
+    {
+    }
+
+    FName GetFName() const { return Name; }
+    EPropertyType GetType() const { return Type; }
+    // Element type of an array (the type itself otherwise).
+    EPropertyType GetInnerType() const { return InnerType; }
+
+    // False with a sentence when the value does not convert; the member is then unchanged.
+    bool SetValue(UObject* Object, const FJson& Value, std::string* OutError = nullptr) const;
+    FJson GetValue(const UObject* Object) const { return Getter(Object); }
+
+private:
+    FName Name;
+    EPropertyType Type;
+    EPropertyType InnerType;
+    FSetter Setter;
+    FGetter Getter;
+};
+
+template <class V> struct TPropertyInner
+{
+    static constexpr EPropertyType Type = TPropertyTypeOf<V>::Type;
+};
+template <class V> struct TPropertyInner<std::vector<V>>
+{
+    static constexpr EPropertyType Type = TPropertyTypeOf<V>::Type;
+};

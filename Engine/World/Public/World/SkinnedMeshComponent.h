@@ -1,0 +1,77 @@
+#pragma once
+
+#include "World/MeshComponent.h"
+
+#include "Core/Transform.h"
+
+#include <string>
+#include <vector>
+
+class USkeletalMesh;
+
+namespace EBoneSpaces
+{
+enum Type : uint8_t
+{
+    WorldSpace,
+    ComponentSpace,
+};
+}
+
+// A mesh posed by a skeleton. The pose is data: one transform per bone in component space, which
+// animation, physics or a poseable mesh write and everyone reads. Sockets are the mesh's sockets
+// and its bones (a bone name works as a socket name).
+class USkinnedMeshComponent : public UMeshComponent
+{
+public:
+    using Super = UMeshComponent;
+
+    static void DeclareProperties(UClass& Class);
+
+    USkeletalMesh* GetSkeletalMeshAsset() const { return SkeletalMesh; }
+    // Sets the mesh; the pose goes back to the reference pose.
+    virtual void SetSkeletalMesh(USkeletalMesh* NewMesh, bool bReinitPose = true);
+    void SetSkeletalMeshAsset(USkeletalMesh* NewMesh) { SetSkeletalMesh(NewMesh); }
+
+    int32_t GetNumBones() const;
+    // -1 when the mesh has no such bone.
+    int32_t GetBoneIndex(FName BoneName) const;
+    FName GetBoneName(int32_t BoneIndex) const;
+    // None for the root or an unknown bone.
+    FName GetParentBone(FName BoneName) const;
+    // World transform of a bone; the component's transform for an invalid index.
+    FTransform GetBoneTransform(int32_t BoneIndex) const;
+    FTransform GetBoneTransform(int32_t BoneIndex, const FTransform& LocalToWorld) const;
+    FVector GetBoneLocation(FName BoneName, EBoneSpaces::Type Space = EBoneSpaces::WorldSpace) const;
+    FQuat GetBoneQuaternion(FName BoneName, EBoneSpaces::Type Space = EBoneSpaces::WorldSpace) const;
+    // The bone nearest to TestLocation (world), None without bones.
+    FName FindClosestBone(const FVector& TestLocation, FVector* BoneLocation = nullptr) const;
+
+    bool DoesSocketExist(FName InSocketName) const override;
+    FTransform GetSocketTransform(FName InSocketName, ERelativeTransformSpace Space = RTS_World) const override;
+    // The bone a socket (or bone) name refers to; None when neither.
+    FName GetSocketBoneName(FName InSocketName) const;
+    std::vector<FName> GetAllSocketNames() const;
+
+    // The pose in component space, one per bone.
+    const std::vector<FTransform>& GetComponentSpaceTransforms() const { return ComponentSpaceTransforms; }
+    // Replaces the pose (size must match the bone count; otherwise ignored); attached children follow.
+    void SetComponentSpaceTransforms(const std::vector<FTransform>& NewTransforms);
+    // Sets one bone in component space (children of the bone are not moved); false for a bad index.
+    bool SetBoneTransformInComponentSpace(int32_t BoneIndex, const FTransform& Transform);
+    // Call after writing the pose through SetBoneTransformInComponentSpace: bounds, children.
+    void FinalizeBoneTransform();
+    // Back to the reference pose.
+    void ResetToRefPose();
+
+    FBoxSphereBounds CalcLocalBounds() const override;
+
+protected:
+    int32_t GetAssetMaterialCount() const override;
+    UMaterialInterface* GetAssetMaterial(int32_t Index) const override;
+    FName GetAssetMaterialSlotName(int32_t Index) const override;
+    virtual void OnPoseChanged();
+
+    USkeletalMesh* SkeletalMesh = nullptr;
+    std::vector<FTransform> ComponentSpaceTransforms;
+};

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+class UObject;
+class UClass;
+
+// An asset reference kept as its object path ("/Game/RBL/Meshes/SM_Crate.SM_Crate"), resolved
+// through the asset registry when asked. An empty path refers to nothing.
+struct FSoftObjectPath
+{
+    std::string Path;
+
+    FSoftObjectPath() = default;
+    FSoftObjectPath(std::string_view InPath) : Path(InPath) {}
+    FSoftObjectPath(const char* InPath) : Path(InPath ? InPath : "") {}
+
+    bool IsNull() const { return Path.empty(); }
+    bool IsValid() const { return !Path.empty(); }
+    const std::string& ToString() const { return Path; }
+    // "/Game/A/B.B" -> "/Game/A/B"; a path without "." is its own package.
+    std::string GetLongPackageName() const;
+    // "/Game/A/B.B" -> "B"; without ".", the last path component.
+    std::string GetAssetName() const;
+    // The registered asset, loaded quietly; null when missing.
+    UObject* TryLoad() const;
+    UObject* ResolveObject() const { return TryLoad(); }
+
+    bool operator==(const FSoftObjectPath& O) const { return Path == O.Path; }
+    bool operator!=(const FSoftObjectPath& O) const { return Path != O.Path; }
+};
+
+// A typed asset reference by path.
+template <class T> struct TSoftObjectPtr
+{
+    FSoftObjectPath ObjectPath;
+
+    TSoftObjectPtr() = default;
+    TSoftObjectPtr(const FSoftObjectPath& P) : ObjectPath(P) {}
+    TSoftObjectPtr(std::string_view P) : ObjectPath(P) {}
+
+    bool IsNull() const { return ObjectPath.IsNull(); }
+    const FSoftObjectPath& ToSoftObjectPath() const { return ObjectPath; }
+    std::string ToString() const { return ObjectPath.ToString(); }
+    // The asset as T; null when missing or of another type.
+    T* LoadSynchronous() const;
+    T* Get() const { return LoadSynchronous(); }
+};

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "World/WorldSubsystem.h"
+
+// Stat identifier placeholder for the tickable interface (there is no stats system).
+struct TStatId
+{
+};
+
+// A world subsystem ticked once per frame, after the actors of the post-physics group and before
+// the post-update group, with the world's undilated frame delta. Tickable subsystems tick in the
+// order they were initialised.
+class UTickableWorldSubsystem : public UWorldSubsystem
+{
+public:
+    using Super = UWorldSubsystem;
+
+    virtual void Tick(float DeltaTime) { (void)DeltaTime; }
+    virtual bool IsTickable() const { return true; }
+    virtual TStatId GetStatId() const { return {}; }
+};
