@@ -27,9 +27,7 @@ public:
     // Called on the audio thread before the first and after the last OnGenerateAudio.
     virtual void OnBeginGenerate() {}
     virtual void OnEndGenerate() {}
-    // Frames the generator prefers per call; 0 lets its owner decide.
-    virtual int32_t GetDesiredNumFramesPerCallback() const { return 0; }
-    // 1 (mono, played on both sides) or 2 (interleaved stereo).
+    // The channels the generator renders; its owner's channel count is what the mixer asks for.
     virtual int32_t GetNumChannels() const { return 2; }
 };
 
