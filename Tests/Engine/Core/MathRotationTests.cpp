@@ -229,6 +229,11 @@ TEST(MathRotation, AxisAngleSlerpAndDistances)
     EXPECT_NEAR(A.AngularDistance(-B), FMath::HALF_PI, 1e-9);
     EXPECT_NEAR(B.AngularDistance(B), 0.0, 1e-6);
 
+    // A quarter turn built from the single-precision constant has the float angle's sine and cosine.
+    const FQuat Quarter(FVector(0, 0, 1), static_cast<double>(FMath::FLOAT_HALF_PI));
+    EXPECT_DOUBLE_EQ(Quarter.Z, 0.7071067966408575);
+    EXPECT_DOUBLE_EQ(Quarter.W, 0.7071067657322372);
+
     FQuat Z(0, 0, 0, 0);
     Z.Normalize();
     EXPECT_EQ(Z, FQuat::Identity);

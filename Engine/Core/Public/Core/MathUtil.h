@@ -21,6 +21,9 @@ struct FMath
     static constexpr double KINDA_SMALL_NUMBER = 1.e-4;
     static constexpr double BIG_NUMBER = 3.4e+38;
     static constexpr float FLOAT_PI = 3.1415926535897932f;
+    // The single-precision quarter and full turns (half of FLOAT_HALF_PI has sine 0.7071067966408575).
+    static constexpr float FLOAT_HALF_PI = 1.57079632679489661923f;
+    static constexpr float FLOAT_TWO_PI = 6.28318530717958647692f;
     static constexpr float FLOAT_SMALL_NUMBER = 1.e-8f;
     static constexpr float FLOAT_KINDA_SMALL_NUMBER = 1.e-4f;
     static constexpr double THRESH_VECTOR_NORMALIZED = 0.01;
