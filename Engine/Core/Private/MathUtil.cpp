@@ -1,10 +1,10 @@
 #include "Core/MathUtil.h"
 
 #include "Core/Quat.h"
-#include "Core/RandomStream.h"
 #include "Core/Rotator.h"
 #include "Core/Vector.h"
 #include "Core/Vector2D.h"
+#include "RandomDraws.h"
 
 #include <atomic>
 #include <bit>
@@ -492,11 +492,6 @@ std::uint32_t StepGlobalSeed()
     return New;
 }
 
-// A stream positioned at a freshly taken state, for the vector draws that need several fractions.
-FRandomStream TakeGlobalStream()
-{
-    return FRandomStream(static_cast<std::int32_t>(StepGlobalSeed()));
-}
 } // namespace
 
 void FMath::RandInit(std::int32_t Seed)
@@ -539,15 +534,15 @@ bool FMath::RandBool()
 
 FVector FMath::VRand()
 {
-    return TakeGlobalStream().GetUnitVector();
+    return RBLDrawUnitVector([] { return FRand(); });
 }
 
 FVector FMath::VRandCone(const FVector& Dir, float ConeHalfAngleRad)
 {
-    return TakeGlobalStream().VRandCone(Dir, ConeHalfAngleRad);
+    return RBLDrawCone([] { return FRand(); }, Dir, ConeHalfAngleRad);
 }
 
 FVector FMath::VRandCone(const FVector& Dir, float HorizontalConeHalfAngleRad, float VerticalConeHalfAngleRad)
 {
-    return TakeGlobalStream().VRandCone(Dir, HorizontalConeHalfAngleRad, VerticalConeHalfAngleRad);
+    return RBLDrawEllipticalCone([] { return FRand(); }, Dir, HorizontalConeHalfAngleRad, VerticalConeHalfAngleRad);
 }

@@ -1,5 +1,6 @@
 #include "Core/MathUtil.h"
 #include "Core/Quat.h"
+#include "Core/RandomStream.h"
 #include "Core/Rotator.h"
 #include "Core/Vector.h"
 #include "Core/Vector2D.h"
@@ -260,6 +261,18 @@ TEST(MathUtil, LinePlaneIntersection)
     const FVector Hit =
         FMath::LinePlaneIntersection(FVector(0, 0, 10), FVector(10, 0, -10), FVector(0, 0, 0), FVector(0, 0, 1));
     EXPECT_TRUE(Hit.Equals(FVector(5, 0, 0), 1e-12));
+}
+
+TEST(MathUtil, UnseededHelpersDrawLikeAStream)
+{
+    // The process-wide stream follows the same rule as FRandomStream, draw for draw.
+    FMath::RandInit(1);
+    FRandomStream S(1);
+    EXPECT_EQ(FMath::FRand(), S.GetFraction());
+    EXPECT_EQ(FMath::VRand(), S.GetUnitVector());
+    EXPECT_EQ(FMath::VRandCone(FVector(1, 0, 0), 0.3f), S.VRandCone(FVector(1, 0, 0), 0.3f));
+    EXPECT_EQ(FMath::RandRange(0, 9), S.RandRange(0, 9));
+    EXPECT_EQ(FMath::FRandRange(-5.0, 5.0), S.FRandRange(-5.0, 5.0));
 }
 
 TEST(MathUtil, UnseededHelpersStayInRange)
