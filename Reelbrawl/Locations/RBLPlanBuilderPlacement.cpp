@@ -180,9 +180,12 @@ bool FRBLPlanBuilder::HasClearPath(const FVector& P, const FVector& From) const
             return false;
         }
     }
+    // A circle that holds either end (the one in front of a doorway holds its door point) cannot
+    // be walked around, so only circles outside both ends are tested.
     for (const FRBLBlockerCircle& Circle : blockers)
     {
         if (Circle.centre.Z < 100.0 && FVector::Dist2D(P, Circle.centre) > Circle.radius &&
+            FVector::Dist2D(From, Circle.centre) > Circle.radius &&
             RBLDistanceToSegment(Circle.centre, P, From) < 0.6f * Circle.radius + 25.0f)
         {
             return false;

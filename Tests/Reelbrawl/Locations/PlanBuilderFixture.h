@@ -57,7 +57,7 @@ struct FStageBuilder
         B.firstPiece = static_cast<int>(Plan.shell.size());
         const bool bOutdoor = Shape == ERBLSetShape::Street || Shape == ERBLSetShape::Towers ||
                               Shape == ERBLSetShape::Rooftops || B.tmpl.openAir;
-        if (Shape != ERBLSetShape::Room)
+        if (Shape == ERBLSetShape::Street || Shape == ERBLSetShape::Towers || Shape == ERBLSetShape::Rooftops)
         {
             B.minX = StartX + 760;
         }
