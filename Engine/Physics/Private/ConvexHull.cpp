@@ -1,0 +1,191 @@
+#include "ConvexHull.h"
+
+#include <LinearMath/btConvexHullComputer.h>
+
+#include <algorithm>
+#include <cmath>
+
+float FConvexHull::SignedDistance(const btVector3& P) const
+{
+    float Best = -3.4e38f;
+    for (std::size_t I = 0; I < PlaneNormals.size(); ++I)
+    {
+        Best = std::max(Best, PlaneNormals[I].dot(P) - PlaneDistances[I]);
+    }
+    return Best;
+}
+
+void FConvexHull::GetBounds(btVector3& OutMin, btVector3& OutMax) const
+{
+    OutMin = btVector3(3.4e38f, 3.4e38f, 3.4e38f);
+    OutMax = -OutMin;
+    for (const btVector3& V : Vertices)
+    {
+        OutMin.setMin(V);
+        OutMax.setMax(V);
+    }
+}
+
+void FConvexHull::Triangulate(std::vector<std::int32_t>& OutIndices) const
+{
+    for (const std::vector<std::int32_t>& Face : Faces)
+    {
+        for (std::size_t I = 1; I + 1 < Face.size(); ++I)
+        {
+            OutIndices.push_back(Face[0]);
+            OutIndices.push_back(Face[I]);
+            OutIndices.push_back(Face[I + 1]);
+        }
+    }
+}
+
+bool RBLBuildConvexHull(const std::vector<btVector3>& Points, FConvexHull& OutHull)
+{
+    OutHull = FConvexHull();
+    if (Points.size() < 4)
+    {
+        return false;
+    }
+    // Double input keeps centimetre coordinates of large sets exact enough for the face planes.
+    std::vector<double> Coords;
+    Coords.reserve(Points.size() * 3);
+    for (const btVector3& P : Points)
+    {
+        Coords.push_back(P.x());
+        Coords.push_back(P.y());
+        Coords.push_back(P.z());
+    }
+    btConvexHullComputer Computer;
+    Computer.compute(Coords.data(), static_cast<int>(sizeof(double) * 3), static_cast<int>(Points.size()), 0.0, 0.0);
+    if (Computer.vertices.size() < 4 || Computer.faces.size() < 4)
+    {
+        return false;
+    }
+    for (int I = 0; I < Computer.vertices.size(); ++I)
+    {
+        OutHull.Vertices.push_back(Computer.vertices[I]);
+    }
+    btVector3 Mean(0, 0, 0);
+    for (const btVector3& V : OutHull.Vertices)
+    {
+        Mean += V;
+    }
+    Mean /= static_cast<float>(OutHull.Vertices.size());
+
+    for (int F = 0; F < Computer.faces.size(); ++F)
+    {
+        std::vector<std::int32_t> Loop;
+        const btConvexHullComputer::Edge* First = &Computer.edges[Computer.faces[F]];
+        const btConvexHullComputer::Edge* E = First;
+        do
+        {
+            Loop.push_back(E->getSourceVertex());
+            E = E->getNextEdgeOfFace();
+        } while (E != First && Loop.size() < 1024);
+        if (Loop.size() < 3)
+        {
+            continue;
+        }
+        // Newell's normal is robust for slightly non-planar loops.
+        btVector3 N(0, 0, 0);
+        for (std::size_t I = 0; I < Loop.size(); ++I)
+        {
+            const btVector3& A = OutHull.Vertices[Loop[I]];
+            const btVector3& B = OutHull.Vertices[Loop[(I + 1) % Loop.size()]];
+            N += btVector3((A.y() - B.y()) * (A.z() + B.z()), (A.z() - B.z()) * (A.x() + B.x()),
+                           (A.x() - B.x()) * (A.y() + B.y()));
+        }
+        const float Len = N.length();
+        if (Len <= 1e-12f)
+        {
+            continue;
+        }
+        N /= Len;
+        btVector3 FaceCentre(0, 0, 0);
+        for (std::int32_t Index : Loop)
+        {
+            FaceCentre += OutHull.Vertices[Index];
+        }
+        FaceCentre /= static_cast<float>(Loop.size());
+        if (N.dot(FaceCentre - Mean) < 0.f)
+        {
+            N = -N;
+            std::reverse(Loop.begin(), Loop.end());
+        }
+        OutHull.PlaneNormals.push_back(N);
+        OutHull.PlaneDistances.push_back(N.dot(FaceCentre));
+        OutHull.Faces.push_back(std::move(Loop));
+    }
+
+    // Volume and centroid from tetrahedra spanned by the mean point and the face fans.
+    double Volume = 0.0;
+    double Cx = 0.0, Cy = 0.0, Cz = 0.0;
+    for (const std::vector<std::int32_t>& Face : OutHull.Faces)
+    {
+        for (std::size_t I = 1; I + 1 < Face.size(); ++I)
+        {
+            const btVector3 A = OutHull.Vertices[Face[0]] - Mean;
+            const btVector3 B = OutHull.Vertices[Face[I]] - Mean;
+            const btVector3 C = OutHull.Vertices[Face[I + 1]] - Mean;
+            const double V = static_cast<double>(A.dot(B.cross(C))) / 6.0;
+            Volume += V;
+            Cx += V * (A.x() + B.x() + C.x()) / 4.0;
+            Cy += V * (A.y() + B.y() + C.y()) / 4.0;
+            Cz += V * (A.z() + B.z() + C.z()) / 4.0;
+        }
+    }
+    if (Volume <= 1e-9 || OutHull.Faces.size() < 4)
+    {
+        OutHull = FConvexHull();
+        return false;
+    }
+    OutHull.Volume = static_cast<float>(Volume);
+    OutHull.Centroid = Mean + btVector3(static_cast<float>(Cx / Volume), static_cast<float>(Cy / Volume),
+                                        static_cast<float>(Cz / Volume));
+    return true;
+}
+
+bool RBLClipConvexHull(const FConvexHull& Hull, const btVector3& N, float D, FConvexHull& OutHull)
+{
+    // The clipped solid is the hull of the kept vertices and of the plane's crossings of every segment
+    // between a kept and a dropped vertex: such segments lie inside the solid, so their crossings lie
+    // in the cut face, and the true edges are among them.
+    std::vector<btVector3> Kept;
+    std::vector<btVector3> Dropped;
+    std::vector<float> KeptD;
+    std::vector<float> DroppedD;
+    for (const btVector3& V : Hull.Vertices)
+    {
+        const float S = N.dot(V) - D;
+        if (S <= 0.f)
+        {
+            Kept.push_back(V);
+            KeptD.push_back(S);
+        }
+        else
+        {
+            Dropped.push_back(V);
+            DroppedD.push_back(S);
+        }
+    }
+    if (Kept.empty())
+    {
+        OutHull = FConvexHull();
+        return false;
+    }
+    if (Dropped.empty())
+    {
+        OutHull = Hull;
+        return true;
+    }
+    std::vector<btVector3> Points = Kept;
+    for (std::size_t I = 0; I < Kept.size(); ++I)
+    {
+        for (std::size_t J = 0; J < Dropped.size(); ++J)
+        {
+            const float T = KeptD[I] / (KeptD[I] - DroppedD[J]);
+            Points.push_back(Kept[I] + (Dropped[J] - Kept[I]) * T);
+        }
+    }
+    return RBLBuildConvexHull(Points, OutHull);
+}
