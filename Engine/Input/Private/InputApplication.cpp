@@ -132,9 +132,9 @@ void FInputApplication::Tick(float DeltaSeconds)
         {
             FKeyEvent Event = Item.KeyEvent;
             Event.Modifiers = Modifiers;
+            Event.Character = TranslateCharacter(Event.Key, Modifiers);
             if (Item.bDown)
             {
-                Event.Character = TranslateCharacter(Event.Key, Modifiers);
                 ProcessKeyDownEvent(Event);
             }
             else

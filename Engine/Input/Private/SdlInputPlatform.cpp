@@ -227,10 +227,17 @@ public:
                     {
                         KeyEvent.Character = FInputApplication::TranslateCharacter(*Key, KeyEvent.Modifiers);
                     }
+                    PressedCharacters[E.key.keysym.sym] = KeyEvent.Character;
                     App.ProcessKeyDownEvent(KeyEvent);
                 }
                 else
                 {
+                    auto It = PressedCharacters.find(E.key.keysym.sym);
+                    if (It != PressedCharacters.end())
+                    {
+                        KeyEvent.Character = It->second;
+                        PressedCharacters.erase(It);
+                    }
                     App.ProcessKeyUpEvent(KeyEvent);
                 }
                 break;
@@ -393,6 +400,7 @@ private:
     bool bUp = false;
     std::vector<SDL_Event> Events;
     std::unordered_map<SDL_JoystickID, SDL_GameController*> Controllers;
+    std::unordered_map<SDL_Keycode, char32_t> PressedCharacters; // what each held key typed
     bool TriggerDown[2] = {false, false};
 };
 } // namespace

@@ -28,10 +28,15 @@ public:
         Seen.push_back(Event);
         return Event.Key == Key;
     }
-    bool HandleKeyUpEvent(FInputApplication&, const FKeyEvent& Event) override { return Event.Key == Key; }
+    bool HandleKeyUpEvent(FInputApplication&, const FKeyEvent& Event) override
+    {
+        SeenUp.push_back(Event);
+        return Event.Key == Key;
+    }
     const char* GetDebugName() const override { return "ConsumingProcessor"; }
     FKey Key;
     std::vector<FKeyEvent> Seen;
+    std::vector<FKeyEvent> SeenUp;
 };
 } // namespace
 
@@ -162,6 +167,7 @@ TEST_F(InputApplicationTest, KeyEventsCarryTheirCharacterWithTheHeldModifiers)
     {
         SCOPED_TRACE(Case.Key.GetName());
         Processor->Seen.clear();
+        Processor->SeenUp.clear();
         for (const FKey& Held : Case.Held)
         {
             App().InjectKey(Held, true);
@@ -176,6 +182,9 @@ TEST_F(InputApplicationTest, KeyEventsCarryTheirCharacterWithTheHeldModifiers)
         ASSERT_EQ(Processor->Seen.size(), Case.Held.size() + 1);
         const FKeyEvent& Event = Processor->Seen.back();
         EXPECT_EQ(Event.GetCharacter(), Case.Expected);
+        // The release carries the character too (the held modifiers are released after it).
+        ASSERT_FALSE(Processor->SeenUp.empty());
+        EXPECT_EQ(Processor->SeenUp[0].GetCharacter(), Case.Expected);
         EXPECT_EQ(Event.IsControlDown(), Case.Held.size() == 1 && Case.Held[0] == EKeys::LeftControl);
     }
     EXPECT_FALSE(App().GetModifierKeys().IsShiftDown());

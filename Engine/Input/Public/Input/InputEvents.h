@@ -32,8 +32,9 @@ struct FKeyEvent
     FKey Key;
     FModifierKeysState Modifiers;
     bool bIsRepeat = false;
-    // The character the platform's keyboard layout gives for this press with its modifiers, or 0
-    // when it gives none or more than one (dead keys, function keys, releases).
+    // The character the platform's keyboard layout gives for this key with its modifiers (for a
+    // release, the one its press gave), or 0 when it gives none or more than one (dead keys,
+    // function keys).
     char32_t Character = 0;
     uint32_t KeyCode = 0; // the platform's key code, 0 for injected events
     int32_t UserIndex = 0;
