@@ -89,28 +89,34 @@ void FGpuMesh::Upload(const FGpuMeshData& Data)
     IndexCount = static_cast<int>(Data.Indices.size());
 }
 
-void FGpuMesh::UploadInstances(const float* Matrices, int Count)
+void FGpuMesh::Draw(int FirstIndex, int Count) const
 {
-    if (!Vao.IsValid())
+    if (Count < 0)
+    {
+        Count = IndexCount - FirstIndex;
+    }
+    if (Count <= 0 || FirstIndex < 0 || FirstIndex + Count > IndexCount)
     {
         return;
     }
-    if (!Instances.IsValid())
+    glBindVertexArray(Vao.Get());
+    glDrawElements(GL_TRIANGLES, Count, GL_UNSIGNED_INT,
+                   reinterpret_cast<void*>(static_cast<uintptr_t>(FirstIndex) * sizeof(uint32_t)));
+    glBindVertexArray(0);
+}
+
+void FGpuMesh::DrawInstanced(GLuint InstanceBuffer, int InstanceCount, int FirstIndex, int Count) const
+{
+    if (Count < 0)
     {
-        Instances = FGLBuffer(GLGenBuffer());
+        Count = IndexCount - FirstIndex;
+    }
+    if (Count <= 0 || InstanceCount <= 0 || FirstIndex < 0 || FirstIndex + Count > IndexCount || !InstanceBuffer)
+    {
+        return;
     }
     glBindVertexArray(Vao.Get());
-    glBindBuffer(GL_ARRAY_BUFFER, Instances.Get());
-    const size_t Bytes = static_cast<size_t>(std::max(Count, 0)) * 16 * sizeof(float);
-    if (Bytes > InstanceCapacity)
-    {
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(Bytes), Matrices, GL_DYNAMIC_DRAW);
-        InstanceCapacity = Bytes;
-    }
-    else if (Bytes > 0)
-    {
-        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(Bytes), Matrices);
-    }
+    glBindBuffer(GL_ARRAY_BUFFER, InstanceBuffer);
     for (int Column = 0; Column < 4; ++Column)
     {
         const GLuint Location = static_cast<GLuint>(4 + Column);
@@ -119,44 +125,33 @@ void FGpuMesh::UploadInstances(const float* Matrices, int Count)
                               reinterpret_cast<void*>(static_cast<uintptr_t>(Column * 4 * sizeof(float))));
         glVertexAttribDivisor(Location, 1);
     }
+    glDrawElementsInstanced(GL_TRIANGLES, Count, GL_UNSIGNED_INT,
+                            reinterpret_cast<void*>(static_cast<uintptr_t>(FirstIndex) * sizeof(uint32_t)),
+                            InstanceCount);
+    for (int Column = 0; Column < 4; ++Column)
+    {
+        glDisableVertexAttribArray(static_cast<GLuint>(4 + Column));
+    }
     glBindVertexArray(0);
-    InstanceCount = std::max(Count, 0);
 }
 
-void FGpuMesh::Draw(bool bInstanced) const
+void FGpuStreamBuffer::Upload(const void* Data, size_t Bytes)
 {
-    if (IndexCount == 0)
+    if (!Buffer.IsValid())
     {
-        return;
+        Buffer = FGLBuffer(GLGenBuffer());
     }
-    glBindVertexArray(Vao.Get());
-    if (bInstanced)
+    glBindBuffer(GL_ARRAY_BUFFER, Buffer.Get());
+    if (Bytes > Capacity)
     {
-        if (InstanceCount > 0)
-        {
-            glDrawElementsInstanced(GL_TRIANGLES, IndexCount, GL_UNSIGNED_INT, nullptr, InstanceCount);
-        }
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(Bytes), Data, GL_DYNAMIC_DRAW);
+        Capacity = Bytes;
     }
-    else
+    else if (Bytes > 0)
     {
-        if (Instances.IsValid())
-        {
-            // A plain draw of a mesh that also has instances: the matrix attributes go back to identity.
-            for (int Column = 0; Column < 4; ++Column)
-            {
-                glDisableVertexAttribArray(static_cast<GLuint>(4 + Column));
-            }
-        }
-        glDrawElements(GL_TRIANGLES, IndexCount, GL_UNSIGNED_INT, nullptr);
-        if (Instances.IsValid())
-        {
-            for (int Column = 0; Column < 4; ++Column)
-            {
-                glEnableVertexAttribArray(static_cast<GLuint>(4 + Column));
-            }
-        }
+        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(Bytes), Data);
     }
-    glBindVertexArray(0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
 }
 
 void FGpuTexture::Upload(int InWidth, int InHeight, EGpuTextureFormat InFormat, const void* Pixels, bool bBgra,

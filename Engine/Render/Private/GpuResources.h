@@ -25,22 +25,32 @@ class FGpuMesh
 public:
     // Replaces the buffers with the data; an empty mesh draws nothing.
     void Upload(const FGpuMeshData& Data);
-    // Per-instance transforms: 16 floats each (column-major model matrices).
-    void UploadInstances(const float* Matrices, int Count);
-    // Draws the triangles (instanced when instances were uploaded and bInstanced).
-    void Draw(bool bInstanced) const;
+    // Draws a range of the triangles (FirstIndex and IndexCount in indices; -1: all).
+    void Draw(int FirstIndex = 0, int Count = -1) const;
+    // Draws the range once per instance of the buffer (16 floats per instance, column-major
+    // model matrices in component space).
+    void DrawInstanced(GLuint InstanceBuffer, int InstanceCount, int FirstIndex = 0, int Count = -1) const;
 
     bool IsEmpty() const { return IndexCount == 0; }
-    int GetInstanceCount() const { return InstanceCount; }
+    int GetIndexCount() const { return IndexCount; }
 
 private:
     FGLVertexArray Vao;
     FGLBuffer Vertices;
     FGLBuffer Elements;
-    FGLBuffer Instances;
     int IndexCount = 0;
-    int InstanceCount = 0;
-    size_t InstanceCapacity = 0;
+};
+
+// A growing GL buffer rewritten by the CPU (instances, skinned vertices).
+class FGpuStreamBuffer
+{
+public:
+    void Upload(const void* Data, size_t Bytes);
+    GLuint Get() const { return Buffer.Get(); }
+
+private:
+    FGLBuffer Buffer;
+    size_t Capacity = 0;
 };
 
 enum class EGpuTextureFormat : uint8_t

@@ -51,8 +51,12 @@ bool FRenderDevice::Create(bool bWindow, const std::string& Title, int Width, in
     {
         return false;
     }
+    static uint32_t NextGeneration = 1;
+    RBLSetGLGeneration(NextGeneration++);
     if (!Device->Init(OutError))
     {
+        Device.reset();
+        RBLSetGLGeneration(0);
         return false;
     }
     Instance() = std::move(Device);
@@ -67,6 +71,7 @@ void FRenderDevice::Destroy()
         // GL objects go first, the context last.
         std::unique_ptr<FGLContext> Context = std::move(Instance()->Context);
         Instance().reset();
+        RBLSetGLGeneration(0);
         Context.reset();
     }
 }

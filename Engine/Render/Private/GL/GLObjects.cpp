@@ -4,6 +4,8 @@
 
 namespace
 {
+uint32_t GGLGeneration = 0;
+
 GLuint CompileStage(GLenum Stage, const std::string& Source, std::string& OutLog)
 {
     GLuint Shader = glCreateShader(Stage);
@@ -63,4 +65,14 @@ FGLProgram GLBuildProgram(const std::string& VertexSource, const std::string& Fr
         return FGLProgram();
     }
     return FGLProgram(Program);
+}
+
+uint32_t RBLGetGLGeneration()
+{
+    return GGLGeneration;
+}
+
+void RBLSetGLGeneration(uint32_t Generation)
+{
+    GGLGeneration = Generation;
 }

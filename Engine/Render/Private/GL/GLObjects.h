@@ -2,26 +2,36 @@
 
 #include "GL/GLApi.h"
 
+#include <cstdint>
 #include <string>
 #include <utility>
 
-// Move-only owners of GL object names. Each deletes its name on destruction; a default-made
-// one holds 0 and is not valid. They must be destroyed while their context is current.
+// The context generation: bumped when a context is made, 0 while none exists. A name made in
+// one context is never deleted in another (objects can outlive the renderer).
+uint32_t RBLGetGLGeneration();
+void RBLSetGLGeneration(uint32_t Generation);
+
+// Move-only owners of GL object names. Each deletes its name on destruction (only while the
+// context it was made in is current); a default-made one holds 0 and is not valid.
 template <void (*DeleteFn)(GLuint)>
 class TGLName
 {
 public:
     TGLName() = default;
-    explicit TGLName(GLuint InName) : Name(InName) {}
+    explicit TGLName(GLuint InName) : Name(InName), Generation(RBLGetGLGeneration()) {}
     TGLName(const TGLName&) = delete;
     TGLName& operator=(const TGLName&) = delete;
-    TGLName(TGLName&& Other) noexcept : Name(std::exchange(Other.Name, 0)) {}
+    TGLName(TGLName&& Other) noexcept
+        : Name(std::exchange(Other.Name, 0)), Generation(std::exchange(Other.Generation, 0))
+    {
+    }
     TGLName& operator=(TGLName&& Other) noexcept
     {
         if (this != &Other)
         {
             Reset();
             Name = std::exchange(Other.Name, 0);
+            Generation = std::exchange(Other.Generation, 0);
         }
         return *this;
     }
@@ -29,17 +39,20 @@ public:
 
     void Reset()
     {
-        if (Name != 0)
+        if (Name != 0 && Generation != 0 && Generation == RBLGetGLGeneration())
         {
             DeleteFn(Name);
-            Name = 0;
         }
+        Name = 0;
+        Generation = 0;
     }
-    bool IsValid() const { return Name != 0; }
+    // False for 0 and for a name of an earlier context.
+    bool IsValid() const { return Name != 0 && Generation == RBLGetGLGeneration(); }
     GLuint Get() const { return Name; }
 
 private:
     GLuint Name = 0;
+    uint32_t Generation = 0;
 };
 
 namespace GLDelete

@@ -150,7 +150,7 @@ void main()
 
 const char* const DefaultSurface = R"GLSL(
 uniform vec4 uBaseColor;
-uniform vec3 uEmissiveColor;
+uniform vec4 uEmissiveColor;
 uniform float uOpacity;
 uniform int uHasTexture;
 uniform int uTextureIsEmissive;
@@ -163,7 +163,7 @@ void RBLSurface(inout FSurface S)
         Texel = texture(uTexture, S.UV);
     }
     S.BaseColor = uBaseColor.rgb * S.VertexColor.rgb * (uTextureIsEmissive != 0 ? vec3(1.0) : Texel.rgb);
-    S.Emissive = uEmissiveColor * (uTextureIsEmissive != 0 ? Texel.rgb : vec3(1.0));
+    S.Emissive = uEmissiveColor.rgb * (uTextureIsEmissive != 0 ? Texel.rgb : vec3(1.0));
     S.Opacity = uOpacity * Texel.a * S.VertexColor.a;
     S.OpacityMask = S.Opacity;
 }

@@ -4,8 +4,9 @@
 #include <vector>
 
 // Materials whose look is more than a colour bring their own surface function, registered under
-// the object path of their base material (the material at the root of an instance's parent
-// chain). Every draw of a primitive using that material, or an instance of it, runs the function.
+// a shader name. A base material uses it when its ShaderName is that name, or when the name is
+// the base material's object path; every draw with that material, or an instance of it, runs the
+// function. Blend mode and shading model stay the base material's.
 //
 // The function is GLSL 3.30: `void RBLSurface(inout FSurface S)` sets S.BaseColor (lit albedo),
 // S.Emissive (added light), S.Opacity (translucent) and S.OpacityMask (masked); it can read S.UV,
@@ -15,14 +16,6 @@
 // texture "Foo" -> `uniform sampler2D T_Foo;` (white when unset). The declarations are added
 // for the function; values come from the material chain (instance overrides first), else
 // from the defaults given here.
-enum class EMaterialShaderBlend : unsigned char
-{
-    Opaque,
-    Masked,
-    Translucent,
-    Additive,
-};
-
 struct FMaterialShaderParameter
 {
     std::string Name;
@@ -35,16 +28,15 @@ struct FMaterialShaderDesc
     std::vector<FMaterialShaderParameter> Scalars;
     std::vector<FMaterialShaderParameter> Vectors;
     std::vector<std::string> Textures;
-    EMaterialShaderBlend Blend = EMaterialShaderBlend::Opaque;
-    bool bLit = true;
 };
 
 struct FMaterialShaderRegistry
 {
-    // Registers (or replaces) the surface of a base material path. False with OutError when the
-    // source does not compile (only checked while a renderer runs; otherwise at first use).
-    static bool Register(const std::string& BaseMaterialPath, const FMaterialShaderDesc& Desc,
+    // Registers (or replaces) a surface. False with OutError when the source does not compile
+    // (checked at once while a renderer runs, else at first use, where a failing surface draws
+    // with the default one).
+    static bool Register(const std::string& ShaderName, const FMaterialShaderDesc& Desc,
                          std::string* OutError = nullptr);
-    static bool IsRegistered(const std::string& BaseMaterialPath);
-    static void Unregister(const std::string& BaseMaterialPath);
+    static bool IsRegistered(const std::string& ShaderName);
+    static void Unregister(const std::string& ShaderName);
 };

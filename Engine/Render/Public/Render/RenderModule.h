@@ -1,6 +1,9 @@
 #pragma once
 
+#include "Core/Color.h"
+
 #include <string>
+#include <vector>
 
 // The render module's start-up. Programs and test fixtures call Startup once: it registers the
 // render classes with the class registry and, unless Mode is None, opens a GL context (an SDL2
@@ -23,6 +26,8 @@ struct FRenderStartupParams
     int Height = 720;
     bool bVSync = true;
     bool bFullscreen = false;
+    // Headless, the game view is drawn only for a screenshot unless this is set (tests).
+    bool bDrawGameViewHeadless = false;
 };
 
 struct FRenderModule
@@ -41,4 +46,6 @@ struct FRenderModule
     static std::string GetRendererName();
     // Frames the end-frame hook has drawn.
     static unsigned long long GetFramesDrawn();
+    // The last game view drawn: its pixels (top row first) and size; false when none was drawn.
+    static bool ReadGameViewPixels(std::vector<FColor>& OutPixels, int& OutWidth, int& OutHeight);
 };

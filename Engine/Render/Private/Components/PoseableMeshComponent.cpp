@@ -1,0 +1,204 @@
+#include "Render/PoseableMeshComponent.h"
+
+#include "World/SkeletalMesh.h"
+
+UPoseableMeshComponent::UPoseableMeshComponent() = default;
+
+void UPoseableMeshComponent::SetSkeletalMesh(USkeletalMesh* NewMesh, bool bReinitPose)
+{
+    Super::SetSkeletalMesh(NewMesh, bReinitPose);
+    if (bReinitPose || BoneSpaceTransforms.size() != static_cast<size_t>(GetNumBones()))
+    {
+        InitBoneSpaceTransforms();
+    }
+}
+
+void UPoseableMeshComponent::InitBoneSpaceTransforms()
+{
+    BoneSpaceTransforms.clear();
+    if (const USkeletalMesh* Mesh = GetSkeletalMeshAsset())
+    {
+        BoneSpaceTransforms = Mesh->GetRefSkeleton().GetRefBonePose();
+    }
+}
+
+FTransform UPoseableMeshComponent::ToComponentSpace(const FTransform& InTransform, EBoneSpaces::Type BoneSpace) const
+{
+    if (BoneSpace == EBoneSpaces::WorldSpace)
+    {
+        return InTransform.GetRelativeTransform(GetComponentTransform());
+    }
+    return InTransform;
+}
+
+void UPoseableMeshComponent::SetBoneComponentSpace(int32_t BoneIndex, const FTransform& ComponentSpace)
+{
+    const USkeletalMesh* Mesh = GetSkeletalMeshAsset();
+    if (!Mesh || BoneIndex < 0 || BoneIndex >= GetNumBones())
+    {
+        return;
+    }
+    if (BoneSpaceTransforms.size() != static_cast<size_t>(GetNumBones()))
+    {
+        InitBoneSpaceTransforms();
+    }
+    const int32_t Parent = Mesh->GetRefSkeleton().GetParentIndex(BoneIndex);
+    const std::vector<FTransform>& Pose = GetComponentSpaceTransforms();
+    if (Parent >= 0 && static_cast<size_t>(Parent) < Pose.size())
+    {
+        BoneSpaceTransforms[static_cast<size_t>(BoneIndex)] = ComponentSpace.GetRelativeTransform(Pose[static_cast<size_t>(Parent)]);
+    }
+    else
+    {
+        BoneSpaceTransforms[static_cast<size_t>(BoneIndex)] = ComponentSpace;
+    }
+    RefreshBoneTransforms();
+}
+
+void UPoseableMeshComponent::RefreshBoneTransforms()
+{
+    const USkeletalMesh* Mesh = GetSkeletalMeshAsset();
+    if (!Mesh)
+    {
+        return;
+    }
+    const FReferenceSkeleton& Skeleton = Mesh->GetRefSkeleton();
+    const int32_t Count = Skeleton.GetNum();
+    if (BoneSpaceTransforms.size() != static_cast<size_t>(Count))
+    {
+        InitBoneSpaceTransforms();
+    }
+    std::vector<FTransform> Pose(static_cast<size_t>(Count));
+    for (int32_t Bone = 0; Bone < Count; ++Bone)
+    {
+        const int32_t Parent = Skeleton.GetParentIndex(Bone);
+        Pose[static_cast<size_t>(Bone)] = Parent >= 0 ? BoneSpaceTransforms[static_cast<size_t>(Bone)] * Pose[static_cast<size_t>(Parent)]
+                                                      : BoneSpaceTransforms[static_cast<size_t>(Bone)];
+    }
+    SetComponentSpaceTransforms(Pose);
+    MarkRenderStateDirty();
+}
+
+void UPoseableMeshComponent::SetBoneTransformByName(FName BoneName, const FTransform& InTransform,
+                                                    EBoneSpaces::Type BoneSpace)
+{
+    SetBoneComponentSpace(GetBoneIndex(BoneName), ToComponentSpace(InTransform, BoneSpace));
+}
+
+void UPoseableMeshComponent::SetBoneLocationByName(FName BoneName, const FVector& InLocation,
+                                                   EBoneSpaces::Type BoneSpace)
+{
+    const int32_t Bone = GetBoneIndex(BoneName);
+    if (Bone < 0)
+    {
+        return;
+    }
+    FTransform Current = GetBoneTransformByName(BoneName, BoneSpace);
+    Current.SetLocation(InLocation);
+    SetBoneTransformByName(BoneName, Current, BoneSpace);
+}
+
+void UPoseableMeshComponent::SetBoneRotationByName(FName BoneName, const FRotator& InRotation,
+                                                   EBoneSpaces::Type BoneSpace)
+{
+    const int32_t Bone = GetBoneIndex(BoneName);
+    if (Bone < 0)
+    {
+        return;
+    }
+    FTransform Current = GetBoneTransformByName(BoneName, BoneSpace);
+    Current.SetRotation(InRotation.Quaternion());
+    SetBoneTransformByName(BoneName, Current, BoneSpace);
+}
+
+void UPoseableMeshComponent::SetBoneScaleByName(FName BoneName, const FVector& InScale3D, EBoneSpaces::Type BoneSpace)
+{
+    const int32_t Bone = GetBoneIndex(BoneName);
+    if (Bone < 0)
+    {
+        return;
+    }
+    FTransform Current = GetBoneTransformByName(BoneName, BoneSpace);
+    Current.SetScale3D(InScale3D);
+    SetBoneTransformByName(BoneName, Current, BoneSpace);
+}
+
+FTransform UPoseableMeshComponent::GetBoneTransformByName(FName BoneName, EBoneSpaces::Type BoneSpace) const
+{
+    const int32_t Bone = GetBoneIndex(BoneName);
+    const std::vector<FTransform>& Pose = GetComponentSpaceTransforms();
+    if (Bone < 0 || static_cast<size_t>(Bone) >= Pose.size())
+    {
+        return FTransform::Identity;
+    }
+    const FTransform& ComponentSpace = Pose[static_cast<size_t>(Bone)];
+    return BoneSpace == EBoneSpaces::WorldSpace ? ComponentSpace * GetComponentTransform() : ComponentSpace;
+}
+
+FVector UPoseableMeshComponent::GetBoneLocationByName(FName BoneName, EBoneSpaces::Type BoneSpace) const
+{
+    return GetBoneTransformByName(BoneName, BoneSpace).GetLocation();
+}
+
+FRotator UPoseableMeshComponent::GetBoneRotationByName(FName BoneName, EBoneSpaces::Type BoneSpace) const
+{
+    return GetBoneTransformByName(BoneName, BoneSpace).Rotator();
+}
+
+FVector UPoseableMeshComponent::GetBoneScaleByName(FName BoneName, EBoneSpaces::Type BoneSpace) const
+{
+    return GetBoneTransformByName(BoneName, BoneSpace).GetScale3D();
+}
+
+void UPoseableMeshComponent::ResetBoneTransformByName(FName BoneName)
+{
+    const USkeletalMesh* Mesh = GetSkeletalMeshAsset();
+    const int32_t Bone = GetBoneIndex(BoneName);
+    if (!Mesh || Bone < 0)
+    {
+        return;
+    }
+    if (BoneSpaceTransforms.size() != static_cast<size_t>(GetNumBones()))
+    {
+        InitBoneSpaceTransforms();
+    }
+    BoneSpaceTransforms[static_cast<size_t>(Bone)] = Mesh->GetRefSkeleton().GetRefBonePose()[static_cast<size_t>(Bone)];
+    RefreshBoneTransforms();
+}
+
+void UPoseableMeshComponent::CopyPoseFromSkeletalComponent(const USkinnedMeshComponent* InComponentToCopy)
+{
+    const USkeletalMesh* Mesh = GetSkeletalMeshAsset();
+    if (!Mesh || !InComponentToCopy || !InComponentToCopy->GetSkeletalMeshAsset())
+    {
+        return;
+    }
+    if (BoneSpaceTransforms.size() != static_cast<size_t>(GetNumBones()))
+    {
+        InitBoneSpaceTransforms();
+    }
+    const FReferenceSkeleton& Source = InComponentToCopy->GetSkeletalMeshAsset()->GetRefSkeleton();
+    const std::vector<FTransform>& SourcePose = InComponentToCopy->GetComponentSpaceTransforms();
+    const FReferenceSkeleton& Skeleton = Mesh->GetRefSkeleton();
+    std::vector<FTransform> Pose = GetComponentSpaceTransforms();
+    if (Pose.size() != static_cast<size_t>(Skeleton.GetNum()))
+    {
+        Pose = Skeleton.ComputeComponentSpaceRefPose();
+    }
+    for (int32_t Bone = 0; Bone < Skeleton.GetNum(); ++Bone)
+    {
+        const int32_t SourceBone = Source.FindBoneIndex(Skeleton.GetBoneName(Bone));
+        if (SourceBone >= 0 && static_cast<size_t>(SourceBone) < SourcePose.size())
+        {
+            Pose[static_cast<size_t>(Bone)] = SourcePose[static_cast<size_t>(SourceBone)];
+        }
+    }
+    for (int32_t Bone = 0; Bone < Skeleton.GetNum(); ++Bone)
+    {
+        const int32_t Parent = Skeleton.GetParentIndex(Bone);
+        BoneSpaceTransforms[static_cast<size_t>(Bone)] =
+            Parent >= 0 ? Pose[static_cast<size_t>(Bone)].GetRelativeTransform(Pose[static_cast<size_t>(Parent)])
+                        : Pose[static_cast<size_t>(Bone)];
+    }
+    RefreshBoneTransforms();
+}

@@ -1,0 +1,154 @@
+#include "Render/SceneCaptureComponent2D.h"
+
+#include "Render/TextureRenderTarget2D.h"
+#include "Scene/SceneRenderer.h"
+
+#include "World/Actor.h"
+#include "World/PrimitiveComponent.h"
+
+#include <algorithm>
+
+namespace
+{
+template <class T> bool Contains(const std::vector<TWeakObjectPtr<T>>& List, const T* Object)
+{
+    for (const TWeakObjectPtr<T>& Entry : List)
+    {
+        if (Entry.Get() == Object)
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
+template <class T> void AddUnique(std::vector<TWeakObjectPtr<T>>& List, T* Object)
+{
+    if (Object && !Contains(List, Object))
+    {
+        List.push_back(Object);
+    }
+}
+} // namespace
+
+USceneCaptureComponent2D::USceneCaptureComponent2D() = default;
+
+void USceneCaptureComponent2D::DeclareProperties(UClass& Class)
+{
+    Class.AddProperty("FOVAngle", &USceneCaptureComponent2D::FOVAngle);
+    Class.AddProperty("bCaptureEveryFrame", &USceneCaptureComponent2D::bCaptureEveryFrame);
+    Class.AddProperty("bCaptureOnMovement", &USceneCaptureComponent2D::bCaptureOnMovement);
+    Class.AddProperty("TextureTarget", &USceneCaptureComponent2D::TextureTarget);
+}
+
+void USceneCaptureComponent2D::CaptureScene()
+{
+    if (!TextureTarget)
+    {
+        return;
+    }
+    if (RBLRenderSceneCapture(*this))
+    {
+        ++CaptureCount;
+        bMovedSinceCapture = false;
+    }
+}
+
+void USceneCaptureComponent2D::HideComponent(UPrimitiveComponent* InComponent)
+{
+    AddUnique(HiddenComponents, InComponent);
+}
+
+void USceneCaptureComponent2D::HideActorComponents(AActor* InActor, bool bIncludeFromChildActors)
+{
+    (void)bIncludeFromChildActors;
+    if (!InActor)
+    {
+        return;
+    }
+    std::vector<UPrimitiveComponent*> Primitives;
+    InActor->GetComponents(Primitives);
+    for (UPrimitiveComponent* Primitive : Primitives)
+    {
+        AddUnique(HiddenComponents, Primitive);
+    }
+}
+
+void USceneCaptureComponent2D::ShowOnlyComponent(UPrimitiveComponent* InComponent)
+{
+    AddUnique(ShowOnlyComponents, InComponent);
+}
+
+void USceneCaptureComponent2D::ShowOnlyActorComponents(AActor* InActor, bool bIncludeFromChildActors)
+{
+    (void)bIncludeFromChildActors;
+    if (!InActor)
+    {
+        return;
+    }
+    std::vector<UPrimitiveComponent*> Primitives;
+    InActor->GetComponents(Primitives);
+    for (UPrimitiveComponent* Primitive : Primitives)
+    {
+        AddUnique(ShowOnlyComponents, Primitive);
+    }
+}
+
+void USceneCaptureComponent2D::RemoveShowOnlyComponent(UPrimitiveComponent* InComponent)
+{
+    std::erase_if(ShowOnlyComponents, [InComponent](const TWeakObjectPtr<UPrimitiveComponent>& Entry) {
+        return Entry.Get() == InComponent;
+    });
+}
+
+void USceneCaptureComponent2D::RemoveShowOnlyActorComponents(AActor* InActor, bool bIncludeFromChildActors)
+{
+    (void)bIncludeFromChildActors;
+    std::erase_if(ShowOnlyComponents, [InActor](const TWeakObjectPtr<UPrimitiveComponent>& Entry) {
+        const UPrimitiveComponent* Component = Entry.Get();
+        return !Component || Component->GetOwner() == InActor;
+    });
+}
+
+void USceneCaptureComponent2D::ClearShowOnlyComponents()
+{
+    ShowOnlyComponents.clear();
+    ShowOnlyActors.clear();
+}
+
+void USceneCaptureComponent2D::ClearHiddenComponents()
+{
+    HiddenComponents.clear();
+    HiddenActors.clear();
+}
+
+bool USceneCaptureComponent2D::ShouldCapture(const UPrimitiveComponent* Primitive) const
+{
+    if (!Primitive || Primitive->bHiddenInSceneCapture)
+    {
+        return false;
+    }
+    const AActor* Owner = Primitive->GetOwner();
+    if (Contains(HiddenComponents, Primitive) || (Owner && Contains(HiddenActors, Owner)))
+    {
+        return false;
+    }
+    if (PrimitiveRenderMode == ESceneCapturePrimitiveRenderMode::PRM_UseShowOnlyList)
+    {
+        return Contains(ShowOnlyComponents, Primitive) || (Owner && Contains(ShowOnlyActors, Owner));
+    }
+    return true;
+}
+
+bool USceneCaptureComponent2D::ConsumeCaptureRequest()
+{
+    const bool bWanted = bCaptureEveryFrame || bCaptureRequested || (bCaptureOnMovement && bMovedSinceCapture);
+    bCaptureRequested = false;
+    return bWanted;
+}
+
+void USceneCaptureComponent2D::OnUpdateTransform(ETeleportType Teleport)
+{
+    Super::OnUpdateTransform(Teleport);
+    bMovedSinceCapture = true;
+}

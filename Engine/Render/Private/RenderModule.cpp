@@ -1,0 +1,171 @@
+#include "Render/RenderModule.h"
+
+#include "Image/PngCodec.h"
+#include "Render/CameraComponent.h"
+#include "Render/Emitter.h"
+#include "Render/Font.h"
+#include "Render/LightActors.h"
+#include "Render/LightComponent.h"
+#include "Render/ParticleEmitter.h"
+#include "Render/ParticleLODLevel.h"
+#include "Render/ParticleModules.h"
+#include "Render/ParticleSystem.h"
+#include "Render/ParticleSystemComponent.h"
+#include "Render/PoseableMeshComponent.h"
+#include "Render/ProceduralMeshComponent.h"
+#include "Render/SceneCaptureComponent2D.h"
+#include "Render/ScreenshotRequest.h"
+#include "Render/SkyLightComponent.h"
+#include "Render/TextRenderComponent.h"
+#include "Render/Texture2D.h"
+#include "Render/TextureRenderTarget2D.h"
+#include "RenderDevice.h"
+#include "RenderFrame.h"
+#include "Scene/SceneRenderer.h"
+
+#include "World/EngineHooks.h"
+
+namespace
+{
+struct FModuleState
+{
+    FRenderStartupParams Params;
+    std::string LastError;
+    FDelegateHandle BeginFrame;
+    FDelegateHandle EndFrame;
+    bool bClassesRegistered = false;
+};
+
+FModuleState& State()
+{
+    static FModuleState Module;
+    return Module;
+}
+
+void RegisterClasses()
+{
+    if (State().bClassesRegistered)
+    {
+        return;
+    }
+    State().bClassesRegistered = true;
+    StaticClass<UFont>();
+    StaticClass<UTextRenderComponent>();
+    StaticClass<UCameraComponent>();
+    StaticClass<USceneCaptureComponent2D>();
+    StaticClass<UTextureRenderTarget2D>();
+    StaticClass<UTexture2D>();
+    StaticClass<UTextureCube>();
+    StaticClass<UProceduralMeshComponent>();
+    StaticClass<UPoseableMeshComponent>();
+    StaticClass<ULightComponentBase>();
+    StaticClass<ULightComponent>();
+    StaticClass<UDirectionalLightComponent>();
+    StaticClass<USkyLightComponent>();
+    StaticClass<ALight>();
+    StaticClass<ADirectionalLight>();
+    StaticClass<ASkyLight>();
+    StaticClass<UParticleSystem>();
+    StaticClass<UParticleEmitter>();
+    StaticClass<UParticleLODLevel>();
+    StaticClass<UParticleModuleRequired>();
+    StaticClass<UParticleModuleSpawn>();
+    StaticClass<UParticleModuleLifetime>();
+    StaticClass<UParticleModuleLocation>();
+    StaticClass<UParticleModuleVelocity>();
+    StaticClass<UParticleModuleAcceleration>();
+    StaticClass<UParticleModuleDrag>();
+    StaticClass<UParticleModuleSize>();
+    StaticClass<UParticleModuleSizeMultiplyLife>();
+    StaticClass<UParticleModuleColor>();
+    StaticClass<UParticleModuleColorOverLife>();
+    StaticClass<UParticleModuleRotation>();
+    StaticClass<UParticleModuleTypeDataMesh>();
+    StaticClass<UParticleSystemComponent>();
+    StaticClass<AEmitter>();
+}
+} // namespace
+
+bool FRenderModule::Startup(const FRenderStartupParams& Params)
+{
+    RegisterClasses();
+    FModuleState& Module = State();
+    Module.Params = Params;
+    Module.LastError.clear();
+    if (Params.Mode == ERenderMode::None)
+    {
+        return true;
+    }
+    if (!FRenderDevice::Get())
+    {
+        std::string Error;
+        if (!FRenderDevice::Create(Params.Mode == ERenderMode::Window, Params.Title, Params.Width, Params.Height,
+                                   Params.bVSync, Params.bFullscreen, Error))
+        {
+            Module.LastError = Error;
+            return false;
+        }
+    }
+    if (!Module.EndFrame.IsValid())
+    {
+        Module.BeginFrame = FEngineHooks::AddBeginFrameCallback([](float) { FRenderFrame::BeginFrame(); });
+        Module.EndFrame = FEngineHooks::AddEndFrameCallback(
+            [](UWorld* World, float DeltaSeconds) { FRenderFrame::EndFrame(World, DeltaSeconds); });
+    }
+    FRenderFrame::Configure(Params.Width, Params.Height, Params.bDrawGameViewHeadless);
+    return true;
+}
+
+void FRenderModule::Shutdown()
+{
+    FModuleState& Module = State();
+    if (Module.BeginFrame.IsValid())
+    {
+        FEngineHooks::RemoveCallback(Module.BeginFrame);
+        Module.BeginFrame.Reset();
+    }
+    if (Module.EndFrame.IsValid())
+    {
+        FEngineHooks::RemoveCallback(Module.EndFrame);
+        Module.EndFrame.Reset();
+    }
+    if (FRenderDevice::Get())
+    {
+        FRenderDevice::Get()->GetContext().MakeCurrent();
+        FRenderFrame::Release();
+        FSceneRenderer::Get().Release();
+    }
+    FRenderDevice::Destroy();
+}
+
+bool FRenderModule::IsRendering()
+{
+    return FRenderDevice::Get() != nullptr;
+}
+
+bool FRenderModule::IsWindowed()
+{
+    FRenderDevice* Device = FRenderDevice::Get();
+    return Device && Device->IsWindowed();
+}
+
+const std::string& FRenderModule::GetLastError()
+{
+    return State().LastError;
+}
+
+std::string FRenderModule::GetRendererName()
+{
+    FRenderDevice* Device = FRenderDevice::Get();
+    return Device ? Device->GetContext().GetRendererName() : std::string();
+}
+
+unsigned long long FRenderModule::GetFramesDrawn()
+{
+    return FRenderFrame::GetFramesDrawn();
+}
+
+bool FRenderModule::ReadGameViewPixels(std::vector<FColor>& OutPixels, int& OutWidth, int& OutHeight)
+{
+    return FRenderFrame::ReadGameView(OutPixels, OutWidth, OutHeight);
+}

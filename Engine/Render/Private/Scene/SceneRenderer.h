@@ -1,0 +1,73 @@
+#pragma once
+
+#include "GpuResources.h"
+#include "RenderDevice.h"
+#include "Render/MinimalViewInfo.h"
+#include "Scene/MaterialBinding.h"
+
+#include "World/WeakObjectPtr.h"
+
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+class UPrimitiveComponent;
+class USceneCaptureComponent2D;
+class UStaticMesh;
+class UWorld;
+
+// What one render of the world draws and how its picture is finished.
+struct FSceneRenderRequest
+{
+    UWorld* World = nullptr;
+    FMinimalViewInfo View;
+    // Capture filter (null: the main view, which skips primitives visible in captures only).
+    const USceneCaptureComponent2D* Capture = nullptr;
+    // Post-process, camera fade and output encoding; off: the scene colour is copied as it is.
+    bool bApplyPost = true;
+    FPostSettings Post;
+};
+
+// Walks a world's primitive components and draws them: opaque surfaces, then translucent ones
+// (text, particles and overlays included) by sort priority and distance, then the final pass
+// into the output target.
+class FSceneRenderer
+{
+public:
+    static FSceneRenderer& Get();
+
+    // Draws into Output (any size and format). False without a device.
+    bool Render(const FSceneRenderRequest& Request, FGpuRenderTarget& Output);
+    // Called once per frame: per-frame caches are dropped, stale GPU copies freed.
+    void BeginFrame();
+    // Frees every GPU copy (the renderer shuts down).
+    void Release();
+
+    // Primitives drawn by the last render (for tests and benchmarks).
+    int GetLastDrawCount() const { return LastDrawCount; }
+
+private:
+    struct FMeshCache;
+    struct FComponentCache;
+    struct FDraw;
+
+    FMeshCache* GetMeshCache(UStaticMesh* Mesh);
+    FComponentCache& GetComponentCache(const UPrimitiveComponent* Component);
+    void CollectPrimitive(UPrimitiveComponent* Primitive, const FVector& Eye, std::vector<FDraw>& Opaque,
+                          std::vector<FDraw>& Translucent);
+    void DrawItem(const FDraw& Draw, const FViewConstants& View, bool bDepthOnly);
+
+    std::unordered_map<FWeakObjectPtr, std::unique_ptr<FMeshCache>> MeshCaches;
+    std::unordered_map<FWeakObjectPtr, std::unique_ptr<FComponentCache>> ComponentCaches;
+    FMaterialResolver Materials;
+    FGpuRenderTarget SceneColor;
+    FGLFramebuffer ShadowFramebuffer;
+    FGLTexture ShadowDepth;
+    uint64_t FrameNumber = 0;
+    int LastDrawCount = 0;
+};
+
+// The capture's view of its world into its target; false without a target, world or device.
+bool RBLRenderSceneCapture(USceneCaptureComponent2D& Capture);
+// Post-process values of a settings block at a blend weight.
+void RBLApplyPostSettings(const FPostProcessSettings& Settings, float Weight, FPostSettings& InOut);

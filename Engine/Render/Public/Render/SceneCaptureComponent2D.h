@@ -1,0 +1,91 @@
+#pragma once
+
+#include "Render/PostProcessSettings.h"
+
+#include "World/SceneComponent.h"
+#include "World/WeakObjectPtr.h"
+
+#include <vector>
+
+class UPrimitiveComponent;
+class UTextureRenderTarget2D;
+
+enum ESceneCaptureSource : uint8_t
+{
+    SCS_SceneColorHDR,
+    SCS_SceneColorHDRNoAlpha,
+    SCS_FinalColorLDR,
+    SCS_SceneColorSceneDepth,
+    SCS_SceneDepth,
+    SCS_DeviceDepth,
+    SCS_Normal,
+    SCS_BaseColor,
+    SCS_FinalColorHDR,
+    SCS_FinalToneCurveHDR,
+};
+
+enum class ESceneCapturePrimitiveRenderMode : uint8_t
+{
+    PRM_LegacySceneCapture,
+    PRM_RenderScenePrimitives,
+    PRM_UseShowOnlyList,
+};
+
+// Films the world from the component's location into TextureTarget, with the capture's own
+// field of view and post-process settings. A capture sees every primitive except those hidden in
+// scene captures, and also those visible in scene captures only; the hidden lists remove actors
+// and components, and in show-only mode only the show-only lists are drawn. Captures run after
+// the frame's ticks when bCaptureEveryFrame (or when moved, with bCaptureOnMovement), or at once
+// with CaptureScene. Final colour is display-encoded (sRGB) in the target.
+class USceneCaptureComponent2D : public USceneComponent
+{
+public:
+    using Super = USceneComponent;
+
+    USceneCaptureComponent2D();
+
+    static void DeclareProperties(UClass& Class);
+
+    // Renders the world into the target now; nothing without a target or a renderer.
+    void CaptureScene();
+    // Asks for a capture at the end of this frame.
+    void CaptureSceneDeferred() { bCaptureRequested = true; }
+
+    void HideComponent(UPrimitiveComponent* InComponent);
+    void HideActorComponents(AActor* InActor, bool bIncludeFromChildActors = false);
+    void ShowOnlyComponent(UPrimitiveComponent* InComponent);
+    void ShowOnlyActorComponents(AActor* InActor, bool bIncludeFromChildActors = false);
+    void RemoveShowOnlyComponent(UPrimitiveComponent* InComponent);
+    void RemoveShowOnlyActorComponents(AActor* InActor, bool bIncludeFromChildActors = false);
+    void ClearShowOnlyComponents();
+    void ClearHiddenComponents();
+
+    // Whether this capture draws the primitive (lists, modes and the capture flags).
+    bool ShouldCapture(const UPrimitiveComponent* Primitive) const;
+
+    UTextureRenderTarget2D* TextureTarget = nullptr;
+    // Degrees, horizontal.
+    float FOVAngle = 90.f;
+    ESceneCaptureSource CaptureSource = SCS_SceneColorHDR;
+    ESceneCapturePrimitiveRenderMode PrimitiveRenderMode = ESceneCapturePrimitiveRenderMode::PRM_RenderScenePrimitives;
+    bool bCaptureEveryFrame = true;
+    bool bCaptureOnMovement = true;
+    float PostProcessBlendWeight = 1.f;
+    FPostProcessSettings PostProcessSettings;
+    std::vector<TWeakObjectPtr<AActor>> HiddenActors;
+    std::vector<TWeakObjectPtr<AActor>> ShowOnlyActors;
+    std::vector<TWeakObjectPtr<UPrimitiveComponent>> HiddenComponents;
+    std::vector<TWeakObjectPtr<UPrimitiveComponent>> ShowOnlyComponents;
+
+    // Internal: the end-frame pass.
+    bool ConsumeCaptureRequest();
+    uint64_t GetCaptureCount() const { return CaptureCount; }
+
+protected:
+    void OnUpdateTransform(ETeleportType Teleport) override;
+
+private:
+    bool bCaptureRequested = false;
+    bool bMovedSinceCapture = false;
+    uint64_t CaptureCount = 0;
+};

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "World/Texture.h"
+
+#include "Core/Color.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class FGpuTexture;
+
+enum TextureFilter : uint8_t
+{
+    TF_Nearest,
+    TF_Bilinear,
+    TF_Trilinear,
+    TF_Default,
+};
+
+enum TextureAddress : uint8_t
+{
+    TA_Wrap,
+    TA_Clamp,
+    TA_Mirror,
+};
+
+enum EPixelFormat : uint8_t
+{
+    PF_B8G8R8A8,
+    PF_R8G8B8A8,
+};
+
+// A texture whose pixels the CPU writes (generated pictures, the timeline lanes). Pixels are
+// BGRA bytes, rows top first; UpdateResource sends them to the GPU at the next draw.
+class UTexture2D : public UTexture
+{
+public:
+    using Super = UTexture;
+
+    UTexture2D();
+    ~UTexture2D() override;
+
+    // A texture of the size with every texel 0; null for a size of 0 or above 8192.
+    static UTexture2D* CreateTransient(int32_t InSizeX, int32_t InSizeY, EPixelFormat InFormat = PF_B8G8R8A8,
+                                       FName InName = NAME_None, UObject* InOuter = nullptr);
+
+    int32_t GetSizeX() const { return SizeX; }
+    int32_t GetSizeY() const { return SizeY; }
+    float GetSurfaceWidth() const override { return static_cast<float>(SizeX); }
+    float GetSurfaceHeight() const override { return static_cast<float>(SizeY); }
+
+    // Texel colours, row by row (SizeX * SizeY entries).
+    std::vector<FColor>& GetPixels() { return Pixels; }
+    const std::vector<FColor>& GetPixels() const { return Pixels; }
+    // Replaces every texel; false when the count does not match the size.
+    bool SetPixels(const std::vector<FColor>& NewPixels);
+    // Marks the texels changed; the renderer uploads them before the next draw.
+    void UpdateResource();
+    uint64_t GetPixelSerial() const { return PixelSerial; }
+
+    TextureFilter Filter = TF_Bilinear;
+    TextureAddress AddressX = TA_Wrap;
+    TextureAddress AddressY = TA_Wrap;
+
+    // Internal: the GPU copy, uploaded when the pixels changed; null without a renderer.
+    FGpuTexture* GetGpuTexture();
+    void ReleaseGpu();
+
+private:
+    int32_t SizeX = 0;
+    int32_t SizeY = 0;
+    std::vector<FColor> Pixels;
+    uint64_t PixelSerial = 1;
+    uint64_t UploadedSerial = 0;
+    std::unique_ptr<FGpuTexture> Gpu;
+};
