@@ -220,3 +220,25 @@ TEST(Placement, SpotTestModes)
     EXPECT_FALSE(S.B.IsGoodSpot(P, 60, nullptr));
     EXPECT_TRUE(S.B.IsGoodSpot(FVector(1200, 0, 300), 60, nullptr));
 }
+
+TEST(Placement, ClearPathToADoor)
+{
+    FStageBuilder S;
+    S.BeginSetup(0, ERBLSetShape::Room, 0, 1800, 900, 520);
+    const FRBLPlanEntrance& Door = S.Plan.entrances[S.B.AddEntrance(ERBLSide::Front, 0)];
+    const FVector DoorPoint = RBLEntrancePoint(Door, 45);
+    const FVector P(1200, Door.at.Y, 0);
+    // The circle in front of the doorway holds the door point and does not block the way in.
+    EXPECT_TRUE(S.B.HasClearPath(P, DoorPoint));
+    // A circle standing across the way does, unless the walker starts inside it.
+    S.B.AddCircle(FVector(1450, Door.at.Y + 30, 0), 60);
+    EXPECT_FALSE(S.B.HasClearPath(P, DoorPoint));
+    EXPECT_TRUE(S.B.HasClearPath(FVector(1450, Door.at.Y, 0), DoorPoint));
+    // Cover and solid boxes across the way block it.
+    S.B.blockers.pop_back();
+    S.B.coverBoxes.push_back({1400.f, static_cast<float>(Door.at.Y) - 20.f, 1420.f, static_cast<float>(Door.at.Y) + 20.f});
+    EXPECT_FALSE(S.B.HasClearPath(P, DoorPoint));
+    // Up on a platform only the heights are compared.
+    EXPECT_TRUE(S.B.HasClearPath(FVector(1200, 0, 270), FVector(1700, 0, 272)));
+    EXPECT_FALSE(S.B.HasClearPath(FVector(1200, 0, 270), FVector(1700, 0, 0)));
+}

@@ -32,8 +32,11 @@ struct FStageBuilder
     void BeginSetup(int Index, ERBLSetShape Shape, int StartX, int Length, int Width, int Height)
     {
         B.setupIndex = Index;
-        Plan.setups.emplace_back();
-        Plan.setups.back().index = Index;
+        if (static_cast<int>(Plan.setups.size()) <= Index)
+        {
+            Plan.setups.resize(Index + 1);
+        }
+        Plan.setups[Index].index = Index;
         B.setupStream = RBLMakeStream(Plan.seed, B.attempt * 1000 + 100 + Index, 0);
         B.cityStream = RBLMakeStream(Plan.seed, Index + 7000, 0);
         B.tmpl = *B.templateRow;
@@ -68,7 +71,7 @@ struct FStageBuilder
         B.maxX = B.minX + Length;
         B.mark = FVector(B.minX + 620, 0, 0);
         B.contentMaxX = static_cast<float>(B.maxX);
-        Plan.setups.back().shape = Shape;
+        Plan.setups[Index].shape = Shape;
         const double L = Length;
         const double T = bOutdoor ? 30 : 20;
         B.AddShellPiece("Floor", B.tmpl.floorKit, FVector(B.minX + L / 2, 0, -10), FVector(L, Width, 20), true, false,
