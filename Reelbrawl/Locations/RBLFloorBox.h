@@ -11,6 +11,9 @@ struct FRBLFloorBox
     // Every side moved outwards by Amount.
     FRBLFloorBox Grown(float Amount) const { return {MinX - Amount, MinY - Amount, MaxX + Amount, MaxY + Amount}; }
     // Strict overlap on both axes: boxes that only touch do not overlap.
-    bool Overlaps(const FRBLFloorBox& O) const { return MaxX > O.MinX && O.MaxX > MinX && MaxY > O.MinY && O.MaxY > MinY; }
+    bool Overlaps(const FRBLFloorBox& O) const
+    {
+        return MaxX > O.MinX && O.MaxX > MinX && MaxY > O.MinY && O.MaxY > MinY;
+    }
     bool operator==(const FRBLFloorBox& O) const = default;
 };

@@ -117,7 +117,8 @@ std::int32_t RBLAnswerCost(const FRBLPlanSetup& Setup, const FRBLPlanSolution& A
         case ERBLEditVerb::Block:
         {
             const FRBLPlanActor* Actor = RBLFindStepActor(Setup.actors, Step);
-            if (Actor && Actor->type != ERBLPlanActorType::Barrel && Moved.insert(FStringUtil::ToLower(Step.actor)).second)
+            if (Actor && Actor->type != ERBLPlanActorType::Barrel &&
+                Moved.insert(FStringUtil::ToLower(Step.actor)).second)
             {
                 ++Cost;
             }

@@ -19,10 +19,10 @@
 // One static piece of the shell.
 struct FRBLPlanPiece
 {
-    std::string name;                     // actor name, unique in the plan
-    std::string slot;                     // kit piece it is built from
-    FVector at = FVector(0.0, 0.0, 0.0);  // centre of the box
-    FVector size = FVector(100.0);        // full size before the yaw
+    std::string name;                    // actor name, unique in the plan
+    std::string slot;                    // kit piece it is built from
+    FVector at = FVector(0.0, 0.0, 0.0); // centre of the box
+    FVector size = FVector(100.0);       // full size before the yaw
     std::int32_t yaw = 0;
     bool collide = true; // blocks movement, shots and sight
     bool lane = true;    // stands in the walking lanes (lane tests need collide and lane)
@@ -34,32 +34,32 @@ struct FRBLPlanEntrance
     std::int32_t index = 0; // position in the plan's entrances
     std::int32_t setup = 0;
     ERBLSide side = ERBLSide::Front;
-    std::string kind;  // door kit ("Door_Double", "Lift", "Vent", ...)
-    std::string label; // shown on the door
+    std::string kind;                    // door kit ("Door_Double", "Lift", "Vent", ...)
+    std::string label;                   // shown on the door
     FVector at = FVector(0.0, 0.0, 0.0); // centre of the doorway at its floor
     std::int32_t yaw = 0;                // points from the doorway into the set
     std::int32_t width = 170;
     std::int32_t height = 230;
-    std::vector<FVector> path;      // approach path of the men who come through it
-    std::int32_t recess = 0;        // depth of the recess behind the wall, 0 for none
-    std::int32_t headYaw = 0;       // yaw of the frame at the head of the approach
-    std::int32_t headRecess = 0;    // recess of that frame, 0 when there is none
+    std::vector<FVector> path;   // approach path of the men who come through it
+    std::int32_t recess = 0;     // depth of the recess behind the wall, 0 for none
+    std::int32_t headYaw = 0;    // yaw of the frame at the head of the approach
+    std::int32_t headRecess = 0; // recess of that frame, 0 when there is none
 };
 
 // One actor of a setup. Every field exists in every actor; which are read depends on the type.
 struct FRBLPlanActor
 {
     ERBLPlanActorType type = ERBLPlanActorType::Prop;
-    std::string name;  // unique in the plan, begins "Gen_L%d_S%d_"
-    std::string label; // short label
-    std::string hint;  // line shown to the director
-    std::string role;  // "threat", "guard", "answer", ...
+    std::string name;                    // unique in the plan, begins "Gen_L%d_S%d_"
+    std::string label;                   // short label
+    std::string hint;                    // line shown to the director
+    std::string role;                    // "threat", "guard", "answer", ...
     FVector at = FVector(0.0, 0.0, 0.0); // base of the actor on its floor
     std::int32_t yaw = 0;
     bool cuttable = false;
     bool movable = false;
     bool startsCut = false;
-    bool challenge = false; // only in the director's challenge
+    bool challenge = false;                // only in the director's challenge
     FVector fall = FVector(0.0, 0.0, 0.0); // stunt fall of a cast member, zero for none
     ERBLWeapon weapon = ERBLWeapon::None;  // weapon of a cast member, kind of a pickup
     // Cast.
@@ -72,14 +72,14 @@ struct FRBLPlanActor
     FVector auxA = FVector(0.0, 0.0, 0.0); // boss: first extra spot (offset from at); car: its circuit
     FVector auxB = FVector(0.0, 0.0, 0.0); // boss: second extra spot
     std::int32_t health = 2;
-    std::int32_t scale = 100;      // percent
-    std::int32_t firstShot = 10;   // tenths of a second
-    std::int32_t burst = 15;       // tenths of a second
+    std::int32_t scale = 100;    // percent
+    std::int32_t firstShot = 10; // tenths of a second
+    std::int32_t burst = 15;     // tenths of a second
     std::int32_t shots = 1;
-    std::int32_t aimError = 18;    // tenths of a degree
+    std::int32_t aimError = 18; // tenths of a degree
     std::int32_t range = 2600;
-    std::int32_t entrance = -1;    // entrance he comes in by, -1 on set from the start
-    std::int32_t enterAfter = -1;  // tenths of a second after ACTION, -1 on a cue
+    std::int32_t entrance = -1;   // entrance he comes in by, -1 on set from the start
+    std::int32_t enterAfter = -1; // tenths of a second after ACTION, -1 on a cue
     std::int32_t wave = 0;
     std::int32_t bossPhase = 0;
     std::int32_t seed = 0;
@@ -100,7 +100,7 @@ struct FRBLPlanStep
     std::string actor;                   // name of the setup actor it acts on
     FVector to = FVector(0.0, 0.0, 0.0); // destination of a move or block, on the 10 cm grid
     std::int32_t toYaw = 0;
-    std::int32_t entrance = -1;          // entrance closed by a block
+    std::int32_t entrance = -1; // entrance closed by a block
 
     FRBLPlanStep() = default;
     // Stores the destination on the 10 cm grid (round half up per axis, single precision).
@@ -146,7 +146,7 @@ struct FRBLPlanSetup
 
 struct FRBLLocationPlan
 {
-    std::int32_t seed = 0;    // plan seed
+    std::int32_t seed = 0; // plan seed
     std::int32_t runSeed = 0;
     std::int32_t location = 0;
     ERBLTheme theme = ERBLTheme::Warehouse;

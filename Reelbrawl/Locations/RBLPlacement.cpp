@@ -21,9 +21,8 @@ struct FDoorSize
 };
 
 constexpr FDoorSize DoorSizes[] = {
-    {"Door_Roller", 240, 290}, {"Gate", 240, 260},      {"Ramp", 240, 260},    {"Lift", 150, 230},
-    {"Stairwell", 140, 230},   {"Window", 130, 190},    {"Vent", 110, 120},    {"Stairs", 150, 230},
-    {"Gangway", 140, 230},     {"Ladder", 140, 230},
+    {"Door_Roller", 240, 290}, {"Gate", 240, 260}, {"Ramp", 240, 260},   {"Lift", 150, 230},    {"Stairwell", 140, 230},
+    {"Window", 130, 190},      {"Vent", 110, 120}, {"Stairs", 150, 230}, {"Gangway", 140, 230}, {"Ladder", 140, 230},
 };
 
 const FDoorSize* FindDoorSize(std::string_view Kind)

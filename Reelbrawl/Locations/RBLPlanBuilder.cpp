@@ -165,7 +165,8 @@ bool FRBLPlanBuilder::IsGoodSideDoorSpot(float X, float WallY) const
             return false;
         }
     }
-    return IsSeenFromMark(FVector(X, WallY - 190.0f * Side, 0.0)) && IsSeenFromMark(FVector(X, WallY - 30.0f * Side, 0.0));
+    return IsSeenFromMark(FVector(X, WallY - 190.0f * Side, 0.0)) &&
+           IsSeenFromMark(FVector(X, WallY - 30.0f * Side, 0.0));
 }
 
 void FRBLPlanBuilder::AddShellPiece(std::string_view Kind, std::string_view Slot, const FVector& At,

@@ -115,7 +115,7 @@ struct FRBLPlanBuilder
     std::int32_t footprintYaw = 0;
     std::int32_t frontSlot = -1;
     std::vector<FRBLLane> lanes;
-    std::map<std::string, std::int32_t> nameCounters; // kind lower-cased
+    std::map<std::string, std::int32_t> nameCounters;   // kind lower-cased
     std::map<std::int32_t, std::int32_t> entranceCache; // side * 4 + variant -> entrance index
     std::vector<FRBLFloorBox> glassFootprints;
     std::set<std::pair<std::int32_t, std::int32_t>> mullionKeys;
@@ -179,8 +179,8 @@ struct FRBLPlanBuilder
     // ---- cast, presets and answers ----
 
     // A rifleman facing the mark; the reference lives until the setup's next actor is added.
-    FRBLPlanActor& AddCast(std::string_view Kind, std::string_view Label, std::string_view Hint,
-                           std::string_view Role, const FVector& At);
+    FRBLPlanActor& AddCast(std::string_view Kind, std::string_view Label, std::string_view Hint, std::string_view Role,
+                           const FVector& At);
     // Each adder returns the new actor's name, or "" when no spot was found (nothing added).
     std::string AddGoon(std::string_view Role, bool bPistol);
     std::string AddRunner(std::int32_t Entrance, std::int32_t EnterAfter, std::int32_t Wave, std::string_view Role,

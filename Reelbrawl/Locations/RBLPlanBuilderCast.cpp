@@ -78,8 +78,8 @@ FRBLPlanActor& FRBLPlanBuilder::AddCast(std::string_view Kind, std::string_view 
     Actor.range = 2600;
     Actor.firstShot = 7 + 3 * castOrder;
     ++castOrder;
-    Actor.seed = static_cast<std::int32_t>(RBLSeedHash(static_cast<std::uint32_t>(plan->seed),
-                                                       static_cast<std::uint32_t>(setupIndex * 1000 + Index), 17));
+    Actor.seed = static_cast<std::int32_t>(
+        RBLSeedHash(static_cast<std::uint32_t>(plan->seed), static_cast<std::uint32_t>(setupIndex * 1000 + Index), 17));
     AddCircle(At, 62.0f);
     if (At.Z < 100.0)
     {
@@ -96,8 +96,7 @@ std::string FRBLPlanBuilder::AddGoon(std::string_view Role, bool bPistol)
 {
     FVector Spot;
     if (!FindSpot(static_cast<float>(mark.X + 400.0), static_cast<float>(maxX - 170),
-                  static_cast<float>(120 - halfWidth), static_cast<float>(halfWidth - 120), 70.0f, Spot, nullptr,
-                  0.0f))
+                  static_cast<float>(120 - halfWidth), static_cast<float>(halfWidth - 120), 70.0f, Spot, nullptr, 0.0f))
     {
         return std::string();
     }
@@ -155,8 +154,8 @@ std::string FRBLPlanBuilder::AddRunner(std::int32_t Entrance, std::int32_t Enter
     return Actor.name;
 }
 
-std::string FRBLPlanBuilder::AddFighter(std::int32_t Entrance, std::int32_t EnterAfter, std::int32_t Wave,
-                                        bool bBlade, std::string_view Role)
+std::string FRBLPlanBuilder::AddFighter(std::int32_t Entrance, std::int32_t EnterAfter, std::int32_t Wave, bool bBlade,
+                                        std::string_view Role)
 {
     const bool bHasDoor = Entrance >= 0 && Entrance < static_cast<std::int32_t>(plan->entrances.size());
     FRBLPlanEntrance Door;
@@ -231,16 +230,15 @@ std::string FRBLPlanBuilder::AddCharger(std::int32_t Entrance, std::int32_t Ente
     const double C = Door.at.Y + 200.0 * RBLYawDirection(Door.yaw).Y;
     FVector Spot;
     if (!FindSpot(static_cast<float>(mark.X + 240.0), static_cast<float>(mark.X + 520.0),
-                  static_cast<float>(0.55 * std::min(C, 0.0) - 150.0), static_cast<float>(0.55 * std::max(C, 0.0) + 150.0),
-                  66.0f, Spot, &Door, 0.0f))
+                  static_cast<float>(0.55 * std::min(C, 0.0) - 150.0),
+                  static_cast<float>(0.55 * std::max(C, 0.0) + 150.0), 66.0f, Spot, &Door, 0.0f))
     {
         return std::string();
     }
-    FRBLPlanActor& Actor =
-        AddCast("Charger", bBlade ? "Swordsman" : "Slugger",
-                bBlade ? "He runs in with a blade - block his door, or cut him from the scene"
-                       : "He runs in with a bat - block his door, or cut him from the scene",
-                "wave", Spot);
+    FRBLPlanActor& Actor = AddCast("Charger", bBlade ? "Swordsman" : "Slugger",
+                                   bBlade ? "He runs in with a blade - block his door, or cut him from the scene"
+                                          : "He runs in with a bat - block his door, or cut him from the scene",
+                                   "wave", Spot);
     Actor.closeCombat = true;
     Actor.weapon = bBlade ? ERBLWeapon::Katana : ERBLWeapon::Bat;
     SetEntry(Actor, Entrance, EnterAfter, Wave);
@@ -507,8 +505,7 @@ std::string FRBLPlanBuilder::AddWaveMember(std::int32_t Member, std::int32_t Ent
         {
             std::int32_t Door = Entrance;
             if (Door < 0 || Door >= static_cast<std::int32_t>(plan->entrances.size()) ||
-                plan->entrances[Door].side == ERBLSide::Behind ||
-                plan->entrances[Door].side == ERBLSide::Above)
+                plan->entrances[Door].side == ERBLSide::Behind || plan->entrances[Door].side == ERBLSide::Above)
             {
                 Door = PickWaveEntrance();
             }

@@ -114,7 +114,8 @@ bool FRBLPlanBuilder::CutEntrance(const FRBLPlanEntrance& Entrance, const std::s
         {
             continue;
         }
-        if (std::abs(Probe.X - Piece.at.X) <= Piece.size.X / 2.0 && std::abs(Probe.Y - Piece.at.Y) <= Piece.size.Y / 2.0 &&
+        if (std::abs(Probe.X - Piece.at.X) <= Piece.size.X / 2.0 &&
+            std::abs(Probe.Y - Piece.at.Y) <= Piece.size.Y / 2.0 &&
             std::abs(Probe.Z - Piece.at.Z) <= Piece.size.Z / 2.0)
         {
             WallIndex = static_cast<std::int32_t>(I);

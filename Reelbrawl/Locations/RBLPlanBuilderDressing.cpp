@@ -493,9 +493,8 @@ bool FRBLPlanBuilder::AddGlassScreen(const FRandomStream& Glass, std::int32_t Co
         std::vector<FPaneSpot> Panes;
         for (std::int32_t J = 0; J < Count; ++J)
         {
-            const FPaneSpot Pane =
-                bAcross ? FPaneSpot{FVector(X0, Y0 + (J + 0.5f - Count / 2.0f) * 120.0f, 0.0), 0}
-                        : FPaneSpot{FVector(X0 + 60.0f + 120.0f * J, Y0, 0.0), 90};
+            const FPaneSpot Pane = bAcross ? FPaneSpot{FVector(X0, Y0 + (J + 0.5f - Count / 2.0f) * 120.0f, 0.0), 0}
+                                           : FPaneSpot{FVector(X0 + 60.0f + 120.0f * J, Y0, 0.0), 90};
             if (IsBoxFree(RBLFootprintBox(Pane.At, PanelSize, Pane.Yaw), true))
             {
                 Panes.push_back(Pane);

@@ -169,7 +169,8 @@ std::int32_t FRBLPlanBuilder::AddEntrance(ERBLSide Side, std::uint8_t Variant)
         else
         {
             Entrance.yaw = 180;
-            Entrance.at = FVector(platformMaxX - 30, Snap10(static_cast<double>(halfWidth - 100) * platformSide), platformZ);
+            Entrance.at =
+                FVector(platformMaxX - 30, Snap10(static_cast<double>(halfWidth - 100) * platformSide), platformZ);
         }
         break;
     }

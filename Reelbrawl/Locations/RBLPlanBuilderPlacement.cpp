@@ -62,8 +62,7 @@ bool FRBLPlanBuilder::IsBoxFree(const FRBLFloorBox& Box, bool bKeepClearOfGlass)
     }
     for (const FRBLBlockerCircle& Circle : blockers)
     {
-        if (Circle.centre.Z < 100.0 &&
-            RBLFloorBoxDistance(Circle.centre, Box) < std::min(Circle.radius, 80.0f) + 14.0f)
+        if (Circle.centre.Z < 100.0 && RBLFloorBoxDistance(Circle.centre, Box) < std::min(Circle.radius, 80.0f) + 14.0f)
         {
             return false;
         }
@@ -270,8 +269,8 @@ bool FRBLPlanBuilder::FindSpot(float InMinX, float InMaxX, float InMinY, float I
     {
         const float Fy = setupStream.GetFraction();
         const float Fx = setupStream.GetFraction();
-        const FVector Candidate(RBLSnapToGrid(LoX + Fx * (HiX - LoX), 10.0f), RBLSnapToGrid(LoY + Fy * (HiY - LoY), 10.0f),
-                                Z);
+        const FVector Candidate(RBLSnapToGrid(LoX + Fx * (HiX - LoX), 10.0f),
+                                RBLSnapToGrid(LoY + Fy * (HiY - LoY), 10.0f), Z);
         if (IsGoodSpot(Candidate, Radius, From))
         {
             OutSpot = Candidate;
@@ -288,7 +287,8 @@ bool FRBLPlanBuilder::FindSpot(float InMinX, float InMaxX, float InMinY, float I
     {
         for (std::int32_t Y = 100 - halfWidth; Y <= halfWidth - 100; Y += 40)
         {
-            const FVector Point(RBLSnapToGrid(static_cast<float>(X), 10.0f), RBLSnapToGrid(static_cast<float>(Y), 10.0f), Z);
+            const FVector Point(RBLSnapToGrid(static_cast<float>(X), 10.0f),
+                                RBLSnapToGrid(static_cast<float>(Y), 10.0f), Z);
             const float Score = 0.01f * static_cast<float>(FVector::Dist2D(Point, Centre)) +
                                 2.0f * Overshoot(static_cast<float>(Point.X), LoX, HiX) +
                                 Overshoot(static_cast<float>(Point.Y), LoY, HiY);

@@ -171,7 +171,8 @@ void FRBLPlanBuilder::AddBossCallRunner(std::int32_t Entrance, std::int32_t Phas
     Runner->enterAfter = -1;
     Runner->bossPhase = Phase;
     Runner->firstShot = 4;
-    Runner->hint = Phase == 1 ? "Runs in when the boss is hurt - cut him now" : "Runs in when the boss is nearly finished";
+    Runner->hint =
+        Phase == 1 ? "Runs in when the boss is hurt - cut him now" : "Runs in when the boss is nearly finished";
     if (bArmored)
     {
         MakeArmored(*Runner);

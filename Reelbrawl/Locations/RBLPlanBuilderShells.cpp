@@ -35,8 +35,8 @@ void BuildAtrium(FRBLPlanBuilder& B)
         B.AddRail(FVector(Start, (W - 220.0f) * S, 0.0), FVector(Start, (W - 165.0f) * S, 0.0), P);
         for (const float X : {Start + 30.0f, (Start + End) / 2.0f})
         {
-            B.AddShellPiece("Leg", Kit, FVector(X, (W - 210.0f) * S, (P - 20.0f) / 2.0f), FVector(10.0, 10.0, P - 20.0f),
-                            false, false, 0);
+            B.AddShellPiece("Leg", Kit, FVector(X, (W - 210.0f) * S, (P - 20.0f) / 2.0f),
+                            FVector(10.0, 10.0, P - 20.0f), false, false, 0);
             B.AddCircle(FVector(X, (W - 210.0f) * S, 0.0), 12.0f);
         }
         for (int K = 0; K < 7; ++K)
@@ -183,8 +183,8 @@ void BuildTowersOrRooftops(FRBLPlanBuilder& B)
                         false, 0);
 
         const float Top = 10.0f * static_cast<float>(FMath::RoundToInt(90.0f + 70.0f * B.cityStream.GetFraction()));
-        B.AddShellPiece("City", "City_Glass", FVector(Tx + 255.0f, 0.0, 1000.0f + Top / 2.0f), FVector(510.0, Wide, Top),
-                        false, false, 0);
+        B.AddShellPiece("City", "City_Glass", FVector(Tx + 255.0f, 0.0, 1000.0f + Top / 2.0f),
+                        FVector(510.0, Wide, Top), false, false, 0);
         B.AddShellPiece("CityRoof", "Slab_Concrete", FVector(Tx + 255.0f, 0.0, Top + 1004.0f),
                         FVector(526.0, Depth + 76.0f, 8.0), false, false, 0);
         for (const float S : {-1.0f, 1.0f})
@@ -208,8 +208,9 @@ void BuildTowersOrRooftops(FRBLPlanBuilder& B)
         {
             const float Side = static_cast<float>(I - 1);
             const float H = Heights[I];
-            const float X = MaxX + 30.0f +
-                            20.0f * static_cast<float>(FMath::RoundToInt(260.0f + 150.0f * B.setupStream.GetFraction()));
+            const float X =
+                MaxX + 30.0f +
+                20.0f * static_cast<float>(FMath::RoundToInt(260.0f + 150.0f * B.setupStream.GetFraction()));
             const float Y =
                 20.0f * static_cast<float>(FMath::RoundToInt(65.0f + 30.0f * B.setupStream.GetFraction())) * Side;
             B.AddShellPiece("FarRoof", "Tower_Body", FVector(X + 450.0f, Y, (H - 2610.0f) / 2.0f),
@@ -311,8 +312,8 @@ void FRBLPlanBuilder::BuildAtriumRoof(std::int32_t InWallHeight)
     }
     for (std::int32_t I = 1; I < Nx; ++I)
     {
-        AddShellPiece("Beam", "Rail_Steel", FVector(skylightXs[I], 0.0, H + 40.0f), FVector(20.0, 2.0f * D, 40.0), false,
-                      false, 0);
+        AddShellPiece("Beam", "Rail_Steel", FVector(skylightXs[I], 0.0, H + 40.0f), FVector(20.0, 2.0f * D, 40.0),
+                      false, false, 0);
     }
     for (std::int32_t J = 1; J < Ny; ++J)
     {

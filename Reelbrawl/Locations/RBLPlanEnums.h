@@ -76,4 +76,3 @@ enum class ERBLEditVerb : std::uint8_t
     Move = 3,
     Block = 4 // move a prop onto the threshold of a door
 };
-

@@ -66,7 +66,7 @@ struct FRBLThemeTemplate
     std::int32_t skyIntensity = 0;
     std::int32_t sunYaw = 0;
     std::int32_t sunPitch = 0;
-    std::uint32_t gagMask = 0; // bit g set when gag g may be drawn
+    std::uint32_t gagMask = 0;                   // bit g set when gag g may be drawn
     const char* areas[5] = {"", "", "", "", ""}; // setups 0..3 (index mod 4), then the final stand
 };
 
@@ -90,14 +90,38 @@ const char* RBLGlassName(std::int32_t Theme);
 // Name of the wave group a run level (1..5, clamped) brings in.
 const char* RBLWaveGroupName(std::int32_t RunLevel);
 
-inline const char* RBLGagName(ERBLGag Gag) { return RBLGagName(static_cast<std::int32_t>(Gag)); }
-inline const char* RBLGagDescription(ERBLGag Gag) { return RBLGagDescription(static_cast<std::int32_t>(Gag)); }
-inline const char* RBLThemeName(ERBLTheme Theme) { return RBLThemeName(static_cast<std::int32_t>(Theme)); }
-inline const char* RBLThemeTitle(ERBLTheme Theme) { return RBLThemeTitle(static_cast<std::int32_t>(Theme)); }
-inline const char* RBLSetShapeName(ERBLSetShape Shape) { return RBLSetShapeName(static_cast<std::int32_t>(Shape)); }
-inline const char* RBLSideName(ERBLSide Side) { return RBLSideName(static_cast<std::int32_t>(Side)); }
-inline const char* RBLShapeHintSuffix(ERBLSetShape Shape) { return RBLShapeHintSuffix(static_cast<std::int32_t>(Shape)); }
-inline const char* RBLGlassName(ERBLTheme Theme) { return RBLGlassName(static_cast<std::int32_t>(Theme)); }
+inline const char* RBLGagName(ERBLGag Gag)
+{
+    return RBLGagName(static_cast<std::int32_t>(Gag));
+}
+inline const char* RBLGagDescription(ERBLGag Gag)
+{
+    return RBLGagDescription(static_cast<std::int32_t>(Gag));
+}
+inline const char* RBLThemeName(ERBLTheme Theme)
+{
+    return RBLThemeName(static_cast<std::int32_t>(Theme));
+}
+inline const char* RBLThemeTitle(ERBLTheme Theme)
+{
+    return RBLThemeTitle(static_cast<std::int32_t>(Theme));
+}
+inline const char* RBLSetShapeName(ERBLSetShape Shape)
+{
+    return RBLSetShapeName(static_cast<std::int32_t>(Shape));
+}
+inline const char* RBLSideName(ERBLSide Side)
+{
+    return RBLSideName(static_cast<std::int32_t>(Side));
+}
+inline const char* RBLShapeHintSuffix(ERBLSetShape Shape)
+{
+    return RBLShapeHintSuffix(static_cast<std::int32_t>(Shape));
+}
+inline const char* RBLGlassName(ERBLTheme Theme)
+{
+    return RBLGlassName(static_cast<std::int32_t>(Theme));
+}
 
 // A theme name (without regard to case) or a number (an optional sign, digits, at most one
 // decimal point; its whole part clamped to 0..6). False, with OutTheme unchanged, otherwise.

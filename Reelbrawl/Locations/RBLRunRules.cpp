@@ -74,8 +74,8 @@ std::string RBLRunLevelBanner(std::int32_t RunLevel, const char* Separator)
     const std::int32_t M = std::min(RunLevel, 6);
     const std::int32_t W = OneWeaponLocationCount(M);
     std::string Banner =
-        FStringUtil::Printf("%d more in every setup, %d more in the final stand, %d one-weapon location%s",
-                            (M + 1) / 2, std::min(M, 5), W, W == 1 ? "" : "s");
+        FStringUtil::Printf("%d more in every setup, %d more in the final stand, %d one-weapon location%s", (M + 1) / 2,
+                            std::min(M, 5), W, W == 1 ? "" : "s");
     std::string Extra;
     if (RunLevel <= 5)
     {
@@ -107,7 +107,8 @@ ERBLWeapon RBLPickOnlyWeapon(std::int32_t RunSeed, std::int32_t RunLevel, std::i
         return ERBLWeapon::None;
     }
     const std::int32_t E = std::min(RunLevel, 6);
-    const FRandomStream Stream = RBLMakeStream(static_cast<std::uint32_t>(RunSeed), static_cast<std::uint32_t>(E + 6600), 0);
+    const FRandomStream Stream =
+        RBLMakeStream(static_cast<std::uint32_t>(RunSeed), static_cast<std::uint32_t>(E + 6600), 0);
     const std::int32_t KindCount = std::min(E + 2, 6);
     const std::int32_t K = Stream.RandHelper(KindCount);
     std::vector<std::int32_t> Locations = {1, 2, 3, 4};

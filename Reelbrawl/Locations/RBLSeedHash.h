@@ -22,8 +22,7 @@ inline FRandomStream RBLMakeStream(std::uint32_t A, std::uint32_t B, std::uint32
 
 // In place from the back: for i = n-1 down to 1, swap entries i and RandHelper(i + 1).
 // n - 1 draws; a list of 0 or 1 entries draws nothing.
-template <typename T>
-void RBLShuffle(const FRandomStream& Stream, std::vector<T>& List)
+template <typename T> void RBLShuffle(const FRandomStream& Stream, std::vector<T>& List)
 {
     for (std::int32_t I = static_cast<std::int32_t>(List.size()) - 1; I >= 1; --I)
     {
@@ -36,8 +35,7 @@ void RBLShuffle(const FRandomStream& Stream, std::vector<T>& List)
 }
 
 // List[RandHelper(n)]; the list must not be empty.
-template <typename T>
-const T& RBLPick(const FRandomStream& Stream, const std::vector<T>& List)
+template <typename T> const T& RBLPick(const FRandomStream& Stream, const std::vector<T>& List)
 {
     return List[Stream.RandHelper(static_cast<std::int32_t>(List.size()))];
 }

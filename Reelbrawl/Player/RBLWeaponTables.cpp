@@ -6,7 +6,7 @@ namespace
 {
 enum class EGripRule : std::uint8_t
 {
-    None,       // no rule: identity with the default reach
+    None, // no rule: identity with the default reach
     LongAxis,
     AsModelled,
     Star,
@@ -59,8 +59,8 @@ constexpr FWeaponRow Rows[] = {
     {"GRENADE", "", "/Game/RBL/Meshes/SM_RBL_Grenade.SM_RBL_Grenade", "", false, 0.8f, Tumble, EGripRule::AsModelled},
     {"REMOTE SATCHEL", "", "/Game/RBL/Meshes/SM_RBL_Satchel.SM_RBL_Satchel", "", false, 0.8f, Tumble,
      EGripRule::AsModelled},
-    {"TNT", "", "/Game/RBL/Meshes/Props/SM_RBL_Dynamite.SM_RBL_Dynamite", "/Game/RBL/Meshes/SM_RBL_TNT.SM_RBL_TNT", false,
-     0.8f, Tumble, EGripRule::AsModelled},
+    {"TNT", "", "/Game/RBL/Meshes/Props/SM_RBL_Dynamite.SM_RBL_Dynamite", "/Game/RBL/Meshes/SM_RBL_TNT.SM_RBL_TNT",
+     false, 0.8f, Tumble, EGripRule::AsModelled},
     {"Compact SMG", "", "/Game/RBL/Meshes/SM_RBL_MP5.SM_RBL_MP5", "", true, 0.8f, Tumble, EGripRule::AsModelled},
     {"MISSILE LAUNCHER", "/Game/MilitaryWeapDark/Weapons/Rocket_launcher_B.Rocket_launcher_B", "", "", true, 0.8f,
      Tumble, EGripRule::LongAxis},

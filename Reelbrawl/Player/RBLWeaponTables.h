@@ -12,9 +12,9 @@
 // How a thrown item turns in flight.
 enum class ERBLThrowAttitude : std::uint8_t
 {
-    Tumble,    // end over end
-    FlatSpin,  // about the vertical
-    NoseFirst  // follows the velocity
+    Tumble,   // end over end
+    FlatSpin, // about the vertical
+    NoseFirst // follows the velocity
 };
 
 // Text shown to the player; "BARE HANDS" for None, Count and any value outside 1..23.

@@ -123,8 +123,7 @@ TEST(BuilderCast, WaveGroupsRotate)
     {
         S.B.runLevel = Case.RunLevel;
         S.B.setupIndex = Case.Setup;
-        EXPECT_EQ(S.B.WaveGroupOf(Case.Member), Case.Group)
-            << Case.RunLevel << " " << Case.Setup << " " << Case.Member;
+        EXPECT_EQ(S.B.WaveGroupOf(Case.Member), Case.Group) << Case.RunLevel << " " << Case.Setup << " " << Case.Member;
     }
 }
 
@@ -237,7 +236,8 @@ TEST(BuilderCast, HiddenPerchIsNeverUsed)
     EXPECT_EQ(Man->role, "perch");
     EXPECT_FALSE(Man->movable);
     EXPECT_EQ(Man->fall, FVector(0, -100, 0));
-    EXPECT_EQ(Man->range, std::max(2600, static_cast<int>(std::floor(1.3 * FVector::Dist(S.B.mark, FVector(1500, 0, 400)) + 0.5))));
+    EXPECT_EQ(Man->range,
+              std::max(2600, static_cast<int>(std::floor(1.3 * FVector::Dist(S.B.mark, FVector(1500, 0, 400)) + 0.5))));
     EXPECT_TRUE(S.B.perches[0].taken);
     EXPECT_EQ(S.B.AddPerchGoon(false), "");
 }

@@ -105,9 +105,9 @@ struct FScenario
 };
 
 const FScenario Scenarios[] = {
-    {ERBLTheme::Warehouse, ERBLSetShape::Atrium, 1, 3, 2, 0},  {ERBLTheme::Office, ERBLSetShape::Room, 7, 5, 6, 63},
-    {ERBLTheme::Highway, ERBLSetShape::Street, 99, 4, 0, 8},   {ERBLTheme::Hospital, ERBLSetShape::Towers, 3, 2, 1, 4},
-    {ERBLTheme::Mall, ERBLSetShape::Atrium, 12, 5, 4, 16},     {ERBLTheme::Military, ERBLSetShape::Rooftops, 5, 1, 3, 2},
+    {ERBLTheme::Warehouse, ERBLSetShape::Atrium, 1, 3, 2, 0}, {ERBLTheme::Office, ERBLSetShape::Room, 7, 5, 6, 63},
+    {ERBLTheme::Highway, ERBLSetShape::Street, 99, 4, 0, 8},  {ERBLTheme::Hospital, ERBLSetShape::Towers, 3, 2, 1, 4},
+    {ERBLTheme::Mall, ERBLSetShape::Atrium, 12, 5, 4, 16},    {ERBLTheme::Military, ERBLSetShape::Rooftops, 5, 1, 3, 2},
     {ERBLTheme::House, ERBLSetShape::Room, 2024, 3, 5, 32},
 };
 } // namespace
@@ -119,8 +119,7 @@ TEST(Determinism, SameInputsSameRecords)
         const std::string First = RBLTestDumpPlan(RunPasses(C.Theme, C.Shape, C.Seed, C.Depth, C.RunLevel, C.Heat));
         const std::string Second = RBLTestDumpPlan(RunPasses(C.Theme, C.Shape, C.Seed, C.Depth, C.RunLevel, C.Heat));
         EXPECT_EQ(First, Second) << static_cast<int>(C.Theme);
-        const std::string Other =
-            RBLTestDumpPlan(RunPasses(C.Theme, C.Shape, C.Seed + 1, C.Depth, C.RunLevel, C.Heat));
+        const std::string Other = RBLTestDumpPlan(RunPasses(C.Theme, C.Shape, C.Seed + 1, C.Depth, C.RunLevel, C.Heat));
         EXPECT_NE(First, Other) << static_cast<int>(C.Theme);
     }
 }
@@ -138,8 +137,8 @@ TEST(Determinism, PinnedRecords)
     EXPECT_EQ(First.setups[0].actors[2].seed, static_cast<int>(RBLSeedHash(First.seed, 2, 17)));
 
     // Known hashes of the full records: a change here means existing seeds now give other sets.
-    const std::uint64_t Expected[] = {2021989712929850280ull,  3893194706517224991ull, 12958481226752113731ull,
-                                      7761202715729211240ull,  9161034367563373182ull, 18435875411118869734ull,
+    const std::uint64_t Expected[] = {2021989712929850280ull, 3893194706517224991ull, 12958481226752113731ull,
+                                      7761202715729211240ull, 9161034367563373182ull, 18435875411118869734ull,
                                       9961622412147230869ull};
     for (size_t I = 0; I < std::size(Scenarios); ++I)
     {

@@ -64,9 +64,9 @@ TEST(Doorways, EntranceSizes)
         const char* Kind;
         int Width, Height;
     };
-    const FCase Cases[] = {{"Door_Roller", 240, 290}, {"gate", 240, 260},     {"Ramp", 240, 260},
-                           {"Lift", 150, 230},        {"Stairwell", 140, 230}, {"WINDOW", 130, 190},
-                           {"Vent", 110, 120},        {"Stairs", 150, 230},    {"Gangway", 140, 230},
+    const FCase Cases[] = {{"Door_Roller", 240, 290}, {"gate", 240, 260},        {"Ramp", 240, 260},
+                           {"Lift", 150, 230},        {"Stairwell", 140, 230},   {"WINDOW", 130, 190},
+                           {"Vent", 110, 120},        {"Stairs", 150, 230},      {"Gangway", 140, 230},
                            {"Ladder", 140, 230},      {"Door_Double", 170, 230}, {"Trapdoor", 170, 230}};
     for (const FCase& Case : Cases)
     {

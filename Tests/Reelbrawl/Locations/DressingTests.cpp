@@ -144,9 +144,9 @@ TEST(Dressing, ShutDoorsSplitBetweenTheWalls)
         int MaxDoors;
         bool bGlass;
     };
-    const FCase Cases[] = {{ERBLTheme::Office, 4, true},    {ERBLTheme::Hospital, 3, true},
-                           {ERBLTheme::Mall, 3, true},      {ERBLTheme::Warehouse, 2, true},
-                           {ERBLTheme::House, 2, false},    {ERBLTheme::Highway, 0, false},
+    const FCase Cases[] = {{ERBLTheme::Office, 4, true},   {ERBLTheme::Hospital, 3, true},
+                           {ERBLTheme::Mall, 3, true},     {ERBLTheme::Warehouse, 2, true},
+                           {ERBLTheme::House, 2, false},   {ERBLTheme::Highway, 0, false},
                            {ERBLTheme::Military, 0, false}};
     for (const FCase& Case : Cases)
     {

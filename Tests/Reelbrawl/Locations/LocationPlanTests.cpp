@@ -121,7 +121,7 @@ TEST(LocationPlan, AnswerCost)
         {"a missing actor costs nothing",
          {FRBLPlanStep(ERBLEditVerb::Move, "Nobody", To, 0, -1), FRBLPlanStep(ERBLEditVerb::Restore, "x", To, 0, -1)},
          1},
-        {"block after move of the same prop", 
+        {"block after move of the same prop",
          {FRBLPlanStep(ERBLEditVerb::Move, "Skip", To, 0, -1), FRBLPlanStep(ERBLEditVerb::Block, "skip", To, 0, 1)},
          1},
         {"none steps", {FRBLPlanStep(ERBLEditVerb::None, "Skip", To, 0, -1)}, 0},

@@ -15,9 +15,9 @@ TEST(Placement, FootprintBoxes)
     };
     const float D = static_cast<float>(std::sqrt(100.0 * 100.0 + 25.0 * 25.0)); // half diagonal of 200 x 50
     const FCase Cases[] = {
-        {0, {900.f, -25.f, 1100.f, 25.f}},   {180, {900.f, -25.f, 1100.f, 25.f}},
-        {90, {975.f, -100.f, 1025.f, 100.f}}, {-90, {975.f, -100.f, 1025.f, 100.f}},
-        {270, {975.f, -100.f, 1025.f, 100.f}}, {45, {1000.f - D, -D, 1000.f + D, D}},
+        {0, {900.f, -25.f, 1100.f, 25.f}},      {180, {900.f, -25.f, 1100.f, 25.f}},
+        {90, {975.f, -100.f, 1025.f, 100.f}},   {-90, {975.f, -100.f, 1025.f, 100.f}},
+        {270, {975.f, -100.f, 1025.f, 100.f}},  {45, {1000.f - D, -D, 1000.f + D, D}},
         {135, {1000.f - D, -D, 1000.f + D, D}},
     };
     for (const FCase& Case : Cases)
@@ -236,7 +236,8 @@ TEST(Placement, ClearPathToADoor)
     EXPECT_TRUE(S.B.HasClearPath(FVector(1450, Door.at.Y, 0), DoorPoint));
     // Cover and solid boxes across the way block it.
     S.B.blockers.pop_back();
-    S.B.coverBoxes.push_back({1400.f, static_cast<float>(Door.at.Y) - 20.f, 1420.f, static_cast<float>(Door.at.Y) + 20.f});
+    S.B.coverBoxes.push_back(
+        {1400.f, static_cast<float>(Door.at.Y) - 20.f, 1420.f, static_cast<float>(Door.at.Y) + 20.f});
     EXPECT_FALSE(S.B.HasClearPath(P, DoorPoint));
     // Up on a platform only the heights are compared.
     EXPECT_TRUE(S.B.HasClearPath(FVector(1200, 0, 270), FVector(1700, 0, 272)));

@@ -78,14 +78,14 @@ struct FStageBuilder
                         0);
         B.AddShellPiece("Wall", B.tmpl.wallKit, FVector(B.minX + L / 2, -(B.halfWidth + T / 2), H / 2.0),
                         FVector(L, T, H), true, true, 0);
-        B.AddShellPiece("Wall", B.tmpl.wallKit, FVector(B.minX + L / 2, B.halfWidth + T / 2, H / 2.0),
-                        FVector(L, T, H), true, true, 0);
-        B.AddShellPiece("Wall", B.tmpl.wallKit, FVector(B.minX - T / 2, 0, H / 2.0), FVector(T, Width + 2 * T, H),
+        B.AddShellPiece("Wall", B.tmpl.wallKit, FVector(B.minX + L / 2, B.halfWidth + T / 2, H / 2.0), FVector(L, T, H),
                         true, true, 0);
+        B.AddShellPiece("Wall", B.tmpl.wallKit, FVector(B.minX - T / 2, 0, H / 2.0), FVector(T, Width + 2 * T, H), true,
+                        true, 0);
         if (Shape != ERBLSetShape::Street)
         {
-            B.AddShellPiece("Wall", B.tmpl.wallKit, FVector(B.maxX + T / 2, 0, H / 2.0),
-                            FVector(T, Width + 2 * T, H), true, true, 0);
+            B.AddShellPiece("Wall", B.tmpl.wallKit, FVector(B.maxX + T / 2, 0, H / 2.0), FVector(T, Width + 2 * T, H),
+                            true, true, 0);
         }
         B.AddCircle(B.mark, 150);
         B.AddCircle(B.mark + FVector(55, 100, 0), 95);

@@ -32,8 +32,8 @@ TEST(PlanVocabulary, ParseTheme)
         int Expected; // the output theme (3, the start value, when refused)
     };
     const FCase Cases[] = {
-        {"mall", true, 4},   {"MILITARY", true, 5}, {"House", true, 6}, {"4", true, 4},    {"9", true, 6},
-        {"-2", true, 0},     {"+", true, 0},        {"2.7", true, 2},   {"", false, 3},    {"Garage", false, 3},
+        {"mall", true, 4},   {"MILITARY", true, 5}, {"House", true, 6}, {"4", true, 4},           {"9", true, 6},
+        {"-2", true, 0},     {"+", true, 0},        {"2.7", true, 2},   {"", false, 3},           {"Garage", false, 3},
         {"1.2.3", false, 3}, {"4x", false, 3},      {" 4", false, 3},   {"99999999999", true, 6},
     };
     for (const FCase& Case : Cases)
@@ -130,16 +130,13 @@ TEST(RunRules, Banner)
 {
     EXPECT_EQ(RBLRunLevelBanner(0, " | "), "");
     EXPECT_EQ(RBLRunLevelBanner(-1, " | "), "");
-    EXPECT_EQ(RBLRunLevelBanner(1, " | "),
-              "1 more in every setup, 1 more in the final stand, 1 one-weapon location | "
-              "new: Machine Gunners   HEAVY HITTERS is on for good");
-    EXPECT_EQ(RBLRunLevelBanner(4, "\n"),
-              "2 more in every setup, 4 more in the final stand, 2 one-weapon locations\n"
-              "new: Armored Guards   LAST STAND is on for good");
+    EXPECT_EQ(RBLRunLevelBanner(1, " | "), "1 more in every setup, 1 more in the final stand, 1 one-weapon location | "
+                                           "new: Machine Gunners   HEAVY HITTERS is on for good");
+    EXPECT_EQ(RBLRunLevelBanner(4, "\n"), "2 more in every setup, 4 more in the final stand, 2 one-weapon locations\n"
+                                          "new: Armored Guards   LAST STAND is on for good");
     EXPECT_EQ(RBLRunLevelBanner(6, " / "),
               "3 more in every setup, 5 more in the final stand, 3 one-weapon locations / FOG MACHINE is on for good");
-    EXPECT_EQ(RBLRunLevelBanner(7, " / "),
-              "3 more in every setup, 5 more in the final stand, 3 one-weapon locations");
+    EXPECT_EQ(RBLRunLevelBanner(7, " / "), "3 more in every setup, 5 more in the final stand, 3 one-weapon locations");
 }
 
 TEST(RunRules, OnlyWeaponTexts)
@@ -202,8 +199,11 @@ TEST(RunRules, FightGagsOfSeedOne)
         ERBLGag Gag;
         int Setup; // -1: not checked (no fight)
     };
-    const FCase Cases[] = {{0, ERBLGag::SwordFight, 2}, {1, ERBLGag::FistFight, 1}, {2, ERBLGag::None, -1},
-                           {3, ERBLGag::SwordFight, 0}, {4, ERBLGag::None, -1}};
+    const FCase Cases[] = {{0, ERBLGag::SwordFight, 2},
+                           {1, ERBLGag::FistFight, 1},
+                           {2, ERBLGag::None, -1},
+                           {3, ERBLGag::SwordFight, 0},
+                           {4, ERBLGag::None, -1}};
     for (const FCase& Case : Cases)
     {
         int Setup = -7;
@@ -284,8 +284,8 @@ TEST(RunRules, SidesByDepth)
         ERBLSide Side;
         int FirstDepth;
     };
-    const FCase Cases[] = {{ERBLSide::Front, -10}, {ERBLSide::Left, 2}, {ERBLSide::Right, 2},
-                           {ERBLSide::Behind, 3},  {ERBLSide::Above, 4}};
+    const FCase Cases[] = {
+        {ERBLSide::Front, -10}, {ERBLSide::Left, 2}, {ERBLSide::Right, 2}, {ERBLSide::Behind, 3}, {ERBLSide::Above, 4}};
     for (const FCase& Case : Cases)
     {
         for (int Depth = 0; Depth <= 6; ++Depth)

@@ -147,6 +147,6 @@ TEST(SeedStream, IndexBelowUsesSinglePrecision)
     // trunc(f * n) with the product in float: for the first draw of seed 1 (f = 0.25703275).
     const FRandomStream Stream(1);
     EXPECT_EQ(Stream.RandHelper(4), 1);
-    EXPECT_EQ(Stream.RandHelper(100), 31);  // 0.31963861
+    EXPECT_EQ(Stream.RandHelper(100), 31);   // 0.31963861
     EXPECT_EQ(Stream.RandRange(10, 19), 10); // 0.06753051
 }

@@ -189,14 +189,16 @@ TEST(ShapeShells, CityRows)
             EXPECT_GE(Top, 700 - 10);
             EXPECT_LE(Top, 1500 + 10);
         }
-        EXPECT_EQ(S.B.cityStream.Seed, [&] {
-            FRandomStream R(Seed);
-            for (size_t I = 0; I < 3 * Blocks.size(); ++I)
-            {
-                R.GetFraction();
-            }
-            return R.Seed;
-        }());
+        EXPECT_EQ(S.B.cityStream.Seed,
+                  [&]
+                  {
+                      FRandomStream R(Seed);
+                      for (size_t I = 0; I < 3 * Blocks.size(); ++I)
+                      {
+                          R.GetFraction();
+                      }
+                      return R.Seed;
+                  }());
     }
     EXPECT_GT(SplitSeeds, 0);
 
