@@ -5,6 +5,11 @@
 #include "Core/Box.h"
 #include "Core/Transform.h"
 
+#include <vector>
+
+class USkeletalMesh;
+class UStaticMesh;
+
 // Constant tables keyed by the weapon kind: display names, model paths, behaviour groups, throw
 // gravity and the grip that seats a held item's model in the hand (hand forward is +X).
 // Every lookup accepts any byte value; kinds outside 0..23 read as bare hands and belong to no group.
@@ -46,7 +51,18 @@ bool RBLThrownTraceFullReach(ERBLWeapon Kind);
 // Scale of 980 cm/s2 gravity on a thrown item: 0.5 Knife and Spear, 0.35 Star, 0.3 Arrow, else 0.8.
 float RBLThrowGravityScale(ERBLWeapon Kind);
 
+// Makes OutMeshes 24 entries, all empty, then fills the gun-model kinds (None, Pistol, Rifle,
+// Uzi, Shotgun, Sniper, MissileLauncher; None holds the rifle). Models are looked up once per
+// process on the first call, which should come from an object constructor; a missing model
+// leaves its entry empty.
+void RBLLoadGunMeshes(std::vector<USkeletalMesh*>& OutMeshes);
+// The same for the item models of every other kind; where a kind has a model in the "Props"
+// folder that one is preferred and the plain model takes its place when it is missing.
+void RBLLoadItemMeshes(std::vector<UStaticMesh*>& OutMeshes);
+
 // Fills OutGrip with the relative transform that places an item model of the given local bounds
 // in the hand, and OutReach with how far (cm) the model reaches forward of the grip point.
 // An invalid box (no mesh) gives the identity and a reach of 30. Returns OutGrip.
 FTransform& RBLComputeItemGrip(FTransform& OutGrip, ERBLWeapon Kind, const FBox& MeshBounds, float& OutReach);
+// The same from a static mesh's bounding box; a null mesh gives the identity and a reach of 30.
+FTransform& RBLComputeItemGrip(FTransform& OutGrip, ERBLWeapon Kind, const UStaticMesh* Mesh, float& OutReach);
