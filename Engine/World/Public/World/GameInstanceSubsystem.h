@@ -10,6 +10,12 @@ class UGameInstanceSubsystem : public USubsystem
 public:
     using Super = USubsystem;
 
+protected:
+    // Only subclasses are made (this class itself is never created as a subsystem).
+    UGameInstanceSubsystem() = default;
+
+public:
+
     UGameInstance* GetGameInstance() const;
     // The game instance's current world (changes with each level).
     UWorld* GetWorld() const override;

@@ -25,6 +25,9 @@ public:
 
     bool operator==(const FName& Other) const { return Entry == Other.Entry; }
     bool operator!=(const FName& Other) const { return Entry != Other.Entry; }
+    // Comparison with a text without interning it (found only when one side is an FName).
+    friend bool operator==(const FName& A, const char* B) { return A.IsEqual(B ? B : ""); }
+    friend bool operator!=(const FName& A, const char* B) { return !A.IsEqual(B ? B : ""); }
     // Case-insensitive text order (stable across runs).
     bool LexicalLess(const FName& Other) const;
     // Identity order (fast, differs between runs); enough for sets and maps.
@@ -41,9 +44,6 @@ private:
 };
 
 inline constexpr FName NAME_None{};
-
-inline bool operator==(const FName& A, const char* B) { return A.IsEqual(B ? B : ""); }
-inline bool operator!=(const FName& A, const char* B) { return !(A == B); }
 
 template <> struct std::hash<FName>
 {

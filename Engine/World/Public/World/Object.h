@@ -49,7 +49,8 @@ public:
     UObject(const UObject&) = delete;
     UObject& operator=(const UObject&) = delete;
 
-    UClass* GetClass() const { return Class; }
+    // The object's class (registered classes only; null for an unregistered type).
+    UClass* GetClass() const;
     FName GetFName() const { return Name; }
     const std::string& GetName() const { return Name.ToString(); }
     UObject* GetOuter() const { return Outer; }
@@ -94,7 +95,7 @@ protected:
 private:
     friend struct FObjectInternals;
 
-    UClass* Class = nullptr;
+    mutable UClass* Class = nullptr;
     UObject* Outer = nullptr;
     FName Name;
     int32_t InternalIndex = -1;

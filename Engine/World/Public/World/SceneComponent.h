@@ -156,6 +156,10 @@ public:
 protected:
     void OnRegister() override;
     void OnUnregister() override;
+    // Detaches (children keep their world transform; promoted to this parent when asked).
+    void OnComponentDestroyed(bool bPromoteChildren) override;
+    // Recomputes the children's world transforms (after a socket moved).
+    void UpdateChildTransforms(ETeleportType Teleport = ETeleportType::None) { PropagateTransformToChildren(Teleport); }
     // Called after the world transform changed (physics and render follow it).
     virtual void OnUpdateTransform(ETeleportType Teleport) { (void)Teleport; }
     // Called after visibility or hidden-in-game changed.

@@ -14,7 +14,8 @@
 class UMaterialInterface;
 
 // Mesh data: one level of detail as flat arrays in mesh space (cm), triangles as index triples
-// (counter-clockwise seen from outside), sections by material slot, sockets and simple collision.
+// (A, B, C) whose (B - A) ^ (C - A) points out of the surface, sections by material slot, sockets
+// and simple collision.
 // The renderer and the physics scene read it; whoever edits it calls MarkDataChanged afterwards.
 class UStaticMesh : public UObject
 {

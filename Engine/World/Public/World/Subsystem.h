@@ -43,6 +43,12 @@ class USubsystem : public UObject
 public:
     using Super = UObject;
 
+protected:
+    // Only subclasses are made (this class itself is never created as a subsystem).
+    USubsystem() = default;
+
+public:
+
     // Asked on the class default object before one is made for Outer.
     virtual bool ShouldCreateSubsystem(UObject* Outer) const { (void)Outer; return true; }
     virtual void Initialize(FSubsystemCollectionBase& Collection) { (void)Collection; }

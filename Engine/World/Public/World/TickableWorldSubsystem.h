@@ -15,6 +15,12 @@ class UTickableWorldSubsystem : public UWorldSubsystem
 public:
     using Super = UWorldSubsystem;
 
+protected:
+    // Only subclasses are made (this class itself is never created as a subsystem).
+    UTickableWorldSubsystem() = default;
+
+public:
+
     virtual void Tick(float DeltaTime) { (void)DeltaTime; }
     virtual bool IsTickable() const { return true; }
     virtual TStatId GetStatId() const { return {}; }

@@ -177,6 +177,9 @@ public:
     void SetActorLifeSpan(AActor* Actor, bool bSet);
     void AddPlayerController(APlayerController* Controller);
     void RemovePlayerController(APlayerController* Controller);
+    void BroadcastActorSpawned(AActor* Actor);
+    void SetGameMode(AGameModeBase* InGameMode) { GameMode = InGameMode; }
+    void SetActorsInitialized() { bActorsInitialized = true; }
 
 private:
     struct FTickEntry
@@ -191,8 +194,7 @@ private:
     void RunTickGroup(ETickingGroup Group, ELevelTick TickType);
     void CompactTickGroups();
     void ProcessLifeSpans();
-    bool EncroachesBlockingGeometry(AActor* Actor, const FTransform& Transform) const;
-    void BroadcastActorSpawned(AActor* Actor);
+    bool EncroachesBlockingGeometry(const UClass* Class, const FTransform& Transform) const;
 
     std::string MapName;
     std::string PackagePath;

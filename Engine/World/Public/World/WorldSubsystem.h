@@ -11,6 +11,12 @@ class UWorldSubsystem : public USubsystem
 public:
     using Super = USubsystem;
 
+protected:
+    // Only subclasses are made (this class itself is never created as a subsystem).
+    UWorldSubsystem() = default;
+
+public:
+
     UWorld* GetWorld() const override;
     UWorld& GetWorldRef() const { return *GetWorld(); }
 

@@ -1,0 +1,182 @@
+#include "World/GameplayStatics.h"
+
+#include "World/ActorIterator.h"
+#include "World/Engine.h"
+#include "World/GameModeBase.h"
+#include "World/Pawn.h"
+#include "World/PlayerController.h"
+#include "World/Url.h"
+#include "World/World.h"
+
+namespace
+{
+UWorld* WorldOf(const UObject* Context)
+{
+    return Context ? Context->GetWorld() : nullptr;
+}
+} // namespace
+
+void UGameplayStatics::OpenLevel(const UObject* WorldContextObject, FName LevelName, bool bAbsolute,
+                                 std::string_view Options)
+{
+    OpenLevel(WorldContextObject, std::string_view(LevelName.IsNone() ? std::string() : LevelName.ToString()),
+              bAbsolute, Options);
+}
+
+void UGameplayStatics::OpenLevel(const UObject* WorldContextObject, std::string_view LevelName, bool bAbsolute,
+                                 std::string_view Options)
+{
+    (void)bAbsolute;
+    if (!GEngine || !WorldOf(WorldContextObject) || LevelName.empty())
+    {
+        return;
+    }
+    std::string Url(LevelName);
+    if (!Options.empty())
+    {
+        Url += Options.front() == '?' ? std::string(Options) : "?" + std::string(Options);
+    }
+    GEngine->SetClientTravel(Url);
+}
+
+std::string UGameplayStatics::GetCurrentLevelName(const UObject* WorldContextObject, bool bRemovePrefixString)
+{
+    (void)bRemovePrefixString;
+    const UWorld* World = WorldOf(WorldContextObject);
+    return World ? World->GetMapName() : std::string();
+}
+
+UGameInstance* UGameplayStatics::GetGameInstance(const UObject* WorldContextObject)
+{
+    const UWorld* World = WorldOf(WorldContextObject);
+    return World ? World->GetGameInstance() : nullptr;
+}
+
+AGameModeBase* UGameplayStatics::GetGameMode(const UObject* WorldContextObject)
+{
+    const UWorld* World = WorldOf(WorldContextObject);
+    return World ? World->GetAuthGameMode() : nullptr;
+}
+
+APlayerController* UGameplayStatics::GetPlayerController(const UObject* WorldContextObject, int32_t PlayerIndex)
+{
+    const UWorld* World = WorldOf(WorldContextObject);
+    if (!World || PlayerIndex < 0)
+    {
+        return nullptr;
+    }
+    int32_t Index = 0;
+    for (APlayerController* PC : World->GetPlayerControllers())
+    {
+        if (PC && !PC->IsPendingKill() && Index++ == PlayerIndex)
+        {
+            return PC;
+        }
+    }
+    return nullptr;
+}
+
+APawn* UGameplayStatics::GetPlayerPawn(const UObject* WorldContextObject, int32_t PlayerIndex)
+{
+    APlayerController* PC = GetPlayerController(WorldContextObject, PlayerIndex);
+    return PC ? PC->GetPawn() : nullptr;
+}
+
+AActor* UGameplayStatics::FinishSpawningActor(AActor* Actor, const FTransform& SpawnTransform)
+{
+    if (Actor)
+    {
+        Actor->FinishSpawning(SpawnTransform);
+    }
+    return Actor;
+}
+
+void UGameplayStatics::GetAllActorsOfClass(const UObject* WorldContextObject, UClass* ActorClass,
+                                           std::vector<AActor*>& OutActors)
+{
+    OutActors.clear();
+    if (!ActorClass)
+    {
+        return;
+    }
+    for (TActorIterator<AActor> It(WorldOf(WorldContextObject), ActorClass); It; ++It)
+    {
+        OutActors.push_back(*It);
+    }
+}
+
+void UGameplayStatics::GetAllActorsWithTag(const UObject* WorldContextObject, FName Tag,
+                                           std::vector<AActor*>& OutActors)
+{
+    OutActors.clear();
+    for (TActorIterator<AActor> It(WorldOf(WorldContextObject)); It; ++It)
+    {
+        if (It->ActorHasTag(Tag))
+        {
+            OutActors.push_back(*It);
+        }
+    }
+}
+
+AActor* UGameplayStatics::GetActorOfClass(const UObject* WorldContextObject, UClass* ActorClass)
+{
+    if (!ActorClass)
+    {
+        return nullptr;
+    }
+    TActorIterator<AActor> It(WorldOf(WorldContextObject), ActorClass);
+    return It ? *It : nullptr;
+}
+
+double UGameplayStatics::GetTimeSeconds(const UObject* WorldContextObject)
+{
+    const UWorld* World = WorldOf(WorldContextObject);
+    return World ? World->GetTimeSeconds() : 0.0;
+}
+
+double UGameplayStatics::GetRealTimeSeconds(const UObject* WorldContextObject)
+{
+    const UWorld* World = WorldOf(WorldContextObject);
+    return World ? World->GetRealTimeSeconds() : 0.0;
+}
+
+float UGameplayStatics::GetWorldDeltaSeconds(const UObject* WorldContextObject)
+{
+    const UWorld* World = WorldOf(WorldContextObject);
+    return World ? World->GetDeltaSeconds() : 0.f;
+}
+
+bool UGameplayStatics::HasOption(std::string_view Options, std::string_view Key)
+{
+    return RBLUrlOptions::HasOption(Options, Key);
+}
+
+std::string UGameplayStatics::ParseOption(std::string_view Options, std::string_view Key)
+{
+    return RBLUrlOptions::ParseOption(Options, Key);
+}
+
+int32_t UGameplayStatics::GetIntOption(std::string_view Options, std::string_view Key, int32_t DefaultValue)
+{
+    return RBLUrlOptions::GetIntOption(Options, Key, DefaultValue);
+}
+
+void UKismetSystemLibrary::QuitGame(const UObject* WorldContextObject, APlayerController* SpecificPlayer)
+{
+    (void)WorldContextObject;
+    (void)SpecificPlayer;
+    if (GEngine)
+    {
+        GEngine->RequestExit();
+    }
+}
+
+void UKismetSystemLibrary::ExecuteConsoleCommand(const UObject* WorldContextObject, std::string_view Command,
+                                                 APlayerController* SpecificPlayer)
+{
+    (void)SpecificPlayer;
+    if (GEngine)
+    {
+        GEngine->Exec(WorldOf(WorldContextObject), Command);
+    }
+}

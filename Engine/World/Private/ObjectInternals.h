@@ -1,0 +1,27 @@
+#pragma once
+
+#include "World/Object.h"
+
+#include <memory>
+
+// Construction and ownership plumbing shared by the world's sources.
+struct FObjectInternals
+{
+    // Constructs an object of Class with Outer, Name and Flags set before its constructor body runs.
+    // The caller owns the result (not added to Outer's owned objects).
+    static std::unique_ptr<UObject> Construct(UClass* Class, UObject* Outer, FName Name, EObjectFlags Flags);
+    // Adds Object to Outer's owned objects (or the transient package's).
+    static UObject* Adopt(UObject* Outer, std::unique_ptr<UObject> Object);
+    // Frees an object owned by its outer now. False when the outer does not own it.
+    static bool FreeOwned(UObject* Object);
+    static void SetFlag(UObject* Object, EObjectFlags Flag) { Object->Flags = Object->Flags | Flag; }
+    static void SetName(UObject* Object, FName Name) { Object->Name = Name; }
+    static void SetClass(UObject* Object, UClass* Class) { Object->Class = Class; }
+    static void SetGarbageIndex(UObject* Object, int32_t Index) { Object->GarbageIndex = Index; }
+    static UObject* GetAssetPackage();
+    // Frees every object of the transient package.
+    static void ResetTransientPackage();
+    // A name for a new object in Outer: Requested when free there, else Requested_N; unnamed ones
+    // become <ClassName>_N.
+    static FName MakeUniqueObjectName(UObject* Outer, const UClass* Class, FName Requested);
+};
