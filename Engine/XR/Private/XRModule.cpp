@@ -3,7 +3,9 @@
 #include "Input/InputApplication.h"
 #include "Input/Key.h"
 #include "OpenXRHMD.h"
+#include "World/Class.h"
 #include "World/EngineHooks.h"
+#include "XR/MotionControllerComponent.h"
 #include "XR/MotionControllerKeys.h"
 
 #include <map>
@@ -83,6 +85,7 @@ void ForwardKeys(FXRModuleState& State)
 void FXRModule::Startup()
 {
     FXRModuleState& State = ModuleState();
+    StaticClass<UMotionControllerComponent>();
     if (!State.System)
     {
         State.System = FOpenXRHMD::Create(State.StereoRenderer);
@@ -107,6 +110,7 @@ void FXRModule::BeginFrame()
     {
         State.System->OnBeginFrame();
     }
+    UMotionControllerComponent::UpdateAllPoses();
     ForwardKeys(State);
 }
 

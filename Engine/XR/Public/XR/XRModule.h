@@ -11,10 +11,11 @@ class IXRStereoRenderer;
 // returns null and play is flat-screen, without a message. Start the extension plug-ins (the
 // early module) first: their extensions are gathered when the instance is created.
 //
-// Startup also hooks the engine's frame: before the world ticks the current system reads the
-// frame's poses and keys, and the motion-controller keys that changed go to the input front as
-// injected keys and axes (start the XR module before the input module, so that they arrive in the
-// same frame); after the frame is rendered the system hands the frame to the headset.
+// Startup also hooks the engine's frame. Before the world ticks, the current system reads the
+// frame's poses and keys, the motion-controller components move to their poses, and the
+// motion-controller keys that changed go to the input front as injected keys and axes (start
+// the XR module before the input module, so that they arrive in the same frame). After the
+// frame is rendered, the system hands the frame to the headset.
 struct FXRModule
 {
     // Creates the OpenXR system when it can (a second call keeps the current system) and hooks
