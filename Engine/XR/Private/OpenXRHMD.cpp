@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace
@@ -92,6 +93,9 @@ std::unique_ptr<FOpenXRHMD> FOpenXRHMD::Create(IXRStereoRenderer* Renderer)
     {
         return nullptr;
     }
+    // A runtime that fails is flat-screen play too: keep the loader's error lines off the
+    // console unless a developer asked for them.
+    setenv("XR_LOADER_DEBUG", "none", 0);
     std::unique_ptr<FOpenXRHMD> HMD(new FOpenXRHMD());
     HMD->Renderer = Renderer;
     if (!HMD->CreateInstance() || !HMD->CreateSession())
