@@ -2,6 +2,7 @@
 
 #include "Image/PngCodec.h"
 #include "Render/CameraComponent.h"
+#include "Render/Canvas.h"
 #include "Render/Emitter.h"
 #include "Render/Font.h"
 #include "Render/LightActors.h"
@@ -83,6 +84,7 @@ void RegisterClasses()
     StaticClass<UParticleModuleTypeDataMesh>();
     StaticClass<UParticleSystemComponent>();
     StaticClass<AEmitter>();
+    StaticClass<UCanvas>();
 }
 } // namespace
 

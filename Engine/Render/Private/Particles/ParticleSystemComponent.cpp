@@ -115,6 +115,8 @@ void UParticleSystemComponent::Deactivate()
         }
     }
     Super::Deactivate();
+    // Live particles finish their lives: the component keeps ticking until they are gone.
+    SetComponentTickEnabled(true);
     if (GetNumActiveParticles() == 0)
     {
         OnSystemFinished();
@@ -185,6 +187,7 @@ void UParticleSystemComponent::OnSystemFinished()
     {
         Super::Deactivate();
     }
+    SetComponentTickEnabled(false);
     if (bAutoDestroy && !IsBeingDestroyed())
     {
         AActor* OwnerActor = GetOwner();

@@ -210,22 +210,15 @@ const FResolvedMaterial* FMaterialResolver::Resolve(const UMaterialInterface* Ma
         return &Fallback;
     }
     const uint64_t Serial = Material->GetStateSerial() ^ (RegistryVersion() << 40);
-    for (FEntry& Entry : Entries)
+    std::unique_ptr<FEntry>& Slot = Entries[Material];
+    if (Slot && Slot->Serial == Serial)
     {
-        if (Entry.Material == Material)
-        {
-            if (Entry.Serial == Serial)
-            {
-                return &Entry.Resolved;
-            }
-            Entries.erase(Entries.begin() + (&Entry - Entries.data()));
-            break;
-        }
+        return &Slot->Resolved;
     }
-    FEntry Entry;
-    Entry.Material = Material;
-    Entry.Serial = Serial;
-    FResolvedMaterial& R = Entry.Resolved;
+    auto Entry = std::make_unique<FEntry>();
+    Entry->Material = Material;
+    Entry->Serial = Serial;
+    FResolvedMaterial& R = Entry->Resolved;
     R.Blend = BlendOf(Base->BlendMode);
     R.bLit = Base->ShadingModel != MSM_Unlit;
 
@@ -317,6 +310,6 @@ const FResolvedMaterial* FMaterialResolver::Resolve(const UMaterialInterface* Ma
         R.Vectors.push_back({P.Location("uEmissiveColor"), {Emissive.R, Emissive.G, Emissive.B, 0.f}});
         R.Textures.push_back({P.Location("uTexture"), GLName ? GLName : Device->GetWhiteTexture()});
     }
-    Entries.push_back(std::move(Entry));
-    return &Entries.back().Resolved;
+    Slot = std::move(Entry);
+    return &Slot->Resolved;
 }

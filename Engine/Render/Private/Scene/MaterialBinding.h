@@ -3,6 +3,8 @@
 #include "GL/GLApi.h"
 
 #include <array>
+#include <memory>
+#include <unordered_map>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -45,7 +47,8 @@ private:
         uint64_t Serial = 0;
         FResolvedMaterial Resolved;
     };
-    std::vector<FEntry> Entries;
+    // Entries stay where they are while a frame's draws point at them.
+    std::unordered_map<const UMaterialInterface*, std::unique_ptr<FEntry>> Entries;
     FResolvedMaterial Fallback;
     bool bFallbackMade = false;
 };

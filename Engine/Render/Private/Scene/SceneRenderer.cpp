@@ -752,6 +752,8 @@ bool FSceneRenderer::Render(const FSceneRenderRequest& Request, FGpuRenderTarget
     {
         return false;
     }
+    // Materials are resolved per render: textures updated between two renders upload again.
+    Materials.Clear();
     UWorld& World = *Request.World;
     const FMinimalViewInfo& ViewInfo = Request.View;
     const FVector Eye = ViewInfo.Location;

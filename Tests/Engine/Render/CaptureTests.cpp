@@ -1,0 +1,365 @@
+#include "RenderTestWorld.h"
+
+#include "Render/CameraComponent.h"
+#include "Render/Canvas.h"
+#include "Render/Font.h"
+#include "Render/MaterialShader.h"
+#include "Render/SceneCaptureComponent2D.h"
+#include "Render/Texture2D.h"
+#include "Render/TextureRenderTarget2D.h"
+
+#include "World/MaterialInstanceDynamic.h"
+#include "World/PlayerCameraManager.h"
+#include "World/PlayerController.h"
+
+namespace
+{
+constexpr int Width = 320;
+constexpr int Height = 180;
+
+} // namespace
+
+class SceneCaptures : public FRenderTestWorld
+{
+protected:
+    USceneCaptureComponent2D* MakeCapture(const FVector& Location)
+    {
+        AActor* Actor = World->SpawnActor<AActor>(Location, FRotator(0.0, 0.0, 0.0));
+        USceneCaptureComponent2D* Capture = NewObject<USceneCaptureComponent2D>(Actor);
+        Actor->SetRootComponent(Capture);
+        Actor->AddInstanceComponent(Capture);
+        Capture->RegisterComponent();
+        Capture->SetWorldLocationAndRotation(Location, FRotator(0.0, 0.0, 0.0));
+        Capture->CaptureSource = SCS_FinalColorLDR;
+        Capture->bCaptureEveryFrame = false;
+        Capture->bCaptureOnMovement = false;
+        UTextureRenderTarget2D* Target = NewObject<UTextureRenderTarget2D>(nullptr);
+        Target->InitAutoFormat(Width, Height);
+        Capture->TextureTarget = Target;
+        return Capture;
+    }
+
+    static std::vector<FColor> Read(USceneCaptureComponent2D* Capture)
+    {
+        std::vector<FColor> Pixels;
+        EXPECT_TRUE(Capture->TextureTarget->GameThread_GetRenderTargetResource()->ReadPixels(Pixels));
+        return Pixels;
+    }
+
+    // A wall of unlit colour filling the view of a capture at the origin.
+    AStaticMeshActor* Wall(const FLinearColor& Color, double Distance = 300.0)
+    {
+        return SpawnMesh("/Engine/BasicShapes/Plane.Plane", FVector(Distance, 0.0, 0.0), FVector(20.0, 20.0, 1.0),
+                         MakeMaterial(Color, BLEND_Opaque, MSM_Unlit), FRotator(90.0, 0.0, 0.0));
+    }
+};
+
+TEST_F(SceneCaptures, EmissiveColourReadsBackWithTheSrgbRule)
+{
+    Wall(FLinearColor(0.214f, 0.5f, 1.f));
+    USceneCaptureComponent2D* Capture = MakeCapture(FVector::ZeroVector);
+    Capture->CaptureScene();
+    const FColor Center = At(Read(Capture), Width, Width / 2, Height / 2);
+    const FColor Expected = FLinearColor(0.214f, 0.5f, 1.f).ToFColor(true);
+    EXPECT_NEAR(Center.R, Expected.R, 1);
+    EXPECT_NEAR(Center.G, Expected.G, 1);
+    EXPECT_NEAR(Center.B, Expected.B, 1);
+}
+
+TEST_F(SceneCaptures, SaturationContrastAndVignetteChangeThePicture)
+{
+    Wall(FLinearColor(0.6f, 0.1f, 0.05f));
+    USceneCaptureComponent2D* Capture = MakeCapture(FVector::ZeroVector);
+    Capture->CaptureScene();
+    const std::vector<FColor> Natural = Read(Capture);
+    const FColor NaturalCenter = At(Natural, Width, Width / 2, Height / 2);
+    EXPECT_NEAR(At(Natural, Width, 2, 2).R, NaturalCenter.R, 1); // no vignette: corners as bright
+
+    Capture->PostProcessSettings.bOverride_ColorSaturation = true;
+    Capture->PostProcessSettings.ColorSaturation = FVector4(0.0, 0.0, 0.0, 1.0);
+    Capture->CaptureScene();
+    const FColor Grey = At(Read(Capture), Width, Width / 2, Height / 2);
+    EXPECT_NEAR(Grey.R, Grey.G, 2);
+    EXPECT_NEAR(Grey.G, Grey.B, 2);
+
+    // Blend weight 0 switches the overrides off.
+    Capture->PostProcessBlendWeight = 0.f;
+    Capture->CaptureScene();
+    EXPECT_NEAR(At(Read(Capture), Width, Width / 2, Height / 2).R, NaturalCenter.R, 1);
+    Capture->PostProcessBlendWeight = 1.f;
+    Capture->PostProcessSettings.bOverride_ColorSaturation = false;
+
+    Capture->PostProcessSettings.bOverride_ColorContrast = true;
+    Capture->PostProcessSettings.ColorContrast = FVector4(1.5, 1.5, 1.5, 1.0);
+    Capture->CaptureScene();
+    const FColor Contrasted = At(Read(Capture), Width, Width / 2, Height / 2);
+    EXPECT_GT(Contrasted.R, NaturalCenter.R); // above mid grey gets brighter
+    EXPECT_LT(Contrasted.B, NaturalCenter.B); // below gets darker
+    Capture->PostProcessSettings.bOverride_ColorContrast = false;
+
+    Capture->PostProcessSettings.bOverride_VignetteIntensity = true;
+    Capture->PostProcessSettings.VignetteIntensity = 0.7f;
+    Capture->CaptureScene();
+    const std::vector<FColor> Vignetted = Read(Capture);
+    EXPECT_LT(At(Vignetted, Width, 2, 2).R + 20, At(Vignetted, Width, Width / 2, Height / 2).R);
+}
+
+TEST_F(SceneCaptures, ShowOnlyAndHiddenListsPickThePrimitives)
+{
+    AStaticMeshActor* Red = SpawnMesh("/Engine/BasicShapes/Cube.Cube", FVector(400.0, -120.0, 0.0), FVector(1.0),
+                                      MakeMaterial(FLinearColor::Red, BLEND_Opaque, MSM_Unlit));
+    AStaticMeshActor* Blue = SpawnMesh("/Engine/BasicShapes/Cube.Cube", FVector(400.0, 120.0, 0.0), FVector(1.0),
+                                       MakeMaterial(FLinearColor::Blue, BLEND_Opaque, MSM_Unlit));
+    USceneCaptureComponent2D* Capture = MakeCapture(FVector::ZeroVector);
+    int RX = 0, RY = 0, BX = 0, BY = 0;
+    Project(FVector::ZeroVector, FVector(350.0, -120.0, 0.0), Width, Height, RX, RY);
+    Project(FVector::ZeroVector, FVector(350.0, 120.0, 0.0), Width, Height, BX, BY);
+
+    Capture->CaptureScene();
+    std::vector<FColor> Both = Read(Capture);
+    EXPECT_GT(At(Both, Width, RX, RY).R, 200);
+    EXPECT_GT(At(Both, Width, BX, BY).B, 200);
+
+    Capture->HiddenActors.push_back(Red);
+    Capture->CaptureScene();
+    std::vector<FColor> NoRed = Read(Capture);
+    EXPECT_LT(At(NoRed, Width, RX, RY).R, 20);
+    EXPECT_GT(At(NoRed, Width, BX, BY).B, 200);
+    Capture->ClearHiddenComponents();
+
+    Capture->PrimitiveRenderMode = ESceneCapturePrimitiveRenderMode::PRM_UseShowOnlyList;
+    Capture->ShowOnlyActorComponents(Red);
+    Capture->CaptureScene();
+    std::vector<FColor> OnlyRed = Read(Capture);
+    EXPECT_GT(At(OnlyRed, Width, RX, RY).R, 200);
+    EXPECT_LT(At(OnlyRed, Width, BX, BY).B, 20);
+    (void)Blue;
+}
+
+TEST_F(SceneCaptures, CaptureEveryFrameFollowsTheSceneAndOffStopsIt)
+{
+    AStaticMeshActor* Panel = Wall(FLinearColor::Red);
+    USceneCaptureComponent2D* Capture = MakeCapture(FVector::ZeroVector);
+    Capture->bCaptureEveryFrame = true;
+    Tick(1);
+    EXPECT_GT(At(Read(Capture), Width, Width / 2, Height / 2).R, 200);
+    Panel->SetActorHiddenInGame(true);
+    Capture->bCaptureEveryFrame = false;
+    Tick(1);
+    EXPECT_GT(At(Read(Capture), Width, Width / 2, Height / 2).R, 200); // no capture: old picture
+    Capture->bCaptureEveryFrame = true;
+    Tick(1);
+    EXPECT_LT(At(Read(Capture), Width, Width / 2, Height / 2).R, 20);
+}
+
+TEST_F(SceneCaptures, DynamicMaterialParametersAndOverlaysDraw)
+{
+    AStaticMeshActor* Panel = Wall(FLinearColor::Red);
+    UStaticMeshComponent* Mesh = Panel->GetStaticMeshComponent();
+    UMaterialInstanceDynamic* Dynamic = Mesh->CreateDynamicMaterialInstance(0);
+    ASSERT_NE(Dynamic, nullptr);
+    Dynamic->SetVectorParameterValue(FName("Color"), FLinearColor(0.f, 1.f, 0.f));
+    USceneCaptureComponent2D* Capture = MakeCapture(FVector::ZeroVector);
+    Capture->CaptureScene();
+    FColor C = At(Read(Capture), Width, Width / 2, Height / 2);
+    EXPECT_GT(C.G, 200);
+    EXPECT_LT(C.R, 20);
+
+    // A translucent overlay over the whole mesh: half white.
+    UMaterial* Overlay = MakeMaterial(FLinearColor::White, BLEND_Translucent, MSM_Unlit, 0.5f);
+    Mesh->SetOverlayMaterial(Overlay);
+    Capture->CaptureScene();
+    C = At(Read(Capture), Width, Width / 2, Height / 2);
+    EXPECT_GT(C.R, 150);
+    EXPECT_GT(C.G, 230);
+}
+
+TEST_F(SceneCaptures, RegisteredSurfaceReadsParametersAndCustomPrimitiveData)
+{
+    FMaterialShaderDesc Desc;
+    Desc.SurfaceSource = R"(
+void RBLSurface(inout FSurface S)
+{
+    S.Emissive = CustomPrimitiveData4(0).rgb * S_Gain + V_Offset.rgb;
+})";
+    Desc.Scalars.push_back({"Gain", {1.f}});
+    Desc.Vectors.push_back({"Offset", {0.f, 0.f, 0.f, 0.f}});
+    std::string Error;
+    ASSERT_TRUE(FMaterialShaderRegistry::Register("TestCustomData", Desc, &Error)) << Error;
+    UMaterial* Material = MakeMaterial(FLinearColor::White, BLEND_Opaque, MSM_Unlit);
+    Material->ShaderName = "TestCustomData";
+    Material->SetScalarParameterDefault(FName("Gain"), 0.5f);
+    Material->SetVectorParameterDefault(FName("Offset"), FLinearColor(0.f, 0.f, 0.25f, 0.f));
+    AStaticMeshActor* Panel = SpawnMesh("/Engine/BasicShapes/Plane.Plane", FVector(300.0, 0.0, 0.0),
+                                        FVector(20.0, 20.0, 1.0), Material, FRotator(90.0, 0.0, 0.0));
+    Panel->GetStaticMeshComponent()->SetCustomPrimitiveDataVector4(0, FVector4(1.0, 0.5, 0.0, 1.0));
+    USceneCaptureComponent2D* Capture = MakeCapture(FVector::ZeroVector);
+    Capture->CaptureScene();
+    const FColor C = At(Read(Capture), Width, Width / 2, Height / 2);
+    const FColor Expected = FLinearColor(0.5f, 0.25f, 0.25f).ToFColor(true);
+    EXPECT_NEAR(C.R, Expected.R, 2);
+    EXPECT_NEAR(C.G, Expected.G, 2);
+    EXPECT_NEAR(C.B, Expected.B, 2);
+
+    FMaterialShaderDesc Broken;
+    Broken.SurfaceSource = "void RBLSurface(inout FSurface S) { S.Emissive = Nonsense; }";
+    EXPECT_FALSE(FMaterialShaderRegistry::Register("TestBroken", Broken, &Error));
+    EXPECT_FALSE(Error.empty());
+    FMaterialShaderRegistry::Unregister("TestCustomData");
+    FMaterialShaderRegistry::Unregister("TestBroken");
+}
+
+TEST_F(SceneCaptures, TranslucencySortsByPriorityBeforeDistance)
+{
+    // Two overlapping translucent panels: the nearer is drawn first when its priority is lower.
+    AStaticMeshActor* Near = SpawnMesh("/Engine/BasicShapes/Plane.Plane", FVector(200.0, 0.0, 0.0), FVector(20.0, 20.0, 1.0),
+                                       MakeMaterial(FLinearColor::Red, BLEND_Translucent, MSM_Unlit, 0.8f),
+                                       FRotator(90.0, 0.0, 0.0));
+    AStaticMeshActor* Far = SpawnMesh("/Engine/BasicShapes/Plane.Plane", FVector(300.0, 0.0, 0.0), FVector(20.0, 20.0, 1.0),
+                                      MakeMaterial(FLinearColor::Blue, BLEND_Translucent, MSM_Unlit, 0.8f),
+                                      FRotator(90.0, 0.0, 0.0));
+    USceneCaptureComponent2D* Capture = MakeCapture(FVector::ZeroVector);
+    Capture->CaptureScene();
+    FColor C = At(Read(Capture), Width, Width / 2, Height / 2);
+    EXPECT_GT(C.R, C.B); // far first, near over it
+    Near->GetStaticMeshComponent()->SetTranslucentSortPriority(-1);
+    Capture->CaptureScene();
+    C = At(Read(Capture), Width, Width / 2, Height / 2);
+    EXPECT_GT(C.B, C.R); // near drawn first now, far over it
+    (void)Far;
+}
+
+TEST_F(SceneCaptures, CameraFadeAndFieldOfViewInTheGameView)
+{
+    Wall(FLinearColor(0.f, 0.f, 1.f));
+    AActor* CameraActor = World->SpawnActor<AActor>(FVector::ZeroVector, FRotator(0.0, 0.0, 0.0));
+    UCameraComponent* Camera = NewObject<UCameraComponent>(CameraActor);
+    CameraActor->SetRootComponent(Camera);
+    CameraActor->AddInstanceComponent(Camera);
+    Camera->RegisterComponent();
+    Camera->Activate();
+    APlayerController* Controller = World->GetFirstPlayerController();
+    ASSERT_NE(Controller, nullptr);
+    ASSERT_NE(Controller->PlayerCameraManager, nullptr);
+    Controller->PlayerCameraManager->SetViewTarget(CameraActor);
+    Tick(1);
+    std::vector<FColor> View;
+    int W = 0, H = 0;
+    ASSERT_TRUE(FRenderModule::ReadGameViewPixels(View, W, H));
+    EXPECT_GT(At(View, W, W / 2, H / 2).B, 200);
+    EXPECT_NEAR(Controller->PlayerCameraManager->GetFOVAngle(), 90.f, 1e-4);
+
+    Controller->PlayerCameraManager->SetManualCameraFade(1.f, FLinearColor::Red, false);
+    Tick(1);
+    ASSERT_TRUE(FRenderModule::ReadGameViewPixels(View, W, H));
+    EXPECT_GT(At(View, W, W / 2, H / 2).R, 200);
+    EXPECT_LT(At(View, W, W / 2, H / 2).B, 20);
+    Controller->PlayerCameraManager->StopCameraFade();
+
+    // The additive offset moves the view: shifted far right the wall's left edge comes in.
+    Camera->AddAdditiveOffset(FTransform(FVector(0.0, 2500.0, 0.0)), 0.f);
+    Tick(1);
+    ASSERT_TRUE(FRenderModule::ReadGameViewPixels(View, W, H));
+    EXPECT_LT(At(View, W, W - 4, H / 2).B, 20);
+    Camera->ClearAdditiveOffset();
+    Tick(1);
+    ASSERT_TRUE(FRenderModule::ReadGameViewPixels(View, W, H));
+    EXPECT_GT(At(View, W, W - 4, H / 2).B, 200);
+}
+
+TEST_F(SceneCaptures, FloatTargetsReadBackThroughTheSrgbRule)
+{
+    UTextureRenderTarget2D* Target = NewObject<UTextureRenderTarget2D>(nullptr);
+    Target->ClearColor = FLinearColor(0.5f, 0.2f, 1.f, 1.f);
+    Target->InitCustomFormat(8, 8, RTF_RGBA16f, false);
+    FTextureRenderTargetResource* Resource = Target->GameThread_GetRenderTargetResource();
+    ASSERT_NE(Resource, nullptr);
+    std::vector<FColor> Pixels;
+    ASSERT_TRUE(Resource->ReadPixels(Pixels));
+    ASSERT_EQ(Pixels.size(), 64u);
+    const FColor Gamma = FLinearColor(0.5f, 0.2f, 1.f).ToFColor(true);
+    EXPECT_NEAR(Pixels[0].R, Gamma.R, 1);
+    EXPECT_NEAR(Pixels[0].G, Gamma.G, 1);
+    EXPECT_EQ(Pixels[0].B, 255);
+    FReadSurfaceDataFlags Linear;
+    Linear.bLinearToGamma = false;
+    ASSERT_TRUE(Resource->ReadPixels(Pixels, Linear));
+    EXPECT_NEAR(Pixels[0].R, 127, 1);
+    EXPECT_NEAR(Pixels[0].G, 51, 1);
+    std::vector<FLinearColor> Floats;
+    ASSERT_TRUE(Resource->ReadLinearColorPixels(Floats));
+    EXPECT_NEAR(Floats[0].R, 0.5f, 1e-3);
+
+    Target->ResizeTarget(16, 4);
+    ASSERT_TRUE(Target->GameThread_GetRenderTargetResource()->ReadPixels(Pixels));
+    EXPECT_EQ(Pixels.size(), 64u);
+    Target->ResizeTarget(0, 0);
+    EXPECT_EQ(Target->GameThread_GetRenderTargetResource(), nullptr);
+}
+
+TEST_F(SceneCaptures, CanvasDrawsTilesAndTextIntoATarget)
+{
+    UTextureRenderTarget2D* Target = UKismetRenderingLibrary::CreateRenderTarget2D(World, 256, 128, RTF_RGBA8_SRGB,
+                                                                                 FLinearColor::Black);
+    ASSERT_NE(Target, nullptr);
+    UKismetRenderingLibrary::ClearRenderTarget2D(World, Target, FLinearColor(0.f, 0.f, 0.f, 1.f));
+    UCanvas* Canvas = nullptr;
+    FVector2D Size;
+    FDrawToRenderTargetContext Context;
+    UKismetRenderingLibrary::BeginDrawCanvasToRenderTarget(World, Target, Canvas, Size, Context);
+    ASSERT_NE(Canvas, nullptr);
+    EXPECT_EQ(Size.X, 256.0);
+    FCanvasTileItem Tile(FVector2D(10.0, 10.0), FVector2D(40.0, 20.0), FLinearColor(1.f, 0.55f, 0.06f, 1.f));
+    Tile.BlendMode = SE_BLEND_Opaque;
+    Canvas->DrawItem(Tile);
+    UFont* Font = UFont::GetDefaultFont();
+    ASSERT_NE(Font, nullptr);
+    FCanvasTextItem Text(FVector2D(10.0, 60.0), "REELBRAWL", Font, FLinearColor::White);
+    Text.Scale = FVector2D(48.0 / Font->GetMaxCharHeight(), 48.0 / Font->GetMaxCharHeight());
+    Canvas->DrawItem(Text);
+    UKismetRenderingLibrary::EndDrawCanvasToRenderTarget(World, Context);
+
+    std::vector<FColor> Pixels;
+    ASSERT_TRUE(Target->GameThread_GetRenderTargetResource()->ReadPixels(Pixels));
+    const FColor TileColor = Pixels[20 * 256 + 30];
+    const FColor Expected = FLinearColor(1.f, 0.55f, 0.06f).ToFColor(true);
+    EXPECT_NEAR(TileColor.R, Expected.R, 1);
+    EXPECT_NEAR(TileColor.G, Expected.G, 1);
+    EXPECT_NEAR(TileColor.B, Expected.B, 1);
+    EXPECT_EQ(Pixels[5 * 256 + 5].R, 0); // outside the tile
+    int White = 0;
+    for (int Y = 60; Y < 110; ++Y)
+    {
+        for (int X = 10; X < 250; ++X)
+        {
+            White += Pixels[static_cast<size_t>(Y) * 256 + X].R > 200 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(White, 300);
+    const FVector2D TextSize = Canvas->TextSize(Font, "REELBRAWL", Text.Scale);
+    EXPECT_NEAR(TextSize.Y, 48.0, 1e-3);
+}
+
+TEST_F(SceneCaptures, CpuTexturesShowTheirPixels)
+{
+    UTexture2D* Texture = UTexture2D::CreateTransient(2, 1);
+    ASSERT_NE(Texture, nullptr);
+    EXPECT_EQ(Texture->GetPixels().size(), 2u);
+    EXPECT_FALSE(Texture->SetPixels({FColor::Red}));
+    ASSERT_TRUE(Texture->SetPixels({FColor(255, 0, 0), FColor(255, 0, 0)}));
+    UMaterial* Material = MakeMaterial(FLinearColor::White, BLEND_Opaque, MSM_Unlit);
+    Material->SetTextureParameterDefault(FName("Image"), Texture);
+    SpawnMesh("/Engine/BasicShapes/Plane.Plane", FVector(300.0, 0.0, 0.0), FVector(20.0, 20.0, 1.0), Material,
+              FRotator(90.0, 0.0, 0.0));
+    USceneCaptureComponent2D* Capture = MakeCapture(FVector::ZeroVector);
+    Capture->CaptureScene();
+    EXPECT_GT(At(Read(Capture), Width, Width / 2, Height / 2).R, 200);
+    Texture->GetPixels()[0] = FColor(0, 0, 255);
+    Texture->GetPixels()[1] = FColor(0, 0, 255);
+    Texture->UpdateResource();
+    Capture->CaptureScene();
+    const FColor C = At(Read(Capture), Width, Width / 2, Height / 2);
+    EXPECT_GT(C.B, 200);
+    EXPECT_LT(C.R, 20);
+    EXPECT_EQ(UTexture2D::CreateTransient(0, 4), nullptr);
+}
