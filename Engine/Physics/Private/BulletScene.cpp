@@ -1417,6 +1417,8 @@ void FBulletScene::Step(float DeltaSeconds)
             B->FrameTorque.setZero();
         }
     }
+    // Bullet refreshes bounds before it moves the bodies; queries made after the step need the new ones.
+    World->updateAabbs();
 }
 
 void FBulletScene::AfterSubstep(float H)
@@ -1437,9 +1439,9 @@ void FBulletScene::AfterSubstep(float H)
     {
         btRigidBody* R = Dynamic[I];
         auto* B = static_cast<FBody*>(R->getUserPointer());
-        if (!B || B->bTouching || !R->isActive())
+        if (!B || B->bTouching || !B->Joints.empty() || !R->isActive())
         {
-            continue;
+            continue; // in contact or held by joints: not free flight
         }
         const btVector3 Accel = R->getGravity() + B->FrameForce * R->getInvMass();
         if (Accel.isZero())

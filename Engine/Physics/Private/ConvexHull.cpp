@@ -147,44 +147,45 @@ bool RBLBuildConvexHull(const std::vector<btVector3>& Points, FConvexHull& OutHu
 
 bool RBLClipConvexHull(const FConvexHull& Hull, const btVector3& N, float D, FConvexHull& OutHull)
 {
-    // The clipped solid is the hull of the kept vertices and of the plane's crossings of every segment
-    // between a kept and a dropped vertex: such segments lie inside the solid, so their crossings lie
-    // in the cut face, and the true edges are among them.
-    std::vector<btVector3> Kept;
-    std::vector<btVector3> Dropped;
-    std::vector<float> KeptD;
-    std::vector<float> DroppedD;
-    for (const btVector3& V : Hull.Vertices)
+    // The clipped solid is the hull of the kept vertices and of the points where the hull's edges
+    // cross the plane.
+    std::vector<float> Side(Hull.Vertices.size());
+    std::vector<btVector3> Points;
+    bool bDropped = false;
+    for (std::size_t I = 0; I < Hull.Vertices.size(); ++I)
     {
-        const float S = N.dot(V) - D;
-        if (S <= 0.f)
+        Side[I] = N.dot(Hull.Vertices[I]) - D;
+        if (Side[I] <= 0.f)
         {
-            Kept.push_back(V);
-            KeptD.push_back(S);
+            Points.push_back(Hull.Vertices[I]);
         }
         else
         {
-            Dropped.push_back(V);
-            DroppedD.push_back(S);
+            bDropped = true;
         }
     }
-    if (Kept.empty())
+    if (Points.empty())
     {
         OutHull = FConvexHull();
         return false;
     }
-    if (Dropped.empty())
+    if (!bDropped)
     {
         OutHull = Hull;
         return true;
     }
-    std::vector<btVector3> Points = Kept;
-    for (std::size_t I = 0; I < Kept.size(); ++I)
+    for (const std::vector<std::int32_t>& Face : Hull.Faces)
     {
-        for (std::size_t J = 0; J < Dropped.size(); ++J)
+        for (std::size_t K = 0; K < Face.size(); ++K)
         {
-            const float T = KeptD[I] / (KeptD[I] - DroppedD[J]);
-            Points.push_back(Kept[I] + (Dropped[J] - Kept[I]) * T);
+            const std::int32_t A = Face[K];
+            const std::int32_t B = Face[(K + 1) % Face.size()];
+            // Each edge is seen from both of its faces; take it once.
+            if (A < B && ((Side[A] <= 0.f) != (Side[B] <= 0.f)))
+            {
+                const float T = Side[A] / (Side[A] - Side[B]);
+                Points.push_back(Hull.Vertices[A] + (Hull.Vertices[B] - Hull.Vertices[A]) * T);
+            }
         }
     }
     return RBLBuildConvexHull(Points, OutHull);

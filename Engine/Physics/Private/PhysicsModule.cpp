@@ -12,6 +12,7 @@
 #include "World/SkeletalMesh.h"
 #include "World/SoftObjectPath.h"
 #include "World/StaticMesh.h"
+#include "World/WeakObjectPtr.h"
 #include "World/World.h"
 
 #include <memory>
@@ -20,6 +21,18 @@
 namespace
 {
 bool bStarted = false;
+
+// One physics asset for every humanoid mesh; made again only if it was freed.
+UPhysicsAsset* GetHumanoidPhysicsAsset(UObject* Outer)
+{
+    static TWeakObjectPtr<UPhysicsAsset> Cached;
+    if (!Cached.IsValid())
+    {
+        const std::string Path = FAssetRegistry::GetResolvedPath(FProceduralHumanoid::GetPhysicsAssetPath());
+        Cached = FProceduralHumanoid::CreatePhysicsAsset(Outer, FName(FSoftObjectPath(Path).GetAssetName()));
+    }
+    return Cached.Get();
+}
 
 // A stable 32-bit hash of a name (FNV-1a), for seeds that must not change between runs.
 int32_t StableSeed(std::string_view Text)
@@ -47,18 +60,18 @@ void FPhysicsModule::Startup()
         {
             return nullptr;
         }
-        return FProceduralHumanoid::CreatePhysicsAsset(Outer, FName(FSoftObjectPath(Path).GetAssetName()));
+        return GetHumanoidPhysicsAsset(Outer);
     });
     for (const char* MeshPath : FProceduralHumanoid::GetSkeletalMeshPaths())
     {
         const std::string Resolved = FAssetRegistry::GetResolvedPath(MeshPath);
-        FAssetRegistry::RegisterProvider(Resolved, [Resolved, PhysicsAssetPath](UObject* Outer, const std::string& Path) -> UObject* {
+        FAssetRegistry::RegisterProvider(Resolved, [Resolved](UObject* Outer, const std::string& Path) -> UObject* {
             if (Path != Resolved)
             {
                 return nullptr;
             }
             USkeletalMesh* Mesh = FProceduralHumanoid::CreateSkeletalMesh(Outer, FName(FSoftObjectPath(Path).GetAssetName()));
-            Mesh->SetPhysicsAsset(FAssetRegistry::Find<UPhysicsAsset>(PhysicsAssetPath));
+            Mesh->SetPhysicsAsset(GetHumanoidPhysicsAsset(Outer));
             return Mesh;
         });
     }

@@ -27,7 +27,6 @@ btVector3 ToBt(const FVector& V)
 {
     return btVector3(static_cast<float>(V.X), static_cast<float>(V.Y), static_cast<float>(V.Z));
 }
-btVector3 ToBt(const FVector3f& V) { return btVector3(V.X, V.Y, V.Z); }
 FVector ToF(const btVector3& V) { return FVector(V.x(), V.y(), V.z()); }
 btQuaternion ToBt(const FQuat& Q)
 {

@@ -294,7 +294,7 @@ UPhysicsAsset* FProceduralHumanoid::CreatePhysicsAsset(UObject* Outer, FName Nam
         Body.AggGeom.SphylElems.push_back(MakeSphyl(Row, BonePosition(*FindBoneRow(Row.Bone))));
         Body.MassKg = Row.MassKg;
         Body.LinearDamping = 0.01f;
-        Body.AngularDamping = 0.f;
+        Body.AngularDamping = 0.5f; // a little, so a fallen figure settles in a few seconds
         Asset->Bodies.push_back(Body);
     }
     for (const FJointRow& Row : JointRows)

@@ -1,0 +1,25 @@
+#include "Physics/PhysicsAsset.h"
+
+int32_t UPhysicsAsset::FindBodyIndex(FName BoneName) const
+{
+    for (std::size_t I = 0; I < Bodies.size(); ++I)
+    {
+        if (Bodies[I].BoneName == BoneName)
+        {
+            return static_cast<int32_t>(I);
+        }
+    }
+    return -1;
+}
+
+int32_t UPhysicsAsset::FindConstraintIndex(FName ChildBone) const
+{
+    for (std::size_t I = 0; I < Constraints.size(); ++I)
+    {
+        if (Constraints[I].ChildBone == ChildBone)
+        {
+            return static_cast<int32_t>(I);
+        }
+    }
+    return -1;
+}

@@ -1,0 +1,190 @@
+#include "PhysicsTestWorld.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+// A ball thrown at 45 degrees, with velocities scaled by s and gravity by s^2 (engine gravity off, the
+// scaled gravity added each frame as an acceleration, as the time subsystem does), passes the same
+// points as the full-speed throw, s times later.
+TEST(PhysicsBody, ScaledThrowFollowsTheSamePathSlower)
+{
+    const float Dt = 1.f / 90.f;
+    auto Throw = [&](float S, int Frames, int Every) {
+        FPhysicsTestWorld W;
+        USphereComponent* Ball = W.SpawnBall({0, 0, 0}, 5.f, true);
+        IPhysicsScene& Scene = W.Scene();
+        const FPhysicsBodyHandle Body = Ball->GetBodyHandle();
+        Scene.SetEnableGravity(Body, false);
+        Scene.SetLinearDamping(Body, 0.f);
+        Scene.SetLinearVelocity(Body, FVector(600.0, 0.0, 600.0) * S);
+        std::vector<FVector> Path;
+        for (int F = 1; F <= Frames; ++F)
+        {
+            Scene.AddForce(Body, FVector(0.0, 0.0, -980.0 * S * S), true);
+            Scene.Step(Dt);
+            if (F % Every == 0)
+            {
+                Path.push_back(Ball->GetComponentLocation());
+            }
+        }
+        return Path;
+    };
+    const std::vector<FVector> Full = Throw(1.f, 90, 1);
+    const std::vector<FVector> Quarter = Throw(0.25f, 360, 4);
+    ASSERT_EQ(Full.size(), Quarter.size());
+    double Worst = 0.0;
+    for (std::size_t I = 0; I < Full.size(); ++I)
+    {
+        Worst = std::max(Worst, (Full[I] - Quarter[I]).Size());
+    }
+    EXPECT_LT(Worst, 0.05);
+    // And the path is the parabola itself: after 1 s, x = 600, z = 600 - 490.
+    EXPECT_NEAR(Full.back().X, 600.0, 0.05);
+    EXPECT_NEAR(Full.back().Z, 110.0, 0.05);
+}
+
+TEST(PhysicsBody, BodyInsideAWallIsPushedOutNoFasterThanTheCap)
+{
+    struct FRun
+    {
+        double FastestOut = 0.0;
+        double FinalX = 0.0;
+    };
+    auto Run = [](float Cap) {
+        FPhysicsTestWorld W;
+        W.SpawnBox({0, 0, 0}, {100, 100, 100}); // the wall's face at X 100
+        USphereComponent* Ball = W.SpawnBall({95, 0, 0}, 10.f, true); // 15 cm into it
+        const FPhysicsBodyHandle Body = Ball->GetBodyHandle();
+        W.Scene().SetEnableGravity(Body, false);
+        W.Scene().SetMaxDepenetrationVelocity(Body, Cap);
+        FRun R;
+        double Prev = Ball->GetComponentLocation().X;
+        for (int F = 0; F < 120; ++F)
+        {
+            W.Scene().Step(1.f / 60.f);
+            const double X = Ball->GetComponentLocation().X;
+            R.FastestOut = std::max(R.FastestOut, (X - Prev) * 60.0);
+            Prev = X;
+        }
+        R.FinalX = Prev;
+        return R;
+    };
+    const FRun Capped = Run(20.f);
+    EXPECT_LE(Capped.FastestOut, 20.0 + 0.1);
+    EXPECT_GT(Capped.FinalX, 110.0); // it did get out
+    const FRun Free = Run(-1.f);
+    EXPECT_GT(Free.FastestOut, 60.0); // without a cap the push is much faster
+}
+
+TEST(PhysicsBody, ImpulsesVelocitiesMassAndDamping)
+{
+    FPhysicsTestWorld W;
+    USphereComponent* Ball = W.SpawnBall({0, 0, 1000}, 10.f, true);
+    IPhysicsScene& Scene = W.Scene();
+    const FPhysicsBodyHandle Body = Ball->GetBodyHandle();
+    ASSERT_TRUE(Body.IsValid());
+    EXPECT_NEAR(Scene.GetMass(Body), 4.0 / 3.0 * FMath::PI * 1000.0 * 0.001, 1e-3); // 1 g/cm3
+    Scene.SetMassOverrideInKg(Body, 25.f);
+    EXPECT_FLOAT_EQ(Scene.GetMass(Body), 25.f);
+    Scene.SetEnableGravity(Body, false);
+    Scene.SetLinearDamping(Body, 0.f);
+
+    Scene.AddImpulse(Body, {500, 0, 0}); // kg cm/s over 25 kg
+    EXPECT_NEAR(Scene.GetLinearVelocity(Body).X, 20.0, 1e-3);
+    Scene.AddImpulse(Body, {0, 30, 0}, true); // a velocity change ignores mass
+    EXPECT_NEAR(Scene.GetLinearVelocity(Body).Y, 30.0, 1e-3);
+    Scene.SetLinearVelocity(Body, {0, 0, 0});
+    Scene.SetAngularVelocityInRadians(Body, {0, 0, 2});
+    EXPECT_NEAR(Scene.GetAngularVelocityInRadians(Body).Z, 2.0, 1e-5);
+
+    // An acceleration lasts one step only.
+    Scene.AddForce(Body, {100, 0, 0}, true);
+    Scene.Step(0.1f);
+    EXPECT_NEAR(Scene.GetLinearVelocity(Body).X, 10.0, 1e-3);
+    Scene.Step(0.1f);
+    EXPECT_NEAR(Scene.GetLinearVelocity(Body).X, 10.0, 1e-3);
+
+    // Damping c slows by 1 / (1 + c dt) per sub-step.
+    Scene.SetLinearDamping(Body, 0.7f);
+    Scene.Step(1.f / 60.f);
+    EXPECT_NEAR(Scene.GetLinearVelocity(Body).X, 10.0 / (1.0 + 0.7 / 60.0), 1e-3);
+
+    // Gravity per body.
+    Scene.SetLinearVelocity(Body, {0, 0, 0});
+    Scene.SetLinearDamping(Body, 0.f);
+    Scene.SetEnableGravity(Body, true);
+    Scene.Step(0.5f);
+    EXPECT_NEAR(Scene.GetLinearVelocity(Body).Z, -490.0, 0.01);
+    EXPECT_FALSE(Scene.IsBodyAtRest(Body));
+
+    // Sleep zeroes the motion; a wake lets gravity act again.
+    Scene.PutBodyToSleep(Body);
+    EXPECT_FALSE(Scene.IsBodyAwake(Body));
+    EXPECT_TRUE(Scene.IsBodyAtRest(Body));
+    EXPECT_EQ(Scene.GetLinearVelocity(Body).Z, 0.0);
+    Scene.WakeBody(Body);
+    Scene.Step(0.1f);
+    EXPECT_LT(Scene.GetLinearVelocity(Body).Z, -90.0);
+
+    // Turning simulation off freezes it where it is; the component keeps the last place.
+    Ball->SetSimulatePhysics(false);
+    EXPECT_FALSE(Scene.IsSimulatingPhysics(Body));
+    const FVector Stopped = Ball->GetComponentLocation();
+    Scene.Step(0.5f);
+    EXPECT_TRUE(Ball->GetComponentLocation().Equals(Stopped, 1e-3));
+}
+
+TEST(PhysicsBody, RadialImpulseAndTeleport)
+{
+    FPhysicsTestWorld W;
+    USphereComponent* Near = W.SpawnBall({100, 0, 1000}, 10.f, true);
+    USphereComponent* Far = W.SpawnBall({0, 300, 1000}, 10.f, true);
+    IPhysicsScene& Scene = W.Scene();
+    for (USphereComponent* Ball : {Near, Far})
+    {
+        Scene.SetEnableGravity(Ball->GetBodyHandle(), false);
+        Scene.SetLinearDamping(Ball->GetBodyHandle(), 0.f);
+    }
+    Scene.AddRadialImpulse(Near->GetBodyHandle(), {0, 0, 1000}, 200.f, 400.f, RIF_Linear, true);
+    Scene.AddRadialImpulse(Far->GetBodyHandle(), {0, 0, 1000}, 200.f, 400.f, RIF_Linear, true);
+    EXPECT_NEAR(Scene.GetLinearVelocity(Near->GetBodyHandle()).X, 200.0, 1e-3); // half way out: half strength
+    EXPECT_EQ(Scene.GetLinearVelocity(Far->GetBodyHandle()).Size(), 0.0);        // outside the radius
+
+    // A teleport keeps the velocity.
+    Near->SetWorldLocation({0, 0, 2000}, false, nullptr, ETeleportType::TeleportPhysics);
+    EXPECT_NEAR(Scene.GetBodyTransform(Near->GetBodyHandle()).GetLocation().Z, 2000.0, 1e-2);
+    EXPECT_NEAR(Scene.GetLinearVelocity(Near->GetBodyHandle()).X, 200.0, 1e-3);
+    Scene.Step(0.5f);
+    EXPECT_NEAR(Near->GetComponentLocation().X, 100.0, 0.05);
+}
+
+TEST(PhysicsBody, FastSmallBodyWithContinuousCollisionStopsAtAThinWall)
+{
+    FPhysicsTestWorld W;
+    W.SpawnBox({500, 0, 0}, {1, 200, 200}); // 2 cm thick
+    USphereComponent* Pellet = W.SpawnBall({0, 0, 0}, 1.f, true);
+    IPhysicsScene& Scene = W.Scene();
+    const FPhysicsBodyHandle Body = Pellet->GetBodyHandle();
+    Scene.SetEnableGravity(Body, false);
+    Scene.SetUseCCD(Body, true);
+    Scene.SetLinearVelocity(Body, {30000, 0, 0}); // 5 m per 1/60 s step
+    W.Step(30);
+    EXPECT_LT(Pellet->GetComponentLocation().X, 500.0);
+}
+
+TEST(PhysicsBody, SimulatedComponentsMoveInTheWorldPhysicsStep)
+{
+    FPhysicsTestWorld W;
+    W.SpawnBox({0, 0, -50}, {500, 500, 50});
+    USphereComponent* Ball = W.SpawnBall({0, 0, 100}, 10.f, true);
+    W.World->BeginPlay();
+    for (int F = 0; F < 120; ++F)
+    {
+        W.World->Tick(LEVELTICK_All, 1.f / 60.f);
+    }
+    EXPECT_NEAR(Ball->GetComponentLocation().Z, 10.0, 0.5);
+    EXPECT_NEAR(Ball->GetOwner()->GetActorLocation().Z, 10.0, 0.5);
+}

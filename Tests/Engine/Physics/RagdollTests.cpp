@@ -1,0 +1,217 @@
+#include "PhysicsTestWorld.h"
+
+#include "Physics/PhysicsAsset.h"
+#include "Physics/ProceduralHumanoid.h"
+
+#include "World/AssetRegistry.h"
+#include "World/SkeletalMesh.h"
+#include "World/SkeletalMeshComponent.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+USkeletalMesh* Stunt()
+{
+    FWorldModule::Startup();
+    FPhysicsModule::Startup();
+    return FAssetRegistry::Find<USkeletalMesh>("/Game/RBL/Characters/SK_RBL_Stunt.SK_RBL_Stunt");
+}
+
+// A humanoid standing at Location, turned like the cast's bodies (yaw -90: facing +X).
+USkeletalMeshComponent* SpawnHuman(FPhysicsTestWorld& W, const FVector& Location)
+{
+    USkeletalMesh* Mesh = Stunt();
+    return W.Spawn<USkeletalMeshComponent>(FTransform(FRotator(0.0, -90.0, 0.0), Location),
+                                           [&](USkeletalMeshComponent& C) {
+                                               C.SetSkeletalMesh(Mesh);
+                                               C.SetCollisionProfileName("Ragdoll");
+                                           });
+}
+} // namespace
+
+TEST(Humanoid, RegisteredUnderTheCastPathsWithTheReferencePose)
+{
+    for (const char* Path : FProceduralHumanoid::GetSkeletalMeshPaths())
+    {
+        SCOPED_TRACE(Path);
+        USkeletalMesh* Mesh = (Stunt(), FAssetRegistry::Find<USkeletalMesh>(Path));
+        ASSERT_NE(Mesh, nullptr);
+        ASSERT_NE(Mesh->GetPhysicsAsset(), nullptr);
+        EXPECT_NE(Mesh->FindSocket("hand_r"), nullptr);
+        EXPECT_NE(Mesh->FindSocket("head"), nullptr);
+    }
+    const USkeletalMesh* Mesh = Stunt();
+    const FReferenceSkeleton& Skeleton = Mesh->GetRefSkeleton();
+    const std::vector<FTransform> Pose = Skeleton.ComputeComponentSpaceRefPose();
+    auto At = [&](const char* Bone) {
+        const int32_t Index = Skeleton.FindBoneIndex(Bone);
+        EXPECT_GE(Index, 0) << Bone;
+        return Index >= 0 ? Pose[Index].GetLocation() : FVector::ZeroVector;
+    };
+    for (const char* Bone : {"pelvis", "spine_01", "spine_02", "spine_03", "neck_01", "head", "clavicle_l", "clavicle_r",
+                             "upperarm_l", "upperarm_r", "lowerarm_l", "lowerarm_r", "hand_l", "hand_r", "middle_01_l",
+                             "middle_01_r", "index_01_l", "thumb_03_r", "thigh_l", "thigh_r", "calf_l", "calf_r",
+                             "foot_l", "foot_r", "ball_l", "ball_r"})
+    {
+        At(Bone);
+    }
+    // The heights other code measures from the reference pose.
+    EXPECT_DOUBLE_EQ(At("pelvis").Z, 97.0);
+    EXPECT_DOUBLE_EQ(At("head").Z, 156.0);
+    EXPECT_DOUBLE_EQ(At("foot_l").Z, 13.0);
+    EXPECT_DOUBLE_EQ(At("thigh_l").X - At("thigh_r").X, 18.0);
+    EXPECT_GT(At("thigh_l").X, 0.0); // the figure's left at +X
+    // 180 cm tall: the top of the mesh.
+    EXPECT_NEAR(Mesh->GetImportedBounds().Max.Z, FProceduralHumanoid::Height, 0.5);
+
+    const UPhysicsAsset* Asset = Mesh->GetPhysicsAsset();
+    EXPECT_EQ(Asset->Bodies.size(), 18u);
+    EXPECT_EQ(Asset->Constraints.size(), 17u);
+    float Mass = 0.f;
+    for (const FPhysicsAssetBody& B : Asset->Bodies)
+    {
+        Mass += B.MassKg;
+    }
+    EXPECT_NEAR(Mass, 81.5f, 0.01f);
+    EXPECT_GE(Asset->FindBodyIndex("head"), 0);
+    EXPECT_EQ(Asset->FindBodyIndex("ball_l"), -1);
+}
+
+TEST(Ragdoll, TracesAndSweepsReportTheBoneHit)
+{
+    FPhysicsTestWorld W;
+    USkeletalMeshComponent* Body = SpawnHuman(W, {0, 0, 0});
+    IPhysicsScene& Scene = W.Scene();
+    struct FCase
+    {
+        FVector Start;
+        FVector End;
+        float Radius;
+        const char* Bone;
+    };
+    // The figure faces +X: its left side is -Y.
+    const FCase Cases[] = {
+        {{-100, 0, 172}, {100, 0, 172}, 0.f, "head"},
+        {{-100, 0, 140}, {100, 0, 140}, 0.f, "spine_03"},
+        {{-100, 0, 97}, {100, 0, 97}, 0.f, "pelvis"},
+        {{-100, -9, 70}, {100, -9, 70}, 0.f, "thigh_l"},
+        {{-100, 9, 30}, {100, 9, 30}, 0.f, "calf_r"},
+        {{100, 0, 165}, {-100, 0, 165}, 4.f, "head"},
+        {{100, 0, 112}, {-100, 0, 112}, 3.f, "spine_01"},
+        {{0, -100, 110}, {0, 100, 110}, 3.f, "lowerarm_l"},
+    };
+    for (const FCase& C : Cases)
+    {
+        SCOPED_TRACE(C.Bone);
+        FHitResult Hit;
+        const FCollisionShape Shape = C.Radius > 0.f ? FCollisionShape::MakeSphere(C.Radius) : FCollisionShape();
+        ASSERT_TRUE(Scene.SweepSingleByChannel(Hit, C.Start, C.End, FQuat::Identity, ECC_Visibility, Shape));
+        EXPECT_EQ(Hit.BoneName, FName(C.Bone));
+        EXPECT_EQ(Hit.GetComponent(), Body);
+        EXPECT_EQ(Scene.GetBodyBoneName(Scene.FindBody(Body, Hit.BoneName)), Hit.BoneName);
+    }
+    EXPECT_FALSE(Scene.FindBody(Body, "ball_l").IsValid());
+}
+
+TEST(Ragdoll, DroppedOnAFloorComesToRest)
+{
+    FPhysicsTestWorld W;
+    W.SpawnBox({0, 0, -50}, {1000, 1000, 50});
+    USkeletalMeshComponent* Body = SpawnHuman(W, {0, 0, 60});
+    Body->SetSimulatePhysics(true);
+    IPhysicsScene& Scene = W.Scene();
+    EXPECT_FALSE(Body->IsAtRest());
+    int Frames = 0;
+    while (!Body->IsAtRest() && Frames < 60 * 15)
+    {
+        Scene.Step(1.f / 60.f);
+        ++Frames;
+    }
+    EXPECT_TRUE(Body->IsAtRest());
+    EXPECT_GT(Frames, 30); // it fell first
+    // On the floor, and the pose read back from the bodies.
+    const FVector Pelvis = Body->GetBoneLocation("pelvis");
+    EXPECT_LT(Pelvis.Z, 30.0);
+    EXPECT_GT(Pelvis.Z, 0.0);
+    const FTransform PelvisBody = Scene.GetBodyTransform(Scene.FindBody(Body, "pelvis"));
+    EXPECT_TRUE(Pelvis.Equals(PelvisBody.GetLocation(), 0.01));
+    for (const char* Bone : {"head", "hand_l", "foot_r", "middle_01_r"})
+    {
+        EXPECT_GT(Body->GetBoneLocation(Bone).Z, -1.0) << Bone;
+        EXPECT_LT(Body->GetBoneLocation(Bone).Z, 40.0) << Bone;
+    }
+    // Joints hold the figure together: the head stays within reach of the neck.
+    EXPECT_LT((Body->GetBoneLocation("head") - Body->GetBoneLocation("neck_01")).Size(), 12.0);
+}
+
+TEST(Ragdoll, HeldBodyStaysKinematicWhileTheRestHangs)
+{
+    FPhysicsTestWorld W;
+    USkeletalMeshComponent* Body = SpawnHuman(W, {0, 0, 0});
+    IPhysicsScene& Scene = W.Scene();
+    Body->SetSimulatePhysics(true);
+    const FPhysicsBodyHandle Grip = Scene.FindBody(Body, "spine_03");
+    Scene.SetSimulatePhysics(Grip, false);
+    Scene.SetPhysicsBlendWeight(Grip, 1.f);
+    // Lift the held body 60 cm every frame for a second, as a hand would.
+    const FVector Start = Scene.GetBodyTransform(Grip).GetLocation();
+    for (int F = 1; F <= 60; ++F)
+    {
+        FTransform T = Scene.GetBodyTransform(Grip);
+        T.SetLocation(Start + FVector(0, 0, F * 1.0));
+        Scene.SetBodyTransform(Grip, T);
+        Scene.Step(1.f / 60.f);
+    }
+    EXPECT_FALSE(Scene.IsSimulatingPhysics(Grip));
+    EXPECT_TRUE(Scene.IsSimulatingPhysics(Scene.FindBody(Body, "pelvis")));
+    EXPECT_NEAR(Body->GetBoneLocation("spine_03").Z, Start.Z + 60.0, 0.01);
+    // The legs hang from the held chest, below it and within the figure's size.
+    const double Foot = Body->GetBoneLocation("foot_l").Z;
+    EXPECT_LT(Foot, Start.Z + 60.0 - 80.0);
+    EXPECT_GT(Foot, Start.Z + 60.0 - 150.0);
+}
+
+TEST(Ragdoll, SimulateBelowABoneAndBlendWeight)
+{
+    FPhysicsTestWorld W;
+    USkeletalMeshComponent* Body = SpawnHuman(W, {0, 0, 0});
+    IPhysicsScene& Scene = W.Scene();
+    const FVector HandBefore = Body->GetBoneLocation("hand_r");
+    const FVector HeadBefore = Body->GetBoneLocation("head");
+    Body->SetAllBodiesBelowSimulatePhysics("upperarm_r", true);
+    Body->SetAllBodiesBelowPhysicsBlendWeight("upperarm_r", 1.f);
+    EXPECT_TRUE(Scene.IsSimulatingPhysics(Scene.FindBody(Body, "lowerarm_r")));
+    EXPECT_FALSE(Scene.IsSimulatingPhysics(Scene.FindBody(Body, "upperarm_l")));
+    EXPECT_FALSE(Scene.IsSimulatingPhysics(Scene.FindBody(Body, "spine_03")));
+    W.Step(60);
+    // The limp arm swings down to hang; the rest of the body stays posed.
+    EXPECT_LT(Body->GetBoneLocation("hand_r").Z, HandBefore.Z - 5.0);
+    EXPECT_TRUE(Body->GetBoneLocation("head").Equals(HeadBefore, 0.01));
+    // With blending on and a weight of 0 the pose goes back to the animation's.
+    Body->bBlendPhysics = true;
+    Body->SetAllBodiesBelowPhysicsBlendWeight("upperarm_r", 0.f);
+    Body->ResetToRefPose();
+    W.Step(1);
+    EXPECT_TRUE(Body->GetBoneLocation("hand_r").Equals(HandBefore, 0.01));
+}
+
+TEST(Ragdoll, TeleportMovesTheWholeRagdollRigidly)
+{
+    FPhysicsTestWorld W;
+    USkeletalMeshComponent* Body = SpawnHuman(W, {0, 0, 500});
+    IPhysicsScene& Scene = W.Scene();
+    Body->SetSimulatePhysics(true);
+    W.Step(10);
+    const FVector Pelvis = Scene.GetBodyTransform(Scene.FindBody(Body, "pelvis")).GetLocation();
+    const FVector Head = Scene.GetBodyTransform(Scene.FindBody(Body, "head")).GetLocation();
+    const FVector Velocity = Scene.GetLinearVelocity(Scene.FindBody(Body, "pelvis"));
+    FTransform Target = Body->GetComponentTransform();
+    Target.AddToTranslation({1000, 0, 0});
+    Body->TeleportAllBodies(Target);
+    const FVector PelvisAfter = Scene.GetBodyTransform(Scene.FindBody(Body, "pelvis")).GetLocation();
+    const FVector HeadAfter = Scene.GetBodyTransform(Scene.FindBody(Body, "head")).GetLocation();
+    EXPECT_TRUE((PelvisAfter - Pelvis).Equals({1000, 0, 0}, 0.05));
+    EXPECT_TRUE((HeadAfter - Head).Equals({1000, 0, 0}, 0.05));
+    EXPECT_TRUE(Scene.GetLinearVelocity(Scene.FindBody(Body, "pelvis")).Equals(Velocity, 0.01));
+}
