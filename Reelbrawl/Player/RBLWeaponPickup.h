@@ -1,0 +1,26 @@
+#pragma once
+
+#include "Player/RBLWeapon.h"
+#include "SceneFlow/RBLSceneActor.h"
+
+#include "Core/Vector.h"
+
+// An item lying in the scene that the lead can take into a hand: a gun, blade, club, throwable,
+// explosive or tool. Pooled items (drops of the cast, the throw pool) stay hidden until used.
+class ARBLWeaponPickup : public ARBLSceneActor
+{
+public:
+    using Super = ARBLSceneActor;
+
+    ARBLWeaponPickup();
+
+    static void DeclareProperties(UClass& Class);
+
+    // Whether a hand may take the item now; false until items can be held.
+    bool CanBeGrabbed() const;
+    // The visible item's centre; the zero vector until items have models.
+    FVector GetItemLocation() const;
+
+    ERBLWeapon WeaponType = ERBLWeapon::Rifle;
+    bool bIsDrop = false; // a pooled item that stays hidden until it is put into play
+};

@@ -1,0 +1,6 @@
+#pragma once
+
+// One entry of the director's-edit undo stack.
+struct FRBLEditUndo
+{
+};

@@ -1,0 +1,98 @@
+#include "SceneFlow/RBLGameModule.h"
+
+#include "SceneFlow/RBLConsoleVariables.h"
+#include "SceneFlow/RBLGameMode.h"
+#include "SceneFlow/RBLSceneActor.h"
+#include "SceneFlow/RBLStandInContent.h"
+#include "SceneFlow/RBLTimeSubsystem.h"
+
+#include "Cast/RBLEnemy.h"
+#include "Player/RBLPlayerPawn.h"
+#include "Player/RBLProjectile.h"
+#include "Player/RBLShellPool.h"
+#include "Player/RBLWeapon.h"
+#include "Player/RBLWeaponPickup.h"
+#include "Score/RBLMusicSubsystem.h"
+#include "SetPieces/RBLBarrel.h"
+#include "SetPieces/RBLProp.h"
+#include "Takes/RBLLeadDouble.h"
+#include "Takes/RBLTakeCache.h"
+
+#include "World/Property.h"
+
+namespace
+{
+void RegisterEnums()
+{
+    RegisterEnum<ERBLWeapon>("ERBLWeapon", {
+                                               {"None", ERBLWeapon::None},
+                                               {"Pistol", ERBLWeapon::Pistol},
+                                               {"Rifle", ERBLWeapon::Rifle},
+                                               {"Katana", ERBLWeapon::Katana},
+                                               {"Bat", ERBLWeapon::Bat},
+                                               {"Knife", ERBLWeapon::Knife},
+                                               {"Spear", ERBLWeapon::Spear},
+                                               {"Star", ERBLWeapon::Star},
+                                               {"Bottle", ERBLWeapon::Bottle},
+                                               {"Bow", ERBLWeapon::Bow},
+                                               {"Arrow", ERBLWeapon::Arrow},
+                                               {"Uzi", ERBLWeapon::Uzi},
+                                               {"Shotgun", ERBLWeapon::Shotgun},
+                                               {"Sniper", ERBLWeapon::Sniper},
+                                               {"ContactTaser", ERBLWeapon::ContactTaser},
+                                               {"RangedTaser", ERBLWeapon::RangedTaser},
+                                               {"Grenade", ERBLWeapon::Grenade},
+                                               {"Satchel", ERBLWeapon::Satchel},
+                                               {"TNT", ERBLWeapon::TNT},
+                                               {"MP5", ERBLWeapon::MP5},
+                                               {"MissileLauncher", ERBLWeapon::MissileLauncher},
+                                               {"Detonator", ERBLWeapon::Detonator},
+                                               {"RiotShield", ERBLWeapon::RiotShield},
+                                               {"ScopedRifle", ERBLWeapon::ScopedRifle},
+                                           });
+    RegisterEnum<ERBLPhase>("ERBLPhase", {
+                                             {"Logos", ERBLPhase::Logos},
+                                             {"Slate", ERBLPhase::Slate},
+                                             {"Action", ERBLPhase::Action},
+                                             {"Failed", ERBLPhase::Failed},
+                                             {"Edit", ERBLPhase::Edit},
+                                             {"Wrapped", ERBLPhase::Wrapped},
+                                             {"Cutting", ERBLPhase::Cutting},
+                                             {"Menu", ERBLPhase::Menu},
+                                             {"Practice", ERBLPhase::Practice},
+                                         });
+}
+
+void RegisterClasses()
+{
+    // World subsystems are made in registration order and tick in that order: time, then music.
+    StaticClass<URBLTimeSubsystem>();
+    StaticClass<URBLMusicSubsystem>();
+
+    StaticClass<ARBLGameMode>();
+    StaticClass<ARBLPlayerPawn>();
+    StaticClass<ARBLSceneActor>();
+    StaticClass<ARBLWeaponPickup>();
+    StaticClass<ARBLProjectile>();
+    StaticClass<ARBLShellPool>();
+    StaticClass<ARBLEnemy>();
+    StaticClass<ARBLBarrel>();
+    StaticClass<ARBLProp>();
+    StaticClass<ARBLTakeCache>();
+    StaticClass<ARBLLeadDouble>();
+}
+} // namespace
+
+void FReelbrawlModule::Startup()
+{
+    // Assets first: class constructors look theirs up once per process.
+    RBLRegisterSceneFlowStandIns();
+    static const bool bRegistered = []
+    {
+        RegisterEnums();
+        RegisterClasses();
+        RBLRegisterConsoleVariables();
+        return true;
+    }();
+    (void)bRegistered;
+}

@@ -1,0 +1,140 @@
+#include "SceneFlow/RBLStandInContent.h"
+
+#include "Audio/SoundAssets.h"
+
+#include "Render/MaterialShader.h"
+#include "Render/ParticleEmitter.h"
+#include "Render/ParticleLODLevel.h"
+#include "Render/ParticleModules.h"
+#include "Render/ParticleSystem.h"
+
+#include "World/AssetRegistry.h"
+#include "World/Material.h"
+
+#include <cstdint>
+
+namespace
+{
+struct FSoundDesc
+{
+    const char* Path;
+    ESoundStandInKind Kind;
+    float Duration;
+    float StartHz;
+    float EndHz;
+    float Decay;
+    float Brightness;
+    float Volume;
+};
+
+// Shots are noise bursts, blows thumps, mechanisms clicks, cues blips, swings sweeps.
+constexpr FSoundDesc Sounds[] = {
+    {"/Game/MilitaryWeapDark/Sound/Pistol/PistolB_Fire_Cue.PistolB_Fire_Cue", ESoundStandInKind::NoiseBurst, 0.25f, 0.f,
+     0.f, 18.f, 0.8f, 0.8f},
+    {"/Game/MilitaryWeapDark/Sound/Rifle/RifleB_Fire_Cue.RifleB_Fire_Cue", ESoundStandInKind::NoiseBurst, 0.32f, 0.f,
+     0.f, 13.f, 0.7f, 0.85f},
+    {"/Game/MilitaryWeapDark/Sound/Rifle/Rifle_ImpactBody_Cue.Rifle_ImpactBody_Cue", ESoundStandInKind::Thump, 0.15f,
+     180.f, 60.f, 24.f, 0.3f, 0.7f},
+    {"/Game/MilitaryWeapDark/Sound/Rifle/Rifle_ImpactSurface_Cue.Rifle_ImpactSurface_Cue",
+     ESoundStandInKind::NoiseBurst, 0.09f, 0.f, 0.f, 40.f, 0.9f, 0.6f},
+    {"/Game/MilitaryWeapDark/Sound/Rifle/Rifle_Reload_Cue.Rifle_Reload_Cue", ESoundStandInKind::Click, 0.06f, 0.f, 0.f,
+     60.f, 0.8f, 0.6f},
+    {"/Game/MilitaryWeapDark/Sound/Pistol/Pistol_Raise_Cue.Pistol_Raise_Cue", ESoundStandInKind::Blip, 0.08f, 660.f,
+     660.f, 30.f, 0.5f, 0.5f},
+    {"/Game/MilitaryWeapDark/Sound/Pistol/Pistol_MagEject_Cue.Pistol_MagEject_Cue", ESoundStandInKind::Click, 0.05f,
+     0.f, 0.f, 70.f, 0.7f, 0.6f},
+    {"/Game/RBL/Audio/SW_RBL_Punch_0.SW_RBL_Punch_0", ESoundStandInKind::Thump, 0.18f, 140.f, 50.f, 20.f, 0.4f, 0.8f},
+    {"/Game/MilitaryWeapDark/Sound/Rifle/Rifle_Raise_Cue.Rifle_Raise_Cue", ESoundStandInKind::Blip, 0.09f, 520.f, 520.f,
+     28.f, 0.5f, 0.5f},
+    {"/Game/MilitaryWeapDark/Sound/Pistol/Pistol_ReloadInsert_Cue.Pistol_ReloadInsert_Cue", ESoundStandInKind::Click,
+     0.03f, 0.f, 0.f, 90.f, 1.f, 0.4f},
+    {"/Game/RBL/Audio/SW_RBL_Snap_0.SW_RBL_Snap_0", ESoundStandInKind::Click, 0.04f, 0.f, 0.f, 80.f, 1.f, 0.7f},
+    {"/Game/RBL/Audio/SW_RBL_Whoosh.SW_RBL_Whoosh", ESoundStandInKind::Sweep, 0.3f, 300.f, 900.f, 6.f, 0.6f, 0.5f},
+    {"/Game/RBL/Audio/SW_RBL_BoneBreak.SW_RBL_BoneBreak", ESoundStandInKind::NoiseBurst, 0.12f, 0.f, 0.f, 35.f, 0.95f,
+     0.75f},
+    {"/Game/RBL/Audio/SW_RBL_Pain_0.SW_RBL_Pain_0", ESoundStandInKind::Sweep, 0.35f, 420.f, 260.f, 5.f, 0.2f, 0.6f},
+    {"/Game/RBL/Audio/SW_RBL_Pain_1.SW_RBL_Pain_1", ESoundStandInKind::Sweep, 0.3f, 380.f, 220.f, 6.f, 0.2f, 0.6f},
+    {"/Game/RBL/Audio/SW_RBL_Pain_2.SW_RBL_Pain_2", ESoundStandInKind::Sweep, 0.4f, 460.f, 300.f, 5.f, 0.25f, 0.6f},
+    {"/Game/RBL/Audio/SW_RBL_Pain_3.SW_RBL_Pain_3", ESoundStandInKind::Sweep, 0.28f, 340.f, 200.f, 7.f, 0.2f, 0.6f},
+};
+
+constexpr const char* OverlayPath = "/Game/RBL/Materials/M_RBL_Overlay.M_RBL_Overlay";
+constexpr const char* OverlayShader = "RBLOverlay";
+
+void RegisterOverlayMaterial()
+{
+    FMaterialShaderDesc Shader;
+    Shader.SurfaceSource = "void RBLSurface(inout FSurface S)\n"
+                           "{\n"
+                           "    S.BaseColor = vec3(0.0);\n"
+                           "    S.Emissive = V_Color.rgb;\n"
+                           "    S.Opacity = S_Opacity;\n"
+                           "}\n";
+    Shader.Vectors.push_back({"Color", {1.f, 0.62f, 0.05f, 1.f}});
+    Shader.Scalars.push_back({"Opacity", {0.22f, 0.f, 0.f, 0.f}});
+    FMaterialShaderRegistry::Register(OverlayShader, Shader);
+
+    UMaterial* Overlay = FAssetRegistry::CreateAsset<UMaterial>(OverlayPath);
+    if (!Overlay)
+    {
+        return;
+    }
+    Overlay->BlendMode = BLEND_Translucent;
+    Overlay->ShadingModel = MSM_Unlit;
+    Overlay->ShaderName = OverlayShader;
+    Overlay->SetVectorParameterDefault("Color", FLinearColor(1.f, 0.62f, 0.05f, 1.f));
+    Overlay->SetScalarParameterDefault("Opacity", 0.22f);
+}
+
+// A short burst of small sprites thrown away from the hit point.
+void RegisterImpactEffect(const char* Path, const FLinearColor& Color, int32_t Count)
+{
+    UParticleSystem* System = FAssetRegistry::CreateAsset<UParticleSystem>(Path);
+    if (!System)
+    {
+        return;
+    }
+    UParticleEmitter* Emitter = System->AddEmitter("Burst");
+    UParticleLODLevel* Level = Emitter ? Emitter->GetLODLevel(0) : nullptr;
+    if (!Level || !Level->RequiredModule || !Level->SpawnModule)
+    {
+        return;
+    }
+    Level->RequiredModule->EmitterDuration = 0.5f;
+    Level->RequiredModule->EmitterLoops = 1;
+    Level->RequiredModule->bKillOnCompleted = true;
+    Level->SpawnModule->Rate = {0.f, 0.f};
+    Level->SpawnModule->BurstList.push_back({Count, -1, 0.f});
+    Level->AddModule<UParticleModuleLifetime>()->Lifetime = {0.25f, 0.45f};
+    Level->AddModule<UParticleModuleVelocity>()->StartVelocityRadial = {120.f, 320.f};
+    Level->AddModule<UParticleModuleAcceleration>()->Acceleration = {FVector(0.0, 0.0, -980.0),
+                                                                     FVector(0.0, 0.0, -980.0)};
+    Level->AddModule<UParticleModuleSize>()->StartSize = {FVector(1.5), FVector(3.0)};
+    UParticleModuleColor* StartColor = Level->AddModule<UParticleModuleColor>();
+    StartColor->StartColor = {FVector(Color.R, Color.G, Color.B), FVector(Color.R, Color.G, Color.B)};
+}
+} // namespace
+
+void RBLRegisterSceneFlowStandIns()
+{
+    uint32_t Seed = 1;
+    for (const FSoundDesc& Sound : Sounds)
+    {
+        FSoundStandInDesc Desc;
+        Desc.Kind = Sound.Kind;
+        Desc.Duration = Sound.Duration;
+        Desc.StartHz = Sound.StartHz;
+        Desc.EndHz = Sound.EndHz;
+        Desc.Decay = Sound.Decay;
+        Desc.Brightness = Sound.Brightness;
+        Desc.Volume = Sound.Volume;
+        Desc.Seed = Seed++;
+        FSoundAssets::RegisterStandIn(Sound.Path, Desc);
+    }
+
+    RegisterOverlayMaterial();
+    RegisterImpactEffect("/Game/Realistic_Starter_VFX_Pack_Vol2/Particles/Hit/P_Brick.P_Brick",
+                         FLinearColor(0.55f, 0.42f, 0.33f, 1.f), 10);
+    RegisterImpactEffect("/Game/Realistic_Starter_VFX_Pack_Vol2/Particles/Blood/P_Blood_Splat_Cone.P_Blood_Splat_Cone",
+                         FLinearColor(0.45f, 0.02f, 0.02f, 1.f), 14);
+}

@@ -1,0 +1,8 @@
+#include "SetPieces/RBLBarrel.h"
+
+#include "World/SceneComponent.h"
+
+ARBLBarrel::ARBLBarrel()
+{
+    SetRootComponent(CreateDefaultSubobject<USceneComponent>("Root"));
+}

@@ -1,0 +1,6 @@
+#include "Takes/RBLLeadDouble.h"
+
+FVector ARBLLeadDouble::GetHeadLocation() const
+{
+    return FVector::ZeroVector;
+}
