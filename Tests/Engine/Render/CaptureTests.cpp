@@ -3,6 +3,8 @@
 #include "Render/CameraComponent.h"
 #include "Render/Canvas.h"
 #include "Render/Font.h"
+#include "Render/LightActors.h"
+#include "Render/LightComponent.h"
 #include "Render/MaterialShader.h"
 #include "Render/SceneCaptureComponent2D.h"
 #include "Render/Texture2D.h"
@@ -362,4 +364,43 @@ TEST_F(SceneCaptures, CpuTexturesShowTheirPixels)
     EXPECT_GT(C.B, 200);
     EXPECT_LT(C.R, 20);
     EXPECT_EQ(UTexture2D::CreateTransient(0, 4), nullptr);
+}
+
+TEST_F(SceneCaptures, KeyLightShadowsFollowTheCastShadowFlag)
+{
+    ADirectionalLight* Sun = World->SpawnActor<ADirectionalLight>(FVector(0.0, 0.0, 1000.0), FRotator(-90.0, 0.0, 0.0));
+    Sun->GetComponent()->SetCastShadows(true);
+    SpawnMesh("/Engine/BasicShapes/Cube.Cube", FVector(500.0, 0.0, -5.0), FVector(20.0, 20.0, 0.1),
+              MakeMaterial(FLinearColor(0.6f, 0.6f, 0.6f)));
+    AStaticMeshActor* Blocker = SpawnMesh("/Engine/BasicShapes/Cube.Cube", FVector(500.0, 0.0, 300.0),
+                                          FVector(2.0, 2.0, 0.2), MakeMaterial(FLinearColor(0.6f, 0.6f, 0.6f)));
+    // Looking down at the floor from above and to the side of the blocker.
+    AActor* Actor = World->SpawnActor<AActor>(FVector(500.0, -600.0, 250.0), FRotator(-30.0, 90.0, 0.0));
+    USceneCaptureComponent2D* Capture = NewObject<USceneCaptureComponent2D>(Actor);
+    Actor->SetRootComponent(Capture);
+    Actor->AddInstanceComponent(Capture);
+    Capture->RegisterComponent();
+    Capture->SetWorldLocationAndRotation(FVector(500.0, -600.0, 250.0), FRotator(-20.0, 90.0, 0.0));
+    Capture->CaptureSource = SCS_FinalColorLDR;
+    Capture->bCaptureEveryFrame = false;
+    UTextureRenderTarget2D* Target = NewObject<UTextureRenderTarget2D>(nullptr);
+    Target->InitAutoFormat(Width, Height);
+    Capture->TextureTarget = Target;
+
+    // Floor points under the blocker and beside it, projected through the capture's view.
+    auto FloorLuma = [&](const FVector& Point) {
+        const FTransform View = Capture->GetComponentTransform();
+        const FVector Local = View.InverseTransformPosition(Point);
+        const int X = static_cast<int>(Width * 0.5 + Width * 0.5 * Local.Y / Local.X);
+        const int Y = static_cast<int>(Height * 0.5 - Width * 0.5 * Local.Z / Local.X);
+        const FColor C = At(Read(Capture), Width, X, Y);
+        return int(C.R) + int(C.G) + int(C.B);
+    };
+    Capture->CaptureScene();
+    const int Shaded = FloorLuma(FVector(500.0, 0.0, 0.0));
+    const int Open = FloorLuma(FVector(500.0, 300.0, 0.0));
+    EXPECT_LT(Shaded + 90, Open);
+    Blocker->GetStaticMeshComponent()->SetCastShadow(false);
+    Capture->CaptureScene();
+    EXPECT_NEAR(FloorLuma(FVector(500.0, 0.0, 0.0)), Open, 12);
 }
