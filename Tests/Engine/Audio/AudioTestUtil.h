@@ -87,6 +87,19 @@ inline size_t AudibleLength(const std::vector<float>& Mono, float Threshold = 1e
     return 0;
 }
 
+// Index of the first sample louder than Threshold (the size when all are quiet).
+inline size_t AudibleStart(const std::vector<float>& Mono, float Threshold = 1e-3f)
+{
+    for (size_t I = 0; I < Mono.size(); ++I)
+    {
+        if (std::fabs(Mono[I]) > Threshold)
+        {
+            return I;
+        }
+    }
+    return Mono.size();
+}
+
 inline int ZeroCrossings(const std::vector<float>& Mono, size_t End)
 {
     int Count = 0;
