@@ -8,6 +8,7 @@
 #include "AudioWorldTestUtil.h"
 #include "World/Actor.h"
 #include "World/Pawn.h"
+#include "World/PlayerCameraManager.h"
 #include "World/PlayerController.h"
 #include "World/WeakObjectPtr.h"
 
@@ -62,25 +63,31 @@ TEST_F(AudioComponentTest, OneShotsNeedAWorldAndASound)
     EXPECT_NEAR((AudibleLength(Left) - AudibleStart(Left)) / 48000.0, 0.4, 0.003); // 0.2 s at half speed
 }
 
-// The listener follows the player's pawn: a shot beside the pawn is louder than one far away.
-TEST_F(AudioComponentTest, ListenerFollowsThePlayer)
+// The listener is the player's view: a sound beside the camera is louder than one far away, and
+// one on the camera's right is louder on the right.
+TEST_F(AudioComponentTest, ListenerFollowsThePlayersView)
 {
     APlayerController* Player = World->GetFirstPlayerController();
     ASSERT_NE(Player, nullptr);
-    AActor* Body = World->SpawnActor<AActor>(FVector(5000.0, 0.0, 0.0), FRotator::ZeroRotator);
-    ASSERT_NE(Body, nullptr);
+    ASSERT_NE(Player->PlayerCameraManager, nullptr);
+    // Looking along +Y: the camera's right is -X.
+    const FVector Eye(5000.0, 0.0, 100.0);
+    Player->PlayerCameraManager->SetCameraCache(Eye, FRotator(0.0, 90.0, 0.0), 90.0f);
     USoundWave* Tone = RegisterTone("/Game/Tests/Tone.Tone");
-    auto LevelAt = [&](const FVector& Where)
+    auto Levels = [&](const FVector& Where)
     {
         UAudioStatics::PlaySoundAtLocation(World, Tone, Where);
-        return Rms(Channel(Pull(Mixer(), 0.3), 0));
+        const std::vector<float> Out = Pull(Mixer(), 0.3);
+        return std::make_pair(Rms(Channel(Out, 0)), Rms(Channel(Out, 1)));
     };
     Loop.Tick();
-    const FVector PawnAt = Player->GetPawn() ? Player->GetPawn()->GetActorLocation() : FVector::ZeroVector;
-    const double Near = LevelAt(PawnAt + FVector(100.0, 0.0, 0.0));
-    const double Far = LevelAt(PawnAt + FVector(3000.0, 0.0, 0.0));
-    EXPECT_GT(Near, 0.2);
-    EXPECT_LT(Far, Near * 0.5);
+    const auto Near = Levels(Eye + FVector(0.0, 100.0, 0.0));
+    const auto Far = Levels(Eye + FVector(0.0, 3000.0, 0.0));
+    const auto Right = Levels(Eye + FVector(-300.0, 0.0, 0.0));
+    EXPECT_GT(Near.first, 0.2);
+    EXPECT_LT(Far.first, Near.first * 0.5);
+    EXPECT_GT(Right.second, Right.first * 1.5);
+    EXPECT_EQ(Levels(FVector::ZeroVector).first, 0.0); // 50 m from the camera: out of hearing
 }
 
 TEST_F(AudioComponentTest, SpawnedSoundPlaysThenFreesItself)
@@ -248,6 +255,13 @@ TEST_F(SynthComponentTest, GeneratorRunsOnTheAudioThreadIntoTheRecording)
     ASSERT_GT(Left.size(), 4096u);
     EXPECT_NEAR(Left[Left.size() - 100], 0.3f, 1e-3f);
     EXPECT_FALSE(UAudioStatics::StopRecordingOutput(World, "Reelbrawl_Sound", Dir.Path));
+    if (HasSox())
+    {
+        const std::string File = "'" + Dir.File("Reelbrawl_Sound.wav") + "'";
+        EXPECT_EQ(FirstLine("sox --i -r " + File + " 2>&1"), "48000");
+        EXPECT_EQ(FirstLine("sox --i -c " + File + " 2>&1"), "2");
+        EXPECT_EQ(FirstLine("sox --i -s " + File + " 2>&1"), std::to_string(Wave->GetNumFrames()));
+    }
 }
 
 TEST_F(SynthComponentTest, StopsWhenItsOwnerIsDestroyed)

@@ -4,6 +4,7 @@
 #include "Audio/SoundWaveData.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -47,6 +48,32 @@ inline std::shared_ptr<FSoundWaveData> MakeSine(double Hz, double Seconds, int32
         Wave->Samples[size_t(I)] = Level * float(std::sin(6.283185307179586 * Hz * I / Rate));
     }
     return Wave;
+}
+
+// Runs a shell command (fixed text and temporary paths only) and returns its first output line,
+// empty when it did not start or printed nothing.
+inline std::string FirstLine(const std::string& Command)
+{
+    std::string Out;
+    if (FILE* Pipe = popen(Command.c_str(), "r"))
+    {
+        char Buffer[256];
+        if (fgets(Buffer, sizeof(Buffer), Pipe) != nullptr)
+        {
+            Out = Buffer;
+        }
+        pclose(Pipe);
+    }
+    while (!Out.empty() && (Out.back() == '\n' || Out.back() == '\r'))
+    {
+        Out.pop_back();
+    }
+    return Out;
+}
+
+inline bool HasSox()
+{
+    return !FirstLine("command -v sox").empty();
 }
 
 // Renders Seconds of output offline, calling Update between blocks as a game frame would.

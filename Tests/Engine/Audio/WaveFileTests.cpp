@@ -21,25 +21,6 @@ std::vector<float> Ramp(size_t Count)
     return Out;
 }
 
-// Runs a command and returns its first line of output (empty when it failed to start).
-std::string FirstLine(const std::string& Command)
-{
-    std::string Out;
-    if (FILE* Pipe = popen(Command.c_str(), "r"))
-    {
-        char Buffer[256];
-        if (fgets(Buffer, sizeof(Buffer), Pipe) != nullptr)
-        {
-            Out = Buffer;
-        }
-        pclose(Pipe);
-    }
-    while (!Out.empty() && (Out.back() == '\n' || Out.back() == '\r'))
-    {
-        Out.pop_back();
-    }
-    return Out;
-}
 } // namespace
 
 TEST(WaveFile, RoundTripKeeps16BitSamples)
@@ -139,7 +120,7 @@ TEST(WaveFile, RefusesBrokenFiles)
 // The file is what other tools expect of a WAV (sox is part of the build's packages).
 TEST(WaveFile, SoxReadsTheFile)
 {
-    if (FirstLine("command -v sox").empty())
+    if (!HasSox())
     {
         GTEST_SKIP() << "sox is not installed";
     }
