@@ -22,8 +22,7 @@ float SanitizePitch(float Pitch)
     return std::isfinite(Pitch) ? std::clamp(Pitch, FAudioMixer::MinPitch, FAudioMixer::MaxPitch) : 1.0f;
 }
 
-void ComputeTargetGains(const FAudioActiveVoice& Voice, const FAudioListener& Listener, float& OutLeft,
-                        float& OutRight)
+void ComputeTargetGains(const FAudioActiveVoice& Voice, const FAudioListener& Listener, float& OutLeft, float& OutRight)
 {
     const FAudioVoiceParams& P = Voice.Params;
     if (P.bSpatialize)

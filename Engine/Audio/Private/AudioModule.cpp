@@ -81,8 +81,8 @@ void FAudioModule::UpdateListener(UWorld* World)
     FVector Location;
     FRotator Rotation;
     const APlayerCameraManager* Camera = Player->PlayerCameraManager;
-    const bool bCameraCached = Camera != nullptr && (!Camera->GetCameraLocation().IsZero() ||
-                                                     !Camera->GetCameraRotation().IsZero());
+    const bool bCameraCached =
+        Camera != nullptr && (!Camera->GetCameraLocation().IsZero() || !Camera->GetCameraRotation().IsZero());
     if (bCameraCached)
     {
         Location = Camera->GetCameraLocation();

@@ -5,17 +5,6 @@
 #include "Audio/WaveFile.h"
 #include "World/AssetRegistry.h"
 
-float USoundBase::GetDuration() const
-{
-    const std::shared_ptr<const FSoundWaveData> Wave = GetWaveData();
-    return Wave ? float(Wave->GetDuration()) : 0.0f;
-}
-
-void USoundWave::SetWaveData(std::shared_ptr<const FSoundWaveData> InWave)
-{
-    Wave = (InWave && InWave->IsValid()) ? std::move(InWave) : nullptr;
-}
-
 USoundWave* FSoundAssets::Register(std::string_view Path, std::shared_ptr<const FSoundWaveData> Wave)
 {
     if (!Wave || !Wave->IsValid() || !FAssetRegistry::IsValidPath(Path))

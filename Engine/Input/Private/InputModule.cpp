@@ -89,8 +89,7 @@ float FPlayerControllerInput::GetInputAnalogKeyState(const APlayerController* Co
     return Input != nullptr ? Input->GetInputAnalogKeyState(Key) : 0.0f;
 }
 
-void FPlayerControllerInput::GetInputMouseDelta(const APlayerController* Controller, float& OutDeltaX,
-                                                float& OutDeltaY)
+void FPlayerControllerInput::GetInputMouseDelta(const APlayerController* Controller, float& OutDeltaX, float& OutDeltaY)
 {
     OutDeltaX = 0.0f;
     OutDeltaY = 0.0f;

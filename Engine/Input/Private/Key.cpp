@@ -198,7 +198,8 @@ const FKey::FKeyDetails KeyTable[] = {
     {"Touch10", EKeyFlags::Touch, 0, 0},
     {"Gesture_Pinch", EKeyFlags::Gesture, 0, 0},
     {"Gesture_Flick", EKeyFlags::Gesture, 0, 0},
-    {"Gesture_Rotate", EKeyFlags::Gesture, 0, 0},};
+    {"Gesture_Rotate", EKeyFlags::Gesture, 0, 0},
+};
 
 const FKey::FKeyDetails* FindDetails(std::string_view Name)
 {
@@ -222,13 +223,34 @@ FKey::FKey(std::string_view InName) : Details(FindDetails(InName))
     Name = Details ? std::string(Details->Name) : std::string(InName);
 }
 
-bool FKey::IsModifierKey() const { return Details && (Details->Flags & EKeyFlags::Modifier); }
-bool FKey::IsGamepadKey() const { return Details && (Details->Flags & EKeyFlags::Gamepad); }
-bool FKey::IsMouseButton() const { return Details && (Details->Flags & EKeyFlags::MouseButton); }
-bool FKey::IsTouch() const { return Details && (Details->Flags & EKeyFlags::Touch); }
-bool FKey::IsGesture() const { return Details && (Details->Flags & EKeyFlags::Gesture); }
-bool FKey::IsMotionControllerKey() const { return Details && (Details->Flags & EKeyFlags::MotionController); }
-bool FKey::IsAxis1D() const { return Details && (Details->Flags & EKeyFlags::Axis1D); }
+bool FKey::IsModifierKey() const
+{
+    return Details && (Details->Flags & EKeyFlags::Modifier);
+}
+bool FKey::IsGamepadKey() const
+{
+    return Details && (Details->Flags & EKeyFlags::Gamepad);
+}
+bool FKey::IsMouseButton() const
+{
+    return Details && (Details->Flags & EKeyFlags::MouseButton);
+}
+bool FKey::IsTouch() const
+{
+    return Details && (Details->Flags & EKeyFlags::Touch);
+}
+bool FKey::IsGesture() const
+{
+    return Details && (Details->Flags & EKeyFlags::Gesture);
+}
+bool FKey::IsMotionControllerKey() const
+{
+    return Details && (Details->Flags & EKeyFlags::MotionController);
+}
+bool FKey::IsAxis1D() const
+{
+    return Details && (Details->Flags & EKeyFlags::Axis1D);
+}
 
 char32_t FKey::GetCharacter(bool bShifted) const
 {

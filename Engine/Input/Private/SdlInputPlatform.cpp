@@ -18,8 +18,8 @@ const FKey* KeyFromKeycode(SDL_Keycode Code)
                                           &EKeys::V, &EKeys::W, &EKeys::X, &EKeys::Y, &EKeys::Z};
     static const FKey* const Digits[] = {&EKeys::Zero, &EKeys::One, &EKeys::Two,   &EKeys::Three, &EKeys::Four,
                                          &EKeys::Five, &EKeys::Six, &EKeys::Seven, &EKeys::Eight, &EKeys::Nine};
-    static const FKey* const Pad[] = {&EKeys::NumPadZero, &EKeys::NumPadOne,   &EKeys::NumPadTwo, &EKeys::NumPadThree,
-                                      &EKeys::NumPadFour, &EKeys::NumPadFive,  &EKeys::NumPadSix, &EKeys::NumPadSeven,
+    static const FKey* const Pad[] = {&EKeys::NumPadZero,  &EKeys::NumPadOne,  &EKeys::NumPadTwo, &EKeys::NumPadThree,
+                                      &EKeys::NumPadFour,  &EKeys::NumPadFive, &EKeys::NumPadSix, &EKeys::NumPadSeven,
                                       &EKeys::NumPadEight, &EKeys::NumPadNine};
     if (Code >= SDLK_a && Code <= SDLK_z)
     {
@@ -31,67 +31,122 @@ const FKey* KeyFromKeycode(SDL_Keycode Code)
     }
     if (Code >= SDLK_F1 && Code <= SDLK_F12)
     {
-        static const FKey* const F[] = {&EKeys::F1, &EKeys::F2, &EKeys::F3,  &EKeys::F4,  &EKeys::F5,  &EKeys::F6,
+        static const FKey* const F[] = {&EKeys::F1, &EKeys::F2, &EKeys::F3, &EKeys::F4,  &EKeys::F5,  &EKeys::F6,
                                         &EKeys::F7, &EKeys::F8, &EKeys::F9, &EKeys::F10, &EKeys::F11, &EKeys::F12};
         return F[Code - SDLK_F1];
     }
     switch (Code)
     {
-    case SDLK_KP_0: return Pad[0];
-    case SDLK_KP_1: return Pad[1];
-    case SDLK_KP_2: return Pad[2];
-    case SDLK_KP_3: return Pad[3];
-    case SDLK_KP_4: return Pad[4];
-    case SDLK_KP_5: return Pad[5];
-    case SDLK_KP_6: return Pad[6];
-    case SDLK_KP_7: return Pad[7];
-    case SDLK_KP_8: return Pad[8];
-    case SDLK_KP_9: return Pad[9];
-    case SDLK_KP_MULTIPLY: return &EKeys::Multiply;
-    case SDLK_KP_PLUS: return &EKeys::Add;
-    case SDLK_KP_MINUS: return &EKeys::Subtract;
-    case SDLK_KP_PERIOD: return &EKeys::Decimal;
-    case SDLK_KP_DIVIDE: return &EKeys::Divide;
-    case SDLK_KP_ENTER: return &EKeys::Enter;
-    case SDLK_BACKSPACE: return &EKeys::BackSpace;
-    case SDLK_TAB: return &EKeys::Tab;
-    case SDLK_RETURN: return &EKeys::Enter;
-    case SDLK_PAUSE: return &EKeys::Pause;
-    case SDLK_CAPSLOCK: return &EKeys::CapsLock;
-    case SDLK_ESCAPE: return &EKeys::Escape;
-    case SDLK_SPACE: return &EKeys::SpaceBar;
-    case SDLK_PAGEUP: return &EKeys::PageUp;
-    case SDLK_PAGEDOWN: return &EKeys::PageDown;
-    case SDLK_END: return &EKeys::End;
-    case SDLK_HOME: return &EKeys::Home;
-    case SDLK_LEFT: return &EKeys::Left;
-    case SDLK_UP: return &EKeys::Up;
-    case SDLK_RIGHT: return &EKeys::Right;
-    case SDLK_DOWN: return &EKeys::Down;
-    case SDLK_INSERT: return &EKeys::Insert;
-    case SDLK_DELETE: return &EKeys::Delete;
-    case SDLK_NUMLOCKCLEAR: return &EKeys::NumLock;
-    case SDLK_SCROLLLOCK: return &EKeys::ScrollLock;
-    case SDLK_SEMICOLON: return &EKeys::Semicolon;
-    case SDLK_EQUALS: return &EKeys::Equals;
-    case SDLK_COMMA: return &EKeys::Comma;
-    case SDLK_MINUS: return &EKeys::Hyphen;
-    case SDLK_PERIOD: return &EKeys::Period;
-    case SDLK_SLASH: return &EKeys::Slash;
-    case SDLK_BACKQUOTE: return &EKeys::Tilde;
-    case SDLK_LEFTBRACKET: return &EKeys::LeftBracket;
-    case SDLK_BACKSLASH: return &EKeys::Backslash;
-    case SDLK_RIGHTBRACKET: return &EKeys::RightBracket;
-    case SDLK_QUOTE: return &EKeys::Apostrophe;
-    case SDLK_LSHIFT: return &EKeys::LeftShift;
-    case SDLK_RSHIFT: return &EKeys::RightShift;
-    case SDLK_LCTRL: return &EKeys::LeftControl;
-    case SDLK_RCTRL: return &EKeys::RightControl;
-    case SDLK_LALT: return &EKeys::LeftAlt;
-    case SDLK_RALT: return &EKeys::RightAlt;
-    case SDLK_LGUI: return &EKeys::LeftCommand;
-    case SDLK_RGUI: return &EKeys::RightCommand;
-    default: return nullptr;
+    case SDLK_KP_0:
+        return Pad[0];
+    case SDLK_KP_1:
+        return Pad[1];
+    case SDLK_KP_2:
+        return Pad[2];
+    case SDLK_KP_3:
+        return Pad[3];
+    case SDLK_KP_4:
+        return Pad[4];
+    case SDLK_KP_5:
+        return Pad[5];
+    case SDLK_KP_6:
+        return Pad[6];
+    case SDLK_KP_7:
+        return Pad[7];
+    case SDLK_KP_8:
+        return Pad[8];
+    case SDLK_KP_9:
+        return Pad[9];
+    case SDLK_KP_MULTIPLY:
+        return &EKeys::Multiply;
+    case SDLK_KP_PLUS:
+        return &EKeys::Add;
+    case SDLK_KP_MINUS:
+        return &EKeys::Subtract;
+    case SDLK_KP_PERIOD:
+        return &EKeys::Decimal;
+    case SDLK_KP_DIVIDE:
+        return &EKeys::Divide;
+    case SDLK_KP_ENTER:
+        return &EKeys::Enter;
+    case SDLK_BACKSPACE:
+        return &EKeys::BackSpace;
+    case SDLK_TAB:
+        return &EKeys::Tab;
+    case SDLK_RETURN:
+        return &EKeys::Enter;
+    case SDLK_PAUSE:
+        return &EKeys::Pause;
+    case SDLK_CAPSLOCK:
+        return &EKeys::CapsLock;
+    case SDLK_ESCAPE:
+        return &EKeys::Escape;
+    case SDLK_SPACE:
+        return &EKeys::SpaceBar;
+    case SDLK_PAGEUP:
+        return &EKeys::PageUp;
+    case SDLK_PAGEDOWN:
+        return &EKeys::PageDown;
+    case SDLK_END:
+        return &EKeys::End;
+    case SDLK_HOME:
+        return &EKeys::Home;
+    case SDLK_LEFT:
+        return &EKeys::Left;
+    case SDLK_UP:
+        return &EKeys::Up;
+    case SDLK_RIGHT:
+        return &EKeys::Right;
+    case SDLK_DOWN:
+        return &EKeys::Down;
+    case SDLK_INSERT:
+        return &EKeys::Insert;
+    case SDLK_DELETE:
+        return &EKeys::Delete;
+    case SDLK_NUMLOCKCLEAR:
+        return &EKeys::NumLock;
+    case SDLK_SCROLLLOCK:
+        return &EKeys::ScrollLock;
+    case SDLK_SEMICOLON:
+        return &EKeys::Semicolon;
+    case SDLK_EQUALS:
+        return &EKeys::Equals;
+    case SDLK_COMMA:
+        return &EKeys::Comma;
+    case SDLK_MINUS:
+        return &EKeys::Hyphen;
+    case SDLK_PERIOD:
+        return &EKeys::Period;
+    case SDLK_SLASH:
+        return &EKeys::Slash;
+    case SDLK_BACKQUOTE:
+        return &EKeys::Tilde;
+    case SDLK_LEFTBRACKET:
+        return &EKeys::LeftBracket;
+    case SDLK_BACKSLASH:
+        return &EKeys::Backslash;
+    case SDLK_RIGHTBRACKET:
+        return &EKeys::RightBracket;
+    case SDLK_QUOTE:
+        return &EKeys::Apostrophe;
+    case SDLK_LSHIFT:
+        return &EKeys::LeftShift;
+    case SDLK_RSHIFT:
+        return &EKeys::RightShift;
+    case SDLK_LCTRL:
+        return &EKeys::LeftControl;
+    case SDLK_RCTRL:
+        return &EKeys::RightControl;
+    case SDLK_LALT:
+        return &EKeys::LeftAlt;
+    case SDLK_RALT:
+        return &EKeys::RightAlt;
+    case SDLK_LGUI:
+        return &EKeys::LeftCommand;
+    case SDLK_RGUI:
+        return &EKeys::RightCommand;
+    default:
+        return nullptr;
     }
 }
 
@@ -99,12 +154,18 @@ const FKey* KeyFromMouseButton(Uint8 Button)
 {
     switch (Button)
     {
-    case SDL_BUTTON_LEFT: return &EKeys::LeftMouseButton;
-    case SDL_BUTTON_RIGHT: return &EKeys::RightMouseButton;
-    case SDL_BUTTON_MIDDLE: return &EKeys::MiddleMouseButton;
-    case SDL_BUTTON_X1: return &EKeys::ThumbMouseButton;
-    case SDL_BUTTON_X2: return &EKeys::ThumbMouseButton2;
-    default: return nullptr;
+    case SDL_BUTTON_LEFT:
+        return &EKeys::LeftMouseButton;
+    case SDL_BUTTON_RIGHT:
+        return &EKeys::RightMouseButton;
+    case SDL_BUTTON_MIDDLE:
+        return &EKeys::MiddleMouseButton;
+    case SDL_BUTTON_X1:
+        return &EKeys::ThumbMouseButton;
+    case SDL_BUTTON_X2:
+        return &EKeys::ThumbMouseButton2;
+    default:
+        return nullptr;
     }
 }
 
@@ -112,21 +173,36 @@ const FKey* KeyFromControllerButton(Uint8 Button)
 {
     switch (Button)
     {
-    case SDL_CONTROLLER_BUTTON_A: return &EKeys::Gamepad_FaceButton_Bottom;
-    case SDL_CONTROLLER_BUTTON_B: return &EKeys::Gamepad_FaceButton_Right;
-    case SDL_CONTROLLER_BUTTON_X: return &EKeys::Gamepad_FaceButton_Left;
-    case SDL_CONTROLLER_BUTTON_Y: return &EKeys::Gamepad_FaceButton_Top;
-    case SDL_CONTROLLER_BUTTON_BACK: return &EKeys::Gamepad_Special_Left;
-    case SDL_CONTROLLER_BUTTON_START: return &EKeys::Gamepad_Special_Right;
-    case SDL_CONTROLLER_BUTTON_LEFTSTICK: return &EKeys::Gamepad_LeftThumbstick;
-    case SDL_CONTROLLER_BUTTON_RIGHTSTICK: return &EKeys::Gamepad_RightThumbstick;
-    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: return &EKeys::Gamepad_LeftShoulder;
-    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return &EKeys::Gamepad_RightShoulder;
-    case SDL_CONTROLLER_BUTTON_DPAD_UP: return &EKeys::Gamepad_DPad_Up;
-    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return &EKeys::Gamepad_DPad_Down;
-    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return &EKeys::Gamepad_DPad_Left;
-    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return &EKeys::Gamepad_DPad_Right;
-    default: return nullptr;
+    case SDL_CONTROLLER_BUTTON_A:
+        return &EKeys::Gamepad_FaceButton_Bottom;
+    case SDL_CONTROLLER_BUTTON_B:
+        return &EKeys::Gamepad_FaceButton_Right;
+    case SDL_CONTROLLER_BUTTON_X:
+        return &EKeys::Gamepad_FaceButton_Left;
+    case SDL_CONTROLLER_BUTTON_Y:
+        return &EKeys::Gamepad_FaceButton_Top;
+    case SDL_CONTROLLER_BUTTON_BACK:
+        return &EKeys::Gamepad_Special_Left;
+    case SDL_CONTROLLER_BUTTON_START:
+        return &EKeys::Gamepad_Special_Right;
+    case SDL_CONTROLLER_BUTTON_LEFTSTICK:
+        return &EKeys::Gamepad_LeftThumbstick;
+    case SDL_CONTROLLER_BUTTON_RIGHTSTICK:
+        return &EKeys::Gamepad_RightThumbstick;
+    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
+        return &EKeys::Gamepad_LeftShoulder;
+    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER:
+        return &EKeys::Gamepad_RightShoulder;
+    case SDL_CONTROLLER_BUTTON_DPAD_UP:
+        return &EKeys::Gamepad_DPad_Up;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+        return &EKeys::Gamepad_DPad_Down;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+        return &EKeys::Gamepad_DPad_Left;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+        return &EKeys::Gamepad_DPad_Right;
+    default:
+        return nullptr;
     }
 }
 
@@ -357,10 +433,22 @@ private:
         const FKey* TriggerButton = nullptr;
         switch (Axis)
         {
-        case SDL_CONTROLLER_AXIS_LEFTX: Analog.Key = EKeys::Gamepad_LeftX; Analog.Value = Stick; break;
-        case SDL_CONTROLLER_AXIS_LEFTY: Analog.Key = EKeys::Gamepad_LeftY; Analog.Value = -Stick; break;
-        case SDL_CONTROLLER_AXIS_RIGHTX: Analog.Key = EKeys::Gamepad_RightX; Analog.Value = Stick; break;
-        case SDL_CONTROLLER_AXIS_RIGHTY: Analog.Key = EKeys::Gamepad_RightY; Analog.Value = -Stick; break;
+        case SDL_CONTROLLER_AXIS_LEFTX:
+            Analog.Key = EKeys::Gamepad_LeftX;
+            Analog.Value = Stick;
+            break;
+        case SDL_CONTROLLER_AXIS_LEFTY:
+            Analog.Key = EKeys::Gamepad_LeftY;
+            Analog.Value = -Stick;
+            break;
+        case SDL_CONTROLLER_AXIS_RIGHTX:
+            Analog.Key = EKeys::Gamepad_RightX;
+            Analog.Value = Stick;
+            break;
+        case SDL_CONTROLLER_AXIS_RIGHTY:
+            Analog.Key = EKeys::Gamepad_RightY;
+            Analog.Value = -Stick;
+            break;
         case SDL_CONTROLLER_AXIS_TRIGGERLEFT:
             Analog.Key = EKeys::Gamepad_LeftTriggerAxis;
             Analog.Value = Stick < 0.0f ? 0.0f : Stick;

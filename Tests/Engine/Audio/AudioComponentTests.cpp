@@ -96,9 +96,8 @@ TEST_F(AudioComponentTest, SpawnedSoundPlaysThenFreesItself)
     UAudioComponent* Sound = UAudioStatics::SpawnSoundAtLocation(World, Tone, FVector(100.0, 0.0, 0.0));
     ASSERT_NE(Sound, nullptr);
     const TWeakObjectPtr<UAudioComponent> Weak(Sound);
-    UAudioComponent* Kept =
-        UAudioStatics::SpawnSoundAtLocation(World, Tone, FVector(100.0, 0.0, 0.0), FRotator::ZeroRotator, 1.0f, 1.0f,
-                                            0.0f, false);
+    UAudioComponent* Kept = UAudioStatics::SpawnSoundAtLocation(World, Tone, FVector(100.0, 0.0, 0.0),
+                                                                FRotator::ZeroRotator, 1.0f, 1.0f, 0.0f, false);
     const TWeakObjectPtr<UAudioComponent> WeakKept(Kept);
     EXPECT_TRUE(Sound->IsPlaying());
     Loop.Tick();

@@ -59,8 +59,16 @@ TEST(WaveFile, ReadsOtherSampleFormats)
     auto Header = [](uint16_t Format, uint16_t Channels, uint16_t Bits, uint32_t DataBytes)
     {
         std::vector<uint8_t> H;
-        auto U32 = [&H](uint32_t V) { for (int I = 0; I < 4; ++I) H.push_back(uint8_t(V >> (8 * I))); };
-        auto U16 = [&H](uint16_t V) { H.push_back(uint8_t(V)); H.push_back(uint8_t(V >> 8)); };
+        auto U32 = [&H](uint32_t V)
+        {
+            for (int I = 0; I < 4; ++I)
+                H.push_back(uint8_t(V >> (8 * I)));
+        };
+        auto U16 = [&H](uint16_t V)
+        {
+            H.push_back(uint8_t(V));
+            H.push_back(uint8_t(V >> 8));
+        };
         H.insert(H.end(), {'R', 'I', 'F', 'F'});
         U32(36 + DataBytes);
         H.insert(H.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});

@@ -29,8 +29,8 @@ struct FAudioVoiceParams
     bool bSpatialize = false; // attenuated and panned from Location
     FVector Location = FVector::ZeroVector;
     FSoundAttenuationSettings Attenuation;
-    int32_t GeneratorChannels = 2;   // 1 or 2
-    int32_t GeneratorFrames = 512;   // frames asked of a generator per call
+    int32_t GeneratorChannels = 2; // 1 or 2
+    int32_t GeneratorFrames = 512; // frames asked of a generator per call
 };
 
 // The software mixer: sums voices into interleaved float stereo at one sample rate. The game

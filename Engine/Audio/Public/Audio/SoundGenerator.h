@@ -7,8 +7,8 @@
 // block it will be asked for.
 struct FSoundGeneratorInitParams
 {
-    int32_t SampleRate = 48000;      // output frames per second (the device rate)
-    int32_t NumChannels = 2;         // channels the owner asked for
+    int32_t SampleRate = 48000; // output frames per second (the device rate)
+    int32_t NumChannels = 2;    // channels the owner asked for
     int32_t NumFramesPerCallback = 512;
 };
 

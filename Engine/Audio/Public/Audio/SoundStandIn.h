@@ -20,7 +20,7 @@ enum class ESoundStandInKind : uint8_t
 struct FSoundStandInDesc
 {
     ESoundStandInKind Kind = ESoundStandInKind::Blip;
-    float Duration = 0.2f;   // seconds, clamped to 0.005..10
+    float Duration = 0.2f; // seconds, clamped to 0.005..10
     float StartHz = 440.0f;
     float EndHz = 220.0f;
     float Decay = 12.0f;     // exponential decay rate, 1/s

@@ -17,9 +17,6 @@ struct FSoundWaveData
         return NumChannels > 0 ? static_cast<int32_t>(Samples.size() / static_cast<size_t>(NumChannels)) : 0;
     }
     // Seconds at pitch 1.
-    double GetDuration() const
-    {
-        return SampleRate > 0 ? static_cast<double>(GetNumFrames()) / SampleRate : 0.0;
-    }
+    double GetDuration() const { return SampleRate > 0 ? static_cast<double>(GetNumFrames()) / SampleRate : 0.0; }
     bool IsValid() const { return SampleRate > 0 && (NumChannels == 1 || NumChannels == 2) && !Samples.empty(); }
 };

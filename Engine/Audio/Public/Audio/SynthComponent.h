@@ -32,8 +32,8 @@ public:
     // once it no longer plays.
     bool UpdateAudio();
 
-    int32_t NumChannels = 2;              // 1 or 2
-    int32_t PreferredBufferLength = 512;  // frames per OnGenerateAudio call
+    int32_t NumChannels = 2;             // 1 or 2
+    int32_t PreferredBufferLength = 512; // frames per OnGenerateAudio call
     float VolumeMultiplier = 1.0f;
     bool bAllowSpatialization = false;
     bool bStopWhenOwnerDestroyed = true;

@@ -63,7 +63,7 @@ struct FPointerEvent
     FKey EffectingButton; // the button for button events, invalid for movement
     float ScreenX = 0.0f; // cursor position, pixels
     float ScreenY = 0.0f;
-    float DeltaX = 0.0f;  // movement since the last event, pixels (Y positive up)
+    float DeltaX = 0.0f; // movement since the last event, pixels (Y positive up)
     float DeltaY = 0.0f;
     float WheelDelta = 0.0f; // notches, positive away from the user
     FModifierKeysState Modifiers;
