@@ -1,5 +1,7 @@
 #include "XR/XRModule.h"
 
+#include "Core/CommandLine.h"
+#include "Core/Parse.h"
 #include "Input/InputApplication.h"
 #include "Input/Key.h"
 #include "OpenXRHMD.h"
@@ -86,7 +88,8 @@ void FXRModule::Startup()
 {
     FXRModuleState& State = ModuleState();
     StaticClass<UMotionControllerComponent>();
-    if (!State.System)
+    // "-nohmd" keeps the headset out of play.
+    if (!State.System && !FParse::Param(FCommandLine::Get(), "nohmd"))
     {
         State.System = FOpenXRHMD::Create(State.StereoRenderer);
     }

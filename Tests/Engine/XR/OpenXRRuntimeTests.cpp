@@ -2,6 +2,7 @@
 
 #include "FakeXRRuntimeControl.h"
 
+#include "Core/CommandLine.h"
 #include "Input/InputApplication.h"
 #include "Input/Key.h"
 #include "XR/ModularFeatures.h"
@@ -131,6 +132,16 @@ TEST_F(OpenXRRuntime, NoRuntimeMeansFlatScreen)
     FXRModule::BeginFrame();
     FXRModule::EndFrame();
     EXPECT_EQ(RBLFakeXRGetEnabledExtensionCount(), 0u);
+}
+
+TEST_F(OpenXRRuntime, NoHmdSwitchKeepsTheHeadsetOut)
+{
+    const std::string Saved = FCommandLine::Get();
+    FCommandLine::Set(" -windowed -NOHMD");
+    FXRModule::Startup();
+    FCommandLine::Set(Saved);
+    EXPECT_EQ(FXRModule::Get(), nullptr);
+    EXPECT_EQ(RBLFakeXRGetLiveInstanceCount(), 0);
 }
 
 TEST_F(OpenXRRuntime, HeadlessSessionBeginsAtStartup)

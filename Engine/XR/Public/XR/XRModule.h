@@ -18,8 +18,8 @@ class IXRStereoRenderer;
 // frame is rendered, the system hands the frame to the headset.
 struct FXRModule
 {
-    // Creates the OpenXR system when it can (a second call keeps the current system) and hooks
-    // the engine's frame.
+    // Creates the OpenXR system when it can (a second call keeps the current system; the switch
+    // "-nohmd" on the command line means none) and hooks the engine's frame.
     static void Startup();
     // Ends the session and the instance (or drops the installed system) and unhooks the frame.
     static void Shutdown();
