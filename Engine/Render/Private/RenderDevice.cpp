@@ -149,16 +149,22 @@ bool FRenderDevice::Init(std::string& OutError)
     return true;
 }
 
-FMeshProgram* FRenderDevice::GetMeshProgram(const std::string& Key, const std::string& SurfaceSource)
+FMeshProgram* FRenderDevice::GetMeshProgram(const std::string& InKey, const std::string& SurfaceSource, bool bMasked)
 {
+    const std::string Key = bMasked ? InKey + "#masked" : InKey;
     auto Found = MeshPrograms.find(Key);
     if (Found != MeshPrograms.end())
     {
         return Found->second.get();
     }
     std::string Log;
-    const std::string Fragment =
-        std::string(RBLShaders::MeshFragmentHeader) + SurfaceSource + RBLShaders::MeshFragmentFooter;
+    std::string Fragment = std::string(RBLShaders::MeshFragmentHeader) + SurfaceSource + RBLShaders::MeshFragmentFooter;
+    if (bMasked)
+    {
+        // The define goes right after the version line.
+        const size_t Line = Fragment.find('\n');
+        Fragment.insert(Line + 1, "#define RBL_MASKED 1\n");
+    }
     auto Program = std::make_unique<FMeshProgram>();
     Program->Program = GLBuildProgram(RBLShaders::MeshVertex, Fragment, Log);
     if (!Program->Program.IsValid())
@@ -175,9 +181,9 @@ FMeshProgram* FRenderDevice::GetMeshProgram(const std::string& Key, const std::s
     return Result;
 }
 
-FMeshProgram* FRenderDevice::GetDefaultMeshProgram()
+FMeshProgram* FRenderDevice::GetDefaultMeshProgram(bool bMasked)
 {
-    return GetMeshProgram("<default>", RBLShaders::DefaultSurface);
+    return GetMeshProgram("<default>", RBLShaders::DefaultSurface, bMasked);
 }
 
 FMeshProgram* FRenderDevice::GetDepthProgram()

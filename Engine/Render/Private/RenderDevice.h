@@ -80,9 +80,9 @@ public:
     bool IsWindowed() const { return Context->IsWindowed(); }
 
     // The program of a surface function (built on first use; null when it does not compile,
-    // with the log kept in GetLastShaderLog).
-    FMeshProgram* GetMeshProgram(const std::string& Key, const std::string& SurfaceSource);
-    FMeshProgram* GetDefaultMeshProgram();
+    // with the log kept in GetLastShaderLog). The masked variant discards below the mask.
+    FMeshProgram* GetMeshProgram(const std::string& Key, const std::string& SurfaceSource, bool bMasked = false);
+    FMeshProgram* GetDefaultMeshProgram(bool bMasked = false);
     FMeshProgram* GetDepthProgram();
     const std::string& GetLastShaderLog() const { return LastShaderLog; }
 

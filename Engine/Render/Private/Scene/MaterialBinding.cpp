@@ -243,9 +243,10 @@ const FResolvedMaterial* FMaterialResolver::Resolve(const UMaterialInterface* Ma
             RBLFindMaterialShader(Path, Source, Key);
         }
     }
+    const bool bMasked = R.Blend == 1;
     if (Shader)
     {
-        R.Program = Device->GetMeshProgram(Key, Source);
+        R.Program = Device->GetMeshProgram(Key, Source, bMasked);
     }
     if (R.Program && Shader)
     {
@@ -273,7 +274,7 @@ const FResolvedMaterial* FMaterialResolver::Resolve(const UMaterialInterface* Ma
     else
     {
         // The default surface: colour, opacity, emission and one texture by the usual names.
-        R.Program = Device->GetDefaultMeshProgram();
+        R.Program = Device->GetDefaultMeshProgram(bMasked);
         FMeshProgram& P = *R.Program;
         FLinearColor Color(1.f, 1.f, 1.f, 1.f);
         if (!Material->GetVectorParameterValue(FName("Color"), Color))

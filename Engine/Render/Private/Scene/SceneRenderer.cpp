@@ -859,7 +859,8 @@ bool FSceneRenderer::Render(const FSceneRenderRequest& Request, FGpuRenderTarget
         View.ShadowTexture = ShadowDepth.Get();
     }
 
-    // Scene colour.
+    // Scene colour: opaque surfaces front to back (early depth rejection), then translucency.
+    std::stable_sort(Opaque.begin(), Opaque.end(), [](const FDraw& A, const FDraw& B) { return A.Distance < B.Distance; });
     SceneColor.Clear(0.f, 0.f, 0.f, 1.f);
     glEnable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);

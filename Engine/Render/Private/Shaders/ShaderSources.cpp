@@ -123,10 +123,13 @@ void main()
     S.WorldPos = vWorldPos;
     S.VertexColor = vColor;
     RBLSurface(S);
-    if (uBlend == 1 && S.OpacityMask < 0.3333)
+#ifdef RBL_MASKED
+    // Only the masked variant discards, so the others keep early depth testing.
+    if (S.OpacityMask < 0.3333)
     {
         discard;
     }
+#endif
     vec3 Color = S.Emissive;
     if (uLit != 0)
     {
@@ -291,9 +294,15 @@ void main()
     vec3 Color = max(texture(uScene, UV).rgb, vec3(0.0));
     float Luma = dot(Color, vec3(0.2126, 0.7152, 0.0722));
     vec3 Saturation = uSaturation.rgb * uSaturation.w;
-    Color = max(mix(vec3(Luma), Color, Saturation), vec3(0.0));
+    if (Saturation != vec3(1.0))
+    {
+        Color = max(mix(vec3(Luma), Color, Saturation), vec3(0.0));
+    }
     vec3 Contrast = uContrast.rgb * uContrast.w;
-    Color = pow(Color / 0.18 + 1e-7, Contrast) * 0.18;
+    if (Contrast != vec3(1.0))
+    {
+        Color = pow(Color / 0.18 + 1e-7, Contrast) * 0.18;
+    }
     if (uVignette > 0.0)
     {
         vec2 D = (UV - 0.5) * uAspect;
