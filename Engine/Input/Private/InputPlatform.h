@@ -5,9 +5,9 @@
 
 class FInputApplication;
 
-// The platform's event source (SDL2): drains SDL's event queue once per frame and hands the
-// events to the application. Other SDL users (the window) see every event through
-// SDL_AddEventWatch, which runs as SDL queues them.
+// The platform's event source (SDL2): once per frame, the keyboard, mouse, text, game-controller
+// and quit events SDL queued since the last frame go to the application. The window may drain
+// SDL's queue itself: the input sees events as they are queued.
 class FInputPlatform
 {
 public:

@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include <mutex>
 #include <unordered_map>
 #include <vector>
 
@@ -239,6 +240,7 @@ public:
         }
         if (bUp)
         {
+            SDL_DelEventWatch(&FSdlInputPlatform::Watch, this);
             SDL_QuitSubSystem(SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER);
         }
     }
@@ -246,6 +248,10 @@ public:
     bool Init()
     {
         bUp = SDL_InitSubSystem(SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER) == 0;
+        if (bUp)
+        {
+            SDL_AddEventWatch(&FSdlInputPlatform::Watch, this);
+        }
         return bUp;
     }
 
@@ -263,15 +269,19 @@ public:
 
     int32_t GetNumGameControllers() const override { return int32_t(Controllers.size()); }
 
+    // Events are seen as SDL queues them (an event watch), so whoever drains SDL's queue (the
+    // window pumps it too) takes nothing from the input. The input's own kinds are then dropped
+    // from the queue, which keeps it from filling when there is no window.
     void Poll(FInputApplication& App) override
     {
-        // Drained first, so a key press can take the character of the text event right behind it.
-        Events.clear();
-        SDL_Event Event;
-        while (SDL_PollEvent(&Event))
+        SDL_PumpEvents();
         {
-            Events.push_back(Event);
+            std::lock_guard<std::mutex> Lock(WatchLock);
+            Events.swap(Watched);
+            Watched.clear();
         }
+        SDL_FlushEvents(SDL_KEYDOWN, SDL_MOUSEWHEEL);
+        SDL_FlushEvents(SDL_JOYAXISMOTION, SDL_CONTROLLERSENSORUPDATE);
         for (size_t I = 0; I < Events.size(); ++I)
         {
             const SDL_Event& E = Events[I];
@@ -485,8 +495,27 @@ private:
         }
     }
 
+    static int SDLCALL Watch(void* UserData, SDL_Event* Event)
+    {
+        if (IsInputEvent(Event->type))
+        {
+            auto* Self = static_cast<FSdlInputPlatform*>(UserData);
+            std::lock_guard<std::mutex> Lock(Self->WatchLock);
+            Self->Watched.push_back(*Event);
+        }
+        return 0;
+    }
+
+    static bool IsInputEvent(Uint32 Type)
+    {
+        return Type == SDL_QUIT || (Type >= SDL_KEYDOWN && Type <= SDL_MOUSEWHEEL) ||
+               (Type >= SDL_JOYAXISMOTION && Type <= SDL_CONTROLLERSENSORUPDATE);
+    }
+
     bool bUp = false;
-    std::vector<SDL_Event> Events;
+    std::mutex WatchLock;
+    std::vector<SDL_Event> Watched; // queued by the watch since the last poll, in order
+    std::vector<SDL_Event> Events;  // the poll's batch
     std::unordered_map<SDL_JoystickID, SDL_GameController*> Controllers;
     std::unordered_map<SDL_Keycode, char32_t> PressedCharacters; // what each held key typed
     bool TriggerDown[2] = {false, false};
