@@ -54,7 +54,7 @@ public:
     static void* operator new(std::size_t Size)
     {
         static_assert(sizeof(ASameAddressActor) <= sizeof(Storage));
-        if (bInUse || Size > sizeof(Storage))
+        if (!bArmed || bInUse || Size > sizeof(Storage))
         {
             return ::operator new(Size);
         }
@@ -72,6 +72,7 @@ public:
     }
     alignas(std::max_align_t) static inline unsigned char Storage[4096];
     static inline bool bInUse = false;
+    static inline bool bArmed = false;
 };
 
 // Destroys a target and itself in its own Tick.
@@ -240,6 +241,9 @@ TEST_F(FActorTest, RequestedNamesStayUniqueAndKeepTheirPrefix)
 TEST_F(FActorTest, WeakReferenceIsNullAfterDestroyEvenWhenTheAddressIsReused)
 {
     UWorld* World = GetWorld();
+    // The class default object lives elsewhere; only spawned actors share the storage.
+    StaticClass<ASameAddressActor>()->GetDefaultObject();
+    ASameAddressActor::bArmed = true;
     ASameAddressActor* First = World->SpawnActor<ASameAddressActor>();
     ASSERT_NE(First, nullptr);
     TWeakObjectPtr<ASameAddressActor> Weak(First);
@@ -256,6 +260,7 @@ TEST_F(FActorTest, WeakReferenceIsNullAfterDestroyEvenWhenTheAddressIsReused)
     EXPECT_EQ(Weak.Get(), nullptr);
     EXPECT_TRUE(Weak.IsStale());
     EXPECT_EQ(TWeakObjectPtr<ASameAddressActor>(Second).Get(), Second);
+    ASameAddressActor::bArmed = false;
 }
 
 TEST_F(FActorTest, DestroyDuringTickIsSafeAndSkipsTheDestroyed)

@@ -50,9 +50,12 @@ public:
     int32_t GetLevelChangeCount() const { return LevelChanges; }
     const std::string& GetLastTravelError() const { return LastTravelError; }
 
-    // The game mode class used when a map names none (AGameModeBase when unset).
+    // The game mode class used when a map names none: this engine's override, else the project's
+    // global default (set by the game module's start-up), else AGameModeBase.
     void SetDefaultGameModeClass(UClass* Class) { DefaultGameMode = Class; }
     UClass* GetDefaultGameModeClass() const;
+    static void SetGlobalDefaultGameModeClass(UClass* Class);
+    static UClass* GetGlobalDefaultGameModeClass();
 
     // ---- frame ----
     // One frame of DeltaSeconds (application frame time).
