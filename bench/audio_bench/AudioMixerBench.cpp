@@ -3,6 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <vector>
 
 // 64 positional one-shots at different pitches mixed into 48 kHz stereo, one block per
@@ -41,15 +42,16 @@ static void BM_MixSixtyFourPitchedOneShots(benchmark::State& State)
     }
     std::vector<float> Out(size_t(FAudioMixer::BlockFrames) * 2);
     Mixer.Render(Out.data(), FAudioMixer::BlockFrames); // takes the start commands
+    const auto Start = std::chrono::steady_clock::now();
     for (auto _ : State)
     {
         Mixer.Render(Out.data(), FAudioMixer::BlockFrames);
         benchmark::DoNotOptimize(Out.data());
         benchmark::ClobberMemory();
     }
+    const double Elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
     const double AudioSeconds = double(State.iterations()) * FAudioMixer::BlockFrames / Rate;
-    State.counters["RealTimePercent"] =
-        benchmark::Counter(AudioSeconds / 100.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    State.counters["RealTimePercent"] = 100.0 * Elapsed / AudioSeconds;
     State.counters["Voices"] = double(Mixer.GetPlayingVoiceCount());
 }
 BENCHMARK(BM_MixSixtyFourPitchedOneShots)->Arg(64)->Unit(benchmark::kMicrosecond);
