@@ -2,7 +2,8 @@
 
 #include "Score/RBLScoreTempo.h"
 
-#include "Core/ConsoleManager.h"
+#include "SceneFlow/RBLConsoleVariables.h"
+
 #include "Core/WorkerPool.h"
 
 #include <algorithm>
@@ -21,34 +22,7 @@ float ClampOrLow(float Value, float Low, float High)
 {
     return Value >= Low ? std::min(Value, High) : Low;
 }
-
-float ReadFloat(const char* Name, float Default)
-{
-    const FConsoleVariable* Variable = FConsoleManager::Get().Find(Name);
-    return Variable ? Variable->GetFloat() : Default;
-}
 } // namespace
-
-float RBLGetMusicTestScale()
-{
-    return ReadFloat("rbl.Music.TestScale", -1.0f);
-}
-
-float RBLGetMusicVolume()
-{
-    return ReadFloat("rbl.Music.Volume", 0.7f);
-}
-
-float RBLGetTimeSoundVolume()
-{
-    return ReadFloat("rbl.TimeSound.Volume", 0.35f);
-}
-
-int32_t RBLGetMusicDebug()
-{
-    const FConsoleVariable* Variable = FConsoleManager::Get().Find("rbl.Music.Debug");
-    return Variable ? Variable->GetInt() : 0;
-}
 
 void FRBLScoreState::LoadBankAsync(int32_t TempoIndex, bool bWithFreeze)
 {
@@ -66,7 +40,7 @@ void FRBLScoreState::RestartScore(bool bInHold)
 
 void FRBLScoreState::SetClock(double FilmSeconds, float InScale)
 {
-    if (RBLGetMusicTestScale() >= 0.0f)
+    if (RBLGetCVarFloat(RBLCVar::MusicTestScale) >= 0.0f)
     {
         return;
     }
@@ -79,7 +53,7 @@ void FRBLScoreState::SetClock(double FilmSeconds, float InScale)
 
 void FRBLScoreState::Advance(double DeltaSeconds, float InScale, bool bInPaused)
 {
-    const float Test = RBLGetMusicTestScale();
+    const float Test = RBLGetCVarFloat(RBLCVar::MusicTestScale);
     const bool bAudition = Test >= 0.0f;
     Scale = ClampOrLow(bAudition ? Test : InScale, 0.0f, 2.0f);
     bPaused = bAudition ? false : bInPaused;
@@ -166,14 +140,14 @@ float FRBLScoreState::Tick(double DeltaSeconds, bool bCueAllowed)
     Clock.bPaused = bPaused;
     Clock.JumpStamp = JumpStamp;
     Clock.bHasClock = true;
-    Clock.Volume = bFrozen ? 0.0f : ClampOrLow(RBLGetMusicVolume(), 0.0f, 1.0f);
-    Clock.CueVolume = (!bFrozen && bCueAllowed) ? ClampOrLow(RBLGetTimeSoundVolume(), 0.0f, 1.0f) : 0.0f;
+    Clock.Volume = bFrozen ? 0.0f : ClampOrLow(RBLGetCVarFloat(RBLCVar::MusicVolume), 0.0f, 1.0f);
+    Clock.CueVolume = (!bFrozen && bCueAllowed) ? ClampOrLow(RBLGetCVarFloat(RBLCVar::TimeSoundVolume), 0.0f, 1.0f) : 0.0f;
     const float CueVolume = Clock.CueVolume;
     RBLPushScoreCommand(*Queue, std::move(Clock));
 
     // The health report has no output (the game writes no log); only its interval is kept.
     DebugTimer += Delta;
-    if (RBLGetMusicDebug() != 0 && DebugTimer >= 2.0)
+    if (RBLGetCVarInt(RBLCVar::MusicDebug) != 0 && DebugTimer >= 2.0)
     {
         DebugTimer = 0.0;
     }

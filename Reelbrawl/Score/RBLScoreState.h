@@ -46,9 +46,3 @@ struct FRBLScoreState
     // Returns the cue volume sent; nothing is sent (0) without a queue.
     float Tick(double DeltaSeconds, bool bCueAllowed);
 };
-
-// The score's console variables, read at the point of use (their defaults while unregistered).
-float RBLGetMusicTestScale();
-float RBLGetMusicVolume();
-float RBLGetTimeSoundVolume();
-int32_t RBLGetMusicDebug();
