@@ -1,5 +1,4 @@
 #pragma once
 
-// Called by the window context while it pumps events.
-void RBLDispatchWindowEvent(const void* NativeEvent);
+// Called by the window context when the window is asked to close.
 void RBLNoteWindowCloseRequest();

@@ -6,13 +6,20 @@
 #include "Render/LightActors.h"
 #include "Render/LightComponent.h"
 #include "Render/MaterialShader.h"
+#include "Render/ParticleModules.h"
+#include "Render/ParticleSystem.h"
+#include "Render/ParticleSystemComponent.h"
+#include "Render/PoseableMeshComponent.h"
 #include "Render/SceneCaptureComponent2D.h"
 #include "Render/Texture2D.h"
+#include "Render/TextRenderComponent.h"
 #include "Render/TextureRenderTarget2D.h"
 
+#include "World/InstancedStaticMeshComponent.h"
 #include "World/MaterialInstanceDynamic.h"
 #include "World/PlayerCameraManager.h"
 #include "World/PlayerController.h"
+#include "World/SkeletalMesh.h"
 
 namespace
 {
@@ -403,4 +410,124 @@ TEST_F(SceneCaptures, KeyLightShadowsFollowTheCastShadowFlag)
     Blocker->GetStaticMeshComponent()->SetCastShadow(false);
     Capture->CaptureScene();
     EXPECT_NEAR(FloorLuma(FVector(500.0, 0.0, 0.0)), Open, 12);
+}
+
+TEST_F(SceneCaptures, InstancedMeshesDrawEveryInstance)
+{
+    AActor* Actor = World->SpawnActor<AActor>(FVector(400.0, 0.0, 0.0), FRotator(0.0, 0.0, 0.0));
+    UInstancedStaticMeshComponent* Instances = NewObject<UInstancedStaticMeshComponent>(Actor);
+    Actor->SetRootComponent(Instances);
+    Actor->AddInstanceComponent(Instances);
+    Instances->RegisterComponent();
+    Instances->SetWorldLocation(FVector(400.0, 0.0, 0.0));
+    Instances->SetStaticMesh(Shape("/Engine/BasicShapes/Cube.Cube"));
+    Instances->SetMaterial(0, MakeMaterial(FLinearColor::Green, BLEND_Opaque, MSM_Unlit));
+    Instances->AddInstance(FTransform(FVector(0.0, -150.0, 0.0)));
+    Instances->AddInstance(FTransform(FVector(0.0, 150.0, 0.0)));
+    USceneCaptureComponent2D* Capture = MakeCapture(FVector::ZeroVector);
+    Capture->CaptureScene();
+    std::vector<FColor> Pixels = Read(Capture);
+    int LX = 0, LY = 0, RX = 0, RY = 0, CX = 0, CY = 0;
+    Project(FVector::ZeroVector, FVector(350.0, -150.0, 0.0), Width, Height, LX, LY);
+    Project(FVector::ZeroVector, FVector(350.0, 150.0, 0.0), Width, Height, RX, RY);
+    Project(FVector::ZeroVector, FVector(350.0, 0.0, 0.0), Width, Height, CX, CY);
+    EXPECT_GT(At(Pixels, Width, LX, LY).G, 200);
+    EXPECT_GT(At(Pixels, Width, RX, RY).G, 200);
+    EXPECT_LT(At(Pixels, Width, CX, CY).G, 20); // nothing at the component's own origin
+
+    Instances->UpdateInstanceTransform(0, FTransform(FVector(0.0, 0.0, 0.0)), false, true);
+    Instances->RemoveInstance(1);
+    Capture->CaptureScene();
+    Pixels = Read(Capture);
+    EXPECT_GT(At(Pixels, Width, CX, CY).G, 200);
+    EXPECT_LT(At(Pixels, Width, RX, RY).G, 20);
+    Instances->ClearInstances();
+    Capture->CaptureScene();
+    EXPECT_LT(At(Read(Capture), Width, CX, CY).G, 20);
+}
+
+TEST_F(SceneCaptures, SkinnedMeshesDrawInTheirPose)
+{
+    // Two bones, a quad skinned to the second: moving that bone moves the quad.
+    USkeletalMesh* Mesh = NewObject<USkeletalMesh>(nullptr);
+    Mesh->GetRefSkeleton().AddBone(FName("root"), -1, FTransform::Identity);
+    Mesh->GetRefSkeleton().AddBone(FName("hand"), 0, FTransform::Identity);
+    Mesh->Positions = {FVector3f(0.f, -40.f, -40.f), FVector3f(0.f, 40.f, -40.f), FVector3f(0.f, 40.f, 40.f),
+                       FVector3f(0.f, -40.f, 40.f)};
+    Mesh->Normals.assign(4, FVector3f(-1.f, 0.f, 0.f));
+    Mesh->UVs.resize(4);
+    Mesh->SkinWeights.resize(4);
+    for (FSkinWeightInfo& W : Mesh->SkinWeights)
+    {
+        W.InfluenceBones[0] = 1;
+    }
+    Mesh->Indices = {0, 1, 2, 0, 2, 3};
+    Mesh->MarkDataChanged();
+    AActor* Actor = World->SpawnActor<AActor>(FVector(400.0, 0.0, 0.0), FRotator(0.0, 0.0, 0.0));
+    UPoseableMeshComponent* Pose = NewObject<UPoseableMeshComponent>(Actor);
+    Actor->SetRootComponent(Pose);
+    Actor->AddInstanceComponent(Pose);
+    Pose->RegisterComponent();
+    Pose->SetWorldLocation(FVector(400.0, 0.0, 0.0));
+    Pose->SetSkeletalMesh(Mesh);
+    Pose->SetMaterial(0, MakeMaterial(FLinearColor::Red, BLEND_Opaque, MSM_Unlit));
+    USceneCaptureComponent2D* Capture = MakeCapture(FVector::ZeroVector);
+    Capture->CaptureScene();
+    int CX = 0, CY = 0, SX = 0, SY = 0;
+    Project(FVector::ZeroVector, FVector(400.0, 0.0, 0.0), Width, Height, CX, CY);
+    Project(FVector::ZeroVector, FVector(400.0, 150.0, 0.0), Width, Height, SX, SY);
+    EXPECT_GT(At(Read(Capture), Width, CX, CY).R, 200);
+    Pose->SetBoneLocationByName(FName("hand"), FVector(0.0, 150.0, 0.0), EBoneSpaces::ComponentSpace);
+    Capture->CaptureScene();
+    const std::vector<FColor> Moved = Read(Capture);
+    EXPECT_LT(At(Moved, Width, CX, CY).R, 20);
+    EXPECT_GT(At(Moved, Width, SX, SY).R, 200);
+}
+
+TEST_F(SceneCaptures, StarGlyphsRenderFromTheAtlas)
+{
+    AActor* Actor = World->SpawnActor<AActor>(FVector(300.0, 0.0, 0.0), FRotator(0.0, 180.0, 0.0));
+    UTextRenderComponent* Text = NewObject<UTextRenderComponent>(Actor);
+    Actor->SetRootComponent(Text);
+    Actor->AddInstanceComponent(Text);
+    Text->RegisterComponent();
+    Text->SetWorldLocationAndRotation(FVector(300.0, 0.0, 0.0), FRotator(0.0, 180.0, 0.0));
+    Text->SetHorizontalAlignment(EHTA_Center);
+    Text->SetVerticalAlignment(EVRTA_TextCenter);
+    Text->SetWorldSize(200.f); // about 100 pixels a line
+    Text->SetText("\xE2\x98\x85"); // black star: filled
+    USceneCaptureComponent2D* Capture = MakeCapture(FVector::ZeroVector);
+    Capture->CaptureScene();
+    auto Covered = [&]() {
+        int Count = 0;
+        for (const FColor& C : Read(Capture))
+        {
+            Count += C.R > 128 ? 1 : 0;
+        }
+        return Count;
+    };
+    const int Filled = Covered();
+    EXPECT_GT(Filled, 1200);
+    Text->SetText("\xE2\x98\x86"); // white star: outline only
+    Capture->CaptureScene();
+    const int Outline = Covered();
+    EXPECT_GT(Outline, 300);
+    EXPECT_LT(Outline * 4, Filled * 3);
+}
+
+TEST_F(SceneCaptures, MeshParticlesDrawTheirMesh)
+{
+    UParticleSystem* System = NewObject<UParticleSystem>(nullptr);
+    UParticleLODLevel* Level = System->AddEmitter(FName("Chunks"))->GetLODLevel(0);
+    Level->RequiredModule->EmitterLoops = 1;
+    Level->RequiredModule->Material = MakeMaterial(FLinearColor::Blue, BLEND_Opaque, MSM_Unlit);
+    Level->SpawnModule->BurstList.push_back({1, -1, 0.f});
+    Level->AddModule<UParticleModuleLifetime>()->Lifetime = {5.f, 5.f};
+    Level->AddModule<UParticleModuleSize>()->StartSize = {FVector(80.0), FVector(80.0)};
+    Level->AddModule<UParticleModuleTypeDataMesh>()->Mesh = Shape("/Engine/BasicShapes/Cube.Cube");
+    FParticleSpawn::SpawnEmitterAtLocation(World, System, FVector(300.0, 0.0, 0.0));
+    USceneCaptureComponent2D* Capture = MakeCapture(FVector::ZeroVector);
+    Tick(1);
+    Capture->CaptureScene();
+    EXPECT_GT(At(Read(Capture), Width, Width / 2, Height / 2).B, 200);
 }

@@ -179,7 +179,6 @@ bool FSDLWindowContext::PumpEvents()
             RBLNoteWindowCloseRequest();
             bOpen = false;
         }
-        RBLDispatchWindowEvent(&Event);
     }
     return bOpen;
 }

@@ -7,7 +7,7 @@
 #include <vector>
 
 // A particle system template (an asset): emitters, each with levels of detail. Components
-// make one emitter instance per emitter.
+// make one emitter instance per emitter and play level 0 unless told another.
 class UParticleSystem : public UObject
 {
 public:
@@ -20,6 +20,4 @@ public:
     bool IsLooping() const;
 
     std::vector<UParticleEmitter*> Emitters;
-    // Distances (cm) at which levels of detail switch, level 0 first; empty keeps level 0.
-    std::vector<float> LODDistances;
 };
