@@ -18,7 +18,7 @@ struct FXRHapticRequest
 // A headset for tests, behind the same interface as the OpenXR one: the test scripts the head,
 // the eye offsets, the controller poses and keys and the tracked hands, and reads back every
 // vibration request. Enabled, with the head and both controllers tracked at the origin and the
-// eyes 3.2 cm to either side, until scripted otherwise. Install it with FXRModule::SetSystem.
+// eyes 3.2 cm to either side, tracking from the floor, until scripted otherwise. Install it with FXRModule::SetSystem.
 class FSimulatedXRDevice final : public IXRTrackingSystem
 {
 public:
@@ -71,7 +71,7 @@ private:
     };
 
     bool bEnabled = true;
-    EHMDTrackingOrigin TrackingOrigin = EHMDTrackingOrigin::Eye;
+    EHMDTrackingOrigin TrackingOrigin = EHMDTrackingOrigin::Floor;
     bool bHeadTracked = true;
     FQuat HeadOrientation = FQuat::Identity;
     FVector HeadPosition = FVector::ZeroVector;
