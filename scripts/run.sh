@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds, and runs the game's main job headless.
+# Sets up the machine, builds, and runs the automation runner headless on the demo map for three
+# seconds of game time (270 frames at 90 per second), then prints what happened: frames, levels
+# opened, actors by class and anything skipped while loading. Extra arguments go to the game.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${RBL_BUILD_DIR:-$root/build}"
@@ -10,4 +12,4 @@ if [ ! -x "$auto" ]; then
     echo "run.sh: $auto was not built" >&2
     exit 1
 fi
-exec "$auto" --headless --frames 180 "$@"
+exec "$auto" --headless --frames 270 --map /Game/RBL/Maps/L_Demo "$@"
