@@ -54,7 +54,8 @@ UParticleSystem* MakeFountain()
 
 FBenchScene& Scene()
 {
-    static FBenchScene State = [] {
+    static FBenchScene State = []
+    {
         FBenchScene S;
         FWorldModule::Startup();
         FRenderStartupParams Params;
@@ -80,8 +81,8 @@ FBenchScene& Scene()
         for (int I = 0; I < 16; ++I)
         {
             UMaterial* Material = NewObject<UMaterial>(nullptr);
-            Material->SetVectorParameterDefault(FName("Color"),
-                                                FLinearColor(0.2f + 0.05f * I, 0.8f - 0.04f * I, 0.3f + 0.03f * (I % 5)));
+            Material->SetVectorParameterDefault(
+                FName("Color"), FLinearColor(0.2f + 0.05f * I, 0.8f - 0.04f * I, 0.3f + 0.03f * (I % 5)));
             if (I >= 14)
             {
                 Material->BlendMode = BLEND_Translucent;
@@ -100,10 +101,10 @@ FBenchScene& Scene()
             Actor->SetActorScale3D(FVector(0.6 + (I % 4) * 0.2));
         }
         UParticleSystem* Fountain = MakeFountain();
-        S.Particles.push_back(FParticleSpawn::SpawnEmitterAtLocation(S.World, Fountain, FVector(900.0, -300.0, 200.0),
-                                                                     FRotator(0.0, 0.0, 0.0), FVector::OneVector, false));
-        S.Particles.push_back(FParticleSpawn::SpawnEmitterAtLocation(S.World, Fountain, FVector(1300.0, 400.0, 250.0),
-                                                                     FRotator(0.0, 0.0, 0.0), FVector::OneVector, false));
+        S.Particles.push_back(FParticleSpawn::SpawnEmitterAtLocation(
+            S.World, Fountain, FVector(900.0, -300.0, 200.0), FRotator(0.0, 0.0, 0.0), FVector::OneVector, false));
+        S.Particles.push_back(FParticleSpawn::SpawnEmitterAtLocation(
+            S.World, Fountain, FVector(1300.0, 400.0, 250.0), FRotator(0.0, 0.0, 0.0), FVector::OneVector, false));
         AActor* CaptureActor = S.World->SpawnActor<AActor>(FVector(-200.0, 0.0, 300.0), FRotator(-12.0, 0.0, 0.0));
         S.Capture = NewObject<USceneCaptureComponent2D>(CaptureActor);
         CaptureActor->SetRootComponent(S.Capture);

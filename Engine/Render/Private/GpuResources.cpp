@@ -311,8 +311,7 @@ bool FGpuRenderTarget::ReadBgra8(std::vector<uint8_t>& OutBgra) const
             OutBgra[I * 4 + 0] = EncodeSRGB(Linear[I * 4 + 2]);
             OutBgra[I * 4 + 1] = EncodeSRGB(Linear[I * 4 + 1]);
             OutBgra[I * 4 + 2] = EncodeSRGB(Linear[I * 4 + 0]);
-            OutBgra[I * 4 + 3] =
-                static_cast<uint8_t>(std::floor(std::clamp(Linear[I * 4 + 3], 0.f, 1.f) * 255.999f));
+            OutBgra[I * 4 + 3] = static_cast<uint8_t>(std::floor(std::clamp(Linear[I * 4 + 3], 0.f, 1.f) * 255.999f));
         }
     }
     else

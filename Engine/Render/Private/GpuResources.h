@@ -55,8 +55,8 @@ private:
 
 enum class EGpuTextureFormat : uint8_t
 {
-    RGBA8,     // linear bytes
-    SRGBA8,    // sRGB-encoded bytes, sampled as linear
+    RGBA8,  // linear bytes
+    SRGBA8, // sRGB-encoded bytes, sampled as linear
     RGBA16F,
     R8,
 };

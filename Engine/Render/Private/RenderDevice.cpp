@@ -37,8 +37,8 @@ FRenderDevice* FRenderDevice::Get()
     return Instance().get();
 }
 
-bool FRenderDevice::Create(bool bWindow, const std::string& Title, int Width, int Height, bool bVSync,
-                           bool bFullscreen, std::string& OutError)
+bool FRenderDevice::Create(bool bWindow, const std::string& Title, int Width, int Height, bool bVSync, bool bFullscreen,
+                           std::string& OutError)
 {
     if (Instance())
     {
@@ -122,10 +122,12 @@ bool FRenderDevice::Init(std::string& OutError)
     glBindBuffer(GL_ARRAY_BUFFER, SpriteInstanceVbo.Get());
     const GLsizei SpriteStride = sizeof(FSpriteVertex);
     glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, SpriteStride, reinterpret_cast<void*>(offsetof(FSpriteVertex, Center)));
+    glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, SpriteStride,
+                          reinterpret_cast<void*>(offsetof(FSpriteVertex, Center)));
     glVertexAttribDivisor(1, 1);
     glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, SpriteStride, reinterpret_cast<void*>(offsetof(FSpriteVertex, Color)));
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, SpriteStride,
+                          reinterpret_cast<void*>(offsetof(FSpriteVertex, Color)));
     glVertexAttribDivisor(2, 1);
     glEnableVertexAttribArray(3);
     glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, SpriteStride,

@@ -52,10 +52,10 @@ struct FPostSettings
 struct FSpriteVertex
 {
     float Center[3];
-    float Size;       // width, cm
-    float Color[4];   // linear, with opacity
-    float Rotation;   // radians
-    float Aspect;     // height over width
+    float Size;     // width, cm
+    float Color[4]; // linear, with opacity
+    float Rotation; // radians
+    float Aspect;   // height over width
 };
 
 // One canvas vertex: pixels (origin top left), texture coordinates, linear colour.

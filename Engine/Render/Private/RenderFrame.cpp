@@ -85,8 +85,7 @@ void FRenderFrame::BeginFrame()
     }
 }
 
-void FRenderFrame::ComputeMainView(UWorld& World, float DeltaSeconds, FMinimalViewInfo& OutView,
-                                   FPostSettings& OutPost)
+void FRenderFrame::ComputeMainView(UWorld& World, float DeltaSeconds, FMinimalViewInfo& OutView, FPostSettings& OutPost)
 {
     OutView = FMinimalViewInfo();
     OutPost = FPostSettings();

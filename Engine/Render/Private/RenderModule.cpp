@@ -111,8 +111,8 @@ bool FRenderModule::Startup(const FRenderStartupParams& Params)
     if (!Module.EndFrame.IsValid())
     {
         Module.BeginFrame = FEngineHooks::AddBeginFrameCallback([](float) { FRenderFrame::BeginFrame(); });
-        Module.EndFrame = FEngineHooks::AddEndFrameCallback(
-            [](UWorld* World, float DeltaSeconds) { FRenderFrame::EndFrame(World, DeltaSeconds); });
+        Module.EndFrame = FEngineHooks::AddEndFrameCallback([](UWorld* World, float DeltaSeconds)
+                                                            { FRenderFrame::EndFrame(World, DeltaSeconds); });
     }
     FRenderFrame::Configure(Params.Width, Params.Height, Params.bDrawGameViewHeadless);
     return true;

@@ -11,8 +11,8 @@
 #include "Render/ParticleSystemComponent.h"
 #include "Render/PoseableMeshComponent.h"
 #include "Render/SceneCaptureComponent2D.h"
-#include "Render/Texture2D.h"
 #include "Render/TextRenderComponent.h"
+#include "Render/Texture2D.h"
 #include "Render/TextureRenderTarget2D.h"
 
 #include "World/InstancedStaticMeshComponent.h"
@@ -221,12 +221,12 @@ void RBLSurface(inout FSurface S)
 TEST_F(SceneCaptures, TranslucencySortsByPriorityBeforeDistance)
 {
     // Two overlapping translucent panels: the nearer is drawn first when its priority is lower.
-    AStaticMeshActor* Near = SpawnMesh("/Engine/BasicShapes/Plane.Plane", FVector(200.0, 0.0, 0.0), FVector(20.0, 20.0, 1.0),
-                                       MakeMaterial(FLinearColor::Red, BLEND_Translucent, MSM_Unlit, 0.8f),
-                                       FRotator(90.0, 0.0, 0.0));
-    AStaticMeshActor* Far = SpawnMesh("/Engine/BasicShapes/Plane.Plane", FVector(300.0, 0.0, 0.0), FVector(20.0, 20.0, 1.0),
-                                      MakeMaterial(FLinearColor::Blue, BLEND_Translucent, MSM_Unlit, 0.8f),
-                                      FRotator(90.0, 0.0, 0.0));
+    AStaticMeshActor* Near =
+        SpawnMesh("/Engine/BasicShapes/Plane.Plane", FVector(200.0, 0.0, 0.0), FVector(20.0, 20.0, 1.0),
+                  MakeMaterial(FLinearColor::Red, BLEND_Translucent, MSM_Unlit, 0.8f), FRotator(90.0, 0.0, 0.0));
+    AStaticMeshActor* Far =
+        SpawnMesh("/Engine/BasicShapes/Plane.Plane", FVector(300.0, 0.0, 0.0), FVector(20.0, 20.0, 1.0),
+                  MakeMaterial(FLinearColor::Blue, BLEND_Translucent, MSM_Unlit, 0.8f), FRotator(90.0, 0.0, 0.0));
     USceneCaptureComponent2D* Capture = MakeCapture(FVector::ZeroVector);
     Capture->CaptureScene();
     FColor C = At(Read(Capture), Width, Width / 2, Height / 2);
@@ -308,8 +308,8 @@ TEST_F(SceneCaptures, FloatTargetsReadBackThroughTheSrgbRule)
 
 TEST_F(SceneCaptures, CanvasDrawsTilesAndTextIntoATarget)
 {
-    UTextureRenderTarget2D* Target = UKismetRenderingLibrary::CreateRenderTarget2D(World, 256, 128, RTF_RGBA8_SRGB,
-                                                                                 FLinearColor::Black);
+    UTextureRenderTarget2D* Target =
+        UKismetRenderingLibrary::CreateRenderTarget2D(World, 256, 128, RTF_RGBA8_SRGB, FLinearColor::Black);
     ASSERT_NE(Target, nullptr);
     UKismetRenderingLibrary::ClearRenderTarget2D(World, Target, FLinearColor(0.f, 0.f, 0.f, 1.f));
     UCanvas* Canvas = nullptr;
@@ -395,7 +395,8 @@ TEST_F(SceneCaptures, KeyLightShadowsFollowTheCastShadowFlag)
     Capture->TextureTarget = Target;
 
     // Floor points under the blocker and beside it, projected through the capture's view.
-    auto FloorLuma = [&](const FVector& Point) {
+    auto FloorLuma = [&](const FVector& Point)
+    {
         const FTransform View = Capture->GetComponentTransform();
         const FVector Local = View.InverseTransformPosition(Point);
         const int X = static_cast<int>(Width * 0.5 + Width * 0.5 * Local.Y / Local.X);
@@ -494,11 +495,12 @@ TEST_F(SceneCaptures, StarGlyphsRenderFromTheAtlas)
     Text->SetWorldLocationAndRotation(FVector(300.0, 0.0, 0.0), FRotator(0.0, 180.0, 0.0));
     Text->SetHorizontalAlignment(EHTA_Center);
     Text->SetVerticalAlignment(EVRTA_TextCenter);
-    Text->SetWorldSize(200.f); // about 100 pixels a line
+    Text->SetWorldSize(200.f);     // about 100 pixels a line
     Text->SetText("\xE2\x98\x85"); // black star: filled
     USceneCaptureComponent2D* Capture = MakeCapture(FVector::ZeroVector);
     Capture->CaptureScene();
-    auto Covered = [&]() {
+    auto Covered = [&]()
+    {
         int Count = 0;
         for (const FColor& C : Read(Capture))
         {

@@ -29,8 +29,10 @@ UParticleSystem* MakeSystem(int Burst, float Rate, float Lifetime, int Loops, fl
     Level->SpawnModule->Rate = {Rate, Rate};
     Level->AddModule<UParticleModuleLifetime>()->Lifetime = {Lifetime, Lifetime};
     Level->AddModule<UParticleModuleSize>()->StartSize = {FVector(8.0), FVector(20.0)};
-    Level->AddModule<UParticleModuleVelocity>()->StartVelocity = {FVector(-60.0, -60.0, 20.0), FVector(60.0, 60.0, 120.0)};
-    Level->AddModule<UParticleModuleAcceleration>()->Acceleration = {FVector(0.0, 0.0, -100.0), FVector(0.0, 0.0, -100.0)};
+    Level->AddModule<UParticleModuleVelocity>()->StartVelocity = {FVector(-60.0, -60.0, 20.0),
+                                                                  FVector(60.0, 60.0, 120.0)};
+    Level->AddModule<UParticleModuleAcceleration>()->Acceleration = {FVector(0.0, 0.0, -100.0),
+                                                                     FVector(0.0, 0.0, -100.0)};
     auto* Color = Level->AddModule<UParticleModuleColor>();
     Color->StartColor = {FVector(0.2, 0.6, 1.0), FVector(1.0, 0.9, 0.2)};
     return System;

@@ -1,5 +1,5 @@
-#include "Render/PoseableMeshComponent.h"
 #include "Render/CpuSkinning.h"
+#include "Render/PoseableMeshComponent.h"
 #include "Render/ProceduralMeshComponent.h"
 
 #include "World/Material.h"
@@ -68,8 +68,8 @@ TEST(ProceduralMesh, SliceSplitsIntoTwoCappedHalves)
     MakeBox(*Mesh);
     UMaterial* Cap = NewObject<UMaterial>(nullptr);
     UProceduralMeshComponent* Other = nullptr;
-    UKismetProceduralMeshLibrary::SliceProceduralMesh(Mesh, FVector(0.0, 0.0, 10.0), FVector(0.0, 0.0, 1.0), true, Other,
-                                                      EProcMeshSliceCapOption::CreateNewSectionForCap, Cap);
+    UKismetProceduralMeshLibrary::SliceProceduralMesh(Mesh, FVector(0.0, 0.0, 10.0), FVector(0.0, 0.0, 1.0), true,
+                                                      Other, EProcMeshSliceCapOption::CreateNewSectionForCap, Cap);
     ASSERT_NE(Other, nullptr);
     // The kept half lies above the plane, the other below; each got a cap section with the cap material.
     const FBox Upper = SectionsBox(*Mesh);
@@ -179,9 +179,11 @@ TEST(PoseableMesh, BonesSetByNameCarryTheirChildren)
     FWorldModule::Startup();
     UPoseableMeshComponent* Pose = NewObject<UPoseableMeshComponent>(nullptr);
     Pose->SetSkeletalMesh(MakeSkeleton());
-    EXPECT_TRUE(Pose->GetBoneLocationByName(FName("head"), EBoneSpaces::ComponentSpace).Equals(FVector(0.0, 0.0, 80.0)));
+    EXPECT_TRUE(
+        Pose->GetBoneLocationByName(FName("head"), EBoneSpaces::ComponentSpace).Equals(FVector(0.0, 0.0, 80.0)));
     Pose->SetBoneLocationByName(FName("spine"), FVector(10.0, 0.0, 50.0), EBoneSpaces::ComponentSpace);
-    EXPECT_TRUE(Pose->GetBoneLocationByName(FName("head"), EBoneSpaces::ComponentSpace).Equals(FVector(10.0, 0.0, 80.0)));
+    EXPECT_TRUE(
+        Pose->GetBoneLocationByName(FName("head"), EBoneSpaces::ComponentSpace).Equals(FVector(10.0, 0.0, 80.0)));
     // A quarter turn of the spine about X swings the head over to -Y.
     Pose->SetBoneRotationByName(FName("spine"), FRotator(0.0, 0.0, 90.0), EBoneSpaces::ComponentSpace);
     const FVector Head = Pose->GetBoneLocationByName(FName("head"), EBoneSpaces::ComponentSpace);
@@ -189,7 +191,8 @@ TEST(PoseableMesh, BonesSetByNameCarryTheirChildren)
     EXPECT_NEAR(std::abs(Head.Y), 30.0, 1e-6);
     EXPECT_NEAR(Head.Z, 50.0, 1e-6);
     Pose->ResetBoneTransformByName(FName("spine"));
-    EXPECT_TRUE(Pose->GetBoneLocationByName(FName("head"), EBoneSpaces::ComponentSpace).Equals(FVector(0.0, 0.0, 80.0)));
+    EXPECT_TRUE(
+        Pose->GetBoneLocationByName(FName("head"), EBoneSpaces::ComponentSpace).Equals(FVector(0.0, 0.0, 80.0)));
     // Unknown bones change nothing and read as identity.
     Pose->SetBoneLocationByName(FName("tail"), FVector(1.0, 2.0, 3.0), EBoneSpaces::ComponentSpace);
     EXPECT_TRUE(Pose->GetBoneTransformByName(FName("tail"), EBoneSpaces::ComponentSpace).Equals(FTransform::Identity));
@@ -203,7 +206,8 @@ TEST(PoseableMesh, WorldSpaceBonesFollowTheComponent)
     Pose->SetWorldLocation(FVector(100.0, 0.0, 0.0));
     EXPECT_TRUE(Pose->GetBoneLocationByName(FName("spine"), EBoneSpaces::WorldSpace).Equals(FVector(100.0, 0.0, 50.0)));
     Pose->SetBoneLocationByName(FName("head"), FVector(100.0, 20.0, 80.0), EBoneSpaces::WorldSpace);
-    EXPECT_TRUE(Pose->GetBoneLocationByName(FName("head"), EBoneSpaces::ComponentSpace).Equals(FVector(0.0, 20.0, 80.0)));
+    EXPECT_TRUE(
+        Pose->GetBoneLocationByName(FName("head"), EBoneSpaces::ComponentSpace).Equals(FVector(0.0, 20.0, 80.0)));
 }
 
 TEST(CpuSkinning, VerticesFollowTheirBones)

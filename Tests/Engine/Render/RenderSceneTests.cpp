@@ -57,7 +57,8 @@ class RenderScene : public FRenderTestWorld
 protected:
     void BuildScene()
     {
-        ADirectionalLight* Sun = World->SpawnActor<ADirectionalLight>(FVector(0.0, 0.0, 1000.0), FRotator(-50.0, 20.0, 0.0));
+        ADirectionalLight* Sun =
+            World->SpawnActor<ADirectionalLight>(FVector(0.0, 0.0, 1000.0), FRotator(-50.0, 20.0, 0.0));
         Sun->GetComponent()->SetIntensity(1.f);
         Sun->GetComponent()->SetCastShadows(false);
         ASkyLight* Sky = World->SpawnActor<ASkyLight>(FVector(0.0, 0.0, 1000.0), FRotator(0.0, 0.0, 0.0));

@@ -121,8 +121,8 @@ protected:
 
     static std::string TempDir(const std::string& Name)
     {
-        const std::filesystem::path Dir = std::filesystem::temp_directory_path() /
-                                          ("rbl-render-" + std::to_string(::getpid()) + "-" + Name);
+        const std::filesystem::path Dir =
+            std::filesystem::temp_directory_path() / ("rbl-render-" + std::to_string(::getpid()) + "-" + Name);
         std::filesystem::remove_all(Dir);
         std::filesystem::create_directories(Dir);
         return Dir.string();

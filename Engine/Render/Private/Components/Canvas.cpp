@@ -148,8 +148,7 @@ void UCanvas::DrawItem(FCanvasTileItem& Item)
 }
 
 UTextureRenderTarget2D* UKismetRenderingLibrary::CreateRenderTarget2D(const UObject* WorldContextObject, int32_t Width,
-                                                                      int32_t Height,
-                                                                      ETextureRenderTargetFormat Format,
+                                                                      int32_t Height, ETextureRenderTargetFormat Format,
                                                                       FLinearColor ClearColor,
                                                                       bool bAutoGenerateMipMaps)
 {

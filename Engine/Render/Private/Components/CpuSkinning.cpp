@@ -87,7 +87,8 @@ bool FCpuSkinning::ComputeSkinnedPositions(const USkinnedMeshComponent& Componen
         OutPositions[V] = FVector3f(Sum);
         if (bNormals)
         {
-            (*OutNormals)[V] = FVector3f(NormalSum.SizeSquared() < 1e-8 ? FVector::ZeroVector : NormalSum.GetSafeNormal());
+            (*OutNormals)[V] =
+                FVector3f(NormalSum.SizeSquared() < 1e-8 ? FVector::ZeroVector : NormalSum.GetSafeNormal());
         }
     }
     return true;

@@ -46,7 +46,8 @@ void UPoseableMeshComponent::SetBoneComponentSpace(int32_t BoneIndex, const FTra
     const std::vector<FTransform>& Pose = GetComponentSpaceTransforms();
     if (Parent >= 0 && static_cast<size_t>(Parent) < Pose.size())
     {
-        BoneSpaceTransforms[static_cast<size_t>(BoneIndex)] = ComponentSpace.GetRelativeTransform(Pose[static_cast<size_t>(Parent)]);
+        BoneSpaceTransforms[static_cast<size_t>(BoneIndex)] =
+            ComponentSpace.GetRelativeTransform(Pose[static_cast<size_t>(Parent)]);
     }
     else
     {
@@ -72,8 +73,9 @@ void UPoseableMeshComponent::RefreshBoneTransforms()
     for (int32_t Bone = 0; Bone < Count; ++Bone)
     {
         const int32_t Parent = Skeleton.GetParentIndex(Bone);
-        Pose[static_cast<size_t>(Bone)] = Parent >= 0 ? BoneSpaceTransforms[static_cast<size_t>(Bone)] * Pose[static_cast<size_t>(Parent)]
-                                                      : BoneSpaceTransforms[static_cast<size_t>(Bone)];
+        Pose[static_cast<size_t>(Bone)] =
+            Parent >= 0 ? BoneSpaceTransforms[static_cast<size_t>(Bone)] * Pose[static_cast<size_t>(Parent)]
+                        : BoneSpaceTransforms[static_cast<size_t>(Bone)];
     }
     SetComponentSpaceTransforms(Pose);
     MarkRenderStateDirty();

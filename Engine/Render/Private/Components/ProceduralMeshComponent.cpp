@@ -39,8 +39,7 @@ void FinishSection(FProcMeshSection& Section)
 
 void UProceduralMeshComponent::CreateMeshSection(int32_t SectionIndex, const std::vector<FVector>& Vertices,
                                                  const std::vector<int32_t>& Triangles,
-                                                 const std::vector<FVector>& Normals,
-                                                 const std::vector<FVector2D>& UV0,
+                                                 const std::vector<FVector>& Normals, const std::vector<FVector2D>& UV0,
                                                  const std::vector<FColor>& VertexColors,
                                                  const std::vector<FProcMeshTangent>& Tangents, bool bCreateCollision)
 {
@@ -76,9 +75,9 @@ void UProceduralMeshComponent::CreateMeshSection(int32_t SectionIndex, const std
     {
         if (Triangles[I] >= 0 && Triangles[I + 1] >= 0 && Triangles[I + 2] >= 0)
         {
-            Section.ProcIndexBuffer.insert(Section.ProcIndexBuffer.end(),
-                                           {static_cast<uint32_t>(Triangles[I]), static_cast<uint32_t>(Triangles[I + 1]),
-                                            static_cast<uint32_t>(Triangles[I + 2])});
+            Section.ProcIndexBuffer.insert(Section.ProcIndexBuffer.end(), {static_cast<uint32_t>(Triangles[I]),
+                                                                           static_cast<uint32_t>(Triangles[I + 1]),
+                                                                           static_cast<uint32_t>(Triangles[I + 2])});
         }
     }
     Section.bEnableCollision = bCreateCollision;
@@ -101,8 +100,7 @@ void UProceduralMeshComponent::CreateMeshSection_LinearColor(
 }
 
 void UProceduralMeshComponent::UpdateMeshSection(int32_t SectionIndex, const std::vector<FVector>& Vertices,
-                                                 const std::vector<FVector>& Normals,
-                                                 const std::vector<FVector2D>& UV0,
+                                                 const std::vector<FVector>& Normals, const std::vector<FVector2D>& UV0,
                                                  const std::vector<FColor>& VertexColors,
                                                  const std::vector<FProcMeshTangent>& Tangents)
 {

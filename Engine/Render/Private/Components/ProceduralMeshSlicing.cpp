@@ -22,9 +22,8 @@ FProcMeshVertex Interpolate(const FProcMeshVertex& A, const FProcMeshVertex& B, 
     V.Normal = (A.Normal + (B.Normal - A.Normal) * Alpha).GetSafeNormal();
     V.Tangent.TangentX = (A.Tangent.TangentX + (B.Tangent.TangentX - A.Tangent.TangentX) * Alpha).GetSafeNormal();
     V.Tangent.bFlipTangentY = A.Tangent.bFlipTangentY;
-    auto Mix = [Alpha](uint8_t X, uint8_t Y) {
-        return static_cast<uint8_t>(std::clamp(std::lround(X + (Y - X) * Alpha), 0L, 255L));
-    };
+    auto Mix = [Alpha](uint8_t X, uint8_t Y)
+    { return static_cast<uint8_t>(std::clamp(std::lround(X + (Y - X) * Alpha), 0L, 255L)); };
     V.Color = FColor(Mix(A.Color.R, B.Color.R), Mix(A.Color.G, B.Color.G), Mix(A.Color.B, B.Color.B),
                      Mix(A.Color.A, B.Color.A));
     V.UV0 = A.UV0 + (B.UV0 - A.UV0) * Alpha;
@@ -53,7 +52,8 @@ FProcMeshSection ClipSection(const FProcMeshSection& Source, const FVector& Plan
         Dist[I] = (Source.ProcVertexBuffer[I].Position - PlanePoint) | Normal;
     }
     std::map<uint32_t, uint32_t> KeptIndex;
-    auto Keep = [&](uint32_t Index) {
+    auto Keep = [&](uint32_t Index)
+    {
         auto Found = KeptIndex.find(Index);
         if (Found != KeptIndex.end())
         {
@@ -64,7 +64,8 @@ FProcMeshSection ClipSection(const FProcMeshSection& Source, const FVector& Plan
         KeptIndex.emplace(Index, New);
         return New;
     };
-    auto Add = [&](const FProcMeshVertex& V) {
+    auto Add = [&](const FProcMeshVertex& V)
+    {
         const uint32_t New = static_cast<uint32_t>(Out.ProcVertexBuffer.size());
         Out.ProcVertexBuffer.push_back(V);
         return New;
@@ -72,7 +73,8 @@ FProcMeshSection ClipSection(const FProcMeshSection& Source, const FVector& Plan
     const size_t Count = Source.ProcVertexBuffer.size();
     for (size_t T = 0; T + 2 < Source.ProcIndexBuffer.size(); T += 3)
     {
-        const uint32_t Idx[3] = {Source.ProcIndexBuffer[T], Source.ProcIndexBuffer[T + 1], Source.ProcIndexBuffer[T + 2]};
+        const uint32_t Idx[3] = {Source.ProcIndexBuffer[T], Source.ProcIndexBuffer[T + 1],
+                                 Source.ProcIndexBuffer[T + 2]};
         if (Idx[0] >= Count || Idx[1] >= Count || Idx[2] >= Count)
         {
             continue;
@@ -90,7 +92,8 @@ FProcMeshSection ClipSection(const FProcMeshSection& Source, const FVector& Plan
                 const int G = (E + 2) % 3;
                 if (std::abs(D[E]) <= PlaneTolerance && std::abs(D[F]) <= PlaneTolerance && D[G] > PlaneTolerance)
                 {
-                    OutEdges.push_back({Source.ProcVertexBuffer[Idx[E]].Position, Source.ProcVertexBuffer[Idx[F]].Position});
+                    OutEdges.push_back(
+                        {Source.ProcVertexBuffer[Idx[E]].Position, Source.ProcVertexBuffer[Idx[F]].Position});
                 }
             }
             continue;
@@ -213,8 +216,8 @@ std::vector<std::vector<FVector>> BuildLoops(std::vector<FCutEdge> Edges)
 // Triangulates a planar outline (ear clipping in the plane's 2D frame); indices into Points.
 std::vector<uint32_t> TriangulateLoop(const std::vector<FVector>& Points, const FVector& Normal)
 {
-    const FVector U = (std::abs(Normal.Z) < 0.9 ? FVector(0.0, 0.0, 1.0) ^ Normal : FVector(1.0, 0.0, 0.0) ^ Normal)
-                          .GetSafeNormal();
+    const FVector U =
+        (std::abs(Normal.Z) < 0.9 ? FVector(0.0, 0.0, 1.0) ^ Normal : FVector(1.0, 0.0, 0.0) ^ Normal).GetSafeNormal();
     const FVector V = Normal ^ U;
     std::vector<double> X(Points.size());
     std::vector<double> Y(Points.size());
@@ -235,9 +238,8 @@ std::vector<uint32_t> TriangulateLoop(const std::vector<FVector>& Points, const 
         Order[I] = static_cast<uint32_t>(Area >= 0.0 ? I : Points.size() - 1 - I);
     }
     std::vector<uint32_t> Result;
-    auto Cross = [&](uint32_t A, uint32_t B, uint32_t C) {
-        return (X[B] - X[A]) * (Y[C] - Y[A]) - (Y[B] - Y[A]) * (X[C] - X[A]);
-    };
+    auto Cross = [&](uint32_t A, uint32_t B, uint32_t C)
+    { return (X[B] - X[A]) * (Y[C] - Y[A]) - (Y[B] - Y[A]) * (X[C] - X[A]); };
     size_t Guard = 0;
     while (Order.size() > 3 && Guard++ < Points.size() * Points.size())
     {
@@ -290,9 +292,9 @@ std::vector<uint32_t> TriangulateLoop(const std::vector<FVector>& Points, const 
 FProcMeshSection BuildCap(const std::vector<FCutEdge>& Edges, const FVector& FaceNormal)
 {
     FProcMeshSection Cap;
-    const FVector U = (std::abs(FaceNormal.Z) < 0.9 ? FVector(0.0, 0.0, 1.0) ^ FaceNormal
-                                                    : FVector(1.0, 0.0, 0.0) ^ FaceNormal)
-                          .GetSafeNormal();
+    const FVector U =
+        (std::abs(FaceNormal.Z) < 0.9 ? FVector(0.0, 0.0, 1.0) ^ FaceNormal : FVector(1.0, 0.0, 0.0) ^ FaceNormal)
+            .GetSafeNormal();
     const FVector V = FaceNormal ^ U;
     for (const std::vector<FVector>& Loop : BuildLoops(Edges))
     {
@@ -400,7 +402,8 @@ void UKismetProceduralMeshLibrary::SliceProceduralMesh(UProceduralMeshComponent*
 
     // Caps: the kept half's cut faces look toward the removed side (-normal), the other's along it.
     auto AddCap = [CapOption](std::vector<FProcMeshSection>& Sections, const std::vector<FCutEdge>& CutEdges,
-                              const FVector& FaceNormal) -> int32_t {
+                              const FVector& FaceNormal) -> int32_t
+    {
         if (CapOption == EProcMeshSliceCapOption::NoCap || CutEdges.empty())
         {
             return -1;
@@ -430,8 +433,8 @@ void UKismetProceduralMeshLibrary::SliceProceduralMesh(UProceduralMeshComponent*
     if (bCreateOtherHalf)
     {
         AActor* Owner = InProcMesh->GetOwner();
-        UProceduralMeshComponent* OtherHalf =
-            Owner ? NewObject<UProceduralMeshComponent>(Owner) : NewObject<UProceduralMeshComponent>(InProcMesh->GetOuter());
+        UProceduralMeshComponent* OtherHalf = Owner ? NewObject<UProceduralMeshComponent>(Owner)
+                                                    : NewObject<UProceduralMeshComponent>(InProcMesh->GetOuter());
         if (OtherHalf)
         {
             OtherHalf->SetWorldTransform(ToWorld);
@@ -480,8 +483,8 @@ void UKismetProceduralMeshLibrary::SliceProceduralMesh(UProceduralMeshComponent*
     InProcMesh->UpdateComponentToWorld();
 }
 
-void UKismetProceduralMeshLibrary::GetSectionFromStaticMesh(UStaticMesh* InMesh, int32_t LODIndex,
-                                                            int32_t SectionIndex, std::vector<FVector>& Vertices,
+void UKismetProceduralMeshLibrary::GetSectionFromStaticMesh(UStaticMesh* InMesh, int32_t LODIndex, int32_t SectionIndex,
+                                                            std::vector<FVector>& Vertices,
                                                             std::vector<int32_t>& Triangles,
                                                             std::vector<FVector>& Normals, std::vector<FVector2D>& UVs,
                                                             std::vector<FProcMeshTangent>& Tangents)
@@ -527,20 +530,21 @@ void UKismetProceduralMeshLibrary::GetSectionFromStaticMesh(UStaticMesh* InMesh,
             const int32_t New = static_cast<int32_t>(Vertices.size());
             Found = Remap.emplace(Index, New).first;
             Vertices.push_back(InMesh->Positions[Index].ToDouble());
-            Normals.push_back(Index < InMesh->Normals.size() ? InMesh->Normals[Index].ToDouble() : FVector(0.0, 0.0, 1.0));
+            Normals.push_back(Index < InMesh->Normals.size() ? InMesh->Normals[Index].ToDouble()
+                                                             : FVector(0.0, 0.0, 1.0));
             const FVector2f UV = Index < InMesh->UVs.size() ? InMesh->UVs[Index] : FVector2f();
             UVs.push_back(FVector2D(UV.X, UV.Y));
-            Tangents.push_back(Index < InMesh->Tangents.size() ? FProcMeshTangent(InMesh->Tangents[Index].ToDouble(), false)
-                                                               : FProcMeshTangent());
+            Tangents.push_back(Index < InMesh->Tangents.size()
+                                   ? FProcMeshTangent(InMesh->Tangents[Index].ToDouble(), false)
+                                   : FProcMeshTangent());
         }
         Triangles.push_back(Found->second);
     }
 }
 
-void UKismetProceduralMeshLibrary::CopyProceduralMeshFromStaticMeshComponent(UStaticMeshComponent* StaticMeshComponent,
-                                                                             int32_t LODIndex,
-                                                                             UProceduralMeshComponent* ProcMeshComponent,
-                                                                             bool bCreateCollision)
+void UKismetProceduralMeshLibrary::CopyProceduralMeshFromStaticMeshComponent(
+    UStaticMeshComponent* StaticMeshComponent, int32_t LODIndex, UProceduralMeshComponent* ProcMeshComponent,
+    bool bCreateCollision)
 {
     if (!StaticMeshComponent || !ProcMeshComponent || !StaticMeshComponent->GetStaticMesh())
     {

@@ -96,18 +96,19 @@ void USceneCaptureComponent2D::ShowOnlyActorComponents(AActor* InActor, bool bIn
 
 void USceneCaptureComponent2D::RemoveShowOnlyComponent(UPrimitiveComponent* InComponent)
 {
-    std::erase_if(ShowOnlyComponents, [InComponent](const TWeakObjectPtr<UPrimitiveComponent>& Entry) {
-        return Entry.Get() == InComponent;
-    });
+    std::erase_if(ShowOnlyComponents, [InComponent](const TWeakObjectPtr<UPrimitiveComponent>& Entry)
+                  { return Entry.Get() == InComponent; });
 }
 
 void USceneCaptureComponent2D::RemoveShowOnlyActorComponents(AActor* InActor, bool bIncludeFromChildActors)
 {
     (void)bIncludeFromChildActors;
-    std::erase_if(ShowOnlyComponents, [InActor](const TWeakObjectPtr<UPrimitiveComponent>& Entry) {
-        const UPrimitiveComponent* Component = Entry.Get();
-        return !Component || Component->GetOwner() == InActor;
-    });
+    std::erase_if(ShowOnlyComponents,
+                  [InActor](const TWeakObjectPtr<UPrimitiveComponent>& Entry)
+                  {
+                      const UPrimitiveComponent* Component = Entry.Get();
+                      return !Component || Component->GetOwner() == InActor;
+                  });
 }
 
 void USceneCaptureComponent2D::ClearShowOnlyComponents()

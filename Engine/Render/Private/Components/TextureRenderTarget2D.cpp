@@ -145,8 +145,8 @@ bool FTextureRenderTargetResource::ReadPixels(std::vector<FColor>& OutPixels, FR
         OutPixels.resize(Linear.size() / 4);
         for (size_t I = 0; I < OutPixels.size(); ++I)
         {
-            OutPixels[I] = FLinearColor(Linear[I * 4], Linear[I * 4 + 1], Linear[I * 4 + 2], Linear[I * 4 + 3])
-                               .ToFColor(false);
+            OutPixels[I] =
+                FLinearColor(Linear[I * 4], Linear[I * 4 + 1], Linear[I * 4 + 2], Linear[I * 4 + 3]).ToFColor(false);
         }
         return true;
     }

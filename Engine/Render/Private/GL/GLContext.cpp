@@ -61,15 +61,11 @@ public:
         EGLConfig Config = nullptr;
         EGLint NumConfigs = 0;
         eglChooseConfig(Display, ConfigAttribs, &Config, 1, &NumConfigs);
-        const EGLint ContextAttribs[] = {EGL_CONTEXT_MAJOR_VERSION,
-                                         3,
-                                         EGL_CONTEXT_MINOR_VERSION,
-                                         3,
-                                         EGL_CONTEXT_OPENGL_PROFILE_MASK,
-                                         EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
-                                         EGL_NONE};
-        Context = eglCreateContext(Display, NumConfigs > 0 ? Config : EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT,
-                                   ContextAttribs);
+        const EGLint ContextAttribs[] = {
+            EGL_CONTEXT_MAJOR_VERSION,           3,       EGL_CONTEXT_MINOR_VERSION, 3, EGL_CONTEXT_OPENGL_PROFILE_MASK,
+            EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
+        Context =
+            eglCreateContext(Display, NumConfigs > 0 ? Config : EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, ContextAttribs);
         if (Context == EGL_NO_CONTEXT)
         {
             OutError = "EGL: cannot create an OpenGL 3.3 core context";
@@ -173,8 +169,7 @@ bool FSDLWindowContext::PumpEvents()
     SDL_Event Event;
     while (SDL_PollEvent(&Event))
     {
-        if (Event.type == SDL_QUIT ||
-            (Event.type == SDL_WINDOWEVENT && Event.window.event == SDL_WINDOWEVENT_CLOSE))
+        if (Event.type == SDL_QUIT || (Event.type == SDL_WINDOWEVENT && Event.window.event == SDL_WINDOWEVENT_CLOSE))
         {
             RBLNoteWindowCloseRequest();
             bOpen = false;

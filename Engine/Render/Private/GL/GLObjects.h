@@ -13,8 +13,7 @@ void RBLSetGLGeneration(uint32_t Generation);
 
 // Move-only owners of GL object names. Each deletes its name on destruction (only while the
 // context it was made in is current); a default-made one holds 0 and is not valid.
-template <void (*DeleteFn)(GLuint)>
-class TGLName
+template <void (*DeleteFn)(GLuint)> class TGLName
 {
 public:
     TGLName() = default;
@@ -57,12 +56,30 @@ private:
 
 namespace GLDelete
 {
-inline void Buffer(GLuint Name) { glDeleteBuffers(1, &Name); }
-inline void VertexArray(GLuint Name) { glDeleteVertexArrays(1, &Name); }
-inline void Texture(GLuint Name) { glDeleteTextures(1, &Name); }
-inline void Framebuffer(GLuint Name) { glDeleteFramebuffers(1, &Name); }
-inline void Renderbuffer(GLuint Name) { glDeleteRenderbuffers(1, &Name); }
-inline void Program(GLuint Name) { glDeleteProgram(Name); }
+inline void Buffer(GLuint Name)
+{
+    glDeleteBuffers(1, &Name);
+}
+inline void VertexArray(GLuint Name)
+{
+    glDeleteVertexArrays(1, &Name);
+}
+inline void Texture(GLuint Name)
+{
+    glDeleteTextures(1, &Name);
+}
+inline void Framebuffer(GLuint Name)
+{
+    glDeleteFramebuffers(1, &Name);
+}
+inline void Renderbuffer(GLuint Name)
+{
+    glDeleteRenderbuffers(1, &Name);
+}
+inline void Program(GLuint Name)
+{
+    glDeleteProgram(Name);
+}
 } // namespace GLDelete
 
 using FGLBuffer = TGLName<GLDelete::Buffer>;

@@ -43,7 +43,7 @@ UParticleLODLevel* UParticleEmitter::AddLODLevel()
 UParticleLODLevel* UParticleEmitter::GetLODLevel(int32_t Index) const
 {
     return Index >= 0 && Index < static_cast<int32_t>(LODLevels.size()) ? LODLevels[static_cast<size_t>(Index)]
-                                                                       : nullptr;
+                                                                        : nullptr;
 }
 
 UParticleEmitter* UParticleSystem::AddEmitter(FName EmitterName)

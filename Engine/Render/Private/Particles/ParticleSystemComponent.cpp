@@ -273,9 +273,9 @@ UParticleSystemComponent* FParticleSpawn::SpawnEmitterAtLocation(const UObject* 
     {
         return nullptr;
     }
-    AEmitter* Actor = World->SpawnActorDeferred<AEmitter>(StaticClass<AEmitter>(), FTransform(Rotation, Location, Scale),
-                                                          nullptr, nullptr,
-                                                          ESpawnActorCollisionHandlingMethod::AlwaysSpawn);
+    AEmitter* Actor =
+        World->SpawnActorDeferred<AEmitter>(StaticClass<AEmitter>(), FTransform(Rotation, Location, Scale), nullptr,
+                                            nullptr, ESpawnActorCollisionHandlingMethod::AlwaysSpawn);
     if (!Actor)
     {
         return nullptr;

@@ -3,10 +3,10 @@
 #include "GL/GLApi.h"
 
 #include <array>
-#include <memory>
-#include <unordered_map>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class FMeshProgram;

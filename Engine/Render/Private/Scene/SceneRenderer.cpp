@@ -267,12 +267,10 @@ void FSceneRenderer::BeginFrame()
     Materials.Clear();
     if (FrameNumber % 30 == 0)
     {
-        std::erase_if(MeshCaches, [this](const auto& Entry) {
-            return !Entry.first.GetEvenIfPendingKill() || Entry.second->LastUsed + 600 < FrameNumber;
-        });
-        std::erase_if(ComponentCaches, [this](const auto& Entry) {
-            return !Entry.first.GetEvenIfPendingKill() || Entry.second->LastUsed + 30 < FrameNumber;
-        });
+        std::erase_if(MeshCaches, [this](const auto& Entry)
+                      { return !Entry.first.GetEvenIfPendingKill() || Entry.second->LastUsed + 600 < FrameNumber; });
+        std::erase_if(ComponentCaches, [this](const auto& Entry)
+                      { return !Entry.first.GetEvenIfPendingKill() || Entry.second->LastUsed + 30 < FrameNumber; });
     }
 }
 
@@ -340,7 +338,8 @@ void FSceneRenderer::CollectPrimitive(UPrimitiveComponent* Primitive, const FVec
     Base.Distance = Distance;
     Base.bCastShadow = Primitive->CastShadow;
 
-    auto AddMeshDraw = [&](FDraw Draw, const UMaterialInterface* Material) {
+    auto AddMeshDraw = [&](FDraw Draw, const UMaterialInterface* Material)
+    {
         Draw.Material = Materials.Resolve(Material);
         if (!Draw.Material)
         {
@@ -358,7 +357,8 @@ void FSceneRenderer::CollectPrimitive(UPrimitiveComponent* Primitive, const FVec
             Opaque.push_back(Draw);
         }
     };
-    auto AddOverlay = [&](const FDraw& Source, const UMaterialInterface* Overlay) {
+    auto AddOverlay = [&](const FDraw& Source, const UMaterialInterface* Overlay)
+    {
         if (!Overlay)
         {
             return;
@@ -484,12 +484,12 @@ void FSceneRenderer::CollectPrimitive(UPrimitiveComponent* Primitive, const FVec
                 Data.Colors.reserve(Vertices * 4);
                 for (const FProcMeshVertex& V : Section->ProcVertexBuffer)
                 {
-                    Data.Positions.insert(Data.Positions.end(), {static_cast<float>(V.Position.X),
-                                                                 static_cast<float>(V.Position.Y),
-                                                                 static_cast<float>(V.Position.Z)});
-                    Data.Normals.insert(Data.Normals.end(), {static_cast<float>(V.Normal.X),
-                                                             static_cast<float>(V.Normal.Y),
-                                                             static_cast<float>(V.Normal.Z)});
+                    Data.Positions.insert(Data.Positions.end(),
+                                          {static_cast<float>(V.Position.X), static_cast<float>(V.Position.Y),
+                                           static_cast<float>(V.Position.Z)});
+                    Data.Normals.insert(Data.Normals.end(),
+                                        {static_cast<float>(V.Normal.X), static_cast<float>(V.Normal.Y),
+                                         static_cast<float>(V.Normal.Z)});
                     Data.UVs.insert(Data.UVs.end(), {static_cast<float>(V.UV0.X), static_cast<float>(V.UV0.Y)});
                     const FLinearColor C = V.Color.ReinterpretAsLinear();
                     Data.Colors.insert(Data.Colors.end(), {C.R, C.G, C.B, C.A});
@@ -592,7 +592,8 @@ void FSceneRenderer::CollectPrimitive(UPrimitiveComponent* Primitive, const FVec
             }
             const UParticleModuleRequired* Required = Instance.CurrentLODLevel->RequiredModule;
             const UMaterialInterface* Material = Required ? Required->Material : nullptr;
-            const auto* MeshData = dynamic_cast<const UParticleModuleTypeDataMesh*>(Instance.CurrentLODLevel->TypeDataModule);
+            const auto* MeshData =
+                dynamic_cast<const UParticleModuleTypeDataMesh*>(Instance.CurrentLODLevel->TypeDataModule);
             FDraw Draw = Base;
             Draw.Model[0] = 1.f;
             Identity(Draw.Model);
@@ -860,7 +861,8 @@ bool FSceneRenderer::Render(const FSceneRenderRequest& Request, FGpuRenderTarget
     }
 
     // Scene colour: opaque surfaces front to back (early depth rejection), then translucency.
-    std::stable_sort(Opaque.begin(), Opaque.end(), [](const FDraw& A, const FDraw& B) { return A.Distance < B.Distance; });
+    std::stable_sort(Opaque.begin(), Opaque.end(),
+                     [](const FDraw& A, const FDraw& B) { return A.Distance < B.Distance; });
     SceneColor.Clear(0.f, 0.f, 0.f, 1.f);
     glEnable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
@@ -869,17 +871,19 @@ bool FSceneRenderer::Render(const FSceneRenderRequest& Request, FGpuRenderTarget
     {
         DrawItem(Draw, View, false);
     }
-    std::stable_sort(Translucent.begin(), Translucent.end(), [](const FDraw& A, const FDraw& B) {
-        if (A.SortPriority != B.SortPriority)
-        {
-            return A.SortPriority < B.SortPriority;
-        }
-        if (A.Distance != B.Distance)
-        {
-            return A.Distance > B.Distance;
-        }
-        return A.Order < B.Order;
-    });
+    std::stable_sort(Translucent.begin(), Translucent.end(),
+                     [](const FDraw& A, const FDraw& B)
+                     {
+                         if (A.SortPriority != B.SortPriority)
+                         {
+                             return A.SortPriority < B.SortPriority;
+                         }
+                         if (A.Distance != B.Distance)
+                         {
+                             return A.Distance > B.Distance;
+                         }
+                         return A.Order < B.Order;
+                     });
     for (const FDraw& Draw : Translucent)
     {
         DrawItem(Draw, View, false);
@@ -917,7 +921,8 @@ void RBLApplyPostSettings(const FPostProcessSettings& Settings, float Weight, FP
     {
         return;
     }
-    auto Blend = [W](float* Target, const FVector4& Value) {
+    auto Blend = [W](float* Target, const FVector4& Value)
+    {
         Target[0] += (static_cast<float>(Value.X) - Target[0]) * W;
         Target[1] += (static_cast<float>(Value.Y) - Target[1]) * W;
         Target[2] += (static_cast<float>(Value.Z) - Target[2]) * W;

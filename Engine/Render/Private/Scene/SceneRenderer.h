@@ -1,8 +1,8 @@
 #pragma once
 
 #include "GpuResources.h"
-#include "RenderDevice.h"
 #include "Render/MinimalViewInfo.h"
+#include "RenderDevice.h"
 #include "Scene/MaterialBinding.h"
 
 #include "World/WeakObjectPtr.h"

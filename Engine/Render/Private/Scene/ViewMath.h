@@ -107,7 +107,8 @@ inline void LookMatrix(const FVector& Eye, const FVector& Forward, const FVector
 // Perspective from the horizontal field of view (degrees); bFlipY for targets stored top row first.
 inline void Perspective(float HorizontalFovDegrees, float Aspect, float Near, float Far, bool bFlipY, float Out[16])
 {
-    const double Half = std::clamp(static_cast<double>(HorizontalFovDegrees), 1.0, 170.0) * 0.5 * 3.14159265358979 / 180.0;
+    const double Half =
+        std::clamp(static_cast<double>(HorizontalFovDegrees), 1.0, 170.0) * 0.5 * 3.14159265358979 / 180.0;
     const double TanX = std::tan(Half);
     const double TanY = TanX / std::max(static_cast<double>(Aspect), 1e-4);
     for (int I = 0; I < 16; ++I)

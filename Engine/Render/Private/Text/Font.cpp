@@ -8,7 +8,8 @@ UFont::~UFont() = default;
 
 UFont* UFont::GetDefaultFont()
 {
-    static UFont* Default = [] {
+    static UFont* Default = []
+    {
         UFont* Font = NewObject<UFont>(nullptr, FName("DefaultFont"));
         return Font;
     }();

@@ -14,7 +14,8 @@ constexpr int GlyphPadding = 2;
 
 FT_Library GetLibrary()
 {
-    static FT_Library Library = [] {
+    static FT_Library Library = []
+    {
         FT_Library Lib = nullptr;
         if (FT_Init_FreeType(&Lib) != 0)
         {

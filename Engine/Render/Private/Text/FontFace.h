@@ -14,11 +14,11 @@ struct FT_FaceRec_;
 // 8-bit coverage atlas that the renderer uploads when it changed.
 struct FFontGlyph
 {
-    float Advance = 0.f;   // font units
-    float BearingX = 0.f;  // font units, left edge from the pen
-    float BearingY = 0.f;  // font units, top edge above the baseline
-    float Width = 0.f;     // font units
-    float Height = 0.f;    // font units
+    float Advance = 0.f;                          // font units
+    float BearingX = 0.f;                         // font units, left edge from the pen
+    float BearingY = 0.f;                         // font units, top edge above the baseline
+    float Width = 0.f;                            // font units
+    float Height = 0.f;                           // font units
     float U0 = 0.f, V0 = 0.f, U1 = 0.f, V1 = 0.f; // atlas rectangle (0..1), empty for blanks
     uint32_t GlyphIndex = 0;
     bool bHasBitmap = false;

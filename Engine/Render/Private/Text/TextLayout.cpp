@@ -35,8 +35,7 @@ std::vector<std::u32string> SplitLines(const std::u32string& Text)
 }
 } // namespace
 
-FTextLayoutResult RBLLayoutText(FFontFace& Face, const std::string& Text, const FTextLayoutParams& Params,
-                                bool bQuads)
+FTextLayoutResult RBLLayoutText(FFontFace& Face, const std::string& Text, const FTextLayoutParams& Params, bool bQuads)
 {
     FTextLayoutResult Result;
     const std::vector<std::u32string> Lines = SplitLines(FUtf8::ToUtf32(Text));

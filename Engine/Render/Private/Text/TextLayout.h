@@ -10,13 +10,13 @@ class FFontFace;
 // right of a viewer looking at the +X face) and Z is up. All lengths in cm.
 struct FTextLayoutParams
 {
-    float WorldSize = 26.f;          // height of one line of the font
-    float XScale = 1.f;              // horizontal scale
-    float YScale = 1.f;              // vertical scale
-    float HorizSpacingAdjust = 0.f;  // cm added between two characters (before XScale)
-    float VertSpacingAdjust = 0.f;   // cm added between two lines (before YScale)
-    int HorizontalAlignment = 0;     // 0 left, 1 centre, 2 right
-    int VerticalAlignment = 0;       // 0 text top, 1 centre, 2 bottom, 3 quad top
+    float WorldSize = 26.f;         // height of one line of the font
+    float XScale = 1.f;             // horizontal scale
+    float YScale = 1.f;             // vertical scale
+    float HorizSpacingAdjust = 0.f; // cm added between two characters (before XScale)
+    float VertSpacingAdjust = 0.f;  // cm added between two lines (before YScale)
+    int HorizontalAlignment = 0;    // 0 left, 1 centre, 2 right
+    int VerticalAlignment = 0;      // 0 text top, 1 centre, 2 bottom, 3 quad top
 };
 
 struct FTextGlyphQuad
@@ -27,8 +27,8 @@ struct FTextGlyphQuad
 
 struct FTextLayoutResult
 {
-    float Width = 0.f;   // widest line
-    float Height = 0.f;  // all lines
+    float Width = 0.f;  // widest line
+    float Height = 0.f; // all lines
     int LineCount = 0;
     std::vector<float> LineWidths;
     std::vector<FTextGlyphQuad> Quads;
@@ -36,5 +36,4 @@ struct FTextLayoutResult
 
 // Measures (and with bQuads, builds the glyph quads of) a UTF-8 text. Lines break at "\n"
 // ("\r\n" counts once). An empty text has no lines and no size.
-FTextLayoutResult RBLLayoutText(FFontFace& Face, const std::string& Text, const FTextLayoutParams& Params,
-                                bool bQuads);
+FTextLayoutResult RBLLayoutText(FFontFace& Face, const std::string& Text, const FTextLayoutParams& Params, bool bQuads);

@@ -98,5 +98,6 @@ struct UKismetRenderingLibrary
     static void BeginDrawCanvasToRenderTarget(const UObject* WorldContextObject,
                                               UTextureRenderTarget2D* TextureRenderTarget, UCanvas*& OutCanvas,
                                               FVector2D& OutSize, FDrawToRenderTargetContext& OutContext);
-    static void EndDrawCanvasToRenderTarget(const UObject* WorldContextObject, const FDrawToRenderTargetContext& Context);
+    static void EndDrawCanvasToRenderTarget(const UObject* WorldContextObject,
+                                            const FDrawToRenderTargetContext& Context);
 };

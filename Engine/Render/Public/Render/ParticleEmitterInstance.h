@@ -16,13 +16,13 @@ class UParticleSystemComponent;
 struct FBaseParticle
 {
     FVector3f OldLocation;
-    float RelativeTime = 0.f;         // 0..1 of its life; 1 or more is dead
+    float RelativeTime = 0.f; // 0..1 of its life; 1 or more is dead
     FVector3f Location;
     float OneOverMaxLifetime = 1.f;
     FVector3f BaseVelocity;
-    float Rotation = 0.f;             // radians
+    float Rotation = 0.f; // radians
     FVector3f Velocity;
-    float RotationRate = 0.f;         // radians per second
+    float RotationRate = 0.f; // radians per second
     FVector3f BaseSize;
     float DragCoefficient = 0.f;
     FVector3f Size;
@@ -35,12 +35,12 @@ struct FBaseParticle
 // of the instance's bytes carries its timing and random stream too.
 struct FParticleEmitterPayload
 {
-    float EmitterTime = 0.f;       // seconds into the current loop, after the delay
+    float EmitterTime = 0.f; // seconds into the current loop, after the delay
     float SecondsSinceCreation = 0.f;
     float SpawnFraction = 0.f;
     int32_t LoopCount = 0;
     uint32_t RandomSeed = 0;
-    uint32_t BurstsFired = 0;      // one bit per burst of the current loop (first 32)
+    uint32_t BurstsFired = 0; // one bit per burst of the current loop (first 32)
     int32_t bHaltSpawning = 0;
     int32_t bCompleted = 0;
 };
@@ -93,14 +93,14 @@ public:
     int32_t ParticleStride = static_cast<int32_t>(sizeof(FBaseParticle));
     int32_t ParticleSize = static_cast<int32_t>(sizeof(FBaseParticle));
     int32_t MaxActiveParticles = 0;
-    std::vector<uint8_t> ParticleData;      // ParticleStride x MaxActiveParticles bytes
-    std::vector<uint16_t> ParticleIndices;  // MaxActiveParticles entries
-    std::vector<uint8_t> InstanceData;      // InstancePayloadSize bytes
+    std::vector<uint8_t> ParticleData;     // ParticleStride x MaxActiveParticles bytes
+    std::vector<uint16_t> ParticleIndices; // MaxActiveParticles entries
+    std::vector<uint8_t> InstanceData;     // InstancePayloadSize bytes
     int32_t InstancePayloadSize = static_cast<int32_t>(sizeof(FParticleEmitterPayload));
 
     bool bEnabled = true;
     float LastDeltaTime = 0.f;
-    FVector Location = FVector::ZeroVector;   // the component's world location at the last tick
+    FVector Location = FVector::ZeroVector; // the component's world location at the last tick
     FMatrix EmitterToSimulation = FMatrix::Identity;
     FMatrix SimulationToWorld = FMatrix::Identity;
     FBox ParticleBounds;

@@ -47,9 +47,9 @@ public:
 
 enum class EParticleScreenAlignment : uint8_t
 {
-    Square,      // camera-facing, width used for both sides
-    Rectangle,   // camera-facing, width and height
-    Velocity,    // stretched along the velocity
+    Square,    // camera-facing, width used for both sides
+    Rectangle, // camera-facing, width and height
+    Velocity,  // stretched along the velocity
 };
 
 enum class EParticleBlendMode : uint8_t

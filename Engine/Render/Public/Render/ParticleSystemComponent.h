@@ -38,7 +38,11 @@ public:
     void Activate(bool bReset = false) override;
     // Stops spawning; live particles finish (killed at once by emitters that kill on deactivate).
     void Deactivate() override;
-    void ActivateSystem(bool bFlagAsJustAttached = false) { (void)bFlagAsJustAttached; Activate(true); }
+    void ActivateSystem(bool bFlagAsJustAttached = false)
+    {
+        (void)bFlagAsJustAttached;
+        Activate(true);
+    }
     void DeactivateSystem() { Deactivate(); }
     // Removes every particle now (the system stays active or inactive as it is).
     void KillParticlesForced();
@@ -94,8 +98,7 @@ struct FParticleSpawn
                                                             bool bAutoDestroy = true);
     // A component attached to AttachToComponent (at a socket) playing Template, owned by the
     // component's actor. Null without a component or template.
-    static UParticleSystemComponent* SpawnEmitterAttached(UParticleSystem* Template,
-                                                          USceneComponent* AttachToComponent,
+    static UParticleSystemComponent* SpawnEmitterAttached(UParticleSystem* Template, USceneComponent* AttachToComponent,
                                                           FName AttachPointName = NAME_None,
                                                           const FVector& Location = FVector::ZeroVector,
                                                           const FRotator& Rotation = FRotator(0.0, 0.0, 0.0),

@@ -19,7 +19,10 @@ struct FProcMeshTangent
     bool bFlipTangentY = false;
 
     FProcMeshTangent() = default;
-    FProcMeshTangent(const FVector& InTangentX, bool bInFlipTangentY) : TangentX(InTangentX), bFlipTangentY(bInFlipTangentY) {}
+    FProcMeshTangent(const FVector& InTangentX, bool bInFlipTangentY)
+        : TangentX(InTangentX), bFlipTangentY(bInFlipTangentY)
+    {
+    }
     FProcMeshTangent(double X, double Y, double Z) : TangentX(X, Y, Z) {}
 };
 
@@ -65,8 +68,7 @@ public:
                            const std::vector<FProcMeshTangent>& Tangents, bool bCreateCollision);
     void CreateMeshSection_LinearColor(int32_t SectionIndex, const std::vector<FVector>& Vertices,
                                        const std::vector<int32_t>& Triangles, const std::vector<FVector>& Normals,
-                                       const std::vector<FVector2D>& UV0,
-                                       const std::vector<FLinearColor>& VertexColors,
+                                       const std::vector<FVector2D>& UV0, const std::vector<FLinearColor>& VertexColors,
                                        const std::vector<FProcMeshTangent>& Tangents, bool bCreateCollision);
     // Changes the vertices of an existing section (same vertex count); nothing otherwise.
     void UpdateMeshSection(int32_t SectionIndex, const std::vector<FVector>& Vertices,

@@ -3,9 +3,9 @@
 #include <string>
 
 // Screenshots of the game view. A request is taken by the next frame the renderer draws: the
-// game view's picture (with or without the interface layer drawn over the scene) is written as a
-// PNG file under exactly the path given (folders made, an existing file replaced), after the
-// frame has rendered.
+// game view's picture is written as a PNG file (opaque) under exactly the path given (folders
+// made, an existing file replaced), after the frame has rendered. The game's interface lives in
+// the world, so a picture with the interface and one without it are the same picture.
 struct FScreenshotRequest
 {
     // A relative file name goes to the saved-data folder's "Screenshots"; with bAddFilenameSuffix

@@ -27,7 +27,10 @@ public:
     static void DeclareProperties(UClass& Class);
 
     void SetCubemap(UTextureCube* NewCubemap) { Cubemap = NewCubemap; }
-    void SetLowerHemisphereColor(const FLinearColor& InLowerHemisphereColor) { LowerHemisphereColor = InLowerHemisphereColor; }
+    void SetLowerHemisphereColor(const FLinearColor& InLowerHemisphereColor)
+    {
+        LowerHemisphereColor = InLowerHemisphereColor;
+    }
     // Takes the current settings (nothing to capture: the ambient term is read every frame).
     void RecaptureSky() {}
 

@@ -55,8 +55,7 @@ TEST(NoRenderer, ClassesWorkAsDataAndNothingDraws)
     UTextRenderComponent* Text = NewObject<UTextRenderComponent>(Actor);
     Text->SetText("CUT!");
 
-    const std::string Path =
-        (std::filesystem::temp_directory_path() / "rbl-norenderer-shot" / "RBL_None.png").string();
+    const std::string Path = (std::filesystem::temp_directory_path() / "rbl-norenderer-shot" / "RBL_None.png").string();
     std::filesystem::remove_all(std::filesystem::path(Path).parent_path());
     FScreenshotRequest::RequestScreenshot(Path, false, false);
     Loop.Tick();
