@@ -167,10 +167,11 @@ FSceneLights CollectLights(UWorld& World)
         // A level without lights still shows its shapes: a soft key light from above and a sky.
         Lights.bHasSun = true;
         Lights.SunDirection = FRotator(-50.0, 30.0, 0.0).Vector();
-        Lights.SunColor = FLinearColor(1.f, 1.f, 1.f, 1.f);
+        // Key and sky together stay below full strength, so a white surface does not clip.
+        Lights.SunColor = FLinearColor(0.7f, 0.7f, 0.68f, 1.f);
         Lights.bSunShadows = false;
-        Lights.SkyColor = FLinearColor(0.3f, 0.3f, 0.32f, 1.f);
-        Lights.SkyLowerColor = FLinearColor(0.15f, 0.15f, 0.15f, 1.f);
+        Lights.SkyColor = FLinearColor(0.25f, 0.25f, 0.27f, 1.f);
+        Lights.SkyLowerColor = FLinearColor(0.12f, 0.12f, 0.12f, 1.f);
     }
     return Lights;
 }
