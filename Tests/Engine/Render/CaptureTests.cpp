@@ -14,6 +14,7 @@
 #include "Render/TextRenderComponent.h"
 #include "Render/Texture2D.h"
 #include "Render/TextureRenderTarget2D.h"
+#include "Render/ViewTargetInterface.h"
 
 #include "World/InstancedStaticMeshComponent.h"
 #include "World/MaterialInstanceDynamic.h"
@@ -532,4 +533,44 @@ TEST_F(SceneCaptures, MeshParticlesDrawTheirMesh)
     Tick(1);
     Capture->CaptureScene();
     EXPECT_GT(At(Read(Capture), Width, Width / 2, Height / 2).B, 200);
+}
+
+namespace
+{
+// A view target that looks where it is told (as the player pawn follows the head).
+class AViewProbe : public AActor, public IRenderViewTarget
+{
+public:
+    using Super = AActor;
+    void CalcCamera(float DeltaTime, FMinimalViewInfo& OutResult) override
+    {
+        RBLGetActorCameraView(this, DeltaTime, OutResult);
+        OutResult.Rotation = LookRotation;
+        OutResult.FOV = 60.f;
+    }
+    FRotator LookRotation = FRotator(0.0, 0.0, 0.0);
+};
+} // namespace
+
+TEST_F(SceneCaptures, ViewTargetsComputeTheirOwnView)
+{
+    SpawnMesh("/Engine/BasicShapes/Plane.Plane", FVector(300.0, 0.0, 0.0), FVector(20.0, 20.0, 1.0),
+              MakeMaterial(FLinearColor::Red, BLEND_Opaque, MSM_Unlit), FRotator(90.0, 0.0, 0.0));
+    SpawnMesh("/Engine/BasicShapes/Plane.Plane", FVector(0.0, 300.0, 0.0), FVector(20.0, 20.0, 1.0),
+              MakeMaterial(FLinearColor::Blue, BLEND_Opaque, MSM_Unlit), FRotator(90.0, 90.0, 0.0));
+    AViewProbe* Probe = World->SpawnActor<AViewProbe>(FVector::ZeroVector, FRotator(0.0, 0.0, 0.0));
+    APlayerController* Controller = World->GetFirstPlayerController();
+    ASSERT_NE(Controller, nullptr);
+    Controller->PlayerCameraManager->SetViewTarget(Probe);
+    Tick(1);
+    std::vector<FColor> View;
+    int W = 0, H = 0;
+    ASSERT_TRUE(FRenderModule::ReadGameViewPixels(View, W, H));
+    EXPECT_GT(At(View, W, W / 2, H / 2).R, 200);
+    EXPECT_NEAR(Controller->PlayerCameraManager->GetFOVAngle(), 60.f, 1e-4);
+    Probe->LookRotation = FRotator(0.0, 90.0, 0.0);
+    Tick(1);
+    ASSERT_TRUE(FRenderModule::ReadGameViewPixels(View, W, H));
+    EXPECT_GT(At(View, W, W / 2, H / 2).B, 200);
+    EXPECT_NEAR(Controller->PlayerCameraManager->GetCameraRotation().Yaw, 90.0, 1e-3);
 }

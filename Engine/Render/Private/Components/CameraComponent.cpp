@@ -11,6 +11,7 @@ void UCameraComponent::DeclareProperties(UClass& Class)
     Class.AddProperty("FieldOfView", &UCameraComponent::FieldOfView);
     Class.AddProperty("AspectRatio", &UCameraComponent::AspectRatio);
     Class.AddProperty("bConstrainAspectRatio", &UCameraComponent::bConstrainAspectRatio);
+    Class.AddProperty("bLockToHmd", &UCameraComponent::bLockToHmd);
 }
 
 void UCameraComponent::AddAdditiveOffset(const FTransform& Transform, float FOV)
@@ -55,6 +56,15 @@ bool RBLCalcActorView(AActor* Actor, float DeltaTime, FMinimalViewInfo& OutView)
     {
         Target->CalcCamera(DeltaTime, OutView);
         return true;
+    }
+    return RBLGetActorCameraView(Actor, DeltaTime, OutView);
+}
+
+bool RBLGetActorCameraView(AActor* Actor, float DeltaTime, FMinimalViewInfo& OutView)
+{
+    if (!Actor)
+    {
+        return false;
     }
     std::vector<UCameraComponent*> Cameras;
     Actor->GetComponents(Cameras);

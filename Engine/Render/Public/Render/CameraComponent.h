@@ -41,6 +41,9 @@ public:
     bool bConstrainAspectRatio = false;
     float PostProcessBlendWeight = 1.f;
     FPostProcessSettings PostProcessSettings;
+    // Follows the headset: the XR module moves locked cameras with the head pose (nothing
+    // changes without a headset).
+    bool bLockToHmd = false;
 
 private:
     bool bUseAdditiveOffset = false;
@@ -48,7 +51,9 @@ private:
     float AdditiveFOVOffset = 0.f;
 };
 
+// The engine's actor camera: the view of the actor's first active camera component (additive
+// offset included), else its eyes (location and rotation, 90 degrees). False for a null actor.
+bool RBLGetActorCameraView(AActor* Actor, float DeltaTime, FMinimalViewInfo& OutView);
 // The view of an actor as the renderer takes it: its own CalcCamera when it implements
-// IRenderViewTarget, else its first active camera component, else its eyes (location and
-// rotation, 90 degrees). False for a null actor.
+// IRenderViewTarget (which may start from RBLGetActorCameraView), else RBLGetActorCameraView.
 bool RBLCalcActorView(AActor* Actor, float DeltaTime, FMinimalViewInfo& OutView);

@@ -9,6 +9,7 @@ class IRenderViewTarget
 {
 public:
     virtual ~IRenderViewTarget() = default;
-    // Fills the view for the frame about to be drawn.
+    // Fills the view for the frame about to be drawn (RBLGetActorCameraView gives the engine's
+    // view of the actor's camera to start from).
     virtual void CalcCamera(float DeltaTime, FMinimalViewInfo& OutResult) = 0;
 };
