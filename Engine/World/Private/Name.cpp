@@ -1,6 +1,7 @@
 #include "World/Name.h"
 
 #include <cctype>
+#include <charconv>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -26,25 +27,79 @@ FNameTable& GetNameTable()
     return *Table;
 }
 
-std::string ToLower(std::string_view Text)
+char Lower(char C)
 {
-    std::string Out(Text);
-    for (char& C : Out)
-    {
-        C = static_cast<char>(std::tolower(static_cast<unsigned char>(C)));
-    }
-    return Out;
+    return static_cast<char>(std::tolower(static_cast<unsigned char>(C)));
 }
 
 bool IsNoneText(std::string_view Text)
 {
-    return Text.empty() || (Text.size() == 4 && ToLower(Text) == "none");
+    return Text.empty() || (Text.size() == 4 && Lower(Text[0]) == 'n' && Lower(Text[1]) == 'o' &&
+                            Lower(Text[2]) == 'n' && Lower(Text[3]) == 'e');
 }
 
 const std::string& NoneText()
 {
     static const std::string* Text = new std::string("None");
     return *Text;
+}
+
+// "Crate_12" -> ("Crate", 13); text without such a suffix -> (Text, 0).
+void SplitNumber(std::string_view Text, std::string_view& OutBase, uint32_t& OutNumber)
+{
+    OutBase = Text;
+    OutNumber = 0;
+    const size_t Underscore = Text.rfind('_');
+    if (Underscore == std::string_view::npos || Underscore == 0 || Underscore + 1 >= Text.size())
+    {
+        return;
+    }
+    const std::string_view Digits = Text.substr(Underscore + 1);
+    if (Digits.size() > 9 || (Digits.size() > 1 && Digits[0] == '0'))
+    {
+        return;
+    }
+    uint32_t Value = 0;
+    const auto [Ptr, Ec] = std::from_chars(Digits.data(), Digits.data() + Digits.size(), Value);
+    if (Ec != std::errc() || Ptr != Digits.data() + Digits.size())
+    {
+        return;
+    }
+    OutBase = Text.substr(0, Underscore);
+    OutNumber = Value + 1;
+}
+
+const FNameEntry* Intern(std::string_view Text)
+{
+    std::string Key(Text);
+    for (char& C : Key)
+    {
+        C = Lower(C);
+    }
+    FNameTable& Table = GetNameTable();
+    std::lock_guard<std::mutex> Lock(Table.Mutex);
+    auto It = Table.Entries.find(Key);
+    if (It == Table.Entries.end())
+    {
+        auto NewEntry = std::make_unique<FNameEntry>();
+        NewEntry->Text = std::string(Text);
+        NewEntry->Lower = Key;
+        It = Table.Entries.emplace(std::move(Key), std::move(NewEntry)).first;
+    }
+    return It->second.get();
+}
+
+const FNameEntry* Lookup(std::string_view Text)
+{
+    std::string Key(Text);
+    for (char& C : Key)
+    {
+        C = Lower(C);
+    }
+    FNameTable& Table = GetNameTable();
+    std::lock_guard<std::mutex> Lock(Table.Mutex);
+    auto It = Table.Entries.find(Key);
+    return It != Table.Entries.end() ? It->second.get() : nullptr;
 }
 } // namespace
 
@@ -54,18 +109,26 @@ FName::FName(std::string_view Text)
     {
         return;
     }
-    std::string Lower = ToLower(Text);
-    FNameTable& Table = GetNameTable();
-    std::lock_guard<std::mutex> Lock(Table.Mutex);
-    auto It = Table.Entries.find(Lower);
-    if (It == Table.Entries.end())
+    std::string_view Base;
+    SplitNumber(Text, Base, Number);
+    Entry = Intern(Base);
+}
+
+FName::FName(const FName& Base, uint32_t InNumber)
+{
+    if (Base.IsNone())
     {
-        auto NewEntry = std::make_unique<FNameEntry>();
-        NewEntry->Text = std::string(Text);
-        NewEntry->Lower = Lower;
-        It = Table.Entries.emplace(std::move(Lower), std::move(NewEntry)).first;
+        Entry = Intern("None");
     }
-    Entry = It->second.get();
+    else if (Base.Number == 0)
+    {
+        Entry = Base.Entry;
+    }
+    else
+    {
+        Entry = Intern(Base.ToString());
+    }
+    Number = InNumber + 1;
 }
 
 FName FName::Find(std::string_view Text)
@@ -75,19 +138,35 @@ FName FName::Find(std::string_view Text)
     {
         return Result;
     }
-    FNameTable& Table = GetNameTable();
-    std::lock_guard<std::mutex> Lock(Table.Mutex);
-    auto It = Table.Entries.find(ToLower(Text));
-    if (It != Table.Entries.end())
+    std::string_view Base;
+    uint32_t Num = 0;
+    SplitNumber(Text, Base, Num);
+    if (const FNameEntry* E = Lookup(Base))
     {
-        Result.Entry = It->second.get();
+        Result.Entry = E;
+        Result.Number = Num;
     }
     return Result;
 }
 
-const std::string& FName::ToString() const
+std::string FName::ToString() const
 {
-    return Entry ? Entry->Text : NoneText();
+    if (!Entry)
+    {
+        return NoneText();
+    }
+    if (Number == 0)
+    {
+        return Entry->Text;
+    }
+    return Entry->Text + "_" + std::to_string(Number - 1);
+}
+
+FName FName::GetPlainName() const
+{
+    FName Plain = *this;
+    Plain.Number = 0;
+    return Plain;
 }
 
 bool FName::IsEqual(std::string_view Text) const
@@ -96,13 +175,16 @@ bool FName::IsEqual(std::string_view Text) const
     {
         return IsNoneText(Text);
     }
-    if (Text.size() != Entry->Lower.size())
+    std::string_view Base;
+    uint32_t Num = 0;
+    SplitNumber(Text, Base, Num);
+    if (Num != Number || Base.size() != Entry->Lower.size())
     {
         return false;
     }
-    for (size_t I = 0; I < Text.size(); ++I)
+    for (size_t I = 0; I < Base.size(); ++I)
     {
-        if (std::tolower(static_cast<unsigned char>(Text[I])) != static_cast<unsigned char>(Entry->Lower[I]))
+        if (Lower(Base[I]) != Entry->Lower[I])
         {
             return false;
         }
@@ -112,7 +194,15 @@ bool FName::IsEqual(std::string_view Text) const
 
 bool FName::LexicalLess(const FName& Other) const
 {
-    const std::string& A = Entry ? Entry->Lower : NoneText();
-    const std::string& B = Other.Entry ? Other.Entry->Lower : NoneText();
+    std::string A = ToString();
+    std::string B = Other.ToString();
+    for (char& C : A)
+    {
+        C = Lower(C);
+    }
+    for (char& C : B)
+    {
+        C = Lower(C);
+    }
     return A < B;
 }

@@ -281,18 +281,18 @@ FName FObjectInternals::MakeUniqueObjectName(UObject* Outer, const UClass* Class
         }
         for (uint32_t Suffix = 1;; ++Suffix)
         {
-            FName Candidate(Requested.ToString() + "_" + std::to_string(Suffix));
+            const FName Candidate(Requested, Suffix);
             if (!IsTaken(Candidate))
             {
                 return Candidate;
             }
         }
     }
-    const std::string Base = Class ? Class->GetName() : std::string("Object");
+    const FName Base = Class ? Class->GetFName() : FName("Object");
     uint32_t& Counter = GetNameCounters()[Class];
     for (;;)
     {
-        FName Candidate(Base + "_" + std::to_string(Counter++));
+        const FName Candidate(Base, Counter++);
         if (!bCheck || !IsTaken(Candidate))
         {
             return Candidate;

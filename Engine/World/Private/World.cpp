@@ -199,31 +199,20 @@ void UWorld::CleanupWorld(EEndPlayReason::Type Reason)
 FName UWorld::MakeUniqueActorName(FName Requested, const UClass* Class)
 {
     auto IsFree = [this](FName N) { return ActorsByName.find(N) == ActorsByName.end(); };
-    if (!Requested.IsNone())
+    if (!Requested.IsNone() && IsFree(Requested))
     {
-        if (IsFree(Requested))
-        {
-            return Requested;
-        }
-        uint32_t& Next = NextNameSuffix[Requested];
-        if (Next == 0)
-        {
-            Next = 1;
-        }
-        for (;;)
-        {
-            FName Candidate(Requested.ToString() + "_" + std::to_string(Next++));
-            if (IsFree(Candidate))
-            {
-                return Candidate;
-            }
-        }
+        return Requested;
     }
-    const FName Base = Class->GetFName();
+    // A taken name gets "_N" after its whole text; an unrequested one is "<Class>_N".
+    const FName Base = Requested.IsNone() ? Class->GetFName() : Requested;
     uint32_t& Next = NextNameSuffix[Base];
+    if (Next == 0 && !Requested.IsNone())
+    {
+        Next = 1;
+    }
     for (;;)
     {
-        FName Candidate(Base.ToString() + "_" + std::to_string(Next++));
+        const FName Candidate(Base, Next++);
         if (IsFree(Candidate))
         {
             return Candidate;

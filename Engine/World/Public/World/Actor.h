@@ -38,7 +38,7 @@ public:
     UWorld* GetWorld() const override { return World; }
     UGameInstance* GetGameInstance() const;
     // The engine's editor label: the object name.
-    const std::string& GetActorLabel() const { return GetName(); }
+    std::string GetActorLabel() const { return GetName(); }
     std::string GetActorNameOrLabel() const { return GetName(); }
 
     // ---- components ----

@@ -30,7 +30,7 @@ public:
            FInstanceTest InTest);
 
     FName GetFName() const { return Name; }
-    const std::string& GetName() const { return Name.ToString(); }
+    std::string GetName() const { return Name.ToString(); }
     const std::string& GetCppName() const { return CppName; }
     // "/Script/Engine.<Name>"-style path used in messages.
     std::string GetPathName() const;

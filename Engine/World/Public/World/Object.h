@@ -52,7 +52,7 @@ public:
     // The object's class (registered classes only; null for an unregistered type).
     UClass* GetClass() const;
     FName GetFName() const { return Name; }
-    const std::string& GetName() const { return Name.ToString(); }
+    std::string GetName() const { return Name.ToString(); }
     UObject* GetOuter() const { return Outer; }
     // The nearest outer of type T; null when none.
     template <class T> T* GetTypedOuter() const;
