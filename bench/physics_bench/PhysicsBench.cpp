@@ -85,6 +85,21 @@ struct FBenchScene
         }
     }
 
+    double CountAwake() const
+    {
+        int Awake = 0;
+        std::vector<FPhysicsBodyHandle> Bodies;
+        for (USkeletalMeshComponent* R : Ragdolls)
+        {
+            World->GetPhysicsScene()->GetBodies(R, Bodies);
+            for (FPhysicsBodyHandle B : Bodies)
+            {
+                Awake += World->GetPhysicsScene()->IsBodyAwake(B) ? 1 : 0;
+            }
+        }
+        return Awake;
+    }
+
     void WakeRagdolls()
     {
         std::vector<FPhysicsBodyHandle> Bodies;
@@ -151,5 +166,6 @@ static void BM_StepSettled(benchmark::State& State)
     {
         Physics.Step(1.f / 60.f);
     }
+    State.counters["awake_bodies"] = S.CountAwake();
 }
 BENCHMARK(BM_StepSettled)->Unit(benchmark::kMicrosecond);

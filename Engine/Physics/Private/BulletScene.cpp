@@ -46,6 +46,8 @@ struct FBakedShape
     float Radius = 0.f;
     float HalfHeight = 0.f;
     FConvexHull Hull; // convex only, in the shape frame (identity local)
+    btTransform InBullet = btTransform::getIdentity(); // the shape frame in the Bullet frame (cm)
+    bool bInBulletFrame = false;                       // InBullet is the identity
     std::int32_t Item = -1;
     float Volume = 0.f;
     btVector3 Centroid{0, 0, 0}; // body frame
@@ -349,7 +351,7 @@ FBulletScene::FBulletScene()
     PairFilter = std::make_unique<FBulletPairFilter>();
     World->getPairCache()->setOverlapFilterCallback(PairFilter.get());
     btContactSolverInfo& Info = World->getSolverInfo();
-    Info.m_numIterations = 12;
+    Info.m_numIterations = 8;
     Info.m_splitImpulse = 1;
     gDeactivationTime = 1.0f;
 }
@@ -591,6 +593,13 @@ void FBulletScene::BuildShape(FBody& B)
         }
         B.Shape = std::move(Compound);
     }
+    const btTransform ToBody = B.ComOffset.inverse();
+    for (FBakedShape& K : B.Baked)
+    {
+        K.InBullet = ToBody * K.Local;
+        K.bInBulletFrame = K.InBullet.getOrigin().length2() < 1e-12f &&
+                           (K.InBullet.getRotation().getAngle() < 1e-6f);
+    }
 }
 
 btTransform FBulletScene::BulletTransform(const FBody& B) const
@@ -657,6 +666,7 @@ void FBulletScene::AddToWorld(FBody& B)
     UpdateMassProps(B);
     World->addRigidBody(B.Rigid.get());
     B.bInWorld = true;
+    bQueryTreeStale = true;
     // Gravity is per body (world gravity is never copied in).
     B.Rigid->setGravity(btVector3(0, 0, B.IsSimulating() && B.Desc.bGravity ? GravityZ * ToM : 0.f));
     if (B.IsSimulating())
@@ -702,6 +712,7 @@ void FBulletScene::RemoveFromWorld(FBody& B)
     }
     World->removeRigidBody(B.Rigid.get());
     B.bInWorld = false;
+    bQueryTreeStale = true;
 }
 
 void FBulletScene::RefreshInWorld(FBody& B)
@@ -875,6 +886,7 @@ void FBulletScene::SetTransform(FBulletBodyId Id, const btTransform& Transform, 
     B->Desc.Transform = Transform;
     if (B->bInWorld)
     {
+        bQueryTreeMoved = true;
         World->updateSingleAabb(B->Rigid.get());
         if (B->IsSimulating())
         {
@@ -1419,6 +1431,234 @@ void FBulletScene::Step(float DeltaSeconds)
     }
     // Bullet refreshes bounds before it moves the bodies; queries made after the step need the new ones.
     World->updateAabbs();
+    OptimizeTrees();
+    if (DeltaSeconds > 0.f && Dynamic.size() > 0)
+    {
+        bQueryTreeMoved = true;
+    }
+}
+
+struct FQueryTreeBuilder
+{
+    std::vector<FBulletScene::FQueryNode>& Nodes;
+    std::vector<const FBulletScene::FBody*>& Items;
+    std::vector<btVector3> Centres;
+
+    static void Bounds(const FBulletScene::FBody* B, btVector3& Min, btVector3& Max)
+    {
+        const btBroadphaseProxy* Proxy = B->Rigid->getBroadphaseHandle();
+        Min = Proxy->m_aabbMin;
+        Max = Proxy->m_aabbMax;
+    }
+
+    std::vector<btVector3> Mins;
+    std::vector<btVector3> Maxs;
+
+    static float Area(const btVector3& Min, const btVector3& Max)
+    {
+        const btVector3 D = Max - Min;
+        return D.x() * D.y() + D.y() * D.z() + D.z() * D.x();
+    }
+
+    // Items [First, First + Count) under a new node, split where the surface-area cost is least
+    // (12 bins along the widest axis of the centres); small or unsplittable sets become leaves.
+    void Build(std::int32_t First, std::int32_t Count, int Level)
+    {
+        const std::int32_t Index = static_cast<std::int32_t>(Nodes.size());
+        Nodes.emplace_back();
+        auto MakeLeaf = [&] {
+            Nodes[Index].First = First;
+            Nodes[Index].Count = Count;
+        };
+        if (Count <= 1 || Level >= 60)
+        {
+            MakeLeaf();
+            return;
+        }
+        btVector3 Lo(3.4e38f, 3.4e38f, 3.4e38f);
+        btVector3 Hi = -Lo;
+        btVector3 BoxLo = Lo;
+        btVector3 BoxHi = Hi;
+        for (std::int32_t I = First; I < First + Count; ++I)
+        {
+            Lo.setMin(Centres[I]);
+            Hi.setMax(Centres[I]);
+            BoxLo.setMin(Mins[I]);
+            BoxHi.setMax(Maxs[I]);
+        }
+        const int Axis = (Hi - Lo).maxAxis();
+        const float Span = Hi[Axis] - Lo[Axis];
+        constexpr int Bins = 12;
+        std::int32_t Split = First + Count / 2;
+        if (Span > 1e-6f)
+        {
+            struct FBin
+            {
+                btVector3 Min{3.4e38f, 3.4e38f, 3.4e38f};
+                btVector3 Max{-3.4e38f, -3.4e38f, -3.4e38f};
+                int N = 0;
+            } Bin[Bins];
+            auto BinOf = [&](std::int32_t I) {
+                const int B = static_cast<int>((Centres[I][Axis] - Lo[Axis]) / Span * Bins);
+                return std::clamp(B, 0, Bins - 1);
+            };
+            for (std::int32_t I = First; I < First + Count; ++I)
+            {
+                FBin& B = Bin[BinOf(I)];
+                B.Min.setMin(Mins[I]);
+                B.Max.setMax(Maxs[I]);
+                ++B.N;
+            }
+            float Best = 3.4e38f;
+            int BestCut = -1;
+            for (int Cut = 1; Cut < Bins; ++Cut)
+            {
+                btVector3 LMin(3.4e38f, 3.4e38f, 3.4e38f), LMax = -LMin, RMin = LMin, RMax = -LMin;
+                int NL = 0, NR = 0;
+                for (int K = 0; K < Cut; ++K)
+                {
+                    if (Bin[K].N)
+                    {
+                        LMin.setMin(Bin[K].Min);
+                        LMax.setMax(Bin[K].Max);
+                        NL += Bin[K].N;
+                    }
+                }
+                for (int K = Cut; K < Bins; ++K)
+                {
+                    if (Bin[K].N)
+                    {
+                        RMin.setMin(Bin[K].Min);
+                        RMax.setMax(Bin[K].Max);
+                        NR += Bin[K].N;
+                    }
+                }
+                if (NL == 0 || NR == 0)
+                {
+                    continue;
+                }
+                const float Cost = Area(LMin, LMax) * NL + Area(RMin, RMax) * NR;
+                if (Cost < Best)
+                {
+                    Best = Cost;
+                    BestCut = Cut;
+                }
+            }
+            const float LeafCost = Area(BoxLo, BoxHi) * Count;
+            if (BestCut < 0 || (Count <= 4 && Best >= LeafCost))
+            {
+                if (Count <= 4)
+                {
+                    MakeLeaf();
+                    return;
+                }
+            }
+            else
+            {
+                // Partition in place by bin.
+                std::int32_t L = First;
+                std::int32_t R = First + Count - 1;
+                while (L <= R)
+                {
+                    if (BinOf(L) < BestCut)
+                    {
+                        ++L;
+                    }
+                    else
+                    {
+                        std::swap(Items[L], Items[R]);
+                        std::swap(Centres[L], Centres[R]);
+                        std::swap(Mins[L], Mins[R]);
+                        std::swap(Maxs[L], Maxs[R]);
+                        --R;
+                    }
+                }
+                Split = L;
+            }
+        }
+        if (Split <= First || Split >= First + Count)
+        {
+            Split = First + Count / 2;
+        }
+        Build(First, Split - First, Level + 1);
+        Nodes[Index].First = static_cast<std::int32_t>(Nodes.size());
+        Build(Split, First + Count - Split, Level + 1);
+    }
+};
+
+void FBulletScene::PrepareQueryTree() const
+{
+    if (bQueryTreeStale)
+    {
+        QueryItems.clear();
+        for (const auto& B : Slots)
+        {
+            if (B && B->HasQuery())
+            {
+                QueryItems.push_back(B.get());
+            }
+        }
+        QueryNodes.clear();
+        FQueryTreeBuilder Builder{QueryNodes, QueryItems, {}, {}, {}};
+        for (const FBody* B : QueryItems)
+        {
+            btVector3 Min, Max;
+            FQueryTreeBuilder::Bounds(B, Min, Max);
+            Builder.Centres.push_back((Min + Max) * 0.5f);
+            Builder.Mins.push_back(Min);
+            Builder.Maxs.push_back(Max);
+        }
+        if (!QueryItems.empty())
+        {
+            Builder.Build(0, static_cast<std::int32_t>(QueryItems.size()), 0);
+        }
+        bQueryTreeStale = false;
+        bQueryTreeMoved = true;
+    }
+    if (bQueryTreeMoved)
+    {
+        // Children come after their parent: refit from the back.
+        for (std::int32_t I = static_cast<std::int32_t>(QueryNodes.size()) - 1; I >= 0; --I)
+        {
+            FQueryNode& Node = QueryNodes[I];
+            if (Node.Count > 0)
+            {
+                FQueryTreeBuilder::Bounds(QueryItems[Node.First], Node.Min, Node.Max);
+                for (std::int32_t K = 1; K < Node.Count; ++K)
+                {
+                    btVector3 Min, Max;
+                    FQueryTreeBuilder::Bounds(QueryItems[Node.First + K], Min, Max);
+                    Node.Min.setMin(Min);
+                    Node.Max.setMax(Max);
+                }
+            }
+            else
+            {
+                const FQueryNode& A = QueryNodes[I + 1];
+                const FQueryNode& B = QueryNodes[Node.First];
+                Node.Min = A.Min;
+                Node.Max = A.Max;
+                Node.Min.setMin(B.Min);
+                Node.Max.setMax(B.Max);
+            }
+        }
+        bQueryTreeMoved = false;
+    }
+}
+
+void FBulletScene::OptimizeTrees() const
+{
+    // Bullet grows its trees by insertion and improves them a little each step; a tree that gained or
+    // lost leaves is rebuilt top-down instead, so traces walk few nodes.
+    for (int I = 0; I < 2; ++I)
+    {
+        btDbvt& Tree = Broadphase->m_sets[I];
+        if (Tree.m_leaves != TreeLeaves[I])
+        {
+            Tree.optimizeTopDown();
+            TreeLeaves[I] = Tree.m_leaves;
+        }
+    }
 }
 
 void FBulletScene::AfterSubstep(float H)
@@ -1585,12 +1825,22 @@ std::uint8_t FBulletScene::ResponseFor(const FBody& B, const FBulletQuery& Q) co
 
 void FBulletScene::FinishHits(std::vector<FBulletHit>& Hits, const FBulletQuery& Query) const
 {
-    std::stable_sort(Hits.begin(), Hits.end(), [](const FBulletHit& A, const FBulletHit& B) {
+    // By time; at equal times blocks first, then by body and item so the order never depends on the
+    // broadphase's walk.
+    std::sort(Hits.begin(), Hits.end(), [](const FBulletHit& A, const FBulletHit& B) {
         if (A.Time != B.Time)
         {
             return A.Time < B.Time;
         }
-        return A.bBlocking && !B.bBlocking;
+        if (A.bBlocking != B.bBlocking)
+        {
+            return A.bBlocking;
+        }
+        if (A.Body != B.Body)
+        {
+            return A.Body < B.Body;
+        }
+        return A.Item < B.Item;
     });
     if (Query.bObjectQuery)
     {
@@ -1635,36 +1885,35 @@ void FBulletScene::FinishHits(std::vector<FBulletHit>& Hits, const FBulletQuery&
     }
 }
 
-struct FBulletRayCallback : public btBroadphaseRayCallback
+struct FBulletRayCallback
 {
     const FBulletScene* Scene = nullptr;
     const FBulletQuery* Query = nullptr;
     btVector3 Start{0, 0, 0}; // cm
     btVector3 Delta{0, 0, 0};
     std::vector<FBulletHit>* Hits = nullptr;
+    // Hits beyond Cap cannot matter: past the first block for channel queries, past any hit for a
+    // single object query.
+    float Cap = 1.f;
+    bool bPrune = true;
 
-    bool process(const btBroadphaseProxy* Proxy) override
+    void Process(const FBulletScene::FBody* B)
     {
-        const auto* Object = static_cast<const btCollisionObject*>(Proxy->m_clientObject);
-        const auto* B = static_cast<const FBulletScene::FBody*>(Object->getUserPointer());
-        if (!B)
-        {
-            return true;
-        }
+        const btCollisionObject* Object = B->Rigid.get();
         const std::uint8_t Response = Scene->ResponseFor(*B, *Query);
         if (Response == 0 || (!Query->bMulti && !Query->bObjectQuery && Response != 2))
         {
-            return true;
+            return;
         }
-        const btTransform Frame = BulletToBodyFrame(Object->getWorldTransform(), B->ComOffset);
+        const btTransform& Bullet = Object->getWorldTransform();
+        const btTransform BulletCm(Bullet.getBasis(), Bullet.getOrigin() * ToCm);
         for (const FBakedShape& S : B->Baked)
         {
-            const btTransform ShapeWorld = Frame * S.Local;
-            const btTransform Inv = ShapeWorld.inverse();
-            const btVector3 O = Inv * Start;
-            const btVector3 D = Inv.getBasis() * Delta;
+            const btTransform ShapeWorld = S.bInBulletFrame ? BulletCm : BulletCm * S.InBullet;
+            const btVector3 O = ShapeWorld.invXform(Start);
+            const btVector3 D = Delta * ShapeWorld.getBasis(); // the transpose applied
             FRayShapeHit R;
-            if (!RayBakedShape(S, O, D, R) || (R.bInside && !Query->bFindInitialOverlaps))
+            if (!RayBakedShape(S, O, D, R) || (R.bInside && !Query->bFindInitialOverlaps) || R.T > Cap)
             {
                 continue;
             }
@@ -1673,20 +1922,120 @@ struct FBulletRayCallback : public btBroadphaseRayCallback
             H.Time = R.T;
             H.ImpactPoint = Start + Delta * R.T;
             H.Location = H.ImpactPoint;
-            H.ImpactNormal = R.bInside ? R.Normal : ShapeWorld.getBasis() * R.Normal;
             if (R.bInside)
             {
                 H.ImpactNormal = Delta.length2() > 0.f ? -Delta.normalized() : btVector3(0, 0, 1);
+            }
+            else
+            {
+                H.ImpactNormal = ShapeWorld.getBasis() * R.Normal;
             }
             H.Normal = H.ImpactNormal;
             H.bBlocking = Response == 2;
             H.bStartPenetrating = R.bInside;
             H.Item = S.Item;
             Hits->push_back(H);
+            if (bPrune && (H.bBlocking || Query->bObjectQuery))
+            {
+                Cap = std::min(Cap, H.Time);
+            }
         }
-        return true;
     }
 };
+
+namespace
+{
+// Entry time of the segment From + t Delta (t in [0, TMax]) into a box; false when it misses.
+// Sign picks the near and far faces per axis from the segment's direction.
+inline bool SegmentEntersBox(const btVector3& From, const btVector3& Inv, const int Sign[3], const btVector3* Bounds,
+                             float TMax, float& OutEnter)
+{
+    float T0 = (Bounds[Sign[0]].x() - From.x()) * Inv.x();
+    float T1 = (Bounds[1 - Sign[0]].x() - From.x()) * Inv.x();
+    const float Y0 = (Bounds[Sign[1]].y() - From.y()) * Inv.y();
+    const float Y1 = (Bounds[1 - Sign[1]].y() - From.y()) * Inv.y();
+    T0 = Y0 > T0 ? Y0 : T0;
+    T1 = Y1 < T1 ? Y1 : T1;
+    const float Z0 = (Bounds[Sign[2]].z() - From.z()) * Inv.z();
+    const float Z1 = (Bounds[1 - Sign[2]].z() - From.z()) * Inv.z();
+    T0 = Z0 > T0 ? Z0 : T0;
+    T1 = Z1 < T1 ? Z1 : T1;
+    T0 = T0 > 0.f ? T0 : 0.f;
+    T1 = T1 < TMax ? T1 : TMax;
+    OutEnter = T0;
+    return T0 <= T1;
+}
+
+// Walks the flat query tree along the segment, nearer children first, skipping what lies past the
+// callback's cap.
+void WalkQueryTree(const std::vector<FBulletScene::FQueryNode>& Nodes, const std::vector<const FBulletScene::FBody*>& Items,
+                   const btVector3& From, const btVector3& Inv, FBulletRayCallback& Callback)
+{
+    if (Nodes.empty())
+    {
+        return;
+    }
+    const int Sign[3] = {Inv.x() < 0.f ? 1 : 0, Inv.y() < 0.f ? 1 : 0, Inv.z() < 0.f ? 1 : 0};
+    struct FEntry
+    {
+        std::int32_t Node;
+        float Enter;
+    };
+    constexpr int Depth = 128; // the builder keeps the tree shallower than this
+    FEntry Stack[Depth];
+    int Top = 0;
+    float Enter;
+    if (!SegmentEntersBox(From, Inv, Sign, &Nodes[0].Min, Callback.Cap, Enter))
+    {
+        return;
+    }
+    Stack[Top++] = {0, Enter};
+    while (Top > 0)
+    {
+        const FEntry E = Stack[--Top];
+        if (E.Enter > Callback.Cap)
+        {
+            continue;
+        }
+        const FBulletScene::FQueryNode& Node = Nodes[E.Node];
+        if (Node.Count > 0)
+        {
+            for (std::int32_t I = 0; I < Node.Count; ++I)
+            {
+                Callback.Process(Items[Node.First + I]);
+            }
+            continue;
+        }
+        const std::int32_t A = E.Node + 1;
+        const std::int32_t B = Node.First;
+        float EnterA = 0.f, EnterB = 0.f;
+        const bool bA = SegmentEntersBox(From, Inv, Sign, &Nodes[A].Min, Callback.Cap, EnterA);
+        const bool bB = SegmentEntersBox(From, Inv, Sign, &Nodes[B].Min, Callback.Cap, EnterB);
+        if (bA && bB && Top + 2 <= Depth)
+        {
+            // The farther goes first so the nearer is taken next.
+            if (EnterA <= EnterB)
+            {
+                Stack[Top++] = {B, EnterB};
+                Stack[Top++] = {A, EnterA};
+            }
+            else
+            {
+                Stack[Top++] = {A, EnterA};
+                Stack[Top++] = {B, EnterB};
+            }
+        }
+        else if (bA && Top < Depth)
+        {
+            Stack[Top++] = {A, EnterA};
+        }
+        else if (bB && Top < Depth)
+        {
+            Stack[Top++] = {B, EnterB};
+        }
+    }
+}
+} // namespace
 
 bool FBulletScene::LineTrace(const btVector3& Start, const btVector3& End, const FBulletQuery& Query,
                              std::vector<FBulletHit>& OutHits) const
@@ -1703,19 +2052,16 @@ bool FBulletScene::LineTrace(const btVector3& Start, const btVector3& End, const
     Callback.Start = Start;
     Callback.Delta = Delta;
     Callback.Hits = &OutHits;
+    Callback.bPrune = !(Query.bObjectQuery && Query.bMulti);
     const btVector3 From = Start * ToM;
-    const btVector3 To = End * ToM;
-    btVector3 Dir = To - From;
-    Dir.normalize();
+    const btVector3 D = Delta * ToM;
+    btVector3 Inv;
     for (int I = 0; I < 3; ++I)
     {
-        Callback.m_rayDirectionInverse[I] = Dir[I] == 0.f ? btScalar(BT_LARGE_FLOAT) : 1.f / Dir[I];
+        Inv[I] = std::fabs(D[I]) > 1e-12f ? 1.f / D[I] : 1e30f;
     }
-    Callback.m_signs[0] = Callback.m_rayDirectionInverse[0] < 0.f;
-    Callback.m_signs[1] = Callback.m_rayDirectionInverse[1] < 0.f;
-    Callback.m_signs[2] = Callback.m_rayDirectionInverse[2] < 0.f;
-    Callback.m_lambda_max = Dir.dot(To - From);
-    Broadphase->rayTest(From, To, Callback);
+    PrepareQueryTree();
+    WalkQueryTree(QueryNodes, QueryItems, From, Inv, Callback);
     FinishHits(OutHits, Query);
     if (Query.bObjectQuery)
     {

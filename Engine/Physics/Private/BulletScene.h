@@ -221,9 +221,17 @@ public:
 
     struct FBody;
     struct FJoint;
+    // A node of the flat query tree.
+    struct FQueryNode
+    {
+        btVector3 Min;
+        btVector3 Max;
+        std::int32_t First = 0; // leaves: first item; inner nodes: right child (left is the next node)
+        std::int32_t Count = 0; // items in a leaf, 0 for an inner node
+    };
 
-    static constexpr float SleepLinear = 4.f;   // cm/s
-    static constexpr float SleepAngular = 0.25f; // rad/s
+    static constexpr float SleepLinear = 6.f;   // cm/s
+    static constexpr float SleepAngular = 0.6f; // rad/s
     static constexpr float AtRestSeconds = 0.5f;
 
 private:
@@ -236,6 +244,8 @@ private:
     void RefreshInWorld(FBody& B);
     btTransform BulletTransform(const FBody& B) const; // Bullet frame (metres, centre of mass)
     void AfterSubstep(float H);
+    void OptimizeTrees() const;
+    void PrepareQueryTree() const;
     void ClampDepenetration(float H);
     std::uint8_t ResponseFor(const FBody& B, const FBulletQuery& Q) const; // 0 none, 1 overlap, 2 block
     void FinishHits(std::vector<FBulletHit>& Hits, const FBulletQuery& Query) const;
@@ -262,4 +272,13 @@ private:
 
     float GravityZ = -980.f;
     float MaxSubstep = 1.f / 60.f;
+    mutable int TreeLeaves[2] = {-1, -1};
+
+    // A flat tree over the bodies that answer queries, for line traces: rebuilt when that set changes,
+    // refitted when bodies have moved.
+    mutable std::vector<FQueryNode> QueryNodes;
+    mutable std::vector<const FBody*> QueryItems;
+    mutable bool bQueryTreeStale = true;
+    mutable bool bQueryTreeMoved = true;
+    friend struct FQueryTreeBuilder;
 };

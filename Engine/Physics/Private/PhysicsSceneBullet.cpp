@@ -327,6 +327,10 @@ void FPhysicsSceneBullet::CreateSkeletalBodies(USkeletalMeshComponent* Component
         Made.push_back({BoneIndex, Bullet.CreateBody(D)});
     }
     std::sort(Made.begin(), Made.end(), [](const FMade& A, const FMade& B) { return A.BoneIndex < B.BoneIndex; });
+    if (!Made.empty())
+    {
+        State.RootRefInverse = Skeleton.ComputeComponentSpaceRefPose()[Made[0].BoneIndex].Inverse();
+    }
     for (const FMade& M : Made)
     {
         State.Bodies.push_back(M.Id);
@@ -618,13 +622,34 @@ void FPhysicsSceneBullet::WriteBack(FComponentState& State)
         return;
     }
     bool bAny = false;
+    bool bAllAsleep = true;
     for (FBulletBodyId Id : State.Bodies)
     {
-        bAny = bAny || EffectiveBlendWeight(State, Id) > 0.f;
+        if (EffectiveBlendWeight(State, Id) > 0.f)
+        {
+            bAny = true;
+            bAllAsleep = bAllAsleep && Bullet.IsSimulating(Id) && !Bullet.IsAwake(Id);
+        }
     }
     if (!bAny)
     {
         return;
+    }
+    // Nothing to do while the weighted bodies sleep, the component stands still and nobody has
+    // written another pose since ours.
+    if (bAllAsleep && Component->GetComponentTransform().Equals(State.LastTransform, 0.0) &&
+        Skeletal->GetComponentSpaceTransforms().size() == State.WrittenPose.size())
+    {
+        const std::vector<FTransform>& Current = Skeletal->GetComponentSpaceTransforms();
+        bool bSame = true;
+        for (std::size_t I = 0; I < Current.size() && bSame; ++I)
+        {
+            bSame = Current[I].Equals(State.WrittenPose[I], 0.0);
+        }
+        if (bSame)
+        {
+            return;
+        }
     }
     const FReferenceSkeleton& Skeleton = Mesh->GetRefSkeleton();
     const FVector Scale = Component->GetComponentTransform().GetScale3D();
@@ -633,10 +658,8 @@ void FPhysicsSceneBullet::WriteBack(FComponentState& State)
     const FBulletBodyId Root = State.Bodies[0];
     if (Bullet.IsSimulating(Root) && EffectiveBlendWeight(State, Root) >= 1.f)
     {
-        const std::vector<FTransform> RefCS = Skeleton.ComputeComponentSpaceRefPose();
-        const FTransform RootRef = RefCS[Bodies[Root].BoneIndex];
         const FTransform RootWorld = ToF(Bullet.GetTransform(Root), Scale);
-        const FTransform NewComponent = RootRef.Inverse() * RootWorld;
+        const FTransform NewComponent = State.RootRefInverse * RootWorld;
         Component->SetWorldTransform(FTransform(NewComponent.GetRotation().GetNormalized(), NewComponent.GetLocation(), Scale),
                                      false, nullptr, ETeleportType::None);
     }
@@ -678,6 +701,7 @@ void FPhysicsSceneBullet::WriteBack(FComponentState& State)
         Pose[I] = Parent >= 0 ? Local * ParentNew : Local;
     }
     Skeletal->SetComponentSpaceTransforms(Pose);
+    State.WrittenPose = Skeletal->GetComponentSpaceTransforms();
     State.LastTransform = Component->GetComponentTransform();
 }
 
@@ -818,7 +842,7 @@ bool FPhysicsSceneBullet::Trace(std::vector<FHitResult>& OutHits, const FVector&
                                 const FQuat& Rot, const FCollisionShape* Shape, const FBulletQuery& Query,
                                 const FCollisionQueryParams& Params) const
 {
-    std::vector<FBulletHit> Hits;
+    thread_local std::vector<FBulletHit> Hits;
     bool bResult;
     if (!Shape || Shape->IsLine() || Shape->IsNearlyZero())
     {
@@ -836,7 +860,7 @@ bool FPhysicsSceneBullet::LineTraceSingleByChannel(FHitResult& OutHit, const FVe
                                                    ECollisionChannel TraceChannel, const FCollisionQueryParams& Params,
                                                    const FCollisionResponseParams& ResponseParams) const
 {
-    std::vector<FHitResult> Hits;
+    thread_local std::vector<FHitResult> Hits;
     const bool bHit = Trace(Hits, Start, End, FQuat::Identity, nullptr,
                             MakeChannelQuery(TraceChannel, Params, ResponseParams, false), Params);
     OutHit = bHit && !Hits.empty() ? Hits[0] : FHitResult(Start, End);

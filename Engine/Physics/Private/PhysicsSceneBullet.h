@@ -161,6 +161,9 @@ private:
         std::vector<FBulletJointId> Joints;
         FTransform LastTransform = FTransform::Identity;
         std::uint64_t Group = 0;
+        // Skeletal write-back: the pose last written, and the root body's bone in the reference pose.
+        std::vector<FTransform> WrittenPose;
+        FTransform RootRefInverse = FTransform::Identity;
     };
 
     FComponentState* FindState(const UPrimitiveComponent* Component);

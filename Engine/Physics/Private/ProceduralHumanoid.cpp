@@ -115,7 +115,8 @@ constexpr FBodyRow BodyRows[] = {
 
 // Joints of each body to its parent body (degrees). The frame's X runs from the bone to its body's
 // centre, Z is the bend axis (positive bends toward Flex), Y = Z x X. Limits are given for the left
-// side; the right side mirrors twist and side swing.
+// side; the right side mirrors twist and side swing. Elbows and knees are plain hinges (a zero range
+// locks an axis).
 struct FJointRow
 {
     const char* Child;
@@ -133,16 +134,16 @@ constexpr FJointRow JointRows[] = {
     {"neck_01", "spine_03", 0.f, 1.f, 0.f, -30.f, 30.f, -25.f, 25.f, -30.f, 40.f},
     {"head", "neck_01", 0.f, 1.f, 0.f, -40.f, 40.f, -25.f, 25.f, -35.f, 35.f},
     {"upperarm_l", "spine_03", 0.f, 1.f, 0.f, -45.f, 45.f, -85.f, 30.f, -45.f, 110.f},
-    {"lowerarm_l", "upperarm_l", 0.f, 1.f, 0.f, -60.f, 60.f, -5.f, 5.f, -5.f, 140.f},
+    {"lowerarm_l", "upperarm_l", 0.f, 1.f, 0.f, 0.f, 0.f, 0.f, 0.f, -5.f, 140.f},
     {"hand_l", "lowerarm_l", 0.f, 1.f, 0.f, -10.f, 10.f, -25.f, 25.f, -60.f, 60.f},
     {"upperarm_r", "spine_03", 0.f, 1.f, 0.f, -45.f, 45.f, -85.f, 30.f, -45.f, 110.f},
-    {"lowerarm_r", "upperarm_r", 0.f, 1.f, 0.f, -60.f, 60.f, -5.f, 5.f, -5.f, 140.f},
+    {"lowerarm_r", "upperarm_r", 0.f, 1.f, 0.f, 0.f, 0.f, 0.f, 0.f, -5.f, 140.f},
     {"hand_r", "lowerarm_r", 0.f, 1.f, 0.f, -10.f, 10.f, -25.f, 25.f, -60.f, 60.f},
     {"thigh_l", "pelvis", 0.f, 1.f, 0.f, -30.f, 30.f, -45.f, 20.f, -20.f, 100.f},
-    {"calf_l", "thigh_l", 0.f, -1.f, 0.f, -5.f, 5.f, -3.f, 3.f, -2.f, 140.f},
+    {"calf_l", "thigh_l", 0.f, -1.f, 0.f, 0.f, 0.f, 0.f, 0.f, -2.f, 140.f},
     {"foot_l", "calf_l", 0.f, 0.f, 1.f, -10.f, 10.f, -20.f, 20.f, -45.f, 25.f},
     {"thigh_r", "pelvis", 0.f, 1.f, 0.f, -30.f, 30.f, -45.f, 20.f, -20.f, 100.f},
-    {"calf_r", "thigh_r", 0.f, -1.f, 0.f, -5.f, 5.f, -3.f, 3.f, -2.f, 140.f},
+    {"calf_r", "thigh_r", 0.f, -1.f, 0.f, 0.f, 0.f, 0.f, 0.f, -2.f, 140.f},
     {"foot_r", "calf_r", 0.f, 0.f, 1.f, -10.f, 10.f, -20.f, 20.f, -45.f, 25.f},
 };
 
