@@ -37,16 +37,14 @@ FRenderDevice* FRenderDevice::Get()
     return Instance().get();
 }
 
-bool FRenderDevice::Create(bool bWindow, const std::string& Title, int Width, int Height, bool bVSync, bool bFullscreen,
-                           std::string& OutError)
+bool FRenderDevice::Create(bool bWindow, const FWindowSettings& Window, std::string& OutError)
 {
     if (Instance())
     {
         return true;
     }
     std::unique_ptr<FRenderDevice> Device(new FRenderDevice());
-    Device->Context = bWindow ? FGLContext::CreateWindow(Title, Width, Height, bVSync, bFullscreen, OutError)
-                              : FGLContext::CreateHeadless(OutError);
+    Device->Context = bWindow ? FGLContext::CreateWindow(Window, OutError) : FGLContext::CreateHeadless(OutError);
     if (!Device->Context)
     {
         return false;

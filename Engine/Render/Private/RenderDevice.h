@@ -72,8 +72,7 @@ class FRenderDevice
 public:
     static FRenderDevice* Get();
     // Opens the context (headless or a window) and builds the programs; false with OutError.
-    static bool Create(bool bWindow, const std::string& Title, int Width, int Height, bool bVSync, bool bFullscreen,
-                       std::string& OutError);
+    static bool Create(bool bWindow, const FWindowSettings& Window, std::string& OutError);
     static void Destroy();
 
     FGLContext& GetContext() { return *Context; }

@@ -26,6 +26,11 @@
 
 #include "World/EngineHooks.h"
 
+#include "Core/CommandLine.h"
+#include "Core/Parse.h"
+
+#include <algorithm>
+
 namespace
 {
 struct FModuleState
@@ -88,10 +93,52 @@ void RegisterClasses()
 }
 } // namespace
 
-bool FRenderModule::Startup(const FRenderStartupParams& Params)
+void FRenderModule::ApplyCommandLine(const std::string& CommandLine, FRenderStartupParams& InOutParams)
+{
+    if (FParse::Param(CommandLine, "fullscreen"))
+    {
+        InOutParams.bFullscreen = true;
+    }
+    if (FParse::Param(CommandLine, "windowed"))
+    {
+        InOutParams.bFullscreen = false;
+    }
+    int32_t Value = 0;
+    if (FParse::Value(CommandLine, "ResX=", Value) && Value > 0)
+    {
+        InOutParams.Width = std::clamp(Value, 320, 8192);
+    }
+    if (FParse::Value(CommandLine, "ResY=", Value) && Value > 0)
+    {
+        InOutParams.Height = std::clamp(Value, 320, 8192);
+    }
+    if (FParse::Value(CommandLine, "WinX=", Value))
+    {
+        InOutParams.WindowX = Value;
+    }
+    if (FParse::Value(CommandLine, "WinY=", Value))
+    {
+        InOutParams.WindowY = Value;
+    }
+    if (FParse::Param(CommandLine, "vsync"))
+    {
+        InOutParams.bVSync = true;
+    }
+    if (FParse::Param(CommandLine, "novsync"))
+    {
+        InOutParams.bVSync = false;
+    }
+}
+
+bool FRenderModule::Startup(const FRenderStartupParams& InParams)
 {
     RegisterClasses();
     FModuleState& Module = State();
+    FRenderStartupParams Params = InParams;
+    if (Params.Mode == ERenderMode::Window)
+    {
+        ApplyCommandLine(FCommandLine::Get(), Params);
+    }
     Module.Params = Params;
     Module.LastError.clear();
     if (Params.Mode == ERenderMode::None)
@@ -101,8 +148,15 @@ bool FRenderModule::Startup(const FRenderStartupParams& Params)
     if (!FRenderDevice::Get())
     {
         std::string Error;
-        if (!FRenderDevice::Create(Params.Mode == ERenderMode::Window, Params.Title, Params.Width, Params.Height,
-                                   Params.bVSync, Params.bFullscreen, Error))
+        FWindowSettings Window;
+        Window.Title = Params.Title;
+        Window.Width = Params.Width;
+        Window.Height = Params.Height;
+        Window.X = Params.WindowX;
+        Window.Y = Params.WindowY;
+        Window.bVSync = Params.bVSync;
+        Window.bFullscreen = Params.bFullscreen;
+        if (!FRenderDevice::Create(Params.Mode == ERenderMode::Window, Window, Error))
         {
             Module.LastError = Error;
             return false;

@@ -111,7 +111,7 @@ public:
         }
     }
 
-    bool Init(const std::string& Title, int Width, int Height, bool bVSync, bool bFullscreen, std::string& OutError)
+    bool Init(const FWindowSettings& Settings, std::string& OutError)
     {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         {
@@ -126,11 +126,13 @@ public:
         SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
         SDL_GL_SetAttribute(SDL_GL_FRAMEBUFFER_SRGB_CAPABLE, 1);
         Uint32 Flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-        if (bFullscreen)
+        if (Settings.bFullscreen)
         {
             Flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
         }
-        Window = SDL_CreateWindow(Title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, Width, Height, Flags);
+        const int X = Settings.X >= 0 ? Settings.X : static_cast<int>(SDL_WINDOWPOS_CENTERED);
+        const int Y = Settings.Y >= 0 ? Settings.Y : static_cast<int>(SDL_WINDOWPOS_CENTERED);
+        Window = SDL_CreateWindow(Settings.Title.c_str(), X, Y, Settings.Width, Settings.Height, Flags);
         if (!Window)
         {
             OutError = std::string("SDL: ") + SDL_GetError();
@@ -143,7 +145,7 @@ public:
             return false;
         }
         SDL_GL_MakeCurrent(Window, Context);
-        SDL_GL_SetSwapInterval(bVSync ? 1 : 0);
+        SDL_GL_SetSwapInterval(Settings.bVSync ? 1 : 0);
         return true;
     }
 
@@ -188,11 +190,10 @@ std::unique_ptr<FGLContext> FGLContext::CreateHeadless(std::string& OutError)
     return Result;
 }
 
-std::unique_ptr<FGLContext> FGLContext::CreateWindow(const std::string& Title, int Width, int Height, bool bVSync,
-                                                     bool bFullscreen, std::string& OutError)
+std::unique_ptr<FGLContext> FGLContext::CreateWindow(const FWindowSettings& Settings, std::string& OutError)
 {
     auto Result = std::make_unique<FSDLWindowContext>();
-    if (!Result->Init(Title, Width, Height, bVSync, bFullscreen, OutError))
+    if (!Result->Init(Settings, OutError))
     {
         return nullptr;
     }

@@ -3,6 +3,17 @@
 #include <memory>
 #include <string>
 
+struct FWindowSettings
+{
+    std::string Title;
+    int Width = 1280;
+    int Height = 720;
+    int X = -1; // negative: centred
+    int Y = -1;
+    bool bVSync = true;
+    bool bFullscreen = false;
+};
+
 // A current OpenGL 3.3 core context: either a window (SDL2, GLX underneath) for play, or a
 // surfaceless EGL context on Mesa for headless rendering into framebuffer objects.
 class FGLContext
@@ -23,6 +34,5 @@ public:
     // A surfaceless EGL context; null (with OutError filled) when EGL or the driver refuses.
     static std::unique_ptr<FGLContext> CreateHeadless(std::string& OutError);
     // An SDL2 window with a GL context; null without a display.
-    static std::unique_ptr<FGLContext> CreateWindow(const std::string& Title, int Width, int Height, bool bVSync,
-                                                    bool bFullscreen, std::string& OutError);
+    static std::unique_ptr<FGLContext> CreateWindow(const FWindowSettings& Settings, std::string& OutError);
 };

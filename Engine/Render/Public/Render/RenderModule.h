@@ -24,6 +24,9 @@ struct FRenderStartupParams
     // Window size, or the size of the off-screen game view headless (pixels).
     int Width = 1280;
     int Height = 720;
+    // Window position on the desktop; negative: centred.
+    int WindowX = -1;
+    int WindowY = -1;
     bool bVSync = true;
     bool bFullscreen = false;
     // Headless, the game view is drawn only for a screenshot unless this is set (tests).
@@ -33,8 +36,12 @@ struct FRenderStartupParams
 struct FRenderModule
 {
     // False (with GetLastError) when the context could not be made; the classes are registered
-    // either way and the end-frame hook is only added with a context.
+    // either way and the end-frame hook is only added with a context. A window takes the
+    // process command line's switches first (ApplyCommandLine).
     static bool Startup(const FRenderStartupParams& Params = {});
+    // The window switches of a command line: -fullscreen, -windowed (wins over -fullscreen),
+    // ResX=, ResY= (320 to 8192), WinX=, WinY=, -vsync, -novsync (wins over -vsync).
+    static void ApplyCommandLine(const std::string& CommandLine, FRenderStartupParams& InOutParams);
     // Removes the hook and closes the context.
     static void Shutdown();
 
