@@ -150,6 +150,7 @@ void PrintReport(const char* ProgramName, const FEngineLoop& Loop, const FRunRec
     const UEngine* Engine = Loop.GetEngine();
     const UWorld* World = Engine ? Engine->GetCurrentWorld() : nullptr;
     std::printf("%s %s\n", ProgramName, FEngineVersion::Current().ToString().c_str());
+    std::printf("game command line: %s\n", FCommandLine::Get().c_str());
     std::printf("frames: %lld (%.3f s of world time)\n", static_cast<long long>(Loop.GetFramesRun()),
                 World ? World->GetTimeSeconds() : 0.0);
     std::printf("level changes: %zu\n", Record.Levels.size());
