@@ -23,7 +23,7 @@ struct FPlane
     float D;
 };
 
-struct FPiece
+struct FFragment
 {
     FConvexHull Hull;
     std::vector<FPlane> Cuts; // outward normals of the faces made by cuts
@@ -104,61 +104,61 @@ bool UBlastMesh::BuildFromPoints(const std::vector<FVector>& Points, int32_t Chu
     {
         Input.push_back(btVector3(static_cast<float>(P.X), static_cast<float>(P.Y), static_cast<float>(P.Z)));
     }
-    FPiece Whole;
+    FFragment Whole;
     if (!RBLBuildConvexHull(Input, Whole.Hull))
     {
         return false;
     }
-    std::vector<FPiece> Pieces{Whole};
+    std::vector<FFragment> Fragments{Whole};
     const FRandomStream Stream(Seed);
     const int32_t Wanted = std::max(ChunkCount, 1);
-    // Seeded planar cuts: the largest piece is cut through a point near its centre along a random
-    // direction; a cut that leaves a sliver (under 8% of the piece) is drawn again.
-    for (int32_t Attempt = 0; static_cast<int32_t>(Pieces.size()) < Wanted && Attempt < Wanted * 40; ++Attempt)
+    // Seeded planar cuts: the largest fragment is cut through a point near its centre along a random
+    // direction; a cut that leaves a sliver (under 8% of the fragment) is drawn again.
+    for (int32_t Attempt = 0; static_cast<int32_t>(Fragments.size()) < Wanted && Attempt < Wanted * 40; ++Attempt)
     {
         std::size_t Largest = 0;
-        for (std::size_t I = 1; I < Pieces.size(); ++I)
+        for (std::size_t I = 1; I < Fragments.size(); ++I)
         {
-            if (Pieces[I].Hull.Volume > Pieces[Largest].Hull.Volume)
+            if (Fragments[I].Hull.Volume > Fragments[Largest].Hull.Volume)
             {
                 Largest = I;
             }
         }
-        const FPiece& Piece = Pieces[Largest];
+        const FFragment& Fragment = Fragments[Largest];
         btVector3 Min, Max;
-        Piece.Hull.GetBounds(Min, Max);
+        Fragment.Hull.GetBounds(Min, Max);
         const btVector3 Size = Max - Min;
-        // Favour cuts across the piece's longest side so chunks stay compact.
+        // Favour cuts across the fragment's longest side so chunks stay compact.
         btVector3 N = RandomUnitVector(Stream);
         const int Long = Size.maxAxis();
         N[Long] += (N[Long] >= 0.f ? 1.f : -1.f);
         N.normalize();
         const btVector3 Offset((Stream.GetFraction() - 0.5f) * 0.3f * Size.x(), (Stream.GetFraction() - 0.5f) * 0.3f * Size.y(),
                                (Stream.GetFraction() - 0.5f) * 0.3f * Size.z());
-        const btVector3 Through = Piece.Hull.Centroid + Offset;
+        const btVector3 Through = Fragment.Hull.Centroid + Offset;
         const float D = N.dot(Through);
-        FPiece A, B;
-        if (!RBLClipConvexHull(Piece.Hull, N, D, A.Hull) || !RBLClipConvexHull(Piece.Hull, -N, -D, B.Hull))
+        FFragment A, B;
+        if (!RBLClipConvexHull(Fragment.Hull, N, D, A.Hull) || !RBLClipConvexHull(Fragment.Hull, -N, -D, B.Hull))
         {
             continue;
         }
-        if (A.Hull.Volume < 0.08f * Piece.Hull.Volume || B.Hull.Volume < 0.08f * Piece.Hull.Volume)
+        if (A.Hull.Volume < 0.08f * Fragment.Hull.Volume || B.Hull.Volume < 0.08f * Fragment.Hull.Volume)
         {
             continue;
         }
-        A.Cuts = Piece.Cuts;
+        A.Cuts = Fragment.Cuts;
         A.Cuts.push_back({N, D});
-        B.Cuts = Piece.Cuts;
+        B.Cuts = Fragment.Cuts;
         B.Cuts.push_back({-N, -D});
-        Pieces[Largest] = std::move(A);
-        Pieces.push_back(std::move(B));
+        Fragments[Largest] = std::move(A);
+        Fragments.push_back(std::move(B));
     }
 
-    Chunks.resize(Pieces.size());
+    Chunks.resize(Fragments.size());
     std::vector<FVector> AllPoints;
-    for (std::size_t I = 0; I < Pieces.size(); ++I)
+    for (std::size_t I = 0; I < Fragments.size(); ++I)
     {
-        const FConvexHull& Hull = Pieces[I].Hull;
+        const FConvexHull& Hull = Fragments[I].Hull;
         FBlastChunk& Chunk = Chunks[I];
         Chunk.Centroid = FVector(Hull.Centroid.x(), Hull.Centroid.y(), Hull.Centroid.z());
         Chunk.Volume = Hull.Volume;
@@ -172,7 +172,7 @@ bool UBlastMesh::BuildFromPoints(const std::vector<FVector>& Points, int32_t Chu
             const btVector3& N = Hull.PlaneNormals[F];
             const float D = Hull.PlaneDistances[F];
             bool bInterior = false;
-            for (const FPlane& Cut : Pieces[I].Cuts)
+            for (const FPlane& Cut : Fragments[I].Cuts)
             {
                 const float Scale = std::max(1.f, std::fabs(D));
                 if (N.dot(Cut.N) > 0.999f && std::fabs(D - Cut.D) < 0.01f * Scale)
@@ -195,11 +195,11 @@ bool UBlastMesh::BuildFromPoints(const std::vector<FVector>& Points, int32_t Chu
             }
         }
     }
-    for (std::size_t I = 0; I < Pieces.size(); ++I)
+    for (std::size_t I = 0; I < Fragments.size(); ++I)
     {
-        for (std::size_t J = I + 1; J < Pieces.size(); ++J)
+        for (std::size_t J = I + 1; J < Fragments.size(); ++J)
         {
-            if (Touching(Pieces[I].Hull, Pieces[J].Hull))
+            if (Touching(Fragments[I].Hull, Fragments[J].Hull))
             {
                 Chunks[I].Neighbours.push_back(static_cast<int32_t>(J));
                 Chunks[J].Neighbours.push_back(static_cast<int32_t>(I));

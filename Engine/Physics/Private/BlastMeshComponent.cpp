@@ -136,7 +136,7 @@ int32_t UBlastMeshComponent::ApplyRadialDamage(const FVector& Origin, float Dama
     {
         if (A.Chunks.size() < 2)
         {
-            continue; // already a free piece
+            continue; // already a free fragment
         }
         const FTransform Frame(GetActorFrame(A).GetRotation(), GetActorFrame(A).GetLocation(), Scale);
         for (int32_t Chunk : A.Chunks)
@@ -191,12 +191,12 @@ int32_t UBlastMeshComponent::ApplyRadialDamage(const FVector& Origin, float Dama
         }
         for (int32_t Chunk : Loose)
         {
-            FActor Piece;
-            Piece.Index = NextActorIndex++;
-            Piece.Chunks = {Chunk};
-            Piece.Frame = Frame;
-            Piece.bSimulate = true;
-            Split.push_back(Piece);
+            FActor Fragment;
+            Fragment.Index = NextActorIndex++;
+            Fragment.Chunks = {Chunk};
+            Fragment.Frame = Frame;
+            Fragment.bSimulate = true;
+            Split.push_back(Fragment);
             ++Freed;
         }
         // What is left falls apart into the groups that still touch; the largest keeps the actor.
@@ -244,31 +244,31 @@ int32_t UBlastMeshComponent::ApplyRadialDamage(const FVector& Origin, float Dama
                          [&](const auto& L, const auto& R) { return Volume(L) > Volume(R); });
         for (std::size_t I = 0; I < Islands.size(); ++I)
         {
-            FActor Piece;
-            Piece.Index = I == 0 ? A.Index : NextActorIndex++;
-            Piece.Chunks = Islands[I];
-            Piece.Frame = Frame;
-            Piece.bSimulate = I == 0 ? A.bSimulate : true;
-            (I == 0 ? Result : Split).push_back(Piece);
+            FActor Fragment;
+            Fragment.Index = I == 0 ? A.Index : NextActorIndex++;
+            Fragment.Chunks = Islands[I];
+            Fragment.Frame = Frame;
+            Fragment.bSimulate = I == 0 ? A.bSimulate : true;
+            (I == 0 ? Result : Split).push_back(Fragment);
         }
-        // The pieces start with the motion of the actor they came from.
-        for (FActor& Piece : Split)
+        // The fragments start with the motion of the actor they came from.
+        for (FActor& Fragment : Split)
         {
-            if (Scene && !Scene->IsValidBody(Piece.Body))
+            if (Scene && !Scene->IsValidBody(Fragment.Body))
             {
-                Piece.Body = Scene->CreateChunkBody(this, Piece.Index, Piece.Chunks, Piece.Frame, Piece.bSimulate);
-                Scene->SetLinearVelocity(Piece.Body, Velocity, false);
-                Scene->SetAngularVelocityInRadians(Piece.Body, Spin, false);
+                Fragment.Body = Scene->CreateChunkBody(this, Fragment.Index, Fragment.Chunks, Fragment.Frame, Fragment.bSimulate);
+                Scene->SetLinearVelocity(Fragment.Body, Velocity, false);
+                Scene->SetAngularVelocityInRadians(Fragment.Body, Spin, false);
                 if (Impulse != 0.f)
                 {
-                    Scene->AddRadialImpulse(Piece.Body, Origin, MaxRadius, Impulse, RIF_Linear, false);
+                    Scene->AddRadialImpulse(Fragment.Body, Origin, MaxRadius, Impulse, RIF_Linear, false);
                 }
             }
         }
     }
-    for (FActor& Piece : Split)
+    for (FActor& Fragment : Split)
     {
-        Result.push_back(Piece);
+        Result.push_back(Fragment);
     }
     Actors = std::move(Result);
     std::sort(Actors.begin(), Actors.end(), [](const FActor& L, const FActor& R) { return L.Index < R.Index; });

@@ -860,7 +860,7 @@ btTransform FBulletScene::GetTransform(FBulletBodyId Id) const
     return BulletToBodyFrame(B->Rigid->getWorldTransform(), B->ComOffset);
 }
 
-void FBulletScene::SetTransform(FBulletBodyId Id, const btTransform& Transform, bool bTeleport)
+void FBulletScene::SetTransform(FBulletBodyId Id, const btTransform& Transform)
 {
     FBody* B = Find(Id);
     if (!B)
@@ -868,19 +868,6 @@ void FBulletScene::SetTransform(FBulletBodyId Id, const btTransform& Transform, 
         return;
     }
     const btTransform New = BodyFrameToBullet(Transform, B->ComOffset);
-    if (B->IsSimulating() && !bTeleport)
-    {
-        // Without a teleport the body's velocity carries it there over the next step.
-        const btTransform Old = B->Rigid->getWorldTransform();
-        const float H = MaxSubstep;
-        B->Rigid->setLinearVelocity((New.getOrigin() - Old.getOrigin()) / H);
-        btVector3 Axis;
-        btScalar Angle;
-        btTransformUtil::calculateDiffAxisAngleQuaternion(Old.getRotation(), New.getRotation(), Axis, Angle);
-        B->Rigid->setAngularVelocity(Axis * (Angle / H));
-        B->Rigid->activate(true);
-        return;
-    }
     B->Rigid->setWorldTransform(New);
     B->Rigid->setInterpolationWorldTransform(New);
     B->Desc.Transform = Transform;

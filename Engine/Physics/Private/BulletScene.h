@@ -140,10 +140,10 @@ public:
     std::uint8_t GetSurface(FBulletBodyId Id) const;
     void SetSurface(FBulletBodyId Id, std::uint8_t Surface);
 
-    // World transform of the body frame (cm). Teleport keeps velocities; a move of a non-simulated body
-    // updates its bounds at once so queries see it.
+    // World transform of the body frame (cm). A move keeps the velocities and updates the bounds at
+    // once, so queries see it.
     btTransform GetTransform(FBulletBodyId Id) const;
-    void SetTransform(FBulletBodyId Id, const btTransform& Transform, bool bTeleport = true);
+    void SetTransform(FBulletBodyId Id, const btTransform& Transform);
     btVector3 GetScale(FBulletBodyId Id) const;
     // New shapes and/or scale: the Bullet shape is rebuilt, motion kept.
     void SetShapes(FBulletBodyId Id, const std::vector<FBulletShapeDesc>& Shapes, const btVector3& Scale);

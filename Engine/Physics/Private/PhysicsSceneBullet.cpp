@@ -431,7 +431,7 @@ void FPhysicsSceneBullet::UpdatePhysicsShape(UPrimitiveComponent* Component)
     }
     if (State->Kind == EKind::Chunks)
     {
-        return; // the pieces keep the asset's shapes
+        return; // the fragments keep the asset's shapes
     }
     // Keep the motion of simulated bodies across the rebuild.
     struct FMotion
@@ -458,7 +458,7 @@ void FPhysicsSceneBullet::UpdatePhysicsShape(UPrimitiveComponent* Component)
         {
             if (M.Bone == Info.BoneName && M.bSim && Bullet.IsSimulating(Id))
             {
-                Bullet.SetTransform(Id, M.Frame, true);
+                Bullet.SetTransform(Id, M.Frame);
                 Bullet.SetLinearVelocity(Id, M.V);
                 Bullet.SetAngularVelocity(Id, M.W);
                 Info.BlendWeight = M.Weight;
@@ -510,7 +510,7 @@ void FPhysicsSceneBullet::UpdateBodyTransform(UPrimitiveComponent* Component, ET
             {
                 continue;
             }
-            Bullet.SetTransform(Id, ToBt(World), true);
+            Bullet.SetTransform(Id, ToBt(World));
             if (Teleport == ETeleportType::ResetPhysics)
             {
                 Bullet.SetLinearVelocity(Id, btVector3(0, 0, 0));
@@ -526,7 +526,7 @@ void FPhysicsSceneBullet::UpdateBodyTransform(UPrimitiveComponent* Component, ET
         SyncKinematicBones(*State, true);
         break;
     case EKind::Chunks:
-        // Pieces still joined to the component follow it; freed pieces fly on.
+        // Fragments still joined to the component follow it; freed fragments fly on.
         if (Teleport != ETeleportType::None)
         {
             TeleportBodies(Component, World);
@@ -536,7 +536,7 @@ void FPhysicsSceneBullet::UpdateBodyTransform(UPrimitiveComponent* Component, ET
         {
             if (!Bullet.IsSimulating(Id))
             {
-                Bullet.SetTransform(Id, ToBt(World), true);
+                Bullet.SetTransform(Id, ToBt(World));
             }
         }
         break;
@@ -570,7 +570,7 @@ void FPhysicsSceneBullet::SyncKinematicBones(FComponentState& State, bool bForce
             continue; // simulated, or held where it was put
         }
         const FTransform Bone = Skeletal->GetBoneTransform(Bodies[Id].BoneIndex);
-        Bullet.SetTransform(Id, btTransform(ToBt(Bone.GetRotation().GetNormalized()), ToBt(Bone.GetLocation())), true);
+        Bullet.SetTransform(Id, btTransform(ToBt(Bone.GetRotation().GetNormalized()), ToBt(Bone.GetLocation())));
     }
 }
 
@@ -1240,7 +1240,7 @@ FTransform FPhysicsSceneBullet::GetBodyTransform(FPhysicsBodyHandle Body) const
 void FPhysicsSceneBullet::SetBodyTransform(FPhysicsBodyHandle Body, const FTransform& Transform,
                                            ETeleportType Teleport)
 {
-    Bullet.SetTransform(Body.Id, ToBt(Transform), true);
+    Bullet.SetTransform(Body.Id, ToBt(Transform));
     if (Teleport == ETeleportType::ResetPhysics)
     {
         Bullet.SetLinearVelocity(Body.Id, btVector3(0, 0, 0));
@@ -1358,7 +1358,7 @@ void FPhysicsSceneBullet::TeleportBodies(UPrimitiveComponent* Component, const F
         const FTransform Moved = B.GetRelativeTransform(Old) * New;
         const btVector3 V = Bullet.GetLinearVelocity(Id);
         const btVector3 W = Bullet.GetAngularVelocity(Id);
-        Bullet.SetTransform(Id, ToBt(Moved), true);
+        Bullet.SetTransform(Id, ToBt(Moved));
         Bullet.SetLinearVelocity(Id, ToBt(Turn.RotateVector(ToF(V))));
         Bullet.SetAngularVelocity(Id, ToBt(Turn.RotateVector(ToF(W))));
     }
@@ -1366,7 +1366,7 @@ void FPhysicsSceneBullet::TeleportBodies(UPrimitiveComponent* Component, const F
 }
 
 // ---------------------------------------------------------------------------------------------------
-// Fracture pieces
+// Fracture fragments
 
 FPhysicsBodyHandle FPhysicsSceneBullet::CreateChunkBody(UBlastMeshComponent* Component, int32_t ActorIndex,
                                                         const std::vector<int32_t>& Chunks, const FTransform& Frame,

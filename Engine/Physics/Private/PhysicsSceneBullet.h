@@ -127,7 +127,7 @@ public:
                                              bool bIncludeSelf) override;
     void TeleportBodies(UPrimitiveComponent* Component, const FTransform& NewComponentTransform) override;
 
-    // ---- fracture support (the destructible component builds its pieces through these) ----
+    // ---- fracture support (the destructible component builds its fragments through these) ----
     // A body for a set of chunks of Component's fracture asset, its frame at Frame (world, no scale).
     FPhysicsBodyHandle CreateChunkBody(UBlastMeshComponent* Component, int32_t ActorIndex,
                                        const std::vector<int32_t>& Chunks, const FTransform& Frame, bool bSimulate);

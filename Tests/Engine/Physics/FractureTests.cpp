@@ -126,7 +126,7 @@ TEST(Fracture, RadialDamageFreesEveryChunkAndResetMakesItWhole)
     // A second blast finds nothing left to break.
     EXPECT_EQ(Crate->ApplyRadialDamage({0, 0, 200}, 100.f, 20000.f, 21000.f), 0);
 
-    // The pieces fall onto the floor.
+    // The fragments fall onto the floor.
     W.Step(120);
     for (int32_t I = 0; I < 8; ++I)
     {
@@ -170,7 +170,7 @@ TEST(Fracture, DamageNearOneCornerFreesOnlyWhatItReaches)
         Counted += static_cast<int32_t>(Crate->GetActorChunks(Actor).size());
     }
     EXPECT_EQ(Counted, 12);
-    // The biggest remaining piece keeps actor 0 and stays in place.
+    // The biggest remaining fragment keeps actor 0 and stays in place.
     ASSERT_FALSE(Crate->GetActorChunks(0).empty());
     EXPECT_FALSE(W.Scene().IsSimulatingPhysics(Crate->GetActorBody(0)));
 }

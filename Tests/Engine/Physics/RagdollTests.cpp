@@ -215,3 +215,23 @@ TEST(Ragdoll, TeleportMovesTheWholeRagdollRigidly)
     EXPECT_TRUE((HeadAfter - Head).Equals({1000, 0, 0}, 0.05));
     EXPECT_TRUE(Scene.GetLinearVelocity(Scene.FindBody(Body, "pelvis")).Equals(Velocity, 0.01));
 }
+
+TEST(Ragdoll, SameStartGivesTheSameFallBitForBit)
+{
+    auto Fall = [] {
+        FPhysicsTestWorld W;
+        W.SpawnBox({0, 0, -50}, {1000, 1000, 50});
+        USkeletalMeshComponent* Body = SpawnHuman(W, {0, 0, 80});
+        Body->SetSimulatePhysics(true);
+        W.Scene().AddImpulse(W.Scene().FindBody(Body, "head"), {300, 120, 0}, true);
+        W.Step(120, 1.f / 90.f);
+        return Body->GetComponentSpaceTransforms();
+    };
+    const std::vector<FTransform> A = Fall();
+    const std::vector<FTransform> B = Fall();
+    ASSERT_EQ(A.size(), B.size());
+    for (std::size_t I = 0; I < A.size(); ++I)
+    {
+        EXPECT_TRUE(A[I].Equals(B[I], 0.0)) << I;
+    }
+}

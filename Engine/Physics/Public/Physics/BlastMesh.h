@@ -11,7 +11,7 @@
 
 class UStaticMesh;
 
-// One convex piece of a fractured mesh, in the source mesh's space (cm). Triangles keep the source's
+// One convex fragment of a fractured mesh, in the source mesh's space (cm). Triangles keep the source's
 // outer surface as material 0 and mark cut faces with the interior material (the asset's last slot).
 struct FBlastChunk
 {
@@ -35,7 +35,7 @@ public:
 
     static constexpr float ChunkHealth = 10.f;
 
-    // Cuts the hull of Mesh's vertices into ChunkCount pieces (at least 1). False, with no chunks,
+    // Cuts the hull of Mesh's vertices into ChunkCount fragments (at least 1). False, with no chunks,
     // when the mesh has no volume.
     bool BuildFromStaticMesh(const UStaticMesh& Mesh, int32_t ChunkCount, int32_t Seed);
     bool BuildFromPoints(const std::vector<FVector>& Points, int32_t ChunkCount, int32_t Seed);

@@ -14,7 +14,7 @@ class UBlastMesh;
 // A destructible mesh in place of the destruction plug-in. It shows a fractured asset as actors: sets
 // of chunks that move as one rigid body. Reset leaves one whole actor (index 0) that stays where the
 // component is; radial damage frees the chunks it breaks, each into an actor of its own that
-// simulates, and pieces that lose their connection to the rest fly off as actors too. Actor indices
+// simulates, and fragments that lose their connection to the rest fly off as actors too. Actor indices
 // are never reused until the next reset. Chunk bodies use the component's collision settings.
 class UBlastMeshComponent : public UMeshComponent
 {
@@ -23,7 +23,7 @@ public:
 
     UBlastMeshComponent();
 
-    // Takes a fractured asset (null removes every piece) and resets to one whole actor.
+    // Takes a fractured asset (null removes every fragment) and resets to one whole actor.
     void SetBlastMesh(UBlastMesh* NewBlastMesh);
     UBlastMesh* GetBlastMesh() const { return BlastMesh; }
     // Back to one whole, undamaged actor at the component.

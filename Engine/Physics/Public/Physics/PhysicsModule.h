@@ -17,7 +17,7 @@ struct FPhysicsModule
 
     // Makes the mesh at MeshPath breakable: its fractured twin "/Game/RBL/Blast/BM_<Name>.BM_<Name>"
     // (Name = the mesh's asset name) is built on first lookup from the mesh's hull, cut into ChunkCount
-    // pieces with a seed from the name. False when the path is refused.
+    // fragments with a seed from the name. False when the path is refused.
     static bool RegisterBreakableMesh(std::string_view MeshPath, int32_t ChunkCount = 12);
     // The twin's object path for a mesh asset name ("SM_Crate" -> "/Game/RBL/Blast/BM_SM_Crate.BM_SM_Crate").
     static std::string_view GetBlastFolder() { return "/Game/RBL/Blast/"; }

@@ -35,7 +35,7 @@ struct FPhysicsBodyHandle
 // physics state when the component is registered, tells the scene when its collision settings or its
 // transform change, and destroys the state when the component goes. A primitive has one body (bone
 // None); a skeletal mesh component has one body per bone of its physics asset; a fractured mesh one per
-// piece. The scene steps inside the world's physics step and writes simulated transforms back to the
+// fragment. The scene steps inside the world's physics step and writes simulated transforms back to the
 // components (bone poses for skeletal meshes). Game thread only.
 class IPhysicsScene
 {
@@ -198,8 +198,7 @@ public:
 
     // World transform of the body's frame (its bone, or its component); identity when invalid.
     virtual FTransform GetBodyTransform(FPhysicsBodyHandle Body) const = 0;
-    // Moves the body; with a teleport its velocities are kept, otherwise a simulating body's velocity
-    // takes up the move over the next step.
+    // Moves the body at once, keeping its velocities (ResetPhysics zeroes them).
     virtual void SetBodyTransform(FPhysicsBodyHandle Body, const FTransform& Transform,
                                   ETeleportType Teleport = ETeleportType::TeleportPhysics) = 0;
     virtual FVector GetBodyCenterOfMass(FPhysicsBodyHandle Body) const = 0;
