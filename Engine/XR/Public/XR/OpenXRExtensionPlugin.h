@@ -13,7 +13,7 @@ typedef struct XrSession_T* XrSession;
 // instance and sessions registers one under GetModularFeatureName(). The OpenXR layer asks every
 // registered plug-in for its extensions when it creates its instance, so plug-ins register
 // before that (in an early start-up step). A plug-in whose required extensions the runtime does
-// not offer takes no part; optional extensions are enabled only when offered.
+// not offer is left out; optional extensions are enabled only when offered.
 class IOpenXRExtensionPlugin : public IModularFeature
 {
 public:
