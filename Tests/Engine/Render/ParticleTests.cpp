@@ -258,3 +258,25 @@ TEST_F(ParticleSystems, ResizeKeepsLiveParticlesAndSetsTheCapacity)
     EXPECT_EQ(Instance.ActiveParticles, 5);
     EXPECT_FALSE(Instance.Resize(-1, true));
 }
+
+TEST_F(ParticleSystems, RadialVelocityBurstsOutFromTheOrigin)
+{
+    UParticleSystem* System = NewObject<UParticleSystem>(nullptr);
+    UParticleLODLevel* Level = System->AddEmitter(FName("Puff"))->GetLODLevel(0);
+    Level->RequiredModule->EmitterLoops = 1;
+    Level->SpawnModule->BurstList.push_back({40, -1, 0.f});
+    Level->AddModule<UParticleModuleLifetime>()->Lifetime = {1.f, 1.f};
+    Level->AddModule<UParticleModuleVelocity>()->StartVelocityRadial = {200.f, 200.f};
+    UParticleSystemComponent* Component = Spawn(System);
+    Tick(10);
+    const FParticleEmitterInstance& Instance = *Component->EmitterInstances[0];
+    ASSERT_EQ(Instance.ActiveParticles, 40);
+    FVector Mean = FVector::ZeroVector;
+    for (int32_t I = 0; I < Instance.ActiveParticles; ++I)
+    {
+        const FVector V = Instance.GetParticle(I)->Velocity.ToDouble();
+        EXPECT_NEAR(V.Size(), 200.0, 1e-3);
+        Mean += V / 40.0;
+    }
+    EXPECT_LT(Mean.Size(), 100.0); // spread all round, not one way
+}

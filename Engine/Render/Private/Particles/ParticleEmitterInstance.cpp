@@ -407,7 +407,9 @@ void FParticleEmitterInstance::InitParticle(FBaseParticle& P, float SpawnTime)
             const float Radial = Draw(Stream, Vel->StartVelocityRadial);
             if (Radial != 0.f)
             {
-                V += Offset.GetSafeNormal() * static_cast<double>(Radial);
+                // Away from the emitter origin; a particle born at the origin takes a random way out.
+                const FVector Out = Offset.IsNearlyZero(1e-6) ? Stream.GetUnitVector() : Offset.GetSafeNormal();
+                V += EmitterToSimulation.GetMatrixWithoutScale().TransformVector(Out) * static_cast<double>(Radial);
             }
             Velocity += V;
         }

@@ -118,7 +118,7 @@ class UParticleModuleVelocity : public UParticleModule
 public:
     using Super = UParticleModule;
     FParticleVectorRange StartVelocity;
-    // Speed away from the emitter origin.
+    // Speed away from the emitter origin (in a random direction for a particle born at it).
     FParticleFloatRange StartVelocityRadial{0.f, 0.f};
     bool bInWorldSpace = false;
 };
