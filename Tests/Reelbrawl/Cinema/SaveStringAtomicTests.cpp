@@ -1,0 +1,141 @@
+// The whole-file writer: folders made, exact bytes, replacement of read-only targets, failures that
+// keep the old target, and no half-written target when the writing process is killed.
+#include "Cinema/RBLSaveStringAtomic.h"
+
+#include "Core/FileUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <random>
+#include <string>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+namespace
+{
+class SaveStringAtomic : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char Pattern[] = "/tmp/rbl-atomic-test-XXXXXX";
+        const char* Made = mkdtemp(Pattern);
+        ASSERT_NE(Made, nullptr);
+        Dir = Made;
+    }
+    void TearDown() override { FFileUtil::DeleteDirectory(Dir, true); }
+
+    std::string Read(const std::string& Path) const
+    {
+        std::string Text;
+        FFileUtil::LoadFileToString(Path, Text);
+        return Text;
+    }
+
+    std::string Dir;
+};
+
+TEST_F(SaveStringAtomic, MakesMissingFoldersAndLeavesNoTemporaryFile)
+{
+    const std::string Path = Dir + "/Runs/20260101_120000_42/run.json";
+    ASSERT_TRUE(RBLSaveStringAtomic(Path, "{\r\n\t\"version\": 1\r\n}"));
+    EXPECT_EQ(Read(Path), "{\r\n\t\"version\": 1\r\n}");
+    EXPECT_FALSE(FFileUtil::Exists(Path + ".tmp"));
+}
+
+TEST_F(SaveStringAtomic, EmptyTextGivesAnEmptyFile)
+{
+    const std::string Path = Dir + "/latest.txt";
+    ASSERT_TRUE(RBLSaveStringAtomic(Path, "old"));
+    ASSERT_TRUE(RBLSaveStringAtomic(Path, ""));
+    EXPECT_EQ(FFileUtil::FileSize(Path), 0);
+}
+
+TEST_F(SaveStringAtomic, WritesUtf8BytesWithoutByteOrderMark)
+{
+    const std::string Path = Dir + "/prompts.txt";
+    const std::string Text = "Caf\xC3\xA9 \xE2\x98\x85 \xF0\x9F\x8E\xAC";
+    ASSERT_TRUE(RBLSaveStringAtomic(Path, Text));
+    const std::string Back = Read(Path);
+    EXPECT_EQ(Back, Text);
+    EXPECT_EQ(Back.size(), Text.size());
+    EXPECT_NE(Back.substr(0, 3), "\xEF\xBB\xBF");
+}
+
+TEST_F(SaveStringAtomic, ReplacesAReadOnlyTargetWithoutKeepingItsMode)
+{
+    const std::string Path = Dir + "/film.json";
+    ASSERT_TRUE(FFileUtil::SaveStringToFile("old text", Path));
+    ASSERT_EQ(chmod(Path.c_str(), 0444), 0);
+    ASSERT_TRUE(RBLSaveStringAtomic(Path, "new text"));
+    EXPECT_EQ(Read(Path), "new text");
+    struct stat Info;
+    ASSERT_EQ(stat(Path.c_str(), &Info), 0);
+    EXPECT_NE(Info.st_mode & S_IWUSR, 0u);
+}
+
+TEST_F(SaveStringAtomic, ReplacesAReadOnlyLeftoverTemporaryFile)
+{
+    const std::string Path = Dir + "/job.json";
+    ASSERT_TRUE(FFileUtil::SaveStringToFile("half wri", Path + ".tmp"));
+    ASSERT_EQ(chmod((Path + ".tmp").c_str(), 0444), 0);
+    ASSERT_TRUE(RBLSaveStringAtomic(Path, "whole"));
+    EXPECT_EQ(Read(Path), "whole");
+    EXPECT_FALSE(FFileUtil::Exists(Path + ".tmp"));
+}
+
+TEST_F(SaveStringAtomic, UnwritableTemporaryFileFailsAndKeepsTheTarget)
+{
+    // Runs as any user: the temporary name is taken by a folder that holds a file.
+    const std::string Path = Dir + "/run.json";
+    ASSERT_TRUE(FFileUtil::SaveStringToFile("previous", Path));
+    ASSERT_TRUE(FFileUtil::MakeDirectory(Path + ".tmp"));
+    ASSERT_TRUE(FFileUtil::SaveStringToFile("x", Path + ".tmp/keep"));
+    EXPECT_FALSE(RBLSaveStringAtomic(Path, "next"));
+    EXPECT_EQ(Read(Path), "previous");
+}
+
+TEST_F(SaveStringAtomic, FolderThatCannotBeMadeFails)
+{
+    ASSERT_TRUE(FFileUtil::SaveStringToFile("a file", Dir + "/Blocked"));
+    EXPECT_FALSE(RBLSaveStringAtomic(Dir + "/Blocked/run.json", "text"));
+    EXPECT_FALSE(RBLSaveStringAtomic("", "text"));
+}
+
+TEST_F(SaveStringAtomic, KilledWriterLeavesTheOldOrTheNewTextWhole)
+{
+    const std::string Path = Dir + "/latest.txt";
+    // Large texts so a kill often lands inside a write.
+    const std::string A(256 * 1024, 'a');
+    const std::string B(300 * 1024, 'b');
+    ASSERT_TRUE(RBLSaveStringAtomic(Path, A));
+
+    std::mt19937 Random(1234);
+    std::uniform_int_distribution<long> Delay(0, 4000000); // ns
+    for (int Round = 0; Round < 40; ++Round)
+    {
+        const pid_t Child = fork();
+        ASSERT_GE(Child, 0);
+        if (Child == 0)
+        {
+            for (int I = 0;; ++I)
+            {
+                RBLSaveStringAtomic(Path, (I % 2) ? A : B);
+            }
+        }
+        const timespec Wait{0, Delay(Random)};
+        nanosleep(&Wait, nullptr);
+        kill(Child, SIGKILL);
+        int Status = 0;
+        waitpid(Child, &Status, 0);
+
+        const std::string Now = Read(Path);
+        ASSERT_TRUE(Now == A || Now == B) << "round " << Round << ": " << Now.size() << " bytes";
+    }
+}
+} // namespace
