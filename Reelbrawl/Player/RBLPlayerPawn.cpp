@@ -4,6 +4,7 @@
 #include "Input/PlayerControllerInput.h"
 
 #include "World/PlayerController.h"
+#include "World/SceneComponent.h"
 
 namespace
 {
@@ -34,6 +35,7 @@ bool IsDown(const APlayerController* Controller, const char* ClickKey, const cha
 
 ARBLPlayerPawn::ARBLPlayerPawn()
 {
+    SetRootComponent(CreateDefaultSubobject<USceneComponent>("Root"));
     PrimaryActorTick.bCanEverTick = true;
     PrimaryActorTick.TickGroup = TG_PrePhysics;
 }

@@ -1,5 +1,7 @@
 #include "SceneFlow/RBLConsoleVariables.h"
 
+#include "World/ProcessStatics.h"
+
 #include "Core/ConsoleManager.h"
 
 #include <string_view>
@@ -51,8 +53,32 @@ const FCVarDesc* FindDesc(std::string_view Name)
 }
 } // namespace
 
+namespace
+{
+void RestoreDefaults()
+{
+    for (const FCVarDesc& Desc : CVars)
+    {
+        FConsoleVariable* Var = FConsoleManager::Get().Find(Desc.Name);
+        if (!Var)
+        {
+            continue;
+        }
+        if (Desc.Type == EConsoleVariableType::String)
+        {
+            Var->SetString(Desc.Text);
+        }
+        else
+        {
+            Var->SetFloat(Desc.Number);
+        }
+    }
+}
+} // namespace
+
 void RBLRegisterConsoleVariables()
 {
+    FProcessStatics::RegisterTestReset("RBLConsoleVariables", &RestoreDefaults);
     FConsoleManager& Manager = FConsoleManager::Get();
     for (const FCVarDesc& Desc : CVars)
     {

@@ -89,8 +89,8 @@ public:
 
     // ---- the logos-shown flag (process-wide) ----
     static bool HaveLogosBeenShown();
-    // Test support: the next level shows the logos again.
-    static void ResetLogosShownForTests();
+    // The next level shows the logos again (the module registers it as a test reset).
+    static void ResetLogosShown();
 
     // ---- take flow and director's edit ----
     void StartTake();

@@ -63,7 +63,7 @@ bool ARBLGameMode::HaveLogosBeenShown()
     return GLogosShown;
 }
 
-void ARBLGameMode::ResetLogosShownForTests()
+void ARBLGameMode::ResetLogosShown()
 {
     GLogosShown = false;
 }
@@ -152,10 +152,8 @@ void ARBLGameMode::FindStartMark()
     }
     const FVector From = StartMark.GetLocation();
     const FVector To = From - FVector(0.0, 0.0, 500.0);
-    FCollisionQueryParams Params;
-    Params.AddIgnoredActor(*Start);
     FHitResult Hit;
-    if (Physics->LineTraceSingleByChannel(Hit, From, To, ECC_WorldStatic, Params))
+    if (Physics->LineTraceSingleByChannel(Hit, From, To, ECC_WorldStatic))
     {
         StartMark.SetLocation(FVector(From.X, From.Y, Hit.ImpactPoint.Z));
     }

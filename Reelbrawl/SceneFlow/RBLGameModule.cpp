@@ -18,6 +18,7 @@
 #include "Takes/RBLLeadDouble.h"
 #include "Takes/RBLTakeCache.h"
 
+#include "World/ProcessStatics.h"
 #include "World/Property.h"
 
 namespace
@@ -92,6 +93,7 @@ void FReelbrawlModule::Startup()
         RegisterEnums();
         RegisterClasses();
         RBLRegisterConsoleVariables();
+        FProcessStatics::RegisterTestReset("RBLLogosShown", &ARBLGameMode::ResetLogosShown);
         return true;
     }();
     (void)bRegistered;
