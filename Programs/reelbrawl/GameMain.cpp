@@ -1,6 +1,7 @@
 #include "GameMain.h"
 
 #include "World/ActorIterator.h"
+#include "World/App.h"
 #include "World/Engine.h"
 #include "World/EngineHooks.h"
 #include "World/EngineLoop.h"
@@ -233,6 +234,7 @@ int RBLRunGame(int Argc, const char* const* Argv, const char* ProgramName, bool 
     if (bSetGameCommandLine)
     {
         Options.bReport = true;
+        FApp::SetUnattended(true);
     }
 
     FCommandLine::SetFromArgs(Argc, Argv);
