@@ -1,0 +1,23 @@
+#pragma once
+
+#include "SceneFlow/RBLSceneActor.h"
+
+#include "Core/Vector.h"
+
+#include <cstdint>
+#include <string_view>
+
+// The drive-by car. For now only its seat table, which the location generator reads to seat the
+// riders of a car: seat positions are local to the car (cm, before its yaw); seat 0 is the driver's.
+class ARBLVehicle : public ARBLSceneActor
+{
+public:
+    using Super = ARBLSceneActor;
+
+    ARBLVehicle();
+
+    // Seats listed for a car model ("Sedan", "Suv", "Hatch", without regard to case); 0 when unknown.
+    static std::int32_t GetKitWheelCount(std::string_view ModelName);
+    // Local position of a seat of a model; the zero vector for an unknown model or seat.
+    static FVector GetKitWheelLocation(std::string_view ModelName, std::int32_t Index);
+};
