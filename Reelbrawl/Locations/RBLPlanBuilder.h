@@ -121,6 +121,33 @@ struct FRBLPlanBuilder
     std::set<std::pair<std::int32_t, std::int32_t>> mullionKeys;
     std::int32_t entranceLetter = 0;
 
+    // ---- location build, setup layout and gag recipes ----
+
+    // Fills the attempt's plan: seed, light, modifier, gag order and every setup in turn.
+    void Build();
+    // Appends and fills setup Index, starting at StartX (cm).
+    void BuildSetup(std::int32_t Index, ERBLGag Gag, bool bFinal, std::int32_t StartX);
+    // Room size, mark, floor, walls, roof or ground apron, the mark's circles and the cover place.
+    void BuildStage(bool bFinal);
+    ERBLSetShape ChooseShape(std::int32_t Index, bool bFinal, bool bFight);
+    // Runs the recipe of a gag; each recipe appends its answers to Answers.
+    void BuildGag(std::uint8_t Gag, std::vector<FRBLPlanSolution>& Answers, bool bAsSecond);
+    void BuildHeavy(std::vector<FRBLPlanSolution>& Answers, bool bAsSecond);
+    void BuildCrossfire(std::vector<FRBLPlanSolution>& Answers);
+    void BuildBarricade(std::vector<FRBLPlanSolution>& Answers);
+    void BuildPowderTrail(std::vector<FRBLPlanSolution>& Answers);
+    void BuildEmptyHands(std::vector<FRBLPlanSolution>& Answers);
+    void BuildBehindYou(std::vector<FRBLPlanSolution>& Answers, bool bAsSecond);
+    void BuildHighGround(std::vector<FRBLPlanSolution>& Answers, bool bAsSecond);
+    void BuildBystanders(std::vector<FRBLPlanSolution>& Answers);
+    void BuildDriveBy(std::vector<FRBLPlanSolution>& Answers);
+    void BuildGlass(std::vector<FRBLPlanSolution>& Answers);
+    void BuildChargers(std::vector<FRBLPlanSolution>& Answers);
+    void BuildSniperDuel(std::vector<FRBLPlanSolution>& Answers);
+    void BuildBoss(std::vector<FRBLPlanSolution>& Answers);
+    void BuildFinalStand(std::vector<FRBLPlanSolution>& Answers);
+    void BuildFight(std::vector<FRBLPlanSolution>& Answers, bool bBlades);
+
     // ---- state and primitives ----
 
     // A builder for one attempt: the template row of the theme copied, depth and run level clamped.
