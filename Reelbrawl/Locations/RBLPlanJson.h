@@ -1,0 +1,36 @@
+#pragma once
+
+#include "Locations/RBLLocationPlan.h"
+
+#include "Core/Color.h"
+#include "Core/Json.h"
+#include "Core/Vector.h"
+
+#include <string>
+#include <string_view>
+
+// The text form of a location plan: one compact JSON object beginning {"version":1. Positions
+// and sizes are written as whole centimetres, colours as whole steps of 1/255; keys a kind of
+// actor does not use are left out and read back as their defaults. Key names are read without
+// regard to letter case.
+
+// The plan's JSON text. Never fails.
+std::string RBLPlanToJson(const FRBLLocationPlan& Plan);
+
+// Replaces OutPlan by a default plan and fills it from Text. False (OutPlan keeps the defaults and
+// whatever was read before the fault) when the text is not a JSON object, "version" is not 1, the
+// theme is neither a theme name nor a number, an element of an array is not an object, or no
+// setup was read.
+bool RBLPlanFromJson(FRBLLocationPlan& OutPlan, std::string_view Text);
+
+// Writer helpers: Writer is the JSON object being filled, members appended in call order.
+// A colour as [r, g, b], each round-half-up(component x 255); alpha is not written.
+void RBLJsonWriteColour(FJson& Writer, std::string_view Key, const FLinearColor& Colour);
+// A vector as [x, y, z], each component rounded half up to a whole number.
+void RBLJsonWriteVector(FJson& Writer, std::string_view Key, const FVector& Vector);
+// Writes Key with an empty array and returns the array to fill.
+FJson& RBLJsonWriteArrayStart(FJson& Writer, std::string_view Key);
+
+// The key's value when it is an array of exactly three numbers (key matched without case); the
+// zero vector otherwise.
+FVector RBLJsonReadVector(const FJson& Object, std::string_view Key);

@@ -1,0 +1,18 @@
+#include "Locations/RBLSetInfo.h"
+
+#include "World/Class.h"
+
+ARBLSetInfo::ARBLSetInfo()
+{
+    PrimaryActorTick.bCanEverTick = false;
+}
+
+void ARBLSetInfo::DeclareProperties(UClass& Class)
+{
+    Class.AddProperty("PlanJson", &ARBLSetInfo::PlanJson);
+    Class.AddProperty("Seed", &ARBLSetInfo::Seed);
+    Class.AddProperty("RunSeed", &ARBLSetInfo::RunSeed);
+    Class.AddProperty("Theme", &ARBLSetInfo::Theme);
+    Class.AddProperty("Depth", &ARBLSetInfo::Depth);
+    Class.AddProperty("Heat", &ARBLSetInfo::Heat);
+}
