@@ -25,6 +25,7 @@
 #include "Scene/SceneRenderer.h"
 
 #include "World/EngineHooks.h"
+#include "World/ProcessStatics.h"
 
 #include "Core/CommandLine.h"
 #include "Core/Parse.h"
@@ -55,6 +56,8 @@ void RegisterClasses()
         return;
     }
     State().bClassesRegistered = true;
+    // A pending screenshot does not outlive a test.
+    FProcessStatics::RegisterTestReset("Render", [] { FScreenshotRequest::Reset(); });
     StaticClass<UFont>();
     StaticClass<UTextRenderComponent>();
     StaticClass<UCameraComponent>();

@@ -6,6 +6,8 @@
 #include "Text/FontFace.h"
 #include "Text/TextLayout.h"
 
+#include "World/WeakObjectPtr.h"
+
 namespace
 {
 std::shared_ptr<FFontFace> FaceFor(UFont* Font)
@@ -197,10 +199,16 @@ void UKismetRenderingLibrary::BeginDrawCanvasToRenderTarget(const UObject* World
     {
         return;
     }
-    static UCanvas* Canvas = NewObject<UCanvas>(nullptr, FName("CanvasRenderTarget"));
-    if (!IsValid(Canvas))
+    // One canvas for every target, kept weakly (the transient package is emptied between tests).
+    static TWeakObjectPtr<UCanvas> Shared;
+    if (!Shared.IsValid())
     {
-        Canvas = NewObject<UCanvas>(nullptr);
+        Shared = NewObject<UCanvas>(nullptr, FName("CanvasRenderTarget"));
+    }
+    UCanvas* Canvas = Shared.Get();
+    if (!Canvas)
+    {
+        return;
     }
     Canvas->Target = TextureRenderTarget;
     Canvas->SizeX = TextureRenderTarget->SizeX;

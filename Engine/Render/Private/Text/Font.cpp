@@ -3,6 +3,8 @@
 #include "Text/FontFace.h"
 #include "Text/TextLayout.h"
 
+#include "World/WeakObjectPtr.h"
+
 UFont::UFont() = default;
 UFont::~UFont() = default;
 
