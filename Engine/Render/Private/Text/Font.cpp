@@ -10,12 +10,14 @@ UFont::~UFont() = default;
 
 UFont* UFont::GetDefaultFont()
 {
-    static UFont* Default = []
+    // Kept weakly: the transient package that owns it is emptied between tests.
+    static TWeakObjectPtr<UFont> Default;
+    if (!Default.IsValid())
     {
-        UFont* Font = NewObject<UFont>(nullptr, FName("DefaultFont"));
-        return Font;
-    }();
-    return Default && Default->IsLoaded() ? Default : nullptr;
+        Default = NewObject<UFont>(nullptr, FName("DefaultFont"));
+    }
+    UFont* Font = Default.Get();
+    return Font && Font->IsLoaded() ? Font : nullptr;
 }
 
 void UFont::SetFontFile(const std::string& PathOrFileName)
