@@ -1,6 +1,7 @@
 #include "Render/Font.h"
 #include "Render/TextRenderComponent.h"
 
+#include "World/ProcessStatics.h"
 #include "World/WorldModule.h"
 
 #include <gtest/gtest.h>
@@ -113,4 +114,14 @@ TEST(TextMeasure, DefaultFontIsInstalled)
     const FVector2D Size = Font->GetStringSize("REELBRAWL");
     EXPECT_GT(Size.X, 100.0);
     EXPECT_NEAR(Size.Y, 24.0, 1e-4);
+}
+
+TEST(TextMeasure, DefaultFontSurvivesATestReset)
+{
+    FWorldModule::Startup();
+    ASSERT_NE(UFont::GetDefaultFont(), nullptr);
+    FProcessStatics::ResetForTests(); // empties the transient package that owns the font
+    UFont* Again = UFont::GetDefaultFont();
+    ASSERT_NE(Again, nullptr);
+    EXPECT_TRUE(Again->IsLoaded());
 }
