@@ -574,3 +574,23 @@ TEST_F(SceneCaptures, ViewTargetsComputeTheirOwnView)
     EXPECT_GT(At(View, W, W / 2, H / 2).B, 200);
     EXPECT_NEAR(Controller->PlayerCameraManager->GetCameraRotation().Yaw, 90.0, 1e-3);
 }
+
+TEST_F(SceneCaptures, CullDistanceAndViewEdgesDecideWhatDraws)
+{
+    AStaticMeshActor* Near = SpawnMesh("/Engine/BasicShapes/Cube.Cube", FVector(400.0, 0.0, 0.0), FVector(1.0),
+                                       MakeMaterial(FLinearColor::Red, BLEND_Opaque, MSM_Unlit));
+    // A long floor slab whose centre lies behind the capture still shows its near part.
+    SpawnMesh("/Engine/BasicShapes/Cube.Cube", FVector(-400.0, 0.0, -120.0), FVector(20.0, 20.0, 0.1),
+              MakeMaterial(FLinearColor::Green, BLEND_Opaque, MSM_Unlit));
+    USceneCaptureComponent2D* Capture = MakeCapture(FVector::ZeroVector);
+    Capture->CaptureScene();
+    std::vector<FColor> Pixels = Read(Capture);
+    EXPECT_GT(At(Pixels, Width, Width / 2, Height / 2).R, 200);
+    EXPECT_GT(At(Pixels, Width, Width / 2, Height - 2).G, 200);
+    Near->GetStaticMeshComponent()->SetCullDistance(300.f);
+    Capture->CaptureScene();
+    EXPECT_LT(At(Read(Capture), Width, Width / 2, Height / 2).R, 20);
+    Near->GetStaticMeshComponent()->SetCullDistance(0.f);
+    Capture->CaptureScene();
+    EXPECT_GT(At(Read(Capture), Width, Width / 2, Height / 2).R, 200);
+}

@@ -205,6 +205,40 @@ bool IsDrawn(const UPrimitiveComponent* Primitive, const FSceneRenderRequest& Re
 }
 } // namespace
 
+FViewFrustum::FViewFrustum(const FVector& InEye, const FVector& Forward, const FVector& Right, const FVector& Up,
+                           float HorizontalFovDegrees, float Aspect, float Near, bool bInKeepShadowCasters)
+    : Eye(InEye), bKeepShadowCasters(bInKeepShadowCasters)
+{
+    const double HalfX =
+        std::clamp(static_cast<double>(HorizontalFovDegrees), 1.0, 170.0) * 0.5 * 3.14159265358979 / 180.0;
+    const double HalfY = std::atan(std::tan(HalfX) / std::max(static_cast<double>(Aspect), 1e-4));
+    Normals[0] = Forward;
+    Points[0] = Eye + Forward * static_cast<double>(Near);
+    Normals[1] = Forward * std::sin(HalfX) - Right * std::cos(HalfX); // right side
+    Normals[2] = Forward * std::sin(HalfX) + Right * std::cos(HalfX); // left side
+    Normals[3] = Forward * std::sin(HalfY) - Up * std::cos(HalfY);    // top
+    Normals[4] = Forward * std::sin(HalfY) + Up * std::cos(HalfY);    // bottom
+    for (int I = 1; I < 5; ++I)
+    {
+        Points[I] = Eye;
+    }
+}
+
+bool FViewFrustum::Intersects(const FBox& Box) const
+{
+    for (int I = 0; I < 5; ++I)
+    {
+        const FVector& N = Normals[I];
+        const FVector Farthest(N.X >= 0.0 ? Box.Max.X : Box.Min.X, N.Y >= 0.0 ? Box.Max.Y : Box.Min.Y,
+                               N.Z >= 0.0 ? Box.Max.Z : Box.Min.Z);
+        if (((Farthest - Points[I]) | N) < 0.0)
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
 struct FSceneRenderer::FMeshCache
 {
     uint32_t Serial = ~0u;
@@ -249,6 +283,7 @@ struct FSceneRenderer::FDraw
     double Distance = 0.0;
     int Order = 0;
     bool bCastShadow = false;
+    bool bInView = true;
     const std::vector<float>* TextVertices = nullptr;
     GLuint Atlas = 0;
     float Color[4] = {1.f, 1.f, 1.f, 1.f};
@@ -325,13 +360,23 @@ FSceneRenderer::FComponentCache& FSceneRenderer::GetComponentCache(const UPrimit
     return *Cache;
 }
 
-void FSceneRenderer::CollectPrimitive(UPrimitiveComponent* Primitive, const FVector& Eye, std::vector<FDraw>& Opaque,
-                                      std::vector<FDraw>& Translucent)
+void FSceneRenderer::CollectPrimitive(UPrimitiveComponent* Primitive, const FViewFrustum& Frustum,
+                                      std::vector<FDraw>& Opaque, std::vector<FDraw>& Translucent)
 {
+    const FVector& Eye = Frustum.Eye;
     const FTransform& ToWorld = Primitive->GetComponentTransform();
     const FBox Bounds = Primitive->GetWorldBounds();
     const double Distance = FVector::Dist(Bounds.IsValid() ? Bounds.GetCenter() : ToWorld.GetLocation(), Eye);
+    // Skinned bounds are the bind pose's, which a posed or falling body leaves: those are not culled.
+    const bool bSkinned = dynamic_cast<const USkinnedMeshComponent*>(Primitive) != nullptr;
+    const bool bInView = (Primitive->LDMaxDrawDistance <= 0.f || Distance <= Primitive->LDMaxDrawDistance) &&
+                         (bSkinned || !Bounds.IsValid() || Frustum.Intersects(Bounds));
+    if (!bInView && !(Frustum.bKeepShadowCasters && Primitive->CastShadow))
+    {
+        return;
+    }
     FDraw Base;
+    Base.bInView = bInView;
     RBLViewMath::ToGL(ToWorld, Base.Model);
     RBLViewMath::NormalMatrix(Base.Model, Base.Normal);
     FillCustomData(*Primitive, Base.CustomData);
@@ -764,7 +809,11 @@ bool FSceneRenderer::Render(const FSceneRenderRequest& Request, FGpuRenderTarget
     const FVector Right = Axes.GetUnitAxis(EAxis::Y);
     const FVector Up = Axes.GetUnitAxis(EAxis::Z);
 
-    // Collect.
+    // Collect what the view sees (and, with key-light shadows, what may cast into it).
+    const FSceneLights Lights = CollectLights(World);
+    const float Aspect = static_cast<float>(Width) / static_cast<float>(std::max(Height, 1));
+    const FViewFrustum Frustum(Eye, Forward, Right, Up, ViewInfo.FOV, Aspect, NearPlane,
+                               Lights.bHasSun && Lights.bSunShadows);
     std::vector<FDraw> Opaque;
     std::vector<FDraw> Translucent;
     for (AActor* Actor : World.GetActorList())
@@ -778,23 +827,28 @@ bool FSceneRenderer::Render(const FSceneRenderRequest& Request, FGpuRenderTarget
             auto* Primitive = dynamic_cast<UPrimitiveComponent*>(Component);
             if (Primitive && IsDrawn(Primitive, Request))
             {
-                CollectPrimitive(Primitive, Eye, Opaque, Translucent);
+                CollectPrimitive(Primitive, Frustum, Opaque, Translucent);
             }
         }
     }
-    LastDrawCount = static_cast<int>(Opaque.size() + Translucent.size());
+    LastDrawCount = 0;
+    for (const std::vector<FDraw>* List : {&Opaque, &Translucent})
+    {
+        for (const FDraw& Draw : *List)
+        {
+            LastDrawCount += Draw.bInView ? 1 : 0;
+        }
+    }
 
     FViewConstants View;
     float ViewMatrix[16];
     float Projection[16];
     RBLViewMath::LookMatrix(Eye, Forward, Right, Up, ViewMatrix);
-    const float Aspect = static_cast<float>(Width) / static_cast<float>(std::max(Height, 1));
     RBLViewMath::Perspective(ViewInfo.FOV, Aspect, NearPlane, FarPlane, true, Projection);
     RBLViewMath::Multiply(Projection, ViewMatrix, View.ViewProj);
     Copy3(Eye, View.Eye);
     Copy3(Right, View.CameraRight);
     Copy3(Up, View.CameraUp);
-    const FSceneLights Lights = CollectLights(World);
     Copy3(Lights.SunDirection, View.SunDirection);
     Copy3(Lights.bHasSun ? Lights.SunColor : FLinearColor::Black, View.SunColor);
     Copy3(Lights.SkyColor, View.SkyColor);
@@ -870,7 +924,10 @@ bool FSceneRenderer::Render(const FSceneRenderRequest& Request, FGpuRenderTarget
     glDepthMask(GL_TRUE);
     for (const FDraw& Draw : Opaque)
     {
-        DrawItem(Draw, View, false);
+        if (Draw.bInView)
+        {
+            DrawItem(Draw, View, false);
+        }
     }
     std::stable_sort(Translucent.begin(), Translucent.end(),
                      [](const FDraw& A, const FDraw& B)
@@ -887,7 +944,10 @@ bool FSceneRenderer::Render(const FSceneRenderRequest& Request, FGpuRenderTarget
                      });
     for (const FDraw& Draw : Translucent)
     {
-        DrawItem(Draw, View, false);
+        if (Draw.bInView)
+        {
+            DrawItem(Draw, View, false);
+        }
     }
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);

@@ -7,6 +7,9 @@
 
 #include "World/WeakObjectPtr.h"
 
+#include "Core/Box.h"
+#include "Core/Vector.h"
+
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -15,6 +18,21 @@ class UPrimitiveComponent;
 class USceneCaptureComponent2D;
 class UStaticMesh;
 class UWorld;
+
+// The planes (normals inward) that bound a perspective view; boxes outside are not drawn.
+struct FViewFrustum
+{
+    FViewFrustum(const FVector& InEye, const FVector& Forward, const FVector& Right, const FVector& Up,
+                 float HorizontalFovDegrees, float Aspect, float Near, bool bInKeepShadowCasters);
+    // False only when the box lies wholly outside one plane.
+    bool Intersects(const FBox& Box) const;
+
+    FVector Eye;
+    FVector Normals[5];
+    FVector Points[5];
+    // Primitives outside the view still cast key-light shadows into it.
+    bool bKeepShadowCasters = false;
+};
 
 // What one render of the world draws and how its picture is finished.
 struct FSceneRenderRequest
@@ -53,7 +71,7 @@ private:
 
     FMeshCache* GetMeshCache(UStaticMesh* Mesh);
     FComponentCache& GetComponentCache(const UPrimitiveComponent* Component);
-    void CollectPrimitive(UPrimitiveComponent* Primitive, const FVector& Eye, std::vector<FDraw>& Opaque,
+    void CollectPrimitive(UPrimitiveComponent* Primitive, const FViewFrustum& Frustum, std::vector<FDraw>& Opaque,
                           std::vector<FDraw>& Translucent);
     void DrawItem(const FDraw& Draw, const FViewConstants& View, bool bDepthOnly);
 
