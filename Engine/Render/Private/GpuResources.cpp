@@ -295,6 +295,21 @@ bool FGpuRenderTarget::ReadBgra8(std::vector<uint8_t>& OutBgra) const
     {
         return false;
     }
+    OutBgra.resize(static_cast<size_t>(Width) * Height * 4);
+    if (!ReadBgra8(OutBgra.data()))
+    {
+        OutBgra.clear();
+        return false;
+    }
+    return true;
+}
+
+bool FGpuRenderTarget::ReadBgra8(uint8_t* OutBgra) const
+{
+    if (!IsValid() || !OutBgra)
+    {
+        return false;
+    }
     const size_t Count = static_cast<size_t>(Width) * Height;
     while (glGetError() != GL_NO_ERROR)
     {
@@ -305,7 +320,6 @@ bool FGpuRenderTarget::ReadBgra8(std::vector<uint8_t>& OutBgra) const
     {
         std::vector<float> Linear(Count * 4);
         glReadPixels(0, 0, Width, Height, GL_RGBA, GL_FLOAT, Linear.data());
-        OutBgra.resize(Count * 4);
         for (size_t I = 0; I < Count; ++I)
         {
             OutBgra[I * 4 + 0] = EncodeSRGB(Linear[I * 4 + 2]);
@@ -316,8 +330,7 @@ bool FGpuRenderTarget::ReadBgra8(std::vector<uint8_t>& OutBgra) const
     }
     else
     {
-        OutBgra.resize(Count * 4);
-        glReadPixels(0, 0, Width, Height, GL_BGRA, GL_UNSIGNED_BYTE, OutBgra.data());
+        glReadPixels(0, 0, Width, Height, GL_BGRA, GL_UNSIGNED_BYTE, OutBgra);
     }
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);

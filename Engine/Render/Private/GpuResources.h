@@ -91,6 +91,8 @@ public:
     void Clear(float R, float G, float B, float A) const;
     // Reads every pixel as 8-bit BGRA, top row first; float targets are encoded to sRGB.
     bool ReadBgra8(std::vector<uint8_t>& OutBgra) const;
+    // The same into Width * Height * 4 bytes the caller provides.
+    bool ReadBgra8(uint8_t* OutBgra) const;
     // Reads every pixel as linear floats (RGBA), top row first.
     bool ReadFloat(std::vector<float>& OutRgba) const;
 

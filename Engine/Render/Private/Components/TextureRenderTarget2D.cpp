@@ -150,14 +150,13 @@ bool FTextureRenderTargetResource::ReadPixels(std::vector<FColor>& OutPixels, FR
         }
         return true;
     }
-    std::vector<uint8_t> Bgra;
-    if (!Target->ReadBgra8(Bgra))
+    static_assert(sizeof(FColor) == 4, "FColor is 4 bytes of BGRA");
+    OutPixels.resize(static_cast<size_t>(Target->GetWidth()) * Target->GetHeight());
+    if (!Target->ReadBgra8(reinterpret_cast<uint8_t*>(OutPixels.data())))
     {
+        OutPixels.clear();
         return false;
     }
-    OutPixels.resize(Bgra.size() / 4);
-    static_assert(sizeof(FColor) == 4, "FColor is 4 bytes of BGRA");
-    std::memcpy(OutPixels.data(), Bgra.data(), Bgra.size());
     return true;
 }
 
