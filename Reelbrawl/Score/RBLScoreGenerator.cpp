@@ -21,7 +21,7 @@ double WrapBeat(double Value)
 }
 
 // Into 0..Frames (Frames > 0).
-double WrapFrames(double Value, int32_t Frames)
+[[gnu::always_inline]] inline double WrapFrames(double Value, int32_t Frames)
 {
     if (Value >= 0.0 && Value < Frames)
     {
@@ -59,7 +59,7 @@ struct FFramePair
 };
 
 // Position must lie in 0..Frames.
-FFramePair FramesAt(const FRBLScoreBank& Bank, double Position)
+[[gnu::always_inline]] inline FFramePair FramesAt(const FRBLScoreBank& Bank, double Position)
 {
     int32_t Index = static_cast<int32_t>(Position);
     Index = std::clamp(Index, 0, Bank.Frames - 1);
@@ -75,6 +75,57 @@ double Interpolate(const FFramePair& Pair, int32_t Slot)
     return (A + (B - A) * Pair.Fraction) * SampleScale;
 }
 
+// One bank frame summed over the stems at the slot gains, per channel, as -1..1 values.
+[[gnu::always_inline]] inline void SumFrame(const int16_t* Frame, const float* Gains, double* OutSum)
+{
+    // Widen first, then weight in four lanes (left, right, left, right): both loops vectorise.
+    alignas(16) float Values[FrameStride];
+    for (int32_t Slot = 0; Slot < FrameStride; ++Slot)
+    {
+        Values[Slot] = Frame[Slot];
+    }
+    alignas(16) float Lanes[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    for (int32_t Block = 0; Block < FrameStride; Block += 4)
+    {
+        for (int32_t Lane = 0; Lane < 4; ++Lane)
+        {
+            Lanes[Lane] += Values[Block + Lane] * Gains[Block + Lane];
+        }
+    }
+    OutSum[0] = double(Lanes[0] + Lanes[2]) * SampleScale;
+    OutSum[1] = double(Lanes[1] + Lanes[3]) * SampleScale;
+}
+
+// The summed frames around Position (in 0..Frames), taken afresh only when the read position has
+// moved on or the gains changed.
+[[gnu::always_inline]] inline const FRBLScoreFramePair& FramePairAt(FRBLScoreFramePair& Pair, const FRBLScoreBank& Bank,
+                                                                    double Position, const float* Gains,
+                                                                    uint32_t GainStamp, double& OutFraction)
+{
+    const int32_t Index = std::clamp(static_cast<int32_t>(Position), 0, Bank.Frames - 1);
+    OutFraction = Position - double(Index);
+    const bool bSame = Pair.Bank == &Bank && Pair.GainStamp == GainStamp;
+    if (bSame && Pair.Index == Index)
+    {
+        return Pair;
+    }
+    const int16_t* Data = Bank.Samples.data();
+    const int32_t Next = Index + 1 < Bank.Frames ? Index + 1 : 0;
+    if (bSame && (Pair.Index + 1 == Index || (Index == 0 && Pair.Index == Bank.Frames - 1)))
+    {
+        Pair.FirstSlot ^= 1; // the old second frame is the new first
+    }
+    else
+    {
+        SumFrame(Data + size_t(Index) * FrameStride, Gains, Pair.Sums[Pair.FirstSlot]);
+    }
+    SumFrame(Data + size_t(Next) * FrameStride, Gains, Pair.Sums[Pair.FirstSlot ^ 1]);
+    Pair.Bank = &Bank;
+    Pair.GainStamp = GainStamp;
+    Pair.Index = Index;
+    return Pair;
+}
+
 bool IsUsable(const FRBLScoreBankPtr& Bank)
 {
     return Bank && Bank->Frames > 0 && Bank->SampleRate > 0 &&
@@ -85,6 +136,7 @@ bool IsUsable(const FRBLScoreBankPtr& Bank)
 FRBLScoreGenerator::FRBLScoreGenerator(int32_t InSampleRate, std::shared_ptr<FRBLScoreQueue> InQueue)
     : SampleRate(InSampleRate > 0 ? double(InSampleRate) : 48000.0), Queue(std::move(InQueue))
 {
+    InvSampleRate = 1.0 / SampleRate;
     SpliceFrames = std::max(1, static_cast<int32_t>(SampleRate * 0.02));
     StemRiseStep = static_cast<float>(1.0 / (0.35 * SampleRate));
     StemFallStep = static_cast<float>(1.0 / (0.15 * SampleRate));
@@ -94,6 +146,11 @@ FRBLScoreGenerator::FRBLScoreGenerator(int32_t InSampleRate, std::shared_ptr<FRB
     VolumeStep = static_cast<float>(20.0 / SampleRate);
     SectionStep = static_cast<float>(10.0 / SampleRate);
     CueSmoothing = 1.0 - std::exp(-8.333333333333334 / SampleRate);
+    BlockScalars.resize(size_t(BlockFrames));
+    BlockVoiceA.resize(2 * size_t(BlockFrames));
+    BlockVoiceB.resize(2 * size_t(BlockFrames));
+    SpliceCosFirst = std::cos(3.14159265358979323846 / SpliceFrames);
+    SpliceCosStep = 2.0 * SpliceCosFirst;
 }
 
 FRBLScoreGenerator::~FRBLScoreGenerator() = default;
@@ -142,7 +199,7 @@ void FRBLScoreGenerator::ApplyQueuedCommand(FRBLScoreCommand& Command)
     {
         VoiceB = VoiceA;
         VoiceA.Bank = std::move(Command.TempoBank);
-        VoiceA.SpliceCounter = 0;
+        StartSplice(VoiceA);
         VoiceA.bHasPosition = false;
         BankFade = VoiceB.Bank ? 0.0f : 1.0f;
     }
@@ -172,6 +229,8 @@ void FRBLScoreGenerator::ApplyQueuedCommand(FRBLScoreCommand& Command)
         CueJump = Command.JumpStamp;
         TonePhase = 0.0;
         LfoPhase = 0.0;
+        ResyncCuePhasors();
+        LfoSin = 0.0;
         CueGain = 0.0;
         NoiseLow = 0.0;
         NoiseSeed = NoiseSeedStart;
@@ -188,7 +247,12 @@ void FRBLScoreGenerator::ApplyCommand(double InBeat, double InScale, bool bInPau
     bPaused = bInPaused;
     Scale = std::clamp(InScale, 0.0, 2.0);
     TargetVolume = ClampOrLow(Volume, 0.0f, 1.0f);
-    StemTargets = RBLStemGainsForScale(Scale);
+    const std::array<float, 8> NewTargets = RBLStemGainsForScale(Scale);
+    if (NewTargets != StemTargets)
+    {
+        StemTargets = NewTargets;
+        bStemsSettled = false;
+    }
 
     if (Jump != LastJump)
     {
@@ -201,6 +265,7 @@ void FRBLScoreGenerator::ApplyCommand(double InBeat, double InScale, bool bInPau
         FadeIn = 0.0f;
         StemGains.fill(0.0f);
         StemEntryBeat.fill(-1.0);
+        bStemsSettled = false;
     }
 
     if (bPaused || Scale < 0.22)
@@ -213,104 +278,41 @@ void FRBLScoreGenerator::ApplyCommand(double InBeat, double InScale, bool bInPau
     }
 }
 
-int32_t FRBLScoreGenerator::GetSectionAtBeat(double InBeat)
+namespace
 {
-    const double P = WrapBeat(InBeat);
+// The section at a beat already in 0..128.
+int32_t SectionAtWrappedBeat(double P)
+{
     if (P >= 115.0 && P < 120.0)
     {
         return 6;
     }
-    return PhraseMap[std::clamp(static_cast<int32_t>(P / 8.0), 0, 15)];
+    return PhraseMap[std::clamp(static_cast<int32_t>(P * 0.125), 0, 15)];
+}
+} // namespace
+
+int32_t FRBLScoreGenerator::GetSectionAtBeat(double InBeat)
+{
+    return SectionAtWrappedBeat(WrapBeat(InBeat));
 }
 
 void FRBLScoreGenerator::RenderScore(float* Out, int32_t Frames)
 {
-    const bool bHasFreeze = Freeze != nullptr;
-    const double FreezeAdvance = bHasFreeze ? double(Freeze->SampleRate) / SampleRate : 0.0;
-    for (int32_t Frame = 0; Frame < Frames; ++Frame)
+    int32_t Done = 0;
+    while (Done < Frames)
     {
-        // 1. Stem gains; stems 5 and 6 rise from silence only on a whole beat.
-        for (int32_t K = 0; K < RBLScoreStems; ++K)
+        const int32_t Count = std::min(Frames - Done, BlockFrames);
+        // While stems move the gains change every frame; once they are settled the voices are
+        // rendered a block at a time with the same result.
+        if (bStemsSettled)
         {
-            float Target = StemTargets[K];
-            if ((K == 5 || K == 6) && StemGains[K] == 0.0f && Target > 0.0f)
-            {
-                if (StemEntryBeat[K] == -1.0)
-                {
-                    StemEntryBeat[K] = std::floor(Position) + 1.0;
-                }
-                if (StemEntryBeat[K] > Position)
-                {
-                    Target = 0.0f;
-                }
-            }
-            else
-            {
-                StemEntryBeat[K] = -1.0;
-            }
-            StemGains[K] = MoveToward(StemGains[K], Target, StemRiseStep, StemFallStep);
+            RenderBlock(Out + 2 * size_t(Done), Count);
         }
-
-        // 2, 3. Freeze mix, bank cross-fade, jump fade-in and volume.
-        FreezeMixNow = MoveToward(FreezeMixNow, bSilent ? 1.0f : 0.0f, FreezeStep, FreezeStep);
-        BankFade = std::min(BankFade + BankFadeStep, 1.0f);
-        FadeIn = std::min(FadeIn + FadeInStep, 1.0f);
-        CurrentVolume = MoveToward(CurrentVolume, TargetVolume, VolumeStep, VolumeStep);
-
-        // 4. The two voices.
-        double A[2] = {0.0, 0.0};
-        double B[2] = {0.0, 0.0};
-        UpdateVoice(VoiceA, A);
-        if (BankFade < 1.0f)
+        else
         {
-            UpdateVoice(VoiceB, B);
+            RenderFramewise(Out + 2 * size_t(Done), Count);
         }
-
-        // 5. Freeze sections follow the phrase map.
-        const int32_t Section = GetSectionAtBeat(Beat);
-        for (int32_t K = 0; K < RBLScoreStems; ++K)
-        {
-            SectionGains[K] = MoveToward(SectionGains[K], K == Section ? 1.0f : 0.0f, SectionStep, SectionStep);
-        }
-
-        // 6. Mix.
-        double FreezeOut[2] = {0.0, 0.0};
-        if (bHasFreeze)
-        {
-            const FFramePair Pair = FramesAt(*Freeze, WrapFrames(FreezePosition, Freeze->Frames));
-            for (int32_t K = 0; K < RBLScoreStems; ++K)
-            {
-                if (SectionGains[K] > SilentGain)
-                {
-                    FreezeOut[0] += double(SectionGains[K]) * Interpolate(Pair, 2 * K);
-                    FreezeOut[1] += double(SectionGains[K]) * Interpolate(Pair, 2 * K + 1);
-                }
-            }
-        }
-        const double Fade = BankFade;
-        const double FreezeMix = FreezeMixNow;
-        const double In = FadeIn;
-        const double Volume = CurrentVolume;
-        for (int32_t C = 0; C < 2; ++C)
-        {
-            const double Tempo = (1.0 - Fade) * B[C] + Fade * A[C];
-            const double Mixed = (Tempo * (1.0 - FreezeMix) + FreezeMix * FreezeOut[C]) * In * Volume +
-                                 (1.0 - In) * double(HeldFrame[C]);
-            Out[2 * Frame + C] = static_cast<float>(Mixed);
-            LastFrame[C] = static_cast<float>(Mixed);
-        }
-
-        // 7, 8. Freeze read position and the clock.
-        if (bHasFreeze)
-        {
-            FreezePosition = WrapFrames(FreezePosition + FreezeAdvance, Freeze->Frames);
-        }
-        if (!bPaused)
-        {
-            const double Step = Scale * 2.4 / SampleRate;
-            Position += Step;
-            Beat = WrapBeat(Beat + Step);
-        }
+        Done += Count;
     }
     if (BankFade >= 1.0f)
     {
@@ -318,36 +320,223 @@ void FRBLScoreGenerator::RenderScore(float* Out, int32_t Frames)
     }
 }
 
-void FRBLScoreGenerator::UpdateVoice(FRBLScoreVoice& Voice, double OutPair[2])
+void FRBLScoreGenerator::StepStems()
 {
-    if (!Voice.Bank)
+    // Stems 5 and 6 rise from silence only on a whole beat.
+    bool bAllAtTarget = true;
+    for (int32_t K = 0; K < RBLScoreStems; ++K)
+    {
+        float Target = StemTargets[K];
+        if ((K == 5 || K == 6) && StemGains[K] == 0.0f && Target > 0.0f)
+        {
+            if (StemEntryBeat[K] == -1.0)
+            {
+                StemEntryBeat[K] = std::floor(Position) + 1.0;
+            }
+            if (StemEntryBeat[K] > Position)
+            {
+                Target = 0.0f;
+            }
+        }
+        else
+        {
+            StemEntryBeat[K] = -1.0;
+        }
+        StemGains[K] = MoveToward(StemGains[K], Target, StemRiseStep, StemFallStep);
+        bAllAtTarget = bAllAtTarget && StemGains[K] == StemTargets[K];
+        // Silent stems are skipped (gain 0 in the mix).
+        const float Gain = StemGains[K] > SilentGain ? StemGains[K] : 0.0f;
+        SlotGains[2 * K] = Gain;
+        SlotGains[2 * K + 1] = Gain;
+    }
+    ++GainStamp;
+    bStemsSettled = bAllAtTarget;
+}
+
+FRBLScoreGenerator::FFrameScalars FRBLScoreGenerator::StepScalars()
+{
+    FFrameScalars Frame;
+    // Freeze mix, bank cross-fade, jump fade-in and volume.
+    FreezeMixNow = MoveToward(FreezeMixNow, bSilent ? 1.0f : 0.0f, FreezeStep, FreezeStep);
+    BankFade = std::min(BankFade + BankFadeStep, 1.0f);
+    FadeIn = std::min(FadeIn + FadeInStep, 1.0f);
+    CurrentVolume = MoveToward(CurrentVolume, TargetVolume, VolumeStep, VolumeStep);
+    Frame.Beat = Beat;
+    Frame.BankFade = BankFade;
+    Frame.FreezeMix = FreezeMixNow;
+    Frame.FadeIn = FadeIn;
+    Frame.Volume = CurrentVolume;
+
+    // Freeze sections follow the phrase map.
+    const int32_t Section = SectionAtWrappedBeat(Beat);
+    if (Section != SettledSection)
+    {
+        bool bAllAtTarget = true;
+        for (int32_t K = 0; K < RBLScoreStems; ++K)
+        {
+            const float Target = K == Section ? 1.0f : 0.0f;
+            SectionGains[K] = MoveToward(SectionGains[K], Target, SectionStep, SectionStep);
+            bAllAtTarget = bAllAtTarget && SectionGains[K] == Target;
+        }
+        SettledSection = bAllAtTarget ? Section : -1;
+    }
+    if (Freeze)
+    {
+        // At a freeze mix of 0 the freeze bank adds exactly nothing.
+        if (FreezeMixNow > 0.0f)
+        {
+            const FFramePair Pair = FramesAt(*Freeze, WrapFrames(FreezePosition, Freeze->Frames));
+            for (int32_t K = 0; K < RBLScoreStems; ++K)
+            {
+                if (SectionGains[K] > SilentGain)
+                {
+                    Frame.Freeze[0] += double(SectionGains[K]) * Interpolate(Pair, 2 * K);
+                    Frame.Freeze[1] += double(SectionGains[K]) * Interpolate(Pair, 2 * K + 1);
+                }
+            }
+        }
+        FreezePosition = WrapFrames(FreezePosition + double(Freeze->SampleRate) * InvSampleRate, Freeze->Frames);
+    }
+
+    // The clock.
+    if (!bPaused)
+    {
+        const double Step = Scale * 2.4 / SampleRate;
+        Position += Step;
+        Beat += Step;
+        if (Beat >= 128.0)
+        {
+            Beat -= 128.0; // Beat stays in 0..128 and a step is far below a beat
+        }
+    }
+    return Frame;
+}
+
+void FRBLScoreGenerator::MixFrame(const FFrameScalars& Frame, const double A[2], const double B[2], float* Out)
+{
+    const double Fade = Frame.BankFade;
+    const double FreezeMix = Frame.FreezeMix;
+    const double In = Frame.FadeIn;
+    const double Volume = Frame.Volume;
+    for (int32_t C = 0; C < 2; ++C)
+    {
+        const double Tempo = (1.0 - Fade) * B[C] + Fade * A[C];
+        const double Mixed =
+            (Tempo * (1.0 - FreezeMix) + FreezeMix * Frame.Freeze[C]) * In * Volume + (1.0 - In) * double(HeldFrame[C]);
+        Out[C] = static_cast<float>(Mixed);
+        LastFrame[C] = static_cast<float>(Mixed);
+    }
+}
+
+void FRBLScoreGenerator::RenderFramewise(float* Out, int32_t Frames)
+{
+    for (int32_t Frame = 0; Frame < Frames; ++Frame)
+    {
+        StepStems();
+        const FFrameScalars Scalars = StepScalars();
+        double A[2] = {0.0, 0.0};
+        double B[2] = {0.0, 0.0};
+        RenderVoice(VoiceA, &Scalars, 1, A);
+        if (Scalars.BankFade < 1.0f)
+        {
+            RenderVoice(VoiceB, &Scalars, 1, B);
+        }
+        MixFrame(Scalars, A, B, Out + 2 * size_t(Frame));
+    }
+}
+
+void FRBLScoreGenerator::RenderBlock(float* Out, int32_t Frames)
+{
+    FFrameScalars* Scalars = BlockScalars.data();
+    int32_t FadingFrames = 0; // voice B sounds on the frames whose bank fade is still below 1
+    for (int32_t Frame = 0; Frame < Frames; ++Frame)
+    {
+        Scalars[Frame] = StepScalars();
+        if (Scalars[Frame].BankFade < 1.0f)
+        {
+            FadingFrames = Frame + 1;
+        }
+    }
+    double* A = BlockVoiceA.data();
+    double* B = BlockVoiceB.data();
+    if (!VoiceA.Bank)
+    {
+        std::fill(A, A + 2 * size_t(Frames), 0.0);
+    }
+    RenderVoice(VoiceA, Scalars, Frames, A);
+    const int32_t FromB = VoiceB.Bank ? FadingFrames : 0;
+    std::fill(B + 2 * size_t(FromB), B + 2 * size_t(Frames), 0.0);
+    RenderVoice(VoiceB, Scalars, FromB, B);
+    for (int32_t Frame = 0; Frame < Frames; ++Frame)
+    {
+        MixFrame(Scalars[Frame], A + 2 * size_t(Frame), B + 2 * size_t(Frame), Out + 2 * size_t(Frame));
+    }
+}
+
+void FRBLScoreGenerator::RenderVoice(FRBLScoreVoice& Voice, const FFrameScalars* Frames, int32_t Count, double* Out)
+{
+    if (!Voice.Bank || Count <= 0)
     {
         return;
     }
-    if (!Voice.bHasPosition || Voice.SpliceCounter >= SpliceFrames)
-    {
-        FindSpliceOffset(Voice);
-    }
     const FRBLScoreBank& Bank = *Voice.Bank;
-    const double C = 0.5 - 0.5 * std::cos(3.14159265358979323846 * double(Voice.SpliceCounter) / double(SpliceFrames));
-    const FFramePair Old = FramesAt(Bank, Voice.OldPosition);
-    const FFramePair New = FramesAt(Bank, Voice.NewPosition);
-    for (int32_t K = 0; K < RBLScoreStems; ++K)
+    const double Advance = double(Bank.SampleRate) * InvSampleRate;
+    const int32_t BankFrames = Bank.Frames;
+    const float* __restrict Gains = SlotGains;
+    double OldPosition = Voice.OldPosition;
+    double NewPosition = Voice.NewPosition;
+    double Cos = Voice.SpliceCos;
+    double PrevCos = Voice.SplicePrevCos;
+    int32_t Counter = Voice.SpliceCounter;
+    for (int32_t Frame = 0; Frame < Count; ++Frame)
     {
-        const float Gain = StemGains[K];
-        if (Gain > SilentGain)
+        if (!Voice.bHasPosition || Counter >= SpliceFrames)
         {
-            for (int32_t Channel = 0; Channel < 2; ++Channel)
-            {
-                const int32_t Slot = 2 * K + Channel;
-                OutPair[Channel] += (Interpolate(Old, Slot) * (1.0 - C) + Interpolate(New, Slot) * C) * double(Gain);
-            }
+            Voice.OldPosition = OldPosition;
+            Voice.NewPosition = NewPosition;
+            FindSpliceOffset(Voice, Frames[Frame].Beat);
+            OldPosition = Voice.OldPosition;
+            NewPosition = Voice.NewPosition;
+            Cos = Voice.SpliceCos;
+            PrevCos = Voice.SplicePrevCos;
+            Counter = Voice.SpliceCounter;
         }
+        // Raised cosine from 0 to 1 over the splice.
+        const double C = 0.5 - 0.5 * Cos;
+        double OldFraction = 0.0;
+        double NewFraction = 0.0;
+        const FRBLScoreFramePair& Old = FramePairAt(Voice.OldFrames, Bank, OldPosition, Gains, GainStamp, OldFraction);
+        const FRBLScoreFramePair& New = FramePairAt(Voice.NewFrames, Bank, NewPosition, Gains, GainStamp, NewFraction);
+        const double* OldFirst = Old.First();
+        const double* OldSecond = Old.Second();
+        const double* NewFirst = New.First();
+        const double* NewSecond = New.Second();
+        for (int32_t Channel = 0; Channel < 2; ++Channel)
+        {
+            const double OldValue = OldFirst[Channel] + (OldSecond[Channel] - OldFirst[Channel]) * OldFraction;
+            const double NewValue = NewFirst[Channel] + (NewSecond[Channel] - NewFirst[Channel]) * NewFraction;
+            Out[2 * size_t(Frame) + Channel] = OldValue * (1.0 - C) + NewValue * C;
+        }
+
+        OldPosition = WrapFrames(OldPosition + Advance, BankFrames);
+        NewPosition = WrapFrames(NewPosition + Advance, BankFrames);
+        ++Counter;
+        const double NextCos = SpliceCosStep * Cos - PrevCos;
+        PrevCos = Cos;
+        Cos = NextCos;
     }
-    const double Advance = double(Bank.SampleRate) / SampleRate;
-    Voice.OldPosition = WrapFrames(Voice.OldPosition + Advance, Bank.Frames);
-    Voice.NewPosition = WrapFrames(Voice.NewPosition + Advance, Bank.Frames);
-    ++Voice.SpliceCounter;
+    Voice.OldPosition = OldPosition;
+    Voice.NewPosition = NewPosition;
+    Voice.SpliceCos = Cos;
+    Voice.SplicePrevCos = PrevCos;
+    Voice.SpliceCounter = Counter;
+}
+
+void FRBLScoreGenerator::StartSplice(FRBLScoreVoice& Voice) const
+{
+    Voice.SpliceCounter = 0;
+    Voice.SpliceCos = 1.0;
+    Voice.SplicePrevCos = SpliceCosFirst; // cos(-pi / SpliceFrames)
 }
 
 double FRBLScoreGenerator::SpliceSignal(const FRBLScoreBank& Bank, double InPosition)
@@ -356,57 +545,139 @@ double FRBLScoreGenerator::SpliceSignal(const FRBLScoreBank& Bank, double InPosi
     return Interpolate(Pair, 0) + Interpolate(Pair, 2) + Interpolate(Pair, 6);
 }
 
-void FRBLScoreGenerator::FindSpliceOffset(FRBLScoreVoice& Voice)
+void FRBLScoreGenerator::FindSpliceOffset(FRBLScoreVoice& Voice, double AtBeat)
 {
     const FRBLScoreBank& Bank = *Voice.Bank;
-    const double Anchor = WrapFrames(WrapBeat(Beat) * double(Bank.Frames) / 128.0, Bank.Frames);
+    const double Anchor = WrapFrames(WrapBeat(AtBeat) * double(Bank.Frames) / 128.0, Bank.Frames);
+    StartSplice(Voice);
     if (!Voice.bHasPosition)
     {
         Voice.OldPosition = Anchor;
         Voice.NewPosition = Anchor;
         Voice.bHasPosition = true;
-        Voice.SpliceCounter = 0;
         return;
     }
     Voice.OldPosition = Voice.NewPosition;
     Voice.NewPosition = Anchor;
-    if (Bank.Bpm > 0 && std::abs(144.0 * Scale / double(Bank.Bpm) - 1.0) > 0.003)
+    if (Bank.Bpm <= 0 || std::abs(144.0 * Scale / double(Bank.Bpm) - 1.0) <= 0.003)
     {
-        const int32_t Reach = Bank.SampleRate / 200;
-        const int32_t Points = (SpliceFrames - 1) / 24 + 1;
-        const double Spacing = 24.0 * double(Bank.SampleRate) / SampleRate;
-        // The running signal does not depend on the offset.
-        constexpr int32_t MaxPoints = 64;
-        double X[MaxPoints];
-        const int32_t Used = std::min(Points, MaxPoints);
-        double SumXX = 0.0;
-        for (int32_t J = 0; J < Used; ++J)
+        return; // on the clock's tempo: straight to the clock position
+    }
+
+    // Cross-correlate the running signal with the clock's signal at offsets around the anchor.
+    const int32_t Reach = Bank.SampleRate / 200;
+    const int32_t Offsets = 2 * Reach / 4 + 1;
+    constexpr int32_t MaxPoints = 256;
+    const int32_t Points = std::min((SpliceFrames - 1) / 24 + 1, MaxPoints);
+    const double Spacing = 24.0 * double(Bank.SampleRate) / SampleRate;
+    double X[MaxPoints];
+    double SumXX = 0.0;
+    for (int32_t J = 0; J < Points; ++J)
+    {
+        X[J] = SpliceSignal(Bank, Voice.OldPosition + J * Spacing);
+        SumXX += X[J] * X[J];
+    }
+
+    // When the points lie a whole number of offset steps apart (48 kHz out, 32 kHz banks), every
+    // point of every offset is one of a row of positions 4 frames apart, read once and shared.
+    constexpr int32_t MaxOffsets = 512;
+    constexpr int32_t MaxShared = 2048;
+    const double StepsPerPoint = Spacing / 4.0;
+    const int32_t WholeSteps = static_cast<int32_t>(std::lround(StepsPerPoint));
+    const int32_t SharedCount = Offsets + (Points - 1) * WholeSteps;
+    const bool bShared = std::abs(StepsPerPoint - WholeSteps) < 1e-9 && WholeSteps > 0 && Offsets <= MaxOffsets &&
+                         SharedCount <= MaxShared;
+    double SumXY[MaxOffsets];
+    double SumYY[MaxOffsets];
+    if (bShared)
+    {
+        // The row's positions all share one fraction.
+        double Shared[MaxShared];
+        const double First = WrapFrames(Anchor - Reach, Bank.Frames);
+        const int32_t FirstIndex = std::clamp(static_cast<int32_t>(First), 0, Bank.Frames - 1);
+        const double Fraction = First - FirstIndex;
+        const int16_t* Data = Bank.Samples.data();
+        int32_t Index = FirstIndex;
+        for (int32_t N = 0; N < SharedCount; ++N)
         {
-            X[J] = SpliceSignal(Bank, Voice.OldPosition + J * Spacing);
-            SumXX += X[J] * X[J];
+            const int32_t Next = Index + 1 < Bank.Frames ? Index + 1 : 0;
+            const int16_t* A = Data + size_t(Index) * FrameStride;
+            const int16_t* B = Data + size_t(Next) * FrameStride;
+            double Value = 0.0;
+            for (int32_t Slot : {0, 2, 6}) // left channels of stems 0, 1 and 3
+            {
+                Value += (double(A[Slot]) + (double(B[Slot]) - double(A[Slot])) * Fraction) * SampleScale;
+            }
+            Shared[N] = Value;
+            Index += 4;
+            if (Index >= Bank.Frames)
+            {
+                Index -= Bank.Frames;
+            }
         }
-        double BestScore = -1e30;
-        int32_t BestOffset = 0;
-        for (int32_t Offset = -Reach; Offset <= Reach; Offset += 4)
+        std::fill(SumXY, SumXY + Offsets, 0.0);
+        std::fill(SumYY, SumYY + Offsets, 0.0);
+        for (int32_t J = 0; J < Points; ++J)
         {
-            double SumXY = 0.0;
-            double SumYY = 0.0;
-            for (int32_t J = 0; J < Used; ++J)
+            const double XJ = X[J];
+            const double* Row = Shared + size_t(J) * size_t(WholeSteps);
+            for (int32_t I = 0; I < Offsets; ++I)
+            {
+                SumXY[I] += XJ * Row[I];
+                SumYY[I] += Row[I] * Row[I];
+            }
+        }
+    }
+
+    double BestScore = -1e30;
+    int32_t BestOffset = 0;
+    for (int32_t I = 0; I < Offsets; ++I)
+    {
+        const int32_t Offset = -Reach + 4 * I;
+        double XY = 0.0;
+        double YY = 0.0;
+        if (bShared)
+        {
+            XY = SumXY[I];
+            YY = SumYY[I];
+        }
+        else
+        {
+            for (int32_t J = 0; J < Points; ++J)
             {
                 const double Y = SpliceSignal(Bank, Anchor + Offset + J * Spacing);
-                SumXY += X[J] * Y;
-                SumYY += Y * Y;
-            }
-            const double Score = SumXY / std::sqrt((SumXX + 1e-12) * (SumYY + 1e-12)) - std::abs(Offset) * 1e-7;
-            if (Score > BestScore)
-            {
-                BestScore = Score;
-                BestOffset = Offset;
+                XY += X[J] * Y;
+                YY += Y * Y;
             }
         }
-        Voice.NewPosition = WrapFrames(Anchor + BestOffset, Bank.Frames);
+        const double Score = XY / std::sqrt((SumXX + 1e-12) * (YY + 1e-12)) - std::abs(Offset) * 1e-7;
+        if (Score > BestScore)
+        {
+            BestScore = Score;
+            BestOffset = Offset;
+        }
     }
-    Voice.SpliceCounter = 0;
+    Voice.NewPosition = WrapFrames(Anchor + BestOffset, Bank.Frames);
+}
+
+namespace
+{
+// cos and sin of a small angle (below 0.5 rad) by their series, exact to double precision.
+void SmallAngle(double Angle, double& OutCos, double& OutSin)
+{
+    const double A2 = Angle * Angle;
+    OutCos = 1.0 - A2 / 2.0 * (1.0 - A2 / 12.0 * (1.0 - A2 / 30.0 * (1.0 - A2 / 56.0 * (1.0 - A2 / 90.0))));
+    OutSin = Angle * (1.0 - A2 / 6.0 * (1.0 - A2 / 20.0 * (1.0 - A2 / 42.0 * (1.0 - A2 / 72.0 * (1.0 - A2 / 110.0)))));
+}
+} // namespace
+
+void FRBLScoreGenerator::ResyncCuePhasors()
+{
+    constexpr double TwoPi = 6.283185307179586476925;
+    ToneCos = std::cos(TwoPi * TonePhase);
+    ToneSin = std::sin(TwoPi * TonePhase);
+    LfoCos = std::cos(TwoPi * LfoPhase);
+    FramesSinceResync = 0;
 }
 
 void FRBLScoreGenerator::AddCue(float* Out, int32_t Frames)
@@ -425,20 +696,52 @@ void FRBLScoreGenerator::AddCue(float* Out, int32_t Frames)
         {
             CueGain = CueTargetGain;
         }
-        TonePhase += (220.0 * CueScale + 90.0) / SampleRate;
-        TonePhase -= std::floor(TonePhase);
-        LfoPhase += (5.0 * CueScale + 0.65) / SampleRate;
-        LfoPhase -= std::floor(LfoPhase);
+        // Both steps are far below a cycle, so the fraction is one subtraction.
+        const double ToneStep = (220.0 * CueScale + 90.0) / SampleRate;
+        const double LfoStep = (5.0 * CueScale + 0.65) / SampleRate;
+        TonePhase += ToneStep;
+        if (TonePhase >= 1.0)
+        {
+            TonePhase -= 1.0;
+        }
+        LfoPhase += LfoStep;
+        if (LfoPhase >= 1.0)
+        {
+            LfoPhase -= 1.0;
+        }
         NoiseSeed = NoiseSeed * 1664525u + 1013904223u;
         const double Noise = double(NoiseSeed >> 8) * (1.0 / 8388608.0) - 1.0;
         NoiseLow += (Noise - NoiseLow) * 0.025;
+
+        // sin and cos of 2 pi TonePhase and cos of 2 pi LfoPhase, stepped by rotation and taken
+        // afresh from the phases every few thousand frames (so they never drift).
+        if (CueScale != RotationScale)
+        {
+            RotationScale = CueScale;
+            SmallAngle(TwoPi * ToneStep, ToneRotCos, ToneRotSin);
+            SmallAngle(TwoPi * LfoStep, LfoRotCos, LfoRotSin);
+        }
+        if (++FramesSinceResync >= 4096 || !(TwoPi * ToneStep < 0.5))
+        {
+            ResyncCuePhasors();
+            LfoSin = std::sin(TwoPi * LfoPhase);
+        }
+        else
+        {
+            const double NextToneCos = ToneCos * ToneRotCos - ToneSin * ToneRotSin;
+            ToneSin = ToneSin * ToneRotCos + ToneCos * ToneRotSin;
+            ToneCos = NextToneCos;
+            const double NextLfoCos = LfoCos * LfoRotCos - LfoSin * LfoRotSin;
+            LfoSin = LfoSin * LfoRotCos + LfoCos * LfoRotSin;
+            LfoCos = NextLfoCos;
+        }
         if (CueGain == 0.0)
         {
             continue;
         }
-        const double L = std::cos(TwoPi * LfoPhase);
-        const double X = std::sin(TwoPi * TonePhase) * (0.015 + 0.00375 * L) * CueGain +
-                         std::sin(2.0 * TwoPi * TonePhase) * (0.003 + 0.00075 * L) * CueGain +
+        const double L = LfoCos;
+        const double Octave = 2.0 * ToneSin * ToneCos; // sin(4 pi TonePhase)
+        const double X = ToneSin * (0.015 + 0.00375 * L) * CueGain + Octave * (0.003 + 0.00075 * L) * CueGain +
                          (0.005 + 0.00125 * L) * CueGain * NoiseLow;
         Out[2 * Frame] = static_cast<float>(double(Out[2 * Frame]) + X);
         Out[2 * Frame + 1] = static_cast<float>(double(Out[2 * Frame + 1]) + X);

@@ -8,6 +8,22 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
+
+// The two bank frames around a read position, each already summed over the stems at the current
+// stem gains (left and right), kept between output frames: the position moves by less than a bank
+// frame per output frame, so most frames reuse them.
+struct FRBLScoreFramePair
+{
+    const FRBLScoreBank* Bank = nullptr;
+    int32_t Index = -1;     // the first frame; the second is the next one, wrapping
+    uint32_t GainStamp = 0; // the stem gains the sums were taken with
+    int32_t FirstSlot = 0;  // which of Sums holds the first frame
+    double Sums[2][2] = {}; // [frame][channel]
+
+    const double* First() const { return Sums[FirstSlot]; }
+    const double* Second() const { return Sums[FirstSlot ^ 1]; }
+};
 
 // One tempo bank being played: a running read position that fades out and the position it is
 // spliced to, re-anchored to the score clock every splice (20 ms).
@@ -18,6 +34,11 @@ struct FRBLScoreVoice
     double NewPosition = 0.0;  // bank frames, fading in
     int32_t SpliceCounter = 0; // frames into the current splice
     bool bHasPosition = false;
+    // cos(pi * SpliceCounter / SpliceFrames) and its value a frame earlier, stepped by recurrence.
+    double SpliceCos = 1.0;
+    double SplicePrevCos = 1.0;
+    FRBLScoreFramePair OldFrames;
+    FRBLScoreFramePair NewFrames;
 };
 
 // The score mixer, run by the engine on its audio render thread. It drains the score subsystem's
@@ -57,12 +78,35 @@ public:
     static int32_t GetSectionAtBeat(double InBeat);
 
 private:
+    // What one output frame needs besides the voices, taken before the clock steps on.
+    struct FFrameScalars
+    {
+        double Beat = 0.0;
+        float BankFade = 1.0f;
+        float FreezeMix = 1.0f;
+        float FadeIn = 1.0f;
+        float Volume = 0.0f;
+        double Freeze[2] = {0.0, 0.0}; // the freeze bank's sections, summed
+    };
+    static constexpr int32_t BlockFrames = 512;
+
     void ApplyQueuedCommand(FRBLScoreCommand& Command);
     void RenderScore(float* Out, int32_t Frames);
+    // Frame by frame while the stem gains move; a block at a time once they are settled.
+    void RenderFramewise(float* Out, int32_t Frames);
+    void RenderBlock(float* Out, int32_t Frames);
+    // One frame's stem gains (and SlotGains).
+    void StepStems();
+    // One frame's freeze mix, fades, volume, freeze sections and clock step.
+    FFrameScalars StepScalars();
+    void MixFrame(const FFrameScalars& Frame, const double A[2], const double B[2], float* Out);
+    // Writes Count frames of the voice at the stem gains (SlotGains) into Out (stereo pairs),
+    // re-anchoring at each frame's beat when a splice is due. Nothing without a bank.
+    void RenderVoice(FRBLScoreVoice& Voice, const FFrameScalars* Frames, int32_t Count, double* Out);
+    void FindSpliceOffset(FRBLScoreVoice& Voice, double AtBeat);
+    void StartSplice(FRBLScoreVoice& Voice) const;
     void AddCue(float* Out, int32_t Frames);
-    // Adds the voice's stems at the current gains into OutPair.
-    void UpdateVoice(FRBLScoreVoice& Voice, double OutPair[2]);
-    void FindSpliceOffset(FRBLScoreVoice& Voice);
+    void ResyncCuePhasors();
     // Sum of the left channels of stems 0, 1 and 3 at a bank position (for the splice search).
     static double SpliceSignal(const FRBLScoreBank& Bank, double Position);
 
@@ -100,6 +144,18 @@ private:
     int32_t CueJump = 0;
     std::shared_ptr<FRBLScoreQueue> Queue;
 
+    // Skips of the per-frame gain steps while nothing moves: every stem at its target (SlotGains
+    // then holds the stem gains per channel slot, 0 for silent stems), and the freeze sections
+    // settled on SettledSection.
+    bool bStemsSettled = false;
+    int32_t SettledSection = -1;
+    alignas(16) float SlotGains[16] = {};
+    uint32_t GainStamp = 1; // raised whenever SlotGains may have changed
+    // Scratch of the block renderer, sized once (no allocation on the audio thread).
+    std::vector<FFrameScalars> BlockScalars;
+    std::vector<double> BlockVoiceA;
+    std::vector<double> BlockVoiceB;
+
     // Per-frame steps, fixed by the rate.
     float StemRiseStep = 0.0f;
     float StemFallStep = 0.0f;
@@ -109,6 +165,15 @@ private:
     float VolumeStep = 0.0f;
     float SectionStep = 0.0f;
     double CueSmoothing = 0.0; // 1 - exp(-8.333... / SR)
+    double InvSampleRate = 1.0 / 48000.0;
+    // The cue's sines as rotating phasors: cos and sin of 2 pi TonePhase, of 2 pi LfoPhase, and the
+    // rotation of one frame at RotationScale.
+    double ToneCos = 1.0, ToneSin = 0.0, LfoCos = 1.0, LfoSin = 0.0;
+    double ToneRotCos = 1.0, ToneRotSin = 0.0, LfoRotCos = 1.0, LfoRotSin = 0.0;
+    double RotationScale = -1.0;
+    int32_t FramesSinceResync = 0;
+    double SpliceCosStep = 2.0; // 2 cos(pi / SpliceFrames)
+    double SpliceCosFirst = 1.0; // cos(pi / SpliceFrames)
 
     static constexpr uint32_t NoiseSeedStart = 0x52424C; // "RBL"
 };
