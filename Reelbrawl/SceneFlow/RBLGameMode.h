@@ -1,13 +1,13 @@
 #pragma once
 
 #include "SceneFlow/RBLEditUndo.h"
+#include "SceneFlow/RBLHudLines.h"
 #include "SceneFlow/RBLLevelKind.h"
 #include "SceneFlow/RBLPhase.h"
 
 #include "Locations/RBLLocationPlan.h"
 #include "Takes/RBLFilmEdit.h"
-#include "Takes/RBLLeadSample.h"
-#include "Takes/RBLTakeEvent.h"
+#include "Takes/RBLTakeLog.h"
 
 #include "World/GameModeBase.h"
 #include "World/WeakObjectPtr.h"
@@ -92,14 +92,82 @@ public:
     // The next level shows the logos again (the module registers it as a test reset).
     static void ResetLogosShown();
 
-    // ---- take flow and director's edit ----
+    // ---- take flow ----
+    // Rolls a take: everything back on its mark, recording, time running, "ACTION!". Nothing
+    // without a player pawn.
     void StartTake();
+    // The frame of phase Action: film time, the director's CUT, the threats, the film running out.
     void TickAction(ARBLPlayerPawn* Pawn, const FRBLPawnInput& Input, float DeltaSeconds);
+    // Calls the end of the take, Kind 1 the shot, 2 a cut; the take then winds down. Pawn may be null.
+    void CallTakeEnd(int32_t Kind, ARBLPlayerPawn* Pawn);
+    // Cuts the take with a reason; ignored outside Action or once an end is pending (the first wins).
+    void CallCut(const std::string& Reason, AActor* InCulprit);
+    // The wind-down of an ended take, until the action has settled (at most 5 s).
+    void TickWrapUp(float DeltaSeconds, bool bSkip);
+    // Ends a cut take: phase Failed, then the edit. Ignored outside Action.
+    void FailTake(const std::string& Reason, AActor* Killer);
+    // Ends a shot take: phase Wrapped and the locked summary. Ignored outside Action.
+    void WrapTake();
     void EnterDirectorsEdit();
+
+    // ---- director's edit ----
     void TickEdit(ARBLPlayerPawn* Pawn, const FRBLPawnInput& Input, float DeltaSeconds);
+    // Edits allowed: the run's edits left in a generated location with a run, else MaxEdits.
+    int32_t GetEditBudget() const;
+    // Edits used by the pieces as they stand (the run's count in a generated location).
+    int32_t CountEditsUsed() const;
+    // Cuts or restores a piece; false when refused (no piece, not cuttable, over the budget).
+    bool ApplyCutEdit(ARBLSceneActor* Piece);
+    // Moves a piece in one step; false when refused (no piece, not movable, over the budget).
+    bool ApplyMoveEdit(ARBLSceneActor* Piece, const FTransform& NewHome);
+    void PushEditUndo(ARBLSceneActor* Piece);
+    void PopEditUndo();
+    // Undoes the newest change whose piece still exists; false when there is none.
+    bool UndoLastEdit();
+    // Every piece back to its script; the undo stack emptied.
+    void ResetScene();
+    // The piece the pointer ray is on (Dir a unit vector), with its distance along the ray; null
+    // (OutDistance the largest float) when none.
+    ARBLSceneActor* PickSceneActorAlongRay(const FVector& Origin, const FVector& Dir, float& OutDistance) const;
+
+    // ---- HUD and messages ----
+    // The centre message line; a new message replaces the current one at once.
+    void ShowMessage(const std::string& Text, float Seconds, const FColor& Color);
+    // Writes the pawn's HUD surfaces from the phase and the take's fields.
     void DrawHud(ARBLPlayerPawn* Pawn);
+    // What the HUD is composed from this Tick (Pawn may be null).
+    FRBLHudState GetHudState(const ARBLPlayerPawn* Pawn) const;
+
+    // ---- locked take summary ----
+    // Writes the summary of the last wrapped take under "Takes" in the saved-data folder; a failure
+    // is not reported.
+    void WriteLockedScene();
+
+    // ---- combat feedback and scene rules ----
+    // An enemy died or left the fight, or a drone came down (null): a kill of the take.
+    void NotifyEnemyKilled(ARBLEnemy* Enemy);
+    void LoadBlockSounds();
+    // The scene's rounds, boss phase and VIP clocks for a new take, and its start weapon.
+    void InitSceneRounds(ARBLPlayerPawn* Pawn);
+    // The VIP rules of a frame; true when they called a cut.
+    bool CheckVipRules(float ScaledDelta);
+
+    // ---- take log ----
+    // Appends an event (film time now, no flag) in phase Action; nothing otherwise or without an actor.
+    void LogTakeEvent(uint8_t Kind, AActor* Actor, const FVector& PointA, const FVector& PointB, int32_t Value);
+    // One trigger pull of the lead's gun: counts the round, then in phase Action logs a Shot event.
+    void LogShot(const FVector& Origin, const FVector& AimDirection, bool bTwoHanded);
+    // Samples the lead into LiveLog's lead track; a sample within 0.004 film seconds of the last
+    // one replaces it and keeps its time.
+    void RecordLeadSample(ARBLPlayerPawn* Pawn);
+    // One round fewer left on a story scene with a limited number of shots (in phase Action).
+    void ConsumeRound();
 
     // ---- film and post production ----
+    // The cutting room's status for the HUD sub line; OutStatusLine gets its one-line status.
+    std::string GetPostProductionStatus(ARBLPlayerPawn* Pawn, std::string& OutStatusLine);
+    // Makes the monitor target, the lead double and the three default cameras when missing.
+    void EnsureCrew();
     // Playback speed of the film edit at a film time.
     float GetSpeedAt(float FilmSecondsAt) const;
     void TickPostProduction(ARBLPlayerPawn* Pawn, const FRBLPawnInput& Input, float DeltaSeconds);
@@ -118,10 +186,30 @@ public:
     bool UpdateMenuPointer(ARBLPlayerPawn* Pawn, const FRBLPawnInput& Input, bool bForcePointer);
     void KeepMenuInView(ARBLPlayerPawn* Pawn, float DeltaSeconds);
     void ShowWrapMenu();
+    // Destroys the menu buttons and clears their hover and press state.
+    void ClearButtons();
+    // The director's-edit side menu (MAIN MENU, and in a run the run's tools).
+    void BuildRunToolMenu();
     std::string GetSlateText() const;
     // One-weapon kind of the current run setup (0 outside runs).
     uint8_t GetSetupOnlyWeapon() const;
     void RestockOnlyWeapon();
+    // "   ROUNDS %d" or "   BOSS PHASE %d" for the HUD; empty without a limit or a boss phase.
+    std::string GetRoundsText() const;
+    // The run's line for the HUD in a generated location; empty outside runs.
+    std::string GetRunHudLine() const;
+    // Edits used in the current run setup.
+    int32_t CountRunEditsUsed(bool* bOutSquibUsed) const;
+    // Applies the armed run tool to a piece (with its undo entry); false when refused.
+    bool ApplyArmedTool(ARBLSceneActor* Actor);
+    bool CanArmedToolTarget(ARBLSceneActor* Actor) const;
+    // Sets or clears a run tool on its target (undo of a tool).
+    bool SetToolApplied(uint8_t Tool, ARBLSceneActor* Target, bool bApplied);
+    void ClearAllTools();
+    void ResetEntranceSchedule();
+    void UpdateEntranceReadouts();
+    // Books the wrapped setup with the run and keeps its result text for the wrap HUD.
+    void ReportSetupResult();
     void RunBot(ARBLPlayerPawn* Pawn, float DeltaSeconds);
     void RunSceneAutoPlay(ARBLPlayerPawn* Pawn, float DeltaSeconds);
     void RunMenuAutoPlay(ARBLPlayerPawn* Pawn, float DeltaSeconds);
@@ -213,14 +301,20 @@ public:
     bool bRunMovieClip = false;   // this level was opened to render a clip of the run movie
     bool bMakingRunMovie = false; // the run movie is being made
 
-    // film edit state
-    FRBLFilmEdit FilmEdit;
+    // film edit of the take (saved with it)
+    std::vector<FRBLFilmCut> Cuts;
+    std::vector<FRBLSpeedChange> SpeedChanges;
+    std::vector<FRBLFilmEffect> Effects;
+    int32_t Look = 0;      // 0..3
+    float BaseSpeed = 1.f; // playback speed where no speed change applies
+    // cutting-room playback
+    bool bPlaybackOn = false; // a playback (or export pass) is running
+    float Playhead = 0.f;     // film seconds of the replay
 
     std::string PendingLevel; // map path opened by the next Tick
     FVector CarryPosition = FVector::ZeroVector;
-    std::vector<FRBLLeadSample> LeadTrack;
-    std::vector<FRBLTakeEvent> EventLog;
-    float TakeLength = 0.f;
+    FRBLTakeLog LiveLog; // the running take's lead track and events, filled in Action
+    FRBLTakeLog TakeLog; // the last wrapped or loaded take's
 
     // film playback flags of the cutting room
     bool bTakePlayback = false; // a take is being played back (or exported)
@@ -271,6 +365,11 @@ public:
     bool bAutoPlay = false;
     bool bAutoPlayQuits = true;
 
+    // auto-play state: step counters of the unattended play scripts
+    float AutoTimer = 0.f; // s
+    int32_t AutoStage = 0;
+    float AutoPulseClock = 0.f; // s
+
 private:
     void TickPhase(ARBLPlayerPawn* Pawn, const FRBLPawnInput& Input, float DeltaSeconds);
     void TickLogos(ARBLPlayerPawn* Pawn, const FRBLPawnInput& Input, float DeltaSeconds);
@@ -279,4 +378,12 @@ private:
     void TickWrapped(ARBLPlayerPawn* Pawn, const FRBLPawnInput& Input, float DeltaSeconds);
     void FindStartMark();
     void SpawnPools();
+    // The threats left: the VIPs when the take has any, else every hostile enemy and flying drone.
+    bool HasThreatsLeft() const;
+    // Something still moves above the floor: a body, a tumbling item or a disturbed car.
+    bool IsActionMoving() const;
+    void TickCarry(ARBLPlayerPawn* Pawn, const FRBLPawnInput& Input, const FVector& Origin, const FVector& Dir,
+                   float DeltaSeconds);
+    void BeginCarry(ARBLSceneActor* Piece, const FVector& Origin, const FVector& Dir, ARBLPlayerPawn* Pawn);
+    void SetOutOfEditsHint();
 };

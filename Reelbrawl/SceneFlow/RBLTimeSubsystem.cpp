@@ -171,7 +171,7 @@ void URBLTimeSubsystem::UpdateScale(float DeltaTime)
 
     // Practice levels run at full speed unless the cutting room plays a take back.
     const ARBLGameMode* GameMode = GetWorld() ? GetWorld()->GetAuthGameMode<ARBLGameMode>() : nullptr;
-    if (GameMode && !GameMode->FilmEdit.bPlaying &&
+    if (GameMode && !GameMode->bPlaybackOn &&
         (GameMode->LevelKind == ERBLLevelKind::Dojo || GameMode->LevelKind == ERBLLevelKind::ShootingRange ||
          GameMode->LevelKind == ERBLLevelKind::BattingCage))
     {
@@ -192,10 +192,10 @@ void URBLTimeSubsystem::AdvanceScoreClock(float DeltaTime)
     float Speed = TimeScale;
     bool bPaused = bFrozen;
     const ARBLGameMode* GameMode = GetWorld() ? GetWorld()->GetAuthGameMode<ARBLGameMode>() : nullptr;
-    if (GameMode && GameMode->FilmEdit.bPlaying)
+    if (GameMode && GameMode->bPlaybackOn)
     {
         const bool bHeld = GameMode->bPlaybackPaused || GameMode->PendingSeekTime >= 0.f;
-        Speed = bHeld ? 0.f : GameMode->GetSpeedAt(GameMode->FilmEdit.Playhead);
+        Speed = bHeld ? 0.f : GameMode->GetSpeedAt(GameMode->Playhead);
         bPaused = bFrozen || Speed == 0.f;
     }
     Music->Advance(DeltaTime, Speed, bPaused);

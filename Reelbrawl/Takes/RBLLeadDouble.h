@@ -10,6 +10,10 @@ class ARBLLeadDouble : public AActor
 public:
     using Super = AActor;
 
+    ARBLLeadDouble();
+
     // The double's head location while it replays the lead; the zero vector until it replays.
     FVector GetHeadLocation() const;
+    // Shows or hides the double.
+    void SetShown(bool bShown);
 };

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "Takes/RBLTakeSound.h"
+#include "Takes/RBLTakeTrack.h"
+
+#include "World/WeakObjectPtr.h"
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+class AActor;
+class UActorComponent;
+class UParticleSystemComponent;
+class UPrimitiveComponent;
+
+// What replay changed on a live component, so that it can be undone.
+struct FRBLHiddenComponent
+{
+    TWeakObjectPtr<UActorComponent> Component;
+    bool bTickWasEnabled = false;
+};
+
+// What replay changed on a live actor it hid.
+struct FRBLHiddenActor
+{
+    TWeakObjectPtr<AActor> Actor;
+    bool bWasHidden = false;
+    bool bTickWasEnabled = false;
+    bool bCollisionWasEnabled = false;
+    std::vector<FRBLHiddenComponent> Components;
+};
+
+// What replay changed on a live particle system it hid.
+struct FRBLHiddenParticles
+{
+    TWeakObjectPtr<UParticleSystemComponent> Component;
+    bool bWasVisible = false;
+    bool bTickWasEnabled = false;
+};
+
+// A recorded take: tracks of keys, the noted sounds and the film time of every frame, with the
+// recording and replay flags. Owned by the take cache; a fresh one is empty with every flag false.
+struct FRBLTakeData
+{
+    std::vector<FRBLTakeTrack> Tracks;
+    // The current track of each live component (rebuilt by recording only; not saved).
+    std::unordered_map<TWeakObjectPtr<UPrimitiveComponent>, std::int32_t> TrackIndex;
+    std::vector<FRBLHiddenActor> HiddenActors;
+    std::vector<FRBLHiddenParticles> HiddenParticles;
+    std::vector<FRBLTakeSound> Sounds; // in the order played
+    std::vector<float> FrameTimes;     // film time of every frame, non-decreasing
+    bool bRecording = false;
+    bool bComplete = false; // wrapped with at least 2 frames and no overflow, or loaded whole
+    bool bLeadBaked = false;
+    bool bPlaybackOn = false;
+    bool bOverflow = false;
+    float Playhead = 0.f;       // film time of the last seek
+    std::int64_t BytesUsed = 0; // running size estimate
+};

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "Takes/RBLTransform3f.h"
+
+#include "World/Name.h"
+
+#include "Core/Color.h"
+
+#include <cstdint>
+#include <vector>
+
+class UMaterialInterface;
+
+// A scalar parameter of a dynamic material instance.
+struct FScalarParameterValue
+{
+    FName ParameterName;
+    float ParameterValue = 0.f;
+};
+
+// A vector parameter of a dynamic material instance.
+struct FVectorParameterValue
+{
+    FName ParameterName;
+    FLinearColor ParameterValue;
+};
+
+// One material slot of a recorded component at one key.
+struct FRBLMaterialSnapshot
+{
+    UMaterialInterface* Material = nullptr;     // as recorded: a dynamic instance stays one
+    std::vector<FScalarParameterValue> Scalars; // a dynamic instance's parameters; empty otherwise
+    std::vector<FVectorParameterValue> Vectors;
+};
+
+// The state of one recorded component at one frame. A default key (the hidden key that ends a
+// track) has time 0, the identity transform, not visible, empty arrays and no particle state.
+struct FRBLTakeKey
+{
+    float Time = 0.f;       // film seconds
+    FTransform3f Transform; // the component's world transform
+    bool bVisible = false;
+    std::vector<FTransform3f> Bones;             // skinned: component-space bone transforms
+    std::vector<FTransform3f> Instances;         // instanced: every instance in component space
+    std::vector<std::uint8_t> BoneVisibility;    // skinned: per-bone visibility states
+    std::vector<FRBLMaterialSnapshot> Materials; // one per material slot
+    std::int32_t ParticleState = -1;             // index into the track's ParticleSnapshots, -1 none
+};
