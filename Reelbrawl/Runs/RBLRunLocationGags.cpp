@@ -1,6 +1,7 @@
 #include "Runs/RBLRunLocationGags.h"
 
 #include "Locations/RBLLocationPlan.h"
+#include "Locations/RBLPlanGeneration.h"
 
 uint32_t RBLPlanGagMask(const FRBLLocationPlan& Plan)
 {
@@ -23,9 +24,9 @@ uint32_t RBLPlanGagMask(const FRBLLocationPlan& Plan)
 
 uint32_t RBLLocationGagMask(const FRBLGenParams& Params)
 {
-    // The plan generator is not in the tree yet: no gags are known.
-    (void)Params;
-    return 0;
+    FRBLLocationPlan Plan;
+    RBLGeneratePlan(Plan, Params);
+    return RBLPlanGagMask(Plan);
 }
 
 bool RBLSameGenParams(const FRBLGenParams& A, const FRBLGenParams& B)

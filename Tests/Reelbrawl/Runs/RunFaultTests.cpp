@@ -2,6 +2,8 @@
 // game's folders, heat values that are no heat bit, and plans generated again on every draft query.
 #include "RunsTestGame.h"
 
+#include "Locations/RBLLocationPlan.h"
+#include "Locations/RBLPlanGeneration.h"
 #include "Runs/RBLRunLocationGags.h"
 
 #include "Core/FileUtil.h"
@@ -176,6 +178,20 @@ TEST(RunFaults, ToggleHeatBitWithAValueThatIsNoHeatBitChangesNothing)
     EXPECT_FALSE(FFileUtil::Exists(Game.ProfilePath()));
 }
 
+TEST(RunFaults, PlanGagMaskHoldsEveryGagAndSecondGag)
+{
+    FRBLLocationPlan Plan;
+    Plan.setups.resize(3);
+    Plan.setups[0].gag = ERBLGag::Crossfire;
+    Plan.setups[0].second = ERBLGag::HighGround;
+    Plan.setups[1].gag = ERBLGag::Glass;
+    Plan.setups[1].second = ERBLGag::None;
+    Plan.setups[2].gag = ERBLGag::FinalStand;
+    Plan.setups[2].second = ERBLGag::BehindYou;
+    EXPECT_EQ(RBLPlanGagMask(Plan), (1u << 1) | (1u << 6) | (1u << 9) | (1u << 13) | (1u << 5));
+    EXPECT_EQ(RBLPlanGagMask(FRBLLocationPlan{}), 0u);
+}
+
 TEST(RunFaults, GagMaskIsComputedOncePerSetOfParameters)
 {
     FRBLGagMaskCache Cache;
@@ -211,7 +227,11 @@ TEST(RunFaults, RunAsksForTheNextLocationsMaskOfItsOwnParameters)
     for (int32_t Location = 0; Location < 4; ++Location)
     {
         Run->location = Location;
-        const uint32_t Expected = RBLLocationGagMask(Run->GetLocationParams(Location + 1));
+        FRBLLocationPlan Plan;
+        RBLGeneratePlan(Plan, Run->GetLocationParams(Location + 1));
+        const uint32_t Expected = RBLPlanGagMask(Plan);
+        EXPECT_NE(Expected, 0u);
+        EXPECT_EQ(RBLLocationGagMask(Run->GetLocationParams(Location + 1)), Expected);
         EXPECT_EQ(Run->GetNextLocationGagMask(), Expected);
         EXPECT_EQ(Run->GetNextLocationGagMask(), Expected);
     }
