@@ -7,6 +7,8 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${RBL_BUILD_DIR:-$root/build}"
 bash "$root/scripts/install-deps.sh"
 bash "$root/scripts/build.sh"
+# The score banks (~620 MB) are never committed: render them when missing or older than their generator.
+"$build/Programs/rbl-score-banks/rbl-score-banks" --update
 auto="$build/Programs/reelbrawl-auto/reelbrawl-auto"
 if [ ! -x "$auto" ]; then
     echo "run.sh: $auto was not built" >&2
