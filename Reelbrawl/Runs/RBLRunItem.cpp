@@ -16,8 +16,8 @@ constexpr int32_t Weapon = 1;
 constexpr int32_t Utility = 2;
 
 const FRBLRunItem Items[RBLRunItemCount] = {
-    {0, EditTool, "recast", "RECAST", "Swap one enemy's weapon for a pistol (once per location)", 0, 0, nullptr,
-     0x241, true},
+    {0, EditTool, "recast", "RECAST", "Swap one enemy's weapon for a pistol (once per location)", 0, 0, nullptr, 0x241,
+     true},
     {1, EditTool, "reschedule", "RESCHEDULE", "Delay everyone due through one door by 3 s (once per location)", 0, 0,
      "effects", 0x240C, true},
     {2, EditTool, "lockdoor", "LOCK DOOR", "Close one entrance for free (once per location)", 0, 0, nullptr, 0x2424,

@@ -13,8 +13,8 @@ struct FRBLRunItem
     const char* Key = ""; // in run.json, "RBLRunItems=" and the draft
     const char* Title = "";
     const char* Description = "";
-    uint8_t Weapon = 0;  // ERBLWeapon put on the props table, 0 none
-    uint8_t Weapon2 = 0; // a second ERBLWeapon, 0 none
+    uint8_t Weapon = 0;                    // ERBLWeapon put on the props table, 0 none
+    uint8_t Weapon2 = 0;                   // a second ERBLWeapon, 0 none
     const char* RequiredUpgrade = nullptr; // studio upgrade id that must be owned, null for none
     uint32_t SuitsMask = 0;                // bit n: suits gag n
     bool bOncePerLocation = false;

@@ -39,13 +39,20 @@ struct FRunFlag
 };
 
 const FRunNumber ScoreCounters[14] = {
-    {"locations", &URBLRunSubsystem::locations},       {"setups", &URBLRunSubsystem::setups},
-    {"kills", &URBLRunSubsystem::kills},               {"perfect", &URBLRunSubsystem::perfect},
-    {"firstTakes", &URBLRunSubsystem::firstTakes},     {"efficient", &URBLRunSubsystem::efficient},
-    {"fast", &URBLRunSubsystem::fast},                 {"infights", &URBLRunSubsystem::infights},
-    {"doorsBlocked", &URBLRunSubsystem::doorsBlocked}, {"barrelChains", &URBLRunSubsystem::barrelChains},
-    {"challenges", &URBLRunSubsystem::challenges},     {"weaponCalls", &URBLRunSubsystem::weaponCalls},
-    {"editsSpent", &URBLRunSubsystem::editsSpent},     {"takes", &URBLRunSubsystem::takes},
+    {"locations", &URBLRunSubsystem::locations},
+    {"setups", &URBLRunSubsystem::setups},
+    {"kills", &URBLRunSubsystem::kills},
+    {"perfect", &URBLRunSubsystem::perfect},
+    {"firstTakes", &URBLRunSubsystem::firstTakes},
+    {"efficient", &URBLRunSubsystem::efficient},
+    {"fast", &URBLRunSubsystem::fast},
+    {"infights", &URBLRunSubsystem::infights},
+    {"doorsBlocked", &URBLRunSubsystem::doorsBlocked},
+    {"barrelChains", &URBLRunSubsystem::barrelChains},
+    {"challenges", &URBLRunSubsystem::challenges},
+    {"weaponCalls", &URBLRunSubsystem::weaponCalls},
+    {"editsSpent", &URBLRunSubsystem::editsSpent},
+    {"takes", &URBLRunSubsystem::takes},
 };
 
 void ReadInt(const FJson& Root, const char* Key, int32_t& InOut)
@@ -496,8 +503,8 @@ FRBLGenParams URBLRunSubsystem::GetLocationParams(int32_t Location) const
     FRBLGenParams Params;
     Params.seed = seed;
     Params.location = Location;
-    Params.theme = static_cast<ERBLTheme>(
-        Location >= 0 && Location < static_cast<int32_t>(themes.size()) ? themes[Location] : 0);
+    Params.theme =
+        static_cast<ERBLTheme>(Location >= 0 && Location < static_cast<int32_t>(themes.size()) ? themes[Location] : 0);
     Params.depth = std::clamp(RBLAddClamped(Location, 1), 1, 5);
     Params.heat = heat;
     Params.unlocks = unlocks;

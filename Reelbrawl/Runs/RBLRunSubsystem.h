@@ -116,8 +116,8 @@ public:
     int32_t setup = 0;                 // setup to play next
     int32_t editsLeft = 8;
     int32_t bonusHearts = 0;
-    std::vector<uint8_t> themes; // ERBLTheme of each location
-    std::vector<uint8_t> items;  // run item ids in the order taken
+    std::vector<uint8_t> themes;                         // ERBLTheme of each location
+    std::vector<uint8_t> items;                          // run item ids in the order taken
     std::vector<std::pair<uint8_t, int32_t>> verbsSpent; // uses of once-per-location items here
     bool squibSpent = false;
     bool freeMoves = false;

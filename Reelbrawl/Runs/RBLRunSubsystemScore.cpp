@@ -111,17 +111,16 @@ std::string URBLRunSubsystem::RecordSetupResult(const FRBLSetupResult& Result)
 
 int32_t URBLRunSubsystem::ComputeFinalScore(bool bCompleted) const
 {
-    const int64_t Base =
-        25 * (4 * static_cast<int64_t>(editsLeft) + 10 * static_cast<int64_t>(setups) +
-              40 * static_cast<int64_t>(locations) + kills) +
-        75 * (static_cast<int64_t>(doorsBlocked) + 2 * static_cast<int64_t>(barrelChains) +
-              4 * static_cast<int64_t>(weaponCalls) + 4 * static_cast<int64_t>(perfect) +
-              2 * static_cast<int64_t>(firstTakes)) +
-        50 * (static_cast<int64_t>(fast) + 2 * static_cast<int64_t>(infights) + 8 * static_cast<int64_t>(challenges) +
-              2 * static_cast<int64_t>(efficient)) +
-        (doorsBlocked >= 2 ? 200 : 0) + (bCompleted ? 2000 : 0);
-    const int32_t Clamped = static_cast<int32_t>(std::clamp<int64_t>(Base, std::numeric_limits<int32_t>::min(),
-                                                                     std::numeric_limits<int32_t>::max()));
+    const int64_t Base = 25 * (4 * static_cast<int64_t>(editsLeft) + 10 * static_cast<int64_t>(setups) +
+                               40 * static_cast<int64_t>(locations) + kills) +
+                         75 * (static_cast<int64_t>(doorsBlocked) + 2 * static_cast<int64_t>(barrelChains) +
+                               4 * static_cast<int64_t>(weaponCalls) + 4 * static_cast<int64_t>(perfect) +
+                               2 * static_cast<int64_t>(firstTakes)) +
+                         50 * (static_cast<int64_t>(fast) + 2 * static_cast<int64_t>(infights) +
+                               8 * static_cast<int64_t>(challenges) + 2 * static_cast<int64_t>(efficient)) +
+                         (doorsBlocked >= 2 ? 200 : 0) + (bCompleted ? 2000 : 0);
+    const int32_t Clamped = static_cast<int32_t>(
+        std::clamp<int64_t>(Base, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
     return RBLScaleByHeat(Clamped, ScorePerHeatLevel, GetHeatLevel());
 }
 
@@ -145,16 +144,18 @@ std::string URBLRunSubsystem::GetResultText() const
     const int32_t RunNumber = RBLAddClamped(runLevel, 1);
     if (!ended || !completed)
     {
-        return FStringUtil::Printf("RUN %d NOT CLEARED - it stays as hard as it was\nHighest run cleared: %d", RunNumber,
-                                   Highest);
+        return FStringUtil::Printf("RUN %d NOT CLEARED - it stays as hard as it was\nHighest run cleared: %d",
+                                   RunNumber, Highest);
     }
-    std::string Text = FStringUtil::Printf(
-        "RUN %d CLEARED%s\n", RunNumber,
-        newHighestRun ? "   -   NEW HIGHEST RUN" : FStringUtil::Printf("   (highest run cleared: %d)", Highest).c_str());
+    std::string Text =
+        FStringUtil::Printf("RUN %d CLEARED%s\n", RunNumber,
+                            newHighestRun ? "   -   NEW HIGHEST RUN"
+                                          : FStringUtil::Printf("   (highest run cleared: %d)", Highest).c_str());
     const int32_t NextLevel = Studio ? Studio->GetNextRunNumber() - 1 : RunNumber;
     const std::string Banner = RBLRunLevelBanner(NextLevel, "\n");
-    Text += FStringUtil::Printf(runLevel < HardestRunLevel ? "RUN %d IS HARDER: %s" : "RUN %d IS AS HARD AS IT GETS: %s",
-                                RBLAddClamped(NextLevel, 1), Banner.c_str());
+    Text +=
+        FStringUtil::Printf(runLevel < HardestRunLevel ? "RUN %d IS HARDER: %s" : "RUN %d IS AS HARD AS IT GETS: %s",
+                            RBLAddClamped(NextLevel, 1), Banner.c_str());
     return Text;
 }
 

@@ -283,8 +283,8 @@ bool URBLStudioSubsystem::RecordResult(int32_t Seed, int32_t Heat, int32_t Unloc
 
 std::string URBLStudioSubsystem::MakeBestKey(int32_t Seed, int32_t Heat, int32_t Unlocks, int32_t RunLevel)
 {
-    std::string Key = Unlocks != 0 ? FStringUtil::Printf("%d/%d/u%d", Seed, Heat, Unlocks)
-                                   : FStringUtil::Printf("%d/%d", Seed, Heat);
+    std::string Key =
+        Unlocks != 0 ? FStringUtil::Printf("%d/%d/u%d", Seed, Heat, Unlocks) : FStringUtil::Printf("%d/%d", Seed, Heat);
     if (RunLevel > 0)
     {
         Key += FStringUtil::Printf("/r%d", std::min(RunLevel, 6));

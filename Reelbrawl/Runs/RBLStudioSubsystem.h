@@ -67,14 +67,14 @@ public:
     // "seed/heat", "seed/heat/uUnlocks" with unlocks, then "/rLevel" (capped at 6) above level 0.
     static std::string MakeBestKey(int32_t Seed, int32_t Heat, int32_t Unlocks, int32_t RunLevel);
 
-    int32_t points = 0;         // production points to spend
-    int32_t lifetimePoints = 0; // every point ever earned
+    int32_t points = 0;          // production points to spend
+    int32_t lifetimePoints = 0;  // every point ever earned
     std::vector<int32_t> levels; // level of each upgrade, indexed like the table
     int32_t heat = 0;            // chosen heat bits
     int32_t runsStarted = 0;
     int32_t runsCompleted = 0;
     int32_t bestScore = 0;
-    int32_t deepest = 0;    // most locations cleared in one run
-    int32_t highestRun = 0; // highest run number cleared
+    int32_t deepest = 0;                                // most locations cleared in one run
+    int32_t highestRun = 0;                             // highest run number cleared
     std::vector<std::pair<std::string, int32_t>> bests; // best final score per best key, in insertion order
 };

@@ -13,7 +13,10 @@ const FRBLStudioUpgrade Upgrades[RBLStudioUpgradeCount] = {
     {"armoury", "THE ARMOURY", "TNT and the riot shield join the draft", 1, {40, 0, 0}},
     {"scout", "LOCATION SCOUT", "Draft cards say what suits the next location", 1, {30, 0, 0}},
     {"secondunit", "SECOND UNIT", "Locations can turn up changed: night shift, rush hour, power cut...", 1, {70, 0, 0}},
-    {"writers", "WRITERS' ROOM", "New variants of the gags: Battering Ram, Cold Steel... then Heavy Escort", 2,
+    {"writers",
+     "WRITERS' ROOM",
+     "New variants of the gags: Battering Ram, Cold Steel... then Heavy Escort",
+     2,
      {60, 110, 0}},
 };
 } // namespace

@@ -95,9 +95,9 @@ TEST(RunDraft, KnownSeedOffer)
     FRunsTestGame Game;
     URBLRunSubsystem* Run = Game.Run();
     // Seed 424242, location 0: fractions 0.70299, 0.77721, 0.99927, 0.57133.
-    EXPECT_EQ(AdhocOffer(*Run, 424242, 0), (FItems{6, 14, 20})); // STUNT DOUBLE, BASEBALL BAT, TASERS
-    EXPECT_EQ(AdhocOffer(*Run, 31337, 0), (FItems{5, 9, 20}));   // FREE MOVES, UZI, TASERS
-    Game.Studio()->levels[2] = 1;                                  // CASTING AGENCY
+    EXPECT_EQ(AdhocOffer(*Run, 424242, 0), (FItems{6, 14, 20}));    // STUNT DOUBLE, BASEBALL BAT, TASERS
+    EXPECT_EQ(AdhocOffer(*Run, 31337, 0), (FItems{5, 9, 20}));      // FREE MOVES, UZI, TASERS
+    Game.Studio()->levels[2] = 1;                                   // CASTING AGENCY
     EXPECT_EQ(AdhocOffer(*Run, 424242, 0), (FItems{6, 14, 20, 4})); // and SQUIB
 }
 

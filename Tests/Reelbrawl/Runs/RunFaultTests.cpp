@@ -147,10 +147,12 @@ TEST(RunFaults, ProfileOptionIsConfinedToTheStudioFolder)
     for (const char* Option : {"-RBLProfile=../profile", "-RBLProfile=..", "-RBLProfile=/tmp/rbl-profile-outside",
                                "-RBLProfile=", "-RBLProfile=.", "-RBLProfile=a/b"})
     {
-        FRunsTestGame Game(Option, [](const std::string& Saved) {
-            // Would be read if the name were followed out of the studio folder.
-            RunsTestWrite(Saved + "/profile.json", "{\"points\": 500}");
-        });
+        FRunsTestGame Game(Option,
+                           [](const std::string& Saved)
+                           {
+                               // Would be read if the name were followed out of the studio folder.
+                               RunsTestWrite(Saved + "/profile.json", "{\"points\": 500}");
+                           });
         URBLStudioSubsystem* Studio = Game.Studio();
         EXPECT_EQ(Studio->GetProfilePath(), "") << Option;
         EXPECT_EQ(Studio->points, 0) << Option;
@@ -196,7 +198,8 @@ TEST(RunFaults, GagMaskIsComputedOncePerSetOfParameters)
 {
     FRBLGagMaskCache Cache;
     int32_t Computed = 0;
-    const auto Count = [&Computed](const FRBLGenParams& Params) {
+    const auto Count = [&Computed](const FRBLGenParams& Params)
+    {
         ++Computed;
         return static_cast<uint32_t>(Params.location) * 3u;
     };

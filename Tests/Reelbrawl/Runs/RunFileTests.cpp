@@ -76,7 +76,8 @@ TEST(RunFile, KnownStatesAreWrittenByteForByteAndReadBackEqual)
         ASSERT_NE(Run, nullptr);
         EXPECT_FALSE(Run->LoadRun("missing"));
 
-        const std::string Id = std::string(Fixture) == "RunMidway.json" ? "20260518_142233_424242" : "20251231_235959_100000";
+        const std::string Id =
+            std::string(Fixture) == "RunMidway.json" ? "20260518_142233_424242" : "20251231_235959_100000";
         RunsTestWrite(RunFile(Game, Id), Expected);
         ASSERT_TRUE(Run->LoadRun(Id)) << Fixture;
         EXPECT_EQ(Run->MakeRunJson(), Expected) << Fixture;
@@ -124,7 +125,8 @@ TEST(RunFile, NewRunFromAnExplicitSeed)
     EXPECT_EQ(Run->editsLeft, 8);
     EXPECT_EQ(Run->bonusHearts, 0);
     EXPECT_EQ(Run->themes, ThemesOf(424242));
-    EXPECT_TRUE(std::regex_match(Run->id, std::regex("20[0-9]{2}[01][0-9][0-3][0-9]_[0-2][0-9][0-5][0-9][0-6][0-9]_424242")))
+    EXPECT_TRUE(
+        std::regex_match(Run->id, std::regex("20[0-9]{2}[01][0-9][0-3][0-9]_[0-2][0-9][0-5][0-9][0-6][0-9]_424242")))
         << Run->id;
     EXPECT_EQ(RunsTestRead(Game.RunsDir() + "/latest.txt"), Run->id);
     EXPECT_TRUE(FFileUtil::FileExists(RunFile(Game, Run->id)));
@@ -150,9 +152,8 @@ TEST(RunFile, NewRunEditsHeartsAndHeatFromTheStudio)
         int32_t Edits, Hearts, RunHeat, RunLevel;
     };
     const FCase Cases[] = {
-        {0, 0, 0, 0, 8, 0, 0, 0},   {0, 0, 0, 1, 6, 0, 1, 0},    {2, 0, 0, 1, 8, 0, 1, 0},
-        {1, 1, 0, 2, 9, 1, 2, 0},   {0, 0, 3, 0, 6, 0, 13, 3},   {2, 1, 6, 0, 8, 1, 63, 6},
-        {0, 0, 1, 255, 6, 0, 63, 1},
+        {0, 0, 0, 0, 8, 0, 0, 0},  {0, 0, 0, 1, 6, 0, 1, 0},  {2, 0, 0, 1, 8, 0, 1, 0},    {1, 1, 0, 2, 9, 1, 2, 0},
+        {0, 0, 3, 0, 6, 0, 13, 3}, {2, 1, 6, 0, 8, 1, 63, 6}, {0, 0, 1, 255, 6, 0, 63, 1},
     };
     for (const FCase& Case : Cases)
     {
@@ -240,7 +241,8 @@ TEST(RunFile, NextLocationStepsToTheEnd)
 TEST(RunFile, LoadClampsOutOfRangeValues)
 {
     FRunsTestGame Game;
-    RunsTestWrite(RunFile(Game, "r1"), "{\"heat\": 255, \"unlocks\": 9, \"runLevel\": -3, \"location\": 7, \"seed\": 5}");
+    RunsTestWrite(RunFile(Game, "r1"),
+                  "{\"heat\": 255, \"unlocks\": 9, \"runLevel\": -3, \"location\": 7, \"seed\": 5}");
     URBLRunSubsystem* Run = Game.Run();
     ASSERT_TRUE(Run->LoadRun("r1"));
     EXPECT_EQ(Run->heat, 63);
@@ -280,7 +282,8 @@ TEST(RunFile, UnknownItemKeysAreSkipped)
 TEST(RunFile, ContinueFindsTheLatestRunDespiteALineEnd)
 {
     FRunsTestGame Game;
-    RunsTestWrite(RunFile(Game, "20260101_101010_55"), "{\"seed\": 55, \"location\": 2, \"editsLeft\": 3, \"runLevel\": 1}");
+    RunsTestWrite(RunFile(Game, "20260101_101010_55"),
+                  "{\"seed\": 55, \"location\": 2, \"editsLeft\": 3, \"runLevel\": 1}");
     RunsTestWrite(Game.RunsDir() + "/latest.txt", "20260101_101010_55\r\n");
     URBLRunSubsystem* Run = Game.Run();
     EXPECT_TRUE(Run->HasUnfinishedRun());

@@ -56,10 +56,10 @@ TEST(RunItems, SuitsMasksNameTheGagsOfEachItem)
 
 TEST(RunItems, RowsKeysAndCategories)
 {
-    const char* Keys[22] = {"recast", "reschedule", "lockdoor", "turncoat", "squib",    "freemoves",
-                            "stuntdouble", "extrareel", "shotgun", "uzi",    "smg",      "sniper",
-                            "scoped", "katana", "bat",      "bow",      "launcher", "grenades",
-                            "satchel", "tnt",    "tasers",   "shield"};
+    const char* Keys[22] = {"recast",      "reschedule", "lockdoor", "turncoat", "squib",    "freemoves",
+                            "stuntdouble", "extrareel",  "shotgun",  "uzi",      "smg",      "sniper",
+                            "scoped",      "katana",     "bat",      "bow",      "launcher", "grenades",
+                            "satchel",     "tnt",        "tasers",   "shield"};
     for (uint8_t Id = 0; Id < 22; ++Id)
     {
         const FRBLRunItem* Item = RBLGetRunItem(Id);

@@ -203,8 +203,8 @@ TEST(RunScore, ProductionPointsUnderHeat)
         int32_t Heat, Points, Paid;
     };
     // 74 is what a completed run scoring 12345 pays (24 + 50) before the heat factor.
-    const FCase Cases[] = {{0, 74, 74}, {63, 74, 163}, {63, 10, 22}, {1, 15, 17}, {2, 10, 13},
-                           {0, 0, 0},   {0, -5, -5},   {16, 2, 2}};
+    const FCase Cases[] = {{0, 74, 74}, {63, 74, 163}, {63, 10, 22}, {1, 15, 17},
+                           {2, 10, 13}, {0, 0, 0},     {0, -5, -5},  {16, 2, 2}};
     for (const FCase& Case : Cases)
     {
         FRunsTestGame Game;
@@ -327,5 +327,57 @@ TEST(RunScore, ResultText)
     Run->EndRun(true);
     EXPECT_EQ(Run->GetResultText(),
               "RUN 7 CLEARED   -   NEW HIGHEST RUN\nRUN 8 IS AS HARD AS IT GETS: " + RBLRunLevelBanner(7, "\n"));
+}
+} // namespace
+
+namespace
+{
+TEST(RunScore, EndRunScoresAndPaysUnderHeat)
+{
+    struct FCase
+    {
+        int32_t Heat;
+        bool bCompleted;
+        int32_t EditsLeft, Setups, Locations, Kills;
+        int32_t Score, Points;
+    };
+    const FCase Cases[] = {
+        // 25 x (16 + 150 + 200 + 48) + 2000 = 12350; 24 + 50 = 74.
+        {0, true, 4, 15, 5, 48, 12350, 74},
+        // L = 8: 3000 x 2.6 = 7800; (15 + 50) x 2.2 = 143.
+        {63, true, 10, 0, 0, 0, 7800, 143},
+        // Shut down: 800; 1 point.
+        {0, false, 8, 0, 0, 0, 800, 1},
+        // L = 1: 600 x 1.2 = 720; 1 x 1.15 rounds to 1.
+        {1, false, 6, 0, 0, 0, 720, 1},
+        // L = 3: 14450 x 1.6 = 23120; (46 + 50) x 1.45 = 139.2 -> 139.
+        {3, true, 2, 20, 5, 90, 23120, 139},
+        // L = 2: 6800 x 1.4 = 9520; 19 x 1.3 = 24.7 -> 25.
+        {32, false, 8, 12, 2, 40, 9520, 25},
+    };
+    for (const FCase& Case : Cases)
+    {
+        FRunsTestGame Game;
+        URBLRunSubsystem* Run = Game.Run();
+        ASSERT_TRUE(Run->NewRun(5150, Case.Heat));
+        Run->editsLeft = Case.EditsLeft;
+        Run->setups = Case.Setups;
+        Run->locations = Case.Locations;
+        Run->kills = Case.Kills;
+        Run->EndRun(Case.bCompleted);
+        EXPECT_EQ(Run->finalScore, Case.Score) << Case.Heat << " " << Case.bCompleted;
+        EXPECT_EQ(Run->pointsEarned, Case.Points) << Case.Heat << " " << Case.bCompleted;
+        const URBLStudioSubsystem* Studio = Game.Studio();
+        EXPECT_EQ(Studio->points, Case.Points);
+        EXPECT_EQ(Studio->lifetimePoints, Case.Points);
+        EXPECT_EQ(Studio->runsCompleted, Case.bCompleted ? 1 : 0);
+        EXPECT_EQ(Studio->bestScore, Case.Score);
+        EXPECT_EQ(Studio->deepest, Case.Locations);
+        ASSERT_EQ(Studio->bests.size(), 1u);
+        EXPECT_EQ(Studio->bests[0].first, URBLStudioSubsystem::MakeBestKey(5150, Case.Heat, 0, 0));
+        EXPECT_EQ(Studio->bests[0].second, Case.Score);
+        EXPECT_TRUE(Run->newBestForSeed);
+        EXPECT_EQ(Run->newHighestRun, Case.bCompleted);
+    }
 }
 } // namespace

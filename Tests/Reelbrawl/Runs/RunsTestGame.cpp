@@ -9,14 +9,16 @@ FRunsTestGame::FRunsTestGame(const std::string& CommandLine,
 {
     FGameTestOptions Options;
     Options.CommandLine = CommandLine;
-    Options.ModuleStartups.push_back([BeforeBoot] {
-        StaticClass<URBLStudioSubsystem>();
-        StaticClass<URBLRunSubsystem>();
-        if (BeforeBoot)
+    Options.ModuleStartups.push_back(
+        [BeforeBoot]
         {
-            BeforeBoot(FPaths::ProjectSavedDir());
-        }
-    });
+            StaticClass<URBLStudioSubsystem>();
+            StaticClass<URBLRunSubsystem>();
+            if (BeforeBoot)
+            {
+                BeforeBoot(FPaths::ProjectSavedDir());
+            }
+        });
     Game = std::make_unique<FGameTestWorld>(Options);
 }
 

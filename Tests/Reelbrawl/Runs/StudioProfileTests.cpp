@@ -190,8 +190,9 @@ TEST(StudioProfile, BestKeys)
         const char* Key;
     };
     const FCase Cases[] = {
-        {123456, 5, 0, 0, "123456/5"},   {123456, 5, 3, 8, "123456/5/u3/r6"}, {7, 0, 0, 1, "7/0/r1"},
-        {7, 63, 4, 6, "7/63/u4/r6"},     {7, 2, 1, -1, "7/2/u1"},
+        {123456, 5, 0, 0, "123456/5"}, {123456, 5, 3, 8, "123456/5/u3/r6"},
+        {7, 0, 0, 1, "7/0/r1"},        {7, 63, 4, 6, "7/63/u4/r6"},
+        {7, 2, 1, -1, "7/2/u1"},
     };
     for (const FCase& Case : Cases)
     {
@@ -239,7 +240,8 @@ TEST(StudioProfile, OutOfRangeUpgradesAreRefusedOrClamped)
 
 TEST(StudioProfile, UpgradeTable)
 {
-    const char* Ids[9] = {"reels", "stunts", "casting", "props", "effects", "armoury", "scout", "secondunit", "writers"};
+    const char* Ids[9] = {"reels",   "stunts", "casting",    "props",  "effects",
+                          "armoury", "scout",  "secondunit", "writers"};
     int32_t Total = 0;
     for (int32_t Index = 0; Index < 9; ++Index)
     {
@@ -303,7 +305,7 @@ TEST(StudioProfile, RecordResultKeepsTheBestAndCountsCompletedRuns)
     EXPECT_EQ(Studio->deepest, 5);
     EXPECT_EQ(Studio->bests, (std::vector<std::pair<std::string, int32_t>>{{"42/5", 9000}}));
 
-    EXPECT_TRUE(Studio->RecordResult(42, 5, 2, 1, false, 0, 3)); // a new key
+    EXPECT_TRUE(Studio->RecordResult(42, 5, 2, 1, false, 0, 3));  // a new key
     EXPECT_FALSE(Studio->RecordResult(43, 0, 0, 0, false, 0, 0)); // 0 is no new best
     EXPECT_EQ(Studio->bests.size(), 3u);
     EXPECT_EQ(Studio->bests[1].first, "42/5/u2/r3");
