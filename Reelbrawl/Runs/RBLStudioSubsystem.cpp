@@ -89,6 +89,7 @@ bool URBLStudioSubsystem::Load()
 
     if (const FJson* Upgrades = FJsonUtil::GetObjectField(Root, "upgrades"))
     {
+        levels.resize(RBLStudioUpgradeCount, 0);
         for (int32_t Index = 0; Index < RBLStudioUpgradeCount; ++Index)
         {
             const FRBLStudioUpgrade* Row = RBLGetStudioUpgrade(Index);
