@@ -1,8 +1,11 @@
 #include "Cast/RBLEnemy.h"
 
+#include "SceneFlow/RBLGameMode.h"
+
 #include "Player/RBLWeaponPickup.h"
 
 #include "World/SceneComponent.h"
+#include "World/World.h"
 
 ARBLEnemy::ARBLEnemy()
 {
@@ -12,4 +15,50 @@ ARBLEnemy::ARBLEnemy()
 void ARBLEnemy::DeclareProperties(UClass& Class)
 {
     Class.AddProperty("WeaponType", &ARBLEnemy::WeaponType);
+    Class.AddProperty("bVIP", &ARBLEnemy::bVIP);
+    Class.AddProperty("bCivilian", &ARBLEnemy::bCivilian);
+}
+
+void ARBLEnemy::ResetToHome()
+{
+    bAlive = true;
+    bOutOfFight = false;
+    bShutOut = false;
+    Super::ResetToHome();
+}
+
+bool ARBLEnemy::IsActiveHostile() const
+{
+    return bAlive && !bCut && !bOutOfFight && !bCivilian && !bShutOut && !bTurncoat;
+}
+
+bool ARBLEnemy::IsBodyMoving() const
+{
+    return false;
+}
+
+FVector ARBLEnemy::GetPelvisLocation() const
+{
+    const USceneComponent* Root = GetRootComponent();
+    return Root ? Root->GetComponentLocation() : FVector::ZeroVector;
+}
+
+void ARBLEnemy::Die(const FVector& Direction, float Strength, FName Bone, bool bWeaponToLead, float Lift,
+                    bool bReportBystander)
+{
+    (void)Direction;
+    (void)Strength;
+    (void)Bone;
+    (void)bWeaponToLead;
+    (void)Lift;
+    (void)bReportBystander;
+    bAlive = false;
+    bOutOfFight = false;
+    if (UWorld* World = GetWorld())
+    {
+        if (ARBLGameMode* GameMode = World->GetAuthGameMode<ARBLGameMode>())
+        {
+            GameMode->NotifyEnemyKilled(this);
+        }
+    }
 }

@@ -54,3 +54,8 @@ FVector ARBLVehicle::GetKitWheelLocation(std::string_view ModelName, std::int32_
     }
     return Row->Seats[Index];
 }
+
+bool ARBLVehicle::IsDisturbed() const
+{
+    return false;
+}

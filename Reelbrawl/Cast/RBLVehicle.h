@@ -8,7 +8,8 @@
 #include <string_view>
 
 // The drive-by car. For now only its seat table, which the location generator reads to seat the
-// riders of a car: seat positions are local to the car (cm, before its yaw); seat 0 is the driver's.
+// riders of a car (seat positions are local to the car, cm, before its yaw; seat 0 is the
+// driver's), and the motion query a take's wind-down waits on.
 class ARBLVehicle : public ARBLSceneActor
 {
 public:
@@ -20,4 +21,8 @@ public:
     static std::int32_t GetKitWheelCount(std::string_view ModelName);
     // Local position of a seat of a model; the zero vector for an unknown model or seat.
     static FVector GetKitWheelLocation(std::string_view ModelName, std::int32_t Index);
+
+    // Still in motion off its normal drive (skidding, hopping, parts or glass in flight); always
+    // false for a plain car, and every car is plain until the car kit is built.
+    bool IsDisturbed() const;
 };

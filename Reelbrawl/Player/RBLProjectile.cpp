@@ -24,3 +24,8 @@ void ARBLProjectile::Fire(const FVector& Origin, const FVector& Direction, float
     (void)bMissile;
     (void)bSniperRound;
 }
+
+void ARBLProjectile::Deactivate(bool bStopImpactFX)
+{
+    (void)bStopImpactFX;
+}

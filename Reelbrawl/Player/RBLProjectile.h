@@ -18,4 +18,7 @@ public:
     bool IsAvailable() const;
     void Fire(const FVector& Origin, const FVector& Direction, float Speed, int32_t Damage, AActor* Shooter,
               bool bFromPlayer, bool bMissile, bool bSniperRound);
+    // Back to the pool at once (with bStopImpactFX its impact effect stops too); nothing until
+    // rounds can fly.
+    void Deactivate(bool bStopImpactFX);
 };

@@ -14,3 +14,5 @@ void ARBLShellPool::Eject(const FVector& Location, const FVector& Velocity, bool
     (void)bRifle;
     (void)FloorZ;
 }
+
+void ARBLShellPool::ResetShells() {}

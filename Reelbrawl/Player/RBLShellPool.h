@@ -14,4 +14,6 @@ public:
 
     // Throws out a casing; nothing until casings exist.
     void Eject(const FVector& Location, const FVector& Velocity, bool bRifle, float FloorZ);
+    // Every casing gone and the pool's stream reseeded; nothing until casings exist.
+    void ResetShells();
 };

@@ -23,4 +23,9 @@ public:
 
     ERBLWeapon WeaponType = ERBLWeapon::Rifle;
     bool bIsDrop = false; // a pooled item that stays hidden until it is put into play
+
+    // ---- runtime state ----
+    bool bHeld = false;       // taken into a hand or spent
+    bool bDropInPlay = false; // a drop item that has been put into play
+    bool bTumbling = false;   // loose flight or settling
 };

@@ -43,3 +43,7 @@ void ARBLGameMode::KeepMenuInView(ARBLPlayerPawn* Pawn, float DeltaSeconds)
 }
 
 void ARBLGameMode::ShowWrapMenu() {}
+
+void ARBLGameMode::ClearButtons() {}
+
+void ARBLGameMode::BuildRunToolMenu() {}

@@ -6,6 +6,7 @@
 #include "SceneFlow/RBLStandInContent.h"
 #include "SceneFlow/RBLTimeSubsystem.h"
 
+#include "Cast/RBLDrone.h"
 #include "Cast/RBLEnemy.h"
 #include "Player/RBLPlayerPawn.h"
 #include "Player/RBLProjectile.h"
@@ -15,6 +16,7 @@
 #include "Score/RBLMusicSubsystem.h"
 #include "SetPieces/RBLBarrel.h"
 #include "SetPieces/RBLProp.h"
+#include "SetPieces/RBLSliceDebris.h"
 #include "Takes/RBLLeadDouble.h"
 #include "Takes/RBLTakeCache.h"
 
@@ -77,8 +79,10 @@ void RegisterClasses()
     StaticClass<ARBLProjectile>();
     StaticClass<ARBLShellPool>();
     StaticClass<ARBLEnemy>();
+    StaticClass<ARBLDrone>();
     StaticClass<ARBLBarrel>();
     StaticClass<ARBLProp>();
+    StaticClass<ARBLSliceDebris>();
     StaticClass<ARBLTakeCache>();
     StaticClass<ARBLLeadDouble>();
 }

@@ -23,3 +23,10 @@ bool ARBLGameMode::TickRunMovie()
 {
     return false;
 }
+
+std::string ARBLGameMode::GetPostProductionStatus(ARBLPlayerPawn* Pawn, std::string& OutStatusLine)
+{
+    (void)Pawn;
+    OutStatusLine.clear();
+    return std::string();
+}
