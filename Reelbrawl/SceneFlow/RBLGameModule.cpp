@@ -3,6 +3,7 @@
 #include "SceneFlow/RBLConsoleVariables.h"
 #include "SceneFlow/RBLGameMode.h"
 #include "SceneFlow/RBLSceneActor.h"
+#include "SceneFlow/RBLSignContent.h"
 #include "SceneFlow/RBLStandInContent.h"
 #include "SceneFlow/RBLTimeSubsystem.h"
 
@@ -92,6 +93,7 @@ void FReelbrawlModule::Startup()
 {
     // Assets first: class constructors look theirs up once per process.
     RBLRegisterSceneFlowStandIns();
+    RBLRegisterSignContent();
     static const bool bRegistered = []
     {
         RegisterEnums();

@@ -1,6 +1,47 @@
 #pragma once
 
-class UObject;
+#include "Core/Color.h"
+#include "Core/Vector.h"
 
-// Gives every text of the world that is not a sign the user-interface text material.
-void RBLApplyUITextMaterialToWorld(UObject* WorldContext);
+#include <cstdint>
+#include <vector>
+
+class AActor;
+class ARBLButton;
+class UFont;
+class UTextRenderComponent;
+class UWorld;
+
+// The face of all 3D text of the game: the readable and heading fonts, the material that scene
+// texts outside the signs share, fitting a text into a width, the palette of cameras and timeline
+// lanes, and the backdrop behind every menu page. Fonts and the text material are loaded by object
+// path on first use and held weakly, so they load again once the previous object is gone.
+
+// Sets the readable font when the component has another one; nothing for null.
+void RBLApplyReadableFont(UTextRenderComponent* Component);
+// The heading font; null when it cannot be loaded.
+UFont* RBLGetHeadingFont();
+
+// Gives every text of the actor the scene text material, except texts tagged "RBLSolidText" and
+// every text of a sign; nothing for null or when the material cannot be loaded.
+void RBLApplyUITextMaterial(AActor* Actor);
+// The same for every live actor of the world and, from now on, every actor spawned into it.
+// Nothing for null or with the switch -RBLPlainText.
+void RBLApplyUITextMaterialToWorld(UWorld* World);
+
+// Sets the world size to Size (cm) at horizontal scale 1, then narrows a text wider than MaxWidth
+// (cm) down to 72 % of its letter width and shrinks it beyond that, so that it is exactly MaxWidth
+// wide. A text that fits, or a width or limit of 1 cm or less, stays at scale 1 and size Size.
+void RBLFitTextToWidth(UTextRenderComponent* Component, float Size, float MaxWidth);
+
+// Entry |Index| mod 10 of the ten-colour palette.
+FColor RBLPaletteColor(int32_t Index);
+// Each channel clamped to 0..1, times 255, plus 0.5, truncated; no sRGB conversion.
+FColor RBLQuantizeColor(const FLinearColor& Color);
+
+// The backdrop of a menu page for a viewer: a dark panel, the corner frame, the stage haze and,
+// with bReels, two film reels, as disabled ARBLButton signs turned to face Viewer. Top is the
+// height of the first menu row above Centre (cm), Rows the number of 19 cm rows, Right the menu's
+// horizontal direction. The caller owns the signs; empty without a world.
+std::vector<ARBLButton*> RBLSpawnMenuBackdrop(UWorld* World, const FVector& Viewer, const FVector& Centre,
+                                              const FVector& Right, float Top, float Rows, bool bReels);
