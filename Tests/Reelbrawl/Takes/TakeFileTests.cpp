@@ -1,0 +1,214 @@
+#include "Takes/RBLTakeFile.h"
+
+#include "Core/Compression.h"
+#include "Core/Crc.h"
+#include "Core/FileUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace
+{
+class TakeFile : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char Template[] = "/tmp/rbl-takefile-XXXXXX";
+        ASSERT_NE(mkdtemp(Template), nullptr);
+        Folder = Template;
+    }
+    void TearDown() override { FFileUtil::DeleteDirectory(Folder, true); }
+
+    std::string PathOf(const char* Name) const { return Folder + "/" + Name; }
+
+    std::string Folder;
+};
+
+std::vector<uint8_t> SampleBytes(size_t Size, uint32_t Seed)
+{
+    std::mt19937 Random(Seed);
+    std::vector<uint8_t> Bytes(Size);
+    for (size_t I = 0; I < Size; ++I)
+    {
+        // Runs and noise, as a take payload has.
+        Bytes[I] = (I / 64) % 2 == 0 ? static_cast<uint8_t>(I / 64) : static_cast<uint8_t>(Random());
+    }
+    return Bytes;
+}
+
+uint32_t U32At(const std::vector<uint8_t>& Bytes, size_t At)
+{
+    return uint32_t(Bytes[At]) | uint32_t(Bytes[At + 1]) << 8 | uint32_t(Bytes[At + 2]) << 16 |
+           uint32_t(Bytes[At + 3]) << 24;
+}
+
+void PutU32(std::vector<uint8_t>& Bytes, size_t At, uint32_t Value)
+{
+    for (int I = 0; I < 4; ++I)
+    {
+        Bytes[At + I] = static_cast<uint8_t>(Value >> (8 * I));
+    }
+}
+} // namespace
+
+TEST_F(TakeFile, HeaderNamesTheFormatSizesAndChecksum)
+{
+    const std::vector<uint8_t> Bytes = SampleBytes(5000, 1);
+    std::vector<uint8_t> Image;
+    ASSERT_TRUE(RBLEncodeTakeFile(Bytes, Image));
+    ASSERT_GT(Image.size(), 16u);
+    // "RBL2" read as one number with "R" most significant: the file begins "2LBR".
+    EXPECT_EQ(std::string(Image.begin(), Image.begin() + 4), "2LBR");
+    EXPECT_EQ(U32At(Image, 0), 0x52424C32u);
+    EXPECT_EQ(U32At(Image, 4), 5000u);
+    EXPECT_EQ(U32At(Image, 8), FCrc::Crc32(Bytes.data(), Bytes.size()));
+    EXPECT_EQ(U32At(Image, 12), Image.size() - 16);
+    EXPECT_EQ(FCrc::Crc32Text("123456789"), 0xCBF43926u);
+    // The payload is a plain zlib stream of the bytes.
+    std::vector<uint8_t> Inflated;
+    ASSERT_TRUE(FCompression::UncompressKnownSize(Image.data() + 16, Image.size() - 16, Bytes.size(), Inflated));
+    EXPECT_EQ(Inflated, Bytes);
+}
+
+TEST_F(TakeFile, WritesAndReadsBackTheSameBytes)
+{
+    for (const size_t Size : {size_t(1), size_t(17), size_t(70000), size_t(1) << 20})
+    {
+        SCOPED_TRACE(Size);
+        const std::vector<uint8_t> Bytes = SampleBytes(Size, static_cast<uint32_t>(Size));
+        const std::string Path = PathOf("Takes/Scene01.rbltake");
+        ASSERT_TRUE(RBLWriteTakeFile(Path, Bytes));
+        EXPECT_FALSE(FFileUtil::FileExists(Path + ".tmp"));
+        std::vector<uint8_t> Read;
+        ASSERT_TRUE(RBLReadTakeFile(Path, Read));
+        EXPECT_EQ(Read, Bytes);
+    }
+}
+
+TEST_F(TakeFile, OneByteTakeIsTheHeaderAndOneZlibStream)
+{
+    const std::vector<uint8_t> Bytes{0x5A};
+    std::vector<uint8_t> Stream;
+    ASSERT_TRUE(FCompression::Compress(Bytes.data(), 1, Stream));
+    const std::string Path = PathOf("Scene02.rbltake");
+    ASSERT_TRUE(RBLWriteTakeFile(Path, Bytes));
+    EXPECT_EQ(FFileUtil::FileSize(Path), static_cast<int64_t>(16 + Stream.size()));
+    std::vector<uint8_t> Read;
+    ASSERT_TRUE(RBLReadTakeFile(Path, Read));
+    EXPECT_EQ(Read, Bytes);
+}
+
+TEST_F(TakeFile, DamagedImagesAreRefusedWithNothingRead)
+{
+    const std::vector<uint8_t> Bytes = SampleBytes(3000, 7);
+    std::vector<uint8_t> Good;
+    ASSERT_TRUE(RBLEncodeTakeFile(Bytes, Good));
+    const size_t N = Good.size();
+
+    struct FCase
+    {
+        const char* What;
+        std::function<void(std::vector<uint8_t>&)> Damage;
+    };
+    const std::vector<FCase> Cases = {
+        {"magic", [](std::vector<uint8_t>& I) { I[0] ^= 0x01; }},
+        {"magic in reading order RBL2",
+         [](std::vector<uint8_t>& I) { I[0] = 'R', I[1] = 'B', I[2] = 'L', I[3] = '2'; }},
+        {"raw size one more", [](std::vector<uint8_t>& I) { PutU32(I, 4, U32At(I, 4) + 1); }},
+        {"raw size one less", [](std::vector<uint8_t>& I) { PutU32(I, 4, U32At(I, 4) - 1); }},
+        {"raw size 0", [](std::vector<uint8_t>& I) { PutU32(I, 4, 0); }},
+        {"raw size above the limit", [](std::vector<uint8_t>& I) { PutU32(I, 4, 0x18000001u); }},
+        {"raw size negative", [](std::vector<uint8_t>& I) { PutU32(I, 4, 0xFFFFFFF0u); }},
+        {"checksum", [](std::vector<uint8_t>& I) { I[9] ^= 0x40; }},
+        {"compressed size", [](std::vector<uint8_t>& I) { PutU32(I, 12, U32At(I, 12) - 1); }},
+        {"first payload byte", [](std::vector<uint8_t>& I) { I[16] ^= 0x01; }},
+        {"a payload byte in the middle", [N](std::vector<uint8_t>& I) { I[16 + (N - 16) / 2] ^= 0x10; }},
+        {"last payload byte", [N](std::vector<uint8_t>& I) { I[N - 1] ^= 0x80; }},
+        {"a byte appended", [](std::vector<uint8_t>& I) { I.push_back(0); }},
+        {"last byte cut", [](std::vector<uint8_t>& I) { I.pop_back(); }},
+        {"payload cut, sizes kept consistent",
+         [](std::vector<uint8_t>& I)
+         {
+             I.resize(I.size() - 8);
+             PutU32(I, 12, static_cast<uint32_t>(I.size() - 16));
+         }},
+        {"header only, compressed size 0",
+         [](std::vector<uint8_t>& I)
+         {
+             I.resize(16);
+             PutU32(I, 12, 0);
+         }},
+        {"shorter than the header", [](std::vector<uint8_t>& I) { I.resize(15); }},
+        {"empty", [](std::vector<uint8_t>& I) { I.clear(); }},
+    };
+    for (const FCase& Case : Cases)
+    {
+        SCOPED_TRACE(Case.What);
+        std::vector<uint8_t> Image = Good;
+        Case.Damage(Image);
+        std::vector<uint8_t> Out{1, 2, 3};
+        EXPECT_FALSE(RBLDecodeTakeFile(Image.data(), Image.size(), Out));
+        EXPECT_TRUE(Out.empty());
+
+        // The same through a file on disk.
+        const std::string Path = PathOf("Damaged.rbltake");
+        ASSERT_TRUE(FFileUtil::SaveBytesToFile(Image, Path));
+        Out = {1, 2, 3};
+        EXPECT_FALSE(RBLReadTakeFile(Path, Out));
+        EXPECT_TRUE(Out.empty());
+    }
+    std::vector<uint8_t> Out;
+    EXPECT_TRUE(RBLDecodeTakeFile(Good.data(), Good.size(), Out));
+}
+
+TEST_F(TakeFile, MissingFileIsRefused)
+{
+    std::vector<uint8_t> Out{9};
+    EXPECT_FALSE(RBLReadTakeFile(PathOf("None.rbltake"), Out));
+    EXPECT_TRUE(Out.empty());
+}
+
+TEST_F(TakeFile, NothingIsWrittenForAnEmptyTake)
+{
+    const std::string Path = PathOf("Empty.rbltake");
+    EXPECT_FALSE(RBLWriteTakeFile(Path, {}));
+    EXPECT_FALSE(FFileUtil::Exists(Path));
+    EXPECT_FALSE(FFileUtil::Exists(Path + ".tmp"));
+    std::vector<uint8_t> Image{1};
+    EXPECT_FALSE(RBLEncodeTakeFile({}, Image));
+    EXPECT_TRUE(Image.empty());
+}
+
+TEST_F(TakeFile, WritingReplacesAReadOnlyTakeFile)
+{
+    const std::string Path = PathOf("Scene03.rbltake");
+    ASSERT_TRUE(RBLWriteTakeFile(Path, SampleBytes(100, 1)));
+    ASSERT_EQ(chmod(Path.c_str(), 0444), 0);
+    const std::vector<uint8_t> Newer = SampleBytes(200, 2);
+    ASSERT_TRUE(RBLWriteTakeFile(Path, Newer));
+    std::vector<uint8_t> Read;
+    ASSERT_TRUE(RBLReadTakeFile(Path, Read));
+    EXPECT_EQ(Read, Newer);
+}
+
+TEST_F(TakeFile, AFailedSaveLeavesTheTargetAsItWas)
+{
+    const std::string Path = PathOf("Scene04.rbltake");
+    const std::vector<uint8_t> Older = SampleBytes(100, 3);
+    ASSERT_TRUE(RBLWriteTakeFile(Path, Older));
+    // The temporary name is taken by a folder: the save fails before the target is touched.
+    ASSERT_TRUE(FFileUtil::MakeDirectory(Path + ".tmp/blocked", true));
+    EXPECT_FALSE(RBLWriteTakeFile(Path, SampleBytes(100, 4)));
+    std::vector<uint8_t> Read;
+    ASSERT_TRUE(RBLReadTakeFile(Path, Read));
+    EXPECT_EQ(Read, Older);
+}

@@ -1,0 +1,116 @@
+#include "TakeTestWorld.h"
+
+#include "SceneFlow/RBLGameMode.h"
+#include "SceneFlow/RBLStatics.h"
+#include "SceneFlow/RBLTimeSubsystem.h"
+
+#include "Player/RBLPlayerPawn.h"
+
+#include "World/StaticMeshActor.h"
+#include "World/World.h"
+
+class TakeLog : public FTakeTest
+{
+protected:
+    void SetUp() override
+    {
+        FTakeTest::SetUp();
+        OpenStage();
+        GameMode()->Phase = ERBLPhase::Action;
+        GameMode()->FilmTime = 2.5f;
+    }
+};
+
+TEST_F(TakeLog, EventsAreLoggedInActionWithTheFilmTime)
+{
+    ARBLGameMode& GM = *GameMode();
+    GM.LogTakeEvent(4, Crates[0], FVector(1.0, 0.0, 0.0), FVector(0.0, 1.0, 0.0), 3);
+    ASSERT_EQ(GM.LiveLog.Events.size(), 1u);
+    const FRBLTakeEvent& Event = GM.LiveLog.Events[0];
+    EXPECT_EQ(Event.Kind, 4);
+    EXPECT_EQ(Event.FilmTime, 2.5f);
+    EXPECT_EQ(Event.PointA, FVector(1.0, 0.0, 0.0));
+    EXPECT_EQ(Event.PointB, FVector(0.0, 1.0, 0.0));
+    EXPECT_EQ(Event.bFlag, 0);
+    EXPECT_EQ(Event.Value, 3);
+    EXPECT_EQ(Event.Actor.Get(), Crates[0]);
+
+    // An event without an actor is dropped.
+    GM.LogTakeEvent(2, nullptr, FVector(1.0, 0.0, 0.0), FVector::ZeroVector, 0);
+    EXPECT_EQ(GM.LiveLog.Events.size(), 1u);
+}
+
+TEST_F(TakeLog, ShotsCarryMuzzleAimAndTheTwoHandedFlag)
+{
+    ARBLGameMode& GM = *GameMode();
+    GM.LogShot(FVector(10.0, 20.0, 150.0), FVector(0.0, 1.0, 0.0), true);
+    GM.LogShot(FVector(11.0, 20.0, 150.0), FVector(1.0, 0.0, 0.0), false);
+    ASSERT_EQ(GM.LiveLog.Events.size(), 2u);
+    EXPECT_EQ(GM.LiveLog.Events[0].Kind, static_cast<uint8_t>(ERBLTakeEventKind::Shot));
+    EXPECT_EQ(GM.LiveLog.Events[0].PointA, FVector(10.0, 20.0, 150.0));
+    EXPECT_EQ(GM.LiveLog.Events[0].PointB, FVector(0.0, 1.0, 0.0));
+    EXPECT_EQ(GM.LiveLog.Events[0].bFlag, 1);
+    EXPECT_EQ(GM.LiveLog.Events[1].bFlag, 0);
+    EXPECT_FALSE(GM.LiveLog.Events[0].Actor.IsValid());
+}
+
+TEST_F(TakeLog, NothingIsLoggedOutsideAction)
+{
+    ARBLGameMode& GM = *GameMode();
+    for (const ERBLPhase Phase : {ERBLPhase::Slate, ERBLPhase::Failed, ERBLPhase::Edit, ERBLPhase::Wrapped,
+                                  ERBLPhase::Cutting, ERBLPhase::Menu, ERBLPhase::Practice})
+    {
+        GM.Phase = Phase;
+        GM.LogTakeEvent(3, Crates[0], FVector::ZeroVector, FVector::ZeroVector, 0);
+        GM.LogShot(FVector::ZeroVector, FVector(1.0, 0.0, 0.0), false);
+        EXPECT_TRUE(GM.LiveLog.Events.empty()) << static_cast<int>(Phase);
+    }
+}
+
+TEST_F(TakeLog, CloseLeadSamplesMergeKeepingTheEarlierTime)
+{
+    struct FCase
+    {
+        float Gap;
+        size_t Samples;
+    };
+    for (const FCase& Case : {FCase{0.f, 1}, FCase{0.002f, 1}, FCase{0.004f, 1}, FCase{0.0041f, 2}, FCase{0.02f, 2}})
+    {
+        SCOPED_TRACE(Case.Gap);
+        ARBLGameMode& GM = *GameMode();
+        GM.LiveLog.Reset();
+        ARBLPlayerPawn* Lead = RBLGetPlayerPawn(GetWorld());
+        ASSERT_NE(Lead, nullptr);
+        GM.FilmTime = 0.f;
+        Lead->SetActorLocation(FVector(0.0, 0.0, 100.0));
+        GM.RecordLeadSample(Lead);
+        GM.FilmTime = Case.Gap;
+        Lead->SetActorLocation(FVector(50.0, 0.0, 100.0));
+        GM.RecordLeadSample(Lead);
+
+        ASSERT_EQ(GM.LiveLog.LeadTrack.size(), Case.Samples);
+        const FRBLLeadSample& Last = GM.LiveLog.LeadTrack.back();
+        EXPECT_EQ(Last.Head, FVector(50.0, 0.0, 100.0)) << "the newest pose wins";
+        EXPECT_EQ(Last.FilmTime, Case.Samples == 1 ? 0.f : Case.Gap);
+    }
+}
+
+TEST_F(TakeLog, LeadSamplesTakeTheTimeScaleAndDefaultHands)
+{
+    ARBLGameMode& GM = *GameMode();
+    URBLTimeSubsystem* Time = URBLTimeSubsystem::Get(GetWorld());
+    ASSERT_NE(Time, nullptr);
+    Time->TimeScale = 0.35f;
+    GM.RecordLeadSample(RBLGetPlayerPawn(GetWorld()));
+    ASSERT_EQ(GM.LiveLog.LeadTrack.size(), 1u);
+    const FRBLLeadSample& Sample = GM.LiveLog.LeadTrack[0];
+    EXPECT_EQ(Sample.FilmTime, 2.5f);
+    EXPECT_EQ(Sample.TimeScale, 0.35f);
+    for (int Hand = 0; Hand < 2; ++Hand)
+    {
+        EXPECT_EQ(Sample.HandLocation[Hand], FVector::ZeroVector);
+        EXPECT_EQ(Sample.HandRotation[Hand], FQuat::Identity);
+        EXPECT_EQ(Sample.HandState[Hand], 0);
+        EXPECT_EQ(Sample.HandWeapon[Hand], 0);
+    }
+}

@@ -1,0 +1,637 @@
+#include "TakeTestWorld.h"
+
+#include "SceneFlow/RBLGameMode.h"
+#include "Takes/RBLLeadDouble.h"
+#include "Takes/RBLMovieCamera.h"
+#include "Takes/RBLTakeArchive.h"
+#include "Takes/RBLTakeCache.h"
+#include "Takes/RBLTakePayload.h"
+
+#include "Render/ParticleModules.h"
+#include "Render/ParticleSystem.h"
+#include "Render/ProceduralMeshComponent.h"
+
+#include "Audio/SoundWave.h"
+
+#include "World/AssetRegistry.h"
+#include "World/EngineVersion.h"
+#include "World/Material.h"
+#include "World/MaterialInstanceDynamic.h"
+#include "World/StaticMesh.h"
+#include "World/StaticMeshActor.h"
+#include "World/StaticMeshComponent.h"
+#include "World/Texture.h"
+#include "World/World.h"
+
+#include <algorithm>
+#include <functional>
+
+// A type data module that is neither a sprite nor a mesh (a beam, say).
+class UTestBeamTypeData : public UParticleModuleTypeDataBase
+{
+public:
+    using Super = UParticleModuleTypeDataBase;
+};
+
+namespace
+{
+void ReplaceText(std::vector<uint8_t>& Bytes, const std::string& From, const std::string& To)
+{
+    ASSERT_EQ(From.size(), To.size());
+    const auto Found = std::search(Bytes.begin(), Bytes.end(), From.begin(), From.end());
+    ASSERT_NE(Found, Bytes.end()) << From;
+    std::copy(To.begin(), To.end(), Found);
+}
+
+// An emitter state written field by field in the payload's order, whatever its sizes.
+void WriteEmitterState(FRBLTakeArchive& A, FRBLEmitterState S)
+{
+    A.Int32(S.EmitterIndex);
+    A.Int32(S.ActiveParticles);
+    A.Int32(S.ParticleStride);
+    A.Int32(S.MaxActiveParticles);
+    A.Int32(S.LODIndex);
+    A.Bool(S.bEnabled);
+    A.Float(S.LastDeltaTime);
+    A.Vector(S.Location);
+    A.Matrix(S.EmitterToSimulation);
+    A.Matrix(S.SimulationToWorld);
+    A.Box(S.ParticleBounds);
+    int32_t Bytes = static_cast<int32_t>(S.ParticleData.size());
+    A.Int32(Bytes);
+    A.Serialize(S.ParticleData.data(), S.ParticleData.size());
+    int32_t Indices = static_cast<int32_t>(S.ParticleIndices.size());
+    A.Int32(Indices);
+    A.Serialize(S.ParticleIndices.data(), S.ParticleIndices.size() * 2);
+}
+
+FRBLEmitterState SmallState()
+{
+    FRBLEmitterState S;
+    S.EmitterIndex = 0;
+    S.ActiveParticles = 2;
+    S.ParticleStride = 8;
+    S.MaxActiveParticles = 4;
+    S.bEnabled = true;
+    S.LastDeltaTime = 1.f / 90.f;
+    S.Location = FVector(1.0, 2.0, 3.0);
+    S.ParticleBounds = FBox(FVector(0.0), FVector(5.0));
+    S.ParticleData.resize(32);
+    for (size_t I = 0; I < S.ParticleData.size(); ++I)
+    {
+        S.ParticleData[I] = static_cast<uint8_t>(I * 7);
+    }
+    S.ParticleIndices = {3, 1, 0, 2};
+    return S;
+}
+
+// A whole payload written in the order of the format, for versions older than the writer's.
+struct FHandmadeTake
+{
+    int32_t Version = 5;
+    std::vector<float> Frames{0.f, 0.5f};
+    std::vector<FRBLTakeTrack> Tracks;
+    std::vector<FRBLLeadSample> Lead;
+    std::vector<FRBLCameraSetup> Cameras;
+};
+
+std::vector<uint8_t> WriteHandmade(FHandmadeTake Take, std::string Level)
+{
+    std::vector<uint8_t> Bytes;
+    FRBLTakeArchive A(Bytes);
+    FRBLTakeObjectTable Table(A);
+    int32_t Version = Take.Version;
+    std::string Engine = FEngineVersion::Current().ToString();
+    A.Int32(Version);
+    A.String(Engine);
+    A.String(Level);
+    bool bBaked = false;
+    A.Bool(bBaked);
+    int32_t Count = static_cast<int32_t>(Take.Frames.size());
+    A.Int32(Count);
+    for (float& Time : Take.Frames)
+    {
+        A.Float(Time);
+    }
+    Count = static_cast<int32_t>(Take.Tracks.size());
+    A.Int32(Count);
+    for (FRBLTakeTrack& Track : Take.Tracks)
+    {
+        RBLSerializeTakeTrack(A, Table, Track, Version, nullptr);
+    }
+    Count = 0; // sounds
+    A.Int32(Count);
+    FTransform Area(FRotator(0.0, 45.0, 0.0), FVector(5.0, 6.0, 7.0));
+    A.Transform(Area);
+    int32_t TakeNumber = 4, Kills = 1, Edits = 2;
+    float Seconds = 1.5f, Length = 1.5f;
+    A.Int32(TakeNumber);
+    A.Float(Seconds);
+    A.Int32(Kills);
+    A.Int32(Edits);
+    A.Float(Length);
+    Count = static_cast<int32_t>(Take.Lead.size());
+    A.Int32(Count);
+    for (FRBLLeadSample& Sample : Take.Lead)
+    {
+        RBLSerializeLeadSample(A, Sample, Version);
+    }
+    Count = 1; // one kill event: kind, time, two points, flag, value
+    A.Int32(Count);
+    uint8_t Kind = 2;
+    float EventTime = 0.5f;
+    FVector PointA(0.0, 1.0, 0.0), PointB;
+    bool bFlag = false;
+    int32_t Value = 0;
+    A.UInt8(Kind);
+    A.Float(EventTime);
+    A.Vector(PointA);
+    A.Vector(PointB);
+    A.Bool(bFlag);
+    A.Int32(Value);
+    Count = 1; // one cut
+    A.Int32(Count);
+    float CutTime = 0.25f;
+    int32_t Camera = 0;
+    A.Float(CutTime);
+    A.Int32(Camera);
+    Count = 1; // one speed change
+    A.Int32(Count);
+    float SpeedTime = 0.75f, Speed = 0.25f;
+    A.Float(SpeedTime);
+    A.Float(Speed);
+    Count = 1; // one effect
+    A.Int32(Count);
+    float EffectTime = 1.f;
+    int32_t EffectKind = 5, EffectTrack = -1;
+    FVector Where(1.0, 2.0, 3.0);
+    A.Float(EffectTime);
+    A.Int32(EffectKind);
+    A.Vector(Where);
+    A.Int32(EffectTrack);
+    int32_t Look = 3;
+    float BaseSpeed = 2.f;
+    A.Int32(Look);
+    A.Float(BaseSpeed);
+    Count = static_cast<int32_t>(Take.Cameras.size());
+    A.Int32(Count);
+    for (FRBLCameraSetup& Setup : Take.Cameras)
+    {
+        RBLSerializeCameraRecord(A, Setup, Version);
+    }
+    EXPECT_FALSE(A.IsError());
+    return Bytes;
+}
+} // namespace
+
+class TakeRecords : public FTakeTest
+{
+protected:
+    void SetUp() override
+    {
+        FTakeTest::SetUp();
+        OpenStage();
+        Material = FAssetRegistry::CreateAsset<UMaterial>("/Game/Test/M_TakeTest.M_TakeTest");
+        Texture = FAssetRegistry::CreateAsset<UTexture>("/Game/Test/T_TakeTest.T_TakeTest");
+        Bang = FAssetRegistry::CreateAsset<USoundWave>("/Game/Test/S_TakeTest.S_TakeTest");
+        Mesh = FAssetRegistry::CreateAsset<UStaticMesh>("/Game/Test/X_TakeTest.X_TakeTest");
+        System = FAssetRegistry::CreateAsset<UParticleSystem>("/Game/Test/P_TakeTest.P_TakeTest");
+        System->AddEmitter(FName("Sprites"));
+        System->AddEmitter(FName("Meshes"))->GetLODLevel(0)->AddModule<UParticleModuleTypeDataMesh>();
+        System->AddEmitter(FName("Beams"))->GetLODLevel(0)->AddModule<UTestBeamTypeData>();
+    }
+
+    // Lead samples that a payload needs (at least two).
+    static std::vector<FRBLLeadSample> TwoSamples()
+    {
+        std::vector<FRBLLeadSample> Lead(2);
+        Lead[1].FilmTime = 0.5f;
+        for (FRBLLeadSample& S : Lead)
+        {
+            S.HandState = {3, 4};
+            S.HandWeapon = {1, 2};
+            S.Head = FVector(0.0, 0.0, 170.0);
+        }
+        return Lead;
+    }
+
+    UTexture* Texture = nullptr;
+    UStaticMesh* Mesh = nullptr;
+    UParticleSystem* System = nullptr;
+};
+
+TEST_F(TakeRecords, ASecondReferenceWritesOnlyItsIndex)
+{
+    std::vector<uint8_t> Bytes;
+    FRBLTakeArchive A(Bytes);
+    FRBLTakeObjectTable Table(A);
+    UObject* Object = Material;
+    RBLSerializeTakeObjectRef(Table, Object);
+    const size_t First = Bytes.size();
+    EXPECT_EQ(First, 4 + 4 + (4 + std::string("/Game/Test/M_TakeTest.M_TakeTest").size() + 1) + 4);
+    RBLSerializeTakeObjectRef(Table, Object);
+    EXPECT_EQ(Bytes.size() - First, 8u);
+    UObject* Null = nullptr;
+    RBLSerializeTakeObjectRef(Table, Null);
+    EXPECT_EQ(std::vector<uint8_t>(Bytes.end() - 8, Bytes.end()),
+              (std::vector<uint8_t>{0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0}));
+
+    FRBLTakeArchive Reader(Bytes.data(), Bytes.size());
+    FRBLTakeObjectTable ReadTable(Reader);
+    UObject* A1 = nullptr;
+    UObject* A2 = nullptr;
+    UObject* A3 = Material;
+    RBLSerializeTakeObjectRef(ReadTable, A1);
+    RBLSerializeTakeObjectRef(ReadTable, A2);
+    RBLSerializeTakeObjectRef(ReadTable, A3);
+    EXPECT_FALSE(Reader.IsError());
+    EXPECT_EQ(A1, Material);
+    EXPECT_EQ(A2, Material);
+    EXPECT_EQ(A3, nullptr);
+    EXPECT_EQ(ReadTable.Objects, std::vector<UObject*>{Material});
+}
+
+TEST_F(TakeRecords, ADynamicMaterialIsSavedAsItsMaterialAndReadAsANewInstance)
+{
+    UMaterialInstanceDynamic* Inner = UMaterialInstanceDynamic::Create(Material, Crates[0]);
+    UMaterialInstanceDynamic* Outer = UMaterialInstanceDynamic::Create(Inner, Crates[0]);
+    bool bWasDynamic = false;
+    EXPECT_EQ(RBLTakeObjectPath(Outer, bWasDynamic), "/Game/Test/M_TakeTest.M_TakeTest");
+    EXPECT_TRUE(bWasDynamic);
+
+    std::vector<uint8_t> Bytes;
+    FRBLTakeArchive A(Bytes);
+    FRBLTakeObjectTable Table(A);
+    UObject* Object = Outer;
+    RBLSerializeTakeObjectRef(Table, Object);
+    ASSERT_FALSE(A.IsError());
+
+    FRBLTakeArchive Reader(Bytes.data(), Bytes.size());
+    FRBLTakeObjectTable ReadTable(Reader, Cache());
+    UObject* Read = nullptr;
+    RBLSerializeTakeObjectRef(ReadTable, Read);
+    ASSERT_FALSE(Reader.IsError());
+    const auto* Dynamic = dynamic_cast<UMaterialInstanceDynamic*>(Read);
+    ASSERT_NE(Dynamic, nullptr);
+    EXPECT_NE(Dynamic, Inner);
+    EXPECT_NE(Dynamic, Outer);
+    EXPECT_EQ(Dynamic->GetParent(), Material);
+    EXPECT_EQ(Dynamic->GetOuter(), Cache());
+    EXPECT_EQ(ReadTable.MadeInstances.size(), 1u);
+}
+
+TEST_F(TakeRecords, TheProceduralMeshTrackIsNamedByItsClass)
+{
+    UObject* Identity = StaticClass<UProceduralMeshComponent>()->GetDefaultObject();
+    bool bWasDynamic = true;
+    const std::string Path = RBLTakeObjectPath(Identity, bWasDynamic);
+    EXPECT_EQ(Path.rfind("/Script/", 0), 0u) << Path;
+    EXPECT_FALSE(bWasDynamic);
+    EXPECT_EQ(RBLLoadTakeObject(Path), Identity);
+}
+
+TEST_F(TakeRecords, BadReferencesAreErrors)
+{
+    struct FCase
+    {
+        const char* What;
+        int32_t Index;
+        bool bNew;
+        std::string Path;
+        bool bError;
+    };
+    const std::vector<FCase> Cases = {
+        {"a new object whose index skips one", 1, true, "/Game/Test/M_TakeTest.M_TakeTest", true},
+        {"an old object never read", 0, false, "", true},
+        {"a negative index", -2, false, "", true},
+        {"a path without a leading slash", 0, true, "Game/Test/M_TakeTest.M_TakeTest", true},
+        {"a path that names nothing", 0, true, "/Game/Test/M_Missing.M_Missing", true},
+        {"an index past the table's limit", 100001, true, "/Game/Test/M_TakeTest.M_TakeTest", true},
+        {"a good one", 0, true, "/Game/Test/M_TakeTest.M_TakeTest", false},
+    };
+    for (const FCase& Case : Cases)
+    {
+        SCOPED_TRACE(Case.What);
+        std::vector<uint8_t> Bytes;
+        FRBLTakeArchive A(Bytes);
+        int32_t Index = Case.Index;
+        bool bNew = Case.bNew;
+        A.Int32(Index);
+        A.Bool(bNew);
+        if (bNew)
+        {
+            std::string Path = Case.Path;
+            bool bWasDynamic = false;
+            A.String(Path);
+            A.Bool(bWasDynamic);
+        }
+        FRBLTakeArchive Reader(Bytes.data(), Bytes.size());
+        FRBLTakeObjectTable Table(Reader);
+        UObject* Read = nullptr;
+        RBLSerializeTakeObjectRef(Table, Read);
+        EXPECT_EQ(Reader.IsError(), Case.bError);
+    }
+}
+
+TEST_F(TakeRecords, AnObjectThatCannotBeLoadedBackIsNotWritten)
+{
+    std::vector<uint8_t> Bytes;
+    FRBLTakeArchive A(Bytes);
+    FRBLTakeObjectTable Table(A);
+    UObject* Loose = NewObject<UMaterial>(nullptr);
+    RBLSerializeTakeObjectRef(Table, Loose);
+    EXPECT_TRUE(A.IsError());
+}
+
+TEST_F(TakeRecords, AReferenceOfTheWrongKindReadsAsNone)
+{
+    // A material slot whose object is a texture, and a sound whose object is a mesh.
+    FRBLTakeKey Key;
+    Key.Materials.push_back({Material, {}, {}});
+    FRBLTakeSound Sound;
+    Sound.Sound = Bang;
+    std::vector<uint8_t> Bytes;
+    {
+        FRBLTakeArchive A(Bytes);
+        FRBLTakeObjectTable Table(A);
+        RBLSerializeTakeKey(A, Table, Key, 5);
+        RBLSerializeTakeSound(A, Table, Sound);
+        ASSERT_FALSE(A.IsError());
+    }
+    ReplaceText(Bytes, "/Game/Test/M_TakeTest.M_TakeTest", "/Game/Test/T_TakeTest.T_TakeTest");
+    ReplaceText(Bytes, "/Game/Test/S_TakeTest.S_TakeTest", "/Game/Test/X_TakeTest.X_TakeTest");
+
+    FRBLTakeArchive Reader(Bytes.data(), Bytes.size());
+    FRBLTakeObjectTable Table(Reader);
+    FRBLTakeKey ReadKey;
+    FRBLTakeSound ReadSound;
+    RBLSerializeTakeKey(Reader, Table, ReadKey, 5);
+    RBLSerializeTakeSound(Reader, Table, ReadSound);
+    EXPECT_FALSE(Reader.IsError());
+    ASSERT_EQ(ReadKey.Materials.size(), 1u);
+    EXPECT_EQ(ReadKey.Materials[0].Material, nullptr);
+    EXPECT_EQ(ReadSound.Sound, nullptr);
+    EXPECT_EQ(Table.Objects, (std::vector<UObject*>{Texture, Mesh}));
+}
+
+TEST_F(TakeRecords, ATrackWhoseComponentIsGoneReadsWithoutOne)
+{
+    FRBLTakeTrack Track;
+    Track.Asset = Mesh;
+    Track.Component = Crates[1]->GetStaticMeshComponent();
+    std::vector<uint8_t> Bytes;
+    {
+        FRBLTakeArchive A(Bytes);
+        FRBLTakeObjectTable Table(A);
+        RBLSerializeTakeTrack(A, Table, Track, 5, GetWorld());
+        ASSERT_FALSE(A.IsError());
+    }
+    auto ReadTrack = [&]
+    {
+        FRBLTakeArchive Reader(Bytes.data(), Bytes.size());
+        FRBLTakeObjectTable Table(Reader);
+        FRBLTakeTrack Read;
+        RBLSerializeTakeTrack(Reader, Table, Read, 5, GetWorld());
+        EXPECT_FALSE(Reader.IsError());
+        EXPECT_TRUE(Reader.AtEnd());
+        return Read.Component.Get();
+    };
+    EXPECT_EQ(ReadTrack(), static_cast<UPrimitiveComponent*>(Crates[1]->GetStaticMeshComponent()));
+    Crates[1]->Destroy();
+    EXPECT_EQ(ReadTrack(), nullptr);
+}
+
+TEST_F(TakeRecords, AShotKindOutsideTheTableReadsAsNone)
+{
+    for (const uint8_t Kind : {uint8_t(8), uint8_t(9), uint8_t(12), uint8_t(255)})
+    {
+        FRBLCameraSetup Setup;
+        Setup.ShotKind = Kind;
+        std::vector<uint8_t> Bytes;
+        FRBLTakeArchive A(Bytes);
+        RBLSerializeCameraRecord(A, Setup, 5);
+        EXPECT_EQ(Bytes.size(), 129u);
+        FRBLTakeArchive Reader(Bytes.data(), Bytes.size());
+        FRBLCameraSetup Read;
+        RBLSerializeCameraRecord(Reader, Read, 5);
+        EXPECT_EQ(Read.ShotKind, Kind <= 8 ? Kind : 0) << int(Kind);
+    }
+    // The older record without shot, rig, follow value and motion values.
+    FRBLCameraSetup Setup;
+    std::vector<uint8_t> Bytes;
+    FRBLTakeArchive A(Bytes);
+    RBLSerializeCameraRecord(A, Setup, 4);
+    EXPECT_EQ(Bytes.size(), 88u);
+}
+
+TEST_F(TakeRecords, EmitterStatesAreCheckedAgainstTheirTemplateAndSizes)
+{
+    struct FCase
+    {
+        const char* What;
+        std::function<void(FRBLEmitterState&)> Change;
+        bool bValid;
+    };
+    const std::vector<FCase> Cases = {
+        {"a sprite emitter", [](FRBLEmitterState&) {}, true},
+        {"a mesh emitter", [](FRBLEmitterState& S) { S.EmitterIndex = 1; }, true},
+        {"an emitter of another kind", [](FRBLEmitterState& S) { S.EmitterIndex = 2; }, false},
+        {"an emitter the template lacks", [](FRBLEmitterState& S) { S.EmitterIndex = 3; }, false},
+        {"a negative emitter", [](FRBLEmitterState& S) { S.EmitterIndex = -1; }, false},
+        {"a level of detail it lacks", [](FRBLEmitterState& S) { S.LODIndex = 1; }, false},
+        {"a buffer longer than stride x capacity", [](FRBLEmitterState& S) { S.ParticleData.push_back(0); }, false},
+        {"an index list shorter than the capacity", [](FRBLEmitterState& S) { S.ParticleIndices.pop_back(); }, false},
+        {"more live particles than room", [](FRBLEmitterState& S) { S.ActiveParticles = 5; }, false},
+        {"negative live particles", [](FRBLEmitterState& S) { S.ActiveParticles = -1; }, false},
+        {"an index past the buffer", [](FRBLEmitterState& S) { S.ParticleIndices[1] = 4; }, false},
+        {"an empty state",
+         [](FRBLEmitterState& S)
+         {
+             S.ActiveParticles = S.MaxActiveParticles = 0;
+             S.ParticleData.clear();
+             S.ParticleIndices.clear();
+         },
+         true},
+    };
+    for (const FCase& Case : Cases)
+    {
+        SCOPED_TRACE(Case.What);
+        FRBLEmitterState State = SmallState();
+        Case.Change(State);
+        EXPECT_EQ(RBLIsEmitterStateValid(State, System), Case.bValid);
+
+        // The writer refuses what the reader refuses.
+        std::vector<uint8_t> Written;
+        FRBLTakeArchive Writer(Written);
+        FRBLEmitterState Copy = State;
+        RBLSerializeEmitterState(Writer, Copy, System);
+        EXPECT_EQ(Writer.IsError(), !Case.bValid);
+
+        std::vector<uint8_t> Bytes;
+        FRBLTakeArchive A(Bytes);
+        WriteEmitterState(A, State);
+        FRBLTakeArchive Reader(Bytes.data(), Bytes.size());
+        FRBLEmitterState Read;
+        RBLSerializeEmitterState(Reader, Read, System);
+        EXPECT_EQ(Reader.IsError(), !Case.bValid);
+        if (Case.bValid)
+        {
+            EXPECT_TRUE(Reader.AtEnd());
+            EXPECT_EQ(Written, Bytes);
+            EXPECT_EQ(Read.ParticleData, State.ParticleData);
+            EXPECT_EQ(Read.ParticleIndices, State.ParticleIndices);
+            EXPECT_TRUE(Read.InstanceData.empty());
+        }
+    }
+    // A state of a track whose asset is not a particle system.
+    EXPECT_FALSE(RBLIsEmitterStateValid(SmallState(), Mesh));
+}
+
+TEST_F(TakeRecords, AVersion2TakeKeepsWhatItDoesNotCarry)
+{
+    ARBLGameMode& GM = *GameMode();
+    GM.EnsureCrew();
+    ASSERT_EQ(GM.Cameras.size(), 3u);
+    FRBLCameraSetup Current = GM.Cameras[0]->GetSetup();
+    Current.ShotKind = 4;
+    Current.RigMode = 1;
+    Current.FollowBlend = 0.9f;
+    Current.OrbitRadius = 321.f;
+    Current.PushIn = 0.2f;
+    GM.Cameras[0]->SetSetup(Current);
+
+    FHandmadeTake Take;
+    Take.Version = 2;
+    FRBLTakeTrack& Track = Take.Tracks.emplace_back();
+    Track.Asset = Mesh;
+    Track.Component = Crates[0]->GetStaticMeshComponent();
+    Track.bInstanced = true;
+    FRBLTakeKey& Key = Track.Keys.emplace_back();
+    Key.bVisible = true;
+    Key.Instances.resize(3);
+    Take.Lead = TwoSamples();
+    FRBLCameraSetup Record;
+    Record.Transform = FTransform(FRotator(0.0, 90.0, 0.0), FVector(10.0, 20.0, 200.0));
+    Record.FieldOfView = 24.f;
+    Record.FollowMode = 2;
+    Record.ShotKind = 7; // not in a version-2 record
+    Take.Cameras = {Record};
+    ASSERT_TRUE(Cache()->LoadTakeFromBytes(WriteHandmade(Take, "L_TakeStage")));
+
+    const FRBLTakeData& Read = Cache()->GetTakeData();
+    ASSERT_EQ(Read.Tracks.size(), 1u);
+    EXPECT_FALSE(Read.Tracks[0].bInstanced);
+    ASSERT_EQ(Read.Tracks[0].Keys.size(), 1u);
+    EXPECT_TRUE(Read.Tracks[0].Keys[0].Instances.empty());
+    ASSERT_EQ(GM.TakeLog.LeadTrack.size(), 2u);
+    for (const FRBLLeadSample& Sample : GM.TakeLog.LeadTrack)
+    {
+        EXPECT_EQ(Sample.HandState[0], 0);
+        EXPECT_EQ(Sample.HandState[1], 0);
+        EXPECT_EQ(Sample.HandWeapon[1], 2);
+    }
+    // One camera: the others go; the record's fields replace those of the camera's setup.
+    ASSERT_EQ(GM.Cameras.size(), 1u);
+    const FRBLCameraSetup After = GM.Cameras[0]->GetSetup();
+    EXPECT_TRUE(After.Transform.GetLocation().Equals(FVector(10.0, 20.0, 200.0), 1e-6));
+    EXPECT_EQ(After.FieldOfView, 24.f);
+    EXPECT_EQ(After.FollowMode, 2);
+    EXPECT_EQ(After.ShotKind, 4);
+    EXPECT_EQ(After.RigMode, 1);
+    EXPECT_EQ(After.FollowBlend, 0.9f);
+    EXPECT_EQ(After.OrbitRadius, 321.f);
+    EXPECT_EQ(After.PushIn, 0.2f);
+    EXPECT_EQ(GM.Cameras[0]->CameraIndex, 0);
+}
+
+TEST_F(TakeRecords, AHandmadeTakeReadsIntoEveryPlace)
+{
+    // The payload written field by field in the format's order: each value lands where it belongs.
+    ARBLGameMode& GM = *GameMode();
+    FHandmadeTake Take;
+    Take.Lead = TwoSamples();
+    FRBLCameraSetup Record;
+    Record.ShotKind = 8;
+    Record.RigMode = 1;
+    Record.FollowBlend = 0.2f;
+    Record.OrbitPhase = 33.f;
+    Take.Cameras = {Record, Record};
+    ASSERT_TRUE(Cache()->LoadTakeFromBytes(WriteHandmade(Take, "L_TakeStage")));
+
+    EXPECT_EQ(Cache()->GetTakeData().FrameTimes, (std::vector<float>{0.f, 0.5f}));
+    EXPECT_TRUE(GM.StartMark.GetLocation().Equals(FVector(5.0, 6.0, 7.0), 1e-9));
+    EXPECT_TRUE(GM.bLastTakeValid);
+    EXPECT_EQ(GM.LastTakeNumber, 4);
+    EXPECT_EQ(GM.LastTakeSeconds, 1.5f);
+    EXPECT_EQ(GM.LastTakeKills, 1);
+    EXPECT_EQ(GM.LastTakeEdits, 2);
+    EXPECT_EQ(GM.TakeLog.FilmLength, 1.5f);
+    ASSERT_EQ(GM.TakeLog.LeadTrack.size(), 2u);
+    EXPECT_EQ(GM.TakeLog.LeadTrack[1].HandState[1], 4);
+    ASSERT_EQ(GM.TakeLog.Events.size(), 1u);
+    EXPECT_EQ(GM.TakeLog.Events[0].Kind, 2);
+    EXPECT_EQ(GM.TakeLog.Events[0].PointA, FVector(0.0, 1.0, 0.0));
+    ASSERT_EQ(GM.Cuts.size(), 1u);
+    EXPECT_EQ(GM.Cuts[0].Time, 0.25f);
+    ASSERT_EQ(GM.SpeedChanges.size(), 1u);
+    EXPECT_EQ(GM.SpeedChanges[0].Speed, 0.25f);
+    ASSERT_EQ(GM.Effects.size(), 1u);
+    EXPECT_EQ(GM.Effects[0].Kind, 5);
+    EXPECT_EQ(GM.Effects[0].TrackIndex, -1);
+    EXPECT_EQ(GM.Look, 3);
+    EXPECT_EQ(GM.BaseSpeed, 2.f);
+    // No cameras on the set: the crew's three are made, then cut back to the two read.
+    ASSERT_EQ(GM.Cameras.size(), 2u);
+    for (int32_t Index = 0; Index < 2; ++Index)
+    {
+        const FRBLCameraSetup Setup = GM.Cameras[Index]->GetSetup();
+        EXPECT_EQ(GM.Cameras[Index]->CameraIndex, Index);
+        EXPECT_EQ(Setup.ShotKind, 8);
+        EXPECT_EQ(Setup.RigMode, 1);
+        EXPECT_EQ(Setup.FollowBlend, 0.2f);
+        EXPECT_EQ(Setup.OrbitPhase, 33.f);
+    }
+    EXPECT_TRUE(GM.LeadDouble.IsValid());
+    EXPECT_NE(GM.MonitorTarget, nullptr);
+}
+
+TEST_F(TakeRecords, ATakeNeedsTwoLeadSamplesAndAFrame)
+{
+    FHandmadeTake Take;
+    Take.Lead = TwoSamples();
+    Take.Lead.pop_back();
+    EXPECT_FALSE(Cache()->LoadTakeFromBytes(WriteHandmade(Take, "L_TakeStage")));
+    Take.Lead = TwoSamples();
+    Take.Frames.clear();
+    EXPECT_FALSE(Cache()->LoadTakeFromBytes(WriteHandmade(Take, "L_TakeStage")));
+    Take.Frames = {0.f};
+    EXPECT_TRUE(Cache()->LoadTakeFromBytes(WriteHandmade(Take, "L_TakeStage")));
+    EXPECT_FALSE(Cache()->LoadTakeFromBytes(WriteHandmade(Take, "L_SomewhereElse")));
+}
+
+TEST_F(TakeRecords, TheCrewIsMadeOnceWithThreeDefaultCameras)
+{
+    ARBLGameMode& GM = *GameMode();
+    GM.EnsureCrew();
+    ASSERT_EQ(GM.Cameras.size(), 3u);
+    const FVector Centre = GM.StartMark.GetLocation();
+    const FVector Offsets[3] = {FVector(-100.0, 75.0, 185.0), FVector(-100.0, -75.0, 185.0),
+                                FVector(-150.0, 0.0, 235.0)};
+    const float Blends[3] = {0.35f, 0.75f, 0.5f};
+    for (int Index = 0; Index < 3; ++Index)
+    {
+        EXPECT_EQ(GM.Cameras[Index]->CameraIndex, Index);
+        EXPECT_TRUE(GM.Cameras[Index]->GetActorLocation().Equals(Centre + Offsets[Index], 1e-6));
+        EXPECT_EQ(GM.Cameras[Index]->FollowBlend, Blends[Index]);
+    }
+    ASSERT_TRUE(GM.LeadDouble.IsValid());
+    EXPECT_TRUE(GM.LeadDouble->IsHidden());
+    ASSERT_NE(GM.MonitorTarget, nullptr);
+    const auto Cameras = GM.Cameras;
+    const auto* Double = GM.LeadDouble.Get();
+    const auto* Monitor = GM.MonitorTarget;
+    GM.EnsureCrew();
+    EXPECT_EQ(GM.Cameras, Cameras);
+    EXPECT_EQ(GM.LeadDouble.Get(), Double);
+    EXPECT_EQ(GM.MonitorTarget, Monitor);
+}
