@@ -212,9 +212,9 @@ int Generate(const std::string& Folder)
     for (FTask& Task : Tasks)
     {
         const FStemResult& Result = Task.Result.Get();
-        const size_t BankIndex = size_t(std::find_if(Banks.begin(), Banks.end(),
-                                                     [&](const auto& Bank) { return Bank.get() == Task.Bank; }) -
-                                        Banks.begin());
+        const size_t BankIndex =
+            size_t(std::find_if(Banks.begin(), Banks.end(), [&](const auto& Bank) { return Bank.get() == Task.Bank; }) -
+                   Banks.begin());
         Peaks[BankIndex][Task.Stem] = Result.Peak;
         Clipped += Result.Clipped;
     }

@@ -164,7 +164,8 @@ void ComposeDrums(std::vector<FRBLScoreNote>& Notes)
     for (int32_t Phrase = 0; Phrase < RBLScorePhrases; ++Phrase)
     {
         const double Base = Phrase * double(RBLScorePhraseBeats);
-        auto Kick = [&](double Offset, float Velocity) { Add(Notes, Base + Offset, 0.5, 36, Velocity, 0.0f, ERBLScoreSound::Kick); };
+        auto Kick = [&](double Offset, float Velocity)
+        { Add(Notes, Base + Offset, 0.5, 36, Velocity, 0.0f, ERBLScoreSound::Kick); };
         auto Snare = [&](double Offset, float Velocity)
         { Add(Notes, Base + Offset, 0.5, 38, Velocity, 0.05f, ERBLScoreSound::Snare); };
         if (Phrase < 2)
@@ -244,8 +245,8 @@ void ComposeStrings(std::vector<FRBLScoreNote>& Notes)
             const double Beat = Base + Offset;
             const FRBLScoreChord Chord = RBLScoreChordAt(Beat);
             const int32_t Low = Near(Chord.Root, 55);
-            const int32_t Pattern[8] = {Low, Low, Near(Chord.Fifth, Low), Low, Near(Chord.Third, Low), Low,
-                                        Near(Chord.Fifth, Low), Low + 12};
+            const int32_t Pattern[8] = {
+                Low, Low, Near(Chord.Fifth, Low), Low, Near(Chord.Third, Low), Low, Near(Chord.Fifth, Low), Low + 12};
             const float Velocity = Accents[I % 8] * (Phrase < 2 ? 0.8f : 1.0f);
             Add(Notes, Beat, 0.25, Pattern[I % 8], Velocity, (I % 2) ? 0.35f : -0.35f, ERBLScoreSound::Strings);
         }

@@ -47,7 +47,7 @@ inline constexpr int32_t RBLScorePhraseBeats = 8;
 
 // The section (0..7) of each phrase; the mixer's freeze bank follows the same map.
 inline constexpr std::array<int32_t, RBLScorePhrases> RBLScorePhraseSections = {0, 1, 0, 2, 3, 4, 5, 6,
-                                                                                 0, 2, 3, 4, 5, 2, 7, 0};
+                                                                                0, 2, 3, 4, 5, 2, 7, 0};
 
 // A chord as pitch classes (0 = C): root, third, fifth.
 struct FRBLScoreChord

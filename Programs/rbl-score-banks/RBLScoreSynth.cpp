@@ -449,7 +449,8 @@ void RenderKick(FRBLStemBuffer& Out, const FRBLScoreNote& Note, const FContext& 
     for (int64_t N = 0; N < Total; ++N)
     {
         const double Frequency = 45.0 + 115.0 * Pitch.Next();
-        const double Value = std::tanh(1.6 * std::sin(TwoPi * Phase)) * Body.Next() + 0.25 * Noise.Next() * Click.Next();
+        const double Value =
+            std::tanh(1.6 * std::sin(TwoPi * Phase)) * Body.Next() + 0.25 * Noise.Next() * Click.Next();
         Phase += Frequency / Rate;
         Phase -= std::floor(Phase);
         Writer.Add(Value * Amp, Value * Amp);

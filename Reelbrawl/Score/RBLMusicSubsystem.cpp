@@ -86,8 +86,7 @@ void URBLMusicSubsystem::Tick(float DeltaTime)
     // The time-speed cue sounds only on scene levels and with the player's time-sound option.
     const UWorld* World = GetWorld();
     const ARBLGameMode* GameMode = World ? World->GetAuthGameMode<ARBLGameMode>() : nullptr;
-    const bool bCueAllowed =
-        GameMode && GameMode->LevelKind == ERBLLevelKind::Scene && RBLGetGameOptions().bTimeSound;
+    const bool bCueAllowed = GameMode && GameMode->LevelKind == ERBLLevelKind::Scene && RBLGetGameOptions().bTimeSound;
     LastCueVolume = State->Tick(DeltaTime, bCueAllowed);
 }
 

@@ -199,6 +199,8 @@ void FRBLScoreGenerator::ApplyQueuedCommand(FRBLScoreCommand& Command)
     {
         VoiceB = VoiceA;
         VoiceA.Bank = std::move(Command.TempoBank);
+        VoiceA.OldFrames.Bank = nullptr;
+        VoiceA.NewFrames.Bank = nullptr;
         StartSplice(VoiceA);
         VoiceA.bHasPosition = false;
         BankFade = VoiceB.Bank ? 0.0f : 1.0f;

@@ -172,7 +172,7 @@ private:
     double ToneRotCos = 1.0, ToneRotSin = 0.0, LfoRotCos = 1.0, LfoRotSin = 0.0;
     double RotationScale = -1.0;
     int32_t FramesSinceResync = 0;
-    double SpliceCosStep = 2.0; // 2 cos(pi / SpliceFrames)
+    double SpliceCosStep = 2.0;  // 2 cos(pi / SpliceFrames)
     double SpliceCosFirst = 1.0; // cos(pi / SpliceFrames)
 
     static constexpr uint32_t NoiseSeedStart = 0x52424C; // "RBL"

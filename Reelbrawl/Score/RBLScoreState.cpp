@@ -141,7 +141,8 @@ float FRBLScoreState::Tick(double DeltaSeconds, bool bCueAllowed)
     Clock.JumpStamp = JumpStamp;
     Clock.bHasClock = true;
     Clock.Volume = bFrozen ? 0.0f : ClampOrLow(RBLGetCVarFloat(RBLCVar::MusicVolume), 0.0f, 1.0f);
-    Clock.CueVolume = (!bFrozen && bCueAllowed) ? ClampOrLow(RBLGetCVarFloat(RBLCVar::TimeSoundVolume), 0.0f, 1.0f) : 0.0f;
+    Clock.CueVolume =
+        (!bFrozen && bCueAllowed) ? ClampOrLow(RBLGetCVarFloat(RBLCVar::TimeSoundVolume), 0.0f, 1.0f) : 0.0f;
     const float CueVolume = Clock.CueVolume;
     RBLPushScoreCommand(*Queue, std::move(Clock));
 

@@ -78,9 +78,8 @@ void PushBank(FRBLScoreQueue& Queue, const FRBLScoreBankPtr& Bank, const FRBLSco
 
 void ReportShare(benchmark::State& State)
 {
-    State.counters["RealTimeShare"] = benchmark::Counter(double(BufferFrames) / OutputRate,
-                                                         benchmark::Counter::kIsIterationInvariantRate |
-                                                             benchmark::Counter::kInvert);
+    State.counters["RealTimeShare"] = benchmark::Counter(
+        double(BufferFrames) / OutputRate, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 } // namespace
 

@@ -28,7 +28,7 @@ TEST(ScoreBank, FrameCountsAndNamesFollowTheTempoTable)
         int32_t Frames;
         const char* Name;
     };
-    const FRow Rows[] = {{0, 36, 6826667, "036.rblm"},  {1, 48, 5120000, "048.rblm"}, {2, 72, 3413333, "072.rblm"},
+    const FRow Rows[] = {{0, 36, 6826667, "036.rblm"},  {1, 48, 5120000, "048.rblm"},  {2, 72, 3413333, "072.rblm"},
                          {3, 108, 2275556, "108.rblm"}, {4, 144, 1706667, "144.rblm"}, {5, 288, 853333, "288.rblm"}};
     for (const FRow& Row : Rows)
     {

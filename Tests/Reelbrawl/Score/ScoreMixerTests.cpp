@@ -268,9 +268,9 @@ TEST(ScoreMixer, FreezeSectionsFollowThePhraseMapWithSixFromBeat115)
     {
         double Beat;
         int32_t Section;
-    } Rows[] = {{0.0, 0},   {7.9, 0},    {8.0, 1},   {16.0, 0}, {24.0, 2},  {32.0, 3},   {40.0, 4},   {48.0, 5},
-                {56.0, 6},  {64.0, 0},   {72.0, 2},  {80.0, 3}, {88.0, 4},  {96.0, 5},   {104.0, 2},  {112.0, 7},
-                {114.9, 7}, {115.0, 6},  {119.9, 6}, {120.0, 0}, {127.9, 0}, {128.0, 0}, {-8.0, 0}, {243.0, 6}};
+    } Rows[] = {{0.0, 0},   {7.9, 0},   {8.0, 1},   {16.0, 0},  {24.0, 2},  {32.0, 3},  {40.0, 4},  {48.0, 5},
+                {56.0, 6},  {64.0, 0},  {72.0, 2},  {80.0, 3},  {88.0, 4},  {96.0, 5},  {104.0, 2}, {112.0, 7},
+                {114.9, 7}, {115.0, 6}, {119.9, 6}, {120.0, 0}, {127.9, 0}, {128.0, 0}, {-8.0, 0},  {243.0, 6}};
     for (const auto& Row : Rows)
     {
         EXPECT_EQ(FRBLScoreGenerator::GetSectionAtBeat(Row.Beat), Row.Section) << Row.Beat;
@@ -296,7 +296,7 @@ TEST(ScoreMixer, SilentFlagHasHysteresisBetween022And024)
         bool bExpected;
     };
     const FRow Rows[] = {{0.23, false, true, true},  {0.23, false, false, false}, {0.21, false, false, true},
-                         {0.25, false, true, false}, {0.5, true, false, true},     {0.22, false, false, false},
+                         {0.25, false, true, false}, {0.5, true, false, true},    {0.22, false, false, false},
                          {0.24, false, true, true},  {2.5, false, true, false}};
     for (const FRow& Row : Rows)
     {
@@ -472,7 +472,7 @@ TEST(ScoreMixer, CommandWithoutAFiniteClockKeepsItsBanks)
 TEST(ScoreMixer, VolumeFollowsTheCommandClamped)
 {
     FMixerRig Loud, Quiet, Muted;
-    Loud.Volume = 3.0f;  // clamped to 1
+    Loud.Volume = 3.0f; // clamped to 1
     Quiet.Volume = 0.25f;
     Muted.Volume = 0.0f;
     for (FMixerRig* Rig : {&Loud, &Quiet, &Muted})
@@ -483,8 +483,7 @@ TEST(ScoreMixer, VolumeFollowsTheCommandClamped)
     EXPECT_FLOAT_EQ(Loud.Generator.GetCurrentVolume(), 1.0f);
     EXPECT_FLOAT_EQ(Quiet.Generator.GetCurrentVolume(), 0.25f);
     const size_t From = Loud.Output.size() / 2;
-    EXPECT_NEAR(Rms(Quiet.Output, From, Quiet.Output.size()) / Rms(Loud.Output, From, Loud.Output.size()), 0.25,
-                1e-3);
+    EXPECT_NEAR(Rms(Quiet.Output, From, Quiet.Output.size()) / Rms(Loud.Output, From, Loud.Output.size()), 0.25, 1e-3);
     EXPECT_TRUE(std::all_of(Muted.Output.begin() + From, Muted.Output.end(), [](float V) { return V == 0.0f; }));
 }
 
@@ -516,4 +515,57 @@ TEST(ScoreQueue, DeliversCommandsInOrderAndOnlyOnce)
     ASSERT_TRUE(Queue.Pop(Out));
     Out = FRBLScoreCommand();
     EXPECT_EQ(Bank.use_count(), 1);
+}
+
+TEST(ScoreMixer, OutputDoesNotDependOnTheBufferSize)
+{
+    // The same commands at the same frames, pulled in buffers of 512 and of 100 frames: the mixer
+    // renders block by block once the stems settle and frame by frame while they move, and both
+    // must give the same samples.
+    auto RenderWith = [](int32_t BufferFrames)
+    {
+        auto Queue = std::make_shared<FRBLScoreQueue>();
+        FRBLScoreGenerator Generator(OutputRate, Queue);
+        auto Push = [&](FRBLScoreBankPtr Tempo, double Beat, double Scale, int32_t Jump)
+        {
+            FRBLScoreCommand Command;
+            Command.TempoBank = std::move(Tempo);
+            Command.Beat = Beat;
+            Command.Scale = Scale;
+            Command.bPaused = false;
+            Command.Volume = 0.8f;
+            Command.CueVolume = 0.35f;
+            Command.JumpStamp = Jump;
+            Command.bHasClock = true;
+            RBLPushScoreCommand(*Queue, std::move(Command));
+        };
+        static const FRBLScoreBankPtr Bank144 = ToneBank(144);
+        static const FRBLScoreBankPtr Bank108 = ToneBank(108);
+        std::vector<float> Output;
+        std::vector<float> Buffer(size_t(BufferFrames) * 2);
+        for (int32_t Frame = 0; Frame < 96000; Frame += BufferFrames)
+        {
+            if (Frame == 0)
+            {
+                Push(Bank144, 40.0, 0.8, 1);
+            }
+            else if (Frame == 38400)
+            {
+                Push(Bank108, 40.0 + 2.4 * 0.8 * 0.8, 0.8, 1); // the clock where it is: no jump
+            }
+            Generator.OnGenerateAudio(Buffer.data(), int32_t(Buffer.size()));
+            Output.insert(Output.end(), Buffer.begin(), Buffer.end());
+        }
+        return Output;
+    };
+    const std::vector<float> Large = RenderWith(512);
+    const std::vector<float> Small = RenderWith(100);
+    const size_t Common = std::min(Small.size(), Large.size());
+    ASSERT_GE(Common, size_t(2 * 96000));
+    size_t Differences = 0;
+    for (size_t I = 0; I < Common; ++I)
+    {
+        Differences += Large[I] != Small[I] ? 1 : 0;
+    }
+    EXPECT_EQ(Differences, 0u);
 }
