@@ -14,10 +14,14 @@ struct FSeatRow
 };
 
 const FSeatRow SeatTable[] = {
-    {"Sedan", 4, {FVector(-12.0, -38.0, 30.0), FVector(-12.0, 38.0, 30.0), FVector(-100.0, 38.0, 30.0),
-                  FVector(-100.0, -38.0, 30.0)}},
-    {"Suv", 4, {FVector(-10.0, -40.0, 42.0), FVector(-10.0, 40.0, 42.0), FVector(-100.0, 40.0, 42.0),
-                FVector(-100.0, -40.0, 42.0)}},
+    {"Sedan",
+     4,
+     {FVector(-12.0, -38.0, 30.0), FVector(-12.0, 38.0, 30.0), FVector(-100.0, 38.0, 30.0),
+      FVector(-100.0, -38.0, 30.0)}},
+    {"Suv",
+     4,
+     {FVector(-10.0, -40.0, 42.0), FVector(-10.0, 40.0, 42.0), FVector(-100.0, 40.0, 42.0),
+      FVector(-100.0, -40.0, 42.0)}},
     {"Hatch", 2, {FVector(-25.0, -36.0, 30.0), FVector(-25.0, 36.0, 30.0), FVector(0.0), FVector(0.0)}},
 };
 

@@ -59,16 +59,15 @@ void FRBLPlanBuilder::Build()
     Plan.runLevel = runLevel;
     locationOnly = RBLPickOnlyWeapon(params->seed, runLevel, params->location);
 
-    Plan.sun = FLinearColor(Row.sunColor[0] * OneOver255, Row.sunColor[1] * OneOver255, Row.sunColor[2] * OneOver255,
-                            1.0f);
-    Plan.sky = FLinearColor(Row.skyColor[0] * OneOver255, Row.skyColor[1] * OneOver255, Row.skyColor[2] * OneOver255,
-                            1.0f);
+    Plan.sun =
+        FLinearColor(Row.sunColor[0] * OneOver255, Row.sunColor[1] * OneOver255, Row.sunColor[2] * OneOver255, 1.0f);
+    Plan.sky =
+        FLinearColor(Row.skyColor[0] * OneOver255, Row.skyColor[1] * OneOver255, Row.skyColor[2] * OneOver255, 1.0f);
     Plan.sunIntensity = Row.sunIntensity;
     Plan.skyIntensity = Row.skyIntensity;
 
     modifier = nullptr;
-    if ((Plan.unlocks & 1) != 0 &&
-        RBLMakeStream(static_cast<std::uint32_t>(Plan.seed), 7700, 0).GetFraction() < 0.6f)
+    if ((Plan.unlocks & 1) != 0 && RBLMakeStream(static_cast<std::uint32_t>(Plan.seed), 7700, 0).GetFraction() < 0.6f)
     {
         modifier = RBLGetLocationModifier(Plan.theme);
         Plan.modifier = modifier->title;

@@ -55,8 +55,9 @@ void FRBLPlanBuilder::BuildChargers(std::vector<FRBLPlanSolution>& Answers)
     const std::string Barrel = AddBarrel();
 
     AddAnswer(Answers, FRBLGagAnswer("Restore the weapon on the bench").Restore(Bench).Answer);
-    AddAnswer(Answers,
-              FRBLGagAnswer("Drag the heavy cover across one of their doors").Step(MakeBlockStep(Cover, Doors[0])).Answer);
+    AddAnswer(
+        Answers,
+        FRBLGagAnswer("Drag the heavy cover across one of their doors").Step(MakeBlockStep(Cover, Doors[0])).Answer);
     AddAnswer(Answers, FRBLGagAnswer("Add a barrel in the mouth of one of their doors")
                            .Barrel(Barrel, RBLSnapVector(RBLEntrancePoint(First, 180.0)))
                            .Answer);

@@ -51,11 +51,11 @@ void FRBLPlanBuilder::BuildDriveBy(std::vector<FRBLPlanSolution>& Answers)
     auto PlaceRider = [&](const FVector& At, std::int32_t Seat, std::int32_t Yaw)
     {
         const bool bDriver = Seat == 0;
-        const std::int32_t Index =
-            AddActor(ERBLPlanActorType::Cast, "Rider", bDriver ? "Driver" : "Drive-By Shooter",
-                     bDriver ? "He drives - shoot him and the car goes nowhere. Cut him and the next man takes the wheel"
-                             : "He rides in with the car - cut him and the seat is empty",
-                     "threat", At);
+        const std::int32_t Index = AddActor(
+            ERBLPlanActorType::Cast, "Rider", bDriver ? "Driver" : "Drive-By Shooter",
+            bDriver ? "He drives - shoot him and the car goes nowhere. Cut him and the next man takes the wheel"
+                    : "He rides in with the car - cut him and the seat is empty",
+            "threat", At);
         FRBLPlanActor& Rider = CurrentSetup().actors[Index];
         Rider.yaw = Yaw;
         Rider.scale = 92;
@@ -81,9 +81,17 @@ void FRBLPlanBuilder::BuildDriveBy(std::vector<FRBLPlanSolution>& Answers)
         const float A = RBLRound10(Mx + 480.0f);
         const std::int32_t Second = U2 >= 0.5f ? 2 : 1 - D;
         std::vector<FStreetCar> Cars(2);
-        Cars[0] = {D,           FVector(A, -Wide, 0.0), 90, depth >= 3 ? 3 : 2, 900, bRush ? 2 : 6, 0, {0, 1, 2, 3},
-                   "Their Car", "It comes down the street when the scene goes hot, turns at the end and comes back. "
-                                "Shoot the driver or a tyre and it stops; so does something heavy in its lane."};
+        Cars[0] = {D,
+                   FVector(A, -Wide, 0.0),
+                   90,
+                   depth >= 3 ? 3 : 2,
+                   900,
+                   bRush ? 2 : 6,
+                   0,
+                   {0, 1, 2, 3},
+                   "Their Car",
+                   "It comes down the street when the scene goes hot, turns at the end and comes back. "
+                   "Shoot the driver or a tyre and it stops; so does something heavy in its lane."};
         Cars[1] = {Second,
                    FVector(A + 520.0f, Wide, 0.0),
                    -90,
@@ -96,8 +104,16 @@ void FRBLPlanBuilder::BuildDriveBy(std::vector<FRBLPlanSolution>& Answers)
                    "It comes the other way, in the far lane, a moment after the first - and round again."};
         if (depth == 5 || (depth >= 3 && (HeatBits() & 4) != 0))
         {
-            Cars.push_back({3 - D - Second, FVector(A, -Wide - 1000.0f, 0.0), 90, 2, 900, bRush ? 9 : 13, 1000,
-                            {0, 1, 2, 3}, "The Third Car", "It follows the first down the street."});
+            Cars.push_back({3 - D - Second,
+                            FVector(A, -Wide - 1000.0f, 0.0),
+                            90,
+                            2,
+                            900,
+                            bRush ? 9 : 13,
+                            1000,
+                            {0, 1, 2, 3},
+                            "The Third Car",
+                            "It follows the first down the street."});
         }
         for (const FStreetCar& Car : Cars)
         {

@@ -16,8 +16,8 @@ void FRBLPlanBuilder::BuildGlass(std::vector<FRBLPlanSolution>& Answers)
     {
         const double Y = (I == 0 ? -1.0 : 1.0) * (Size.Y / 2.0 + 5.0);
         const std::int32_t Index =
-            AddActor(ERBLPlanActorType::Prop, "Glass", "Glass Partition", "Toughened: six rounds. Cut it for a clear shot.",
-                     "threat", FVector(Gx, Y, 0.0));
+            AddActor(ERBLPlanActorType::Prop, "Glass", "Glass Partition",
+                     "Toughened: six rounds. Cut it for a clear shot.", "threat", FVector(Gx, Y, 0.0));
         FRBLPlanActor& Pane = CurrentSetup().actors[Index];
         Pane.slot = "Glass_Partition";
         Pane.size = Size;
@@ -60,8 +60,9 @@ void FRBLPlanBuilder::BuildGlass(std::vector<FRBLPlanSolution>& Answers)
     }
     const std::string Barrel = AddBarrel();
 
-    AddAnswer(Answers,
-              FRBLGagAnswer("Cut the glass they are hiding behind").Cut(Placed < 2 * OnPlusSide ? Panes[1] : Panes[0]).Answer);
+    AddAnswer(Answers, FRBLGagAnswer("Cut the glass they are hiding behind")
+                           .Cut(Placed < 2 * OnPlusSide ? Panes[1] : Panes[0])
+                           .Answer);
     if (Placed > 0)
     {
         const FVector Q = Sum / static_cast<double>(Placed);

@@ -44,8 +44,9 @@ void FRBLPlanBuilder::BuildHeavy(std::vector<FRBLPlanSolution>& Answers, bool bA
     {
         AddAnswer(Answers, FRBLGagAnswer("Cut the armored gunner from the scene").Cut(Heavy).Answer);
         const FVector Beside(H.X - 90.0, H.Y > 0.0 ? H.Y - 110.0 : H.Y + 110.0, H.Z);
-        AddAnswer(Answers,
-                  FRBLGagAnswer("Add a barrel and drag it beside him").Barrel(Barrel, ClampInSet(Beside, 110.0f)).Answer);
+        AddAnswer(
+            Answers,
+            FRBLGagAnswer("Add a barrel and drag it beside him").Barrel(Barrel, ClampInSet(Beside, 110.0f)).Answer);
     }
 
     if (!bAsSecond)

@@ -171,8 +171,8 @@ void FRBLPlanBuilder::BuildSetup(std::int32_t Index, ERBLGag Gag, bool bFinal, s
     }
     if (carLane)
     {
-        lanes.push_back({FVector(mark.X + 740.0, -halfWidth - 400, 0.0), FVector(mark.X + 740.0, halfWidth + 400, 0.0),
-                         395.0f});
+        lanes.push_back(
+            {FVector(mark.X + 740.0, -halfWidth - 400, 0.0), FVector(mark.X + 740.0, halfWidth + 400, 0.0), 395.0f});
     }
     AddBlocks();
 
@@ -250,8 +250,7 @@ void FRBLPlanBuilder::BuildSetup(std::int32_t Index, ERBLGag Gag, bool bFinal, s
         AddCoverPiece("Cover", tmpl.coverKitA, tmpl.coverLabelA, "Duck behind it - or cut it for a clear shot", "cover",
                       FVector(mark.X + 110.0, mark.Y + 20.0, mark.Z), 90, true, true, 2, 4);
     }
-    if (plan->location == 0 && Index == 0 && !bFight && Played != ERBLGag::EmptyHands &&
-        Played != ERBLGag::SniperDuel)
+    if (plan->location == 0 && Index == 0 && !bFight && Played != ERBLGag::EmptyHands && Played != ERBLGag::SniperDuel)
     {
         AddStarterThug();
     }
@@ -260,8 +259,7 @@ void FRBLPlanBuilder::BuildSetup(std::int32_t Index, ERBLGag Gag, bool bFinal, s
     if (!bFinal && !bFight && Played != ERBLGag::SniperDuel)
     {
         const std::int32_t Target = depth / 2 + 3;
-        for (std::int32_t Clock = 22; Clock <= 133 && RBLSetupCastCount(CurrentSetup(), false) < Target;
-             Clock += 14)
+        for (std::int32_t Clock = 22; Clock <= 133 && RBLSetupCastCount(CurrentSetup(), false) < Target; Clock += 14)
         {
             if (!perches.empty())
             {
@@ -292,8 +290,8 @@ void FRBLPlanBuilder::BuildSetup(std::int32_t Index, ERBLGag Gag, bool bFinal, s
                 AddRunner(AddEntrance(Side, 0), Clock, 2, "wave", F2 < 0.35f);
             }
         }
-        if (bHeavyHitters && (setupOnly == ERBLWeapon::None || setupOnly == ERBLWeapon::Pistol ||
-                              setupOnly == ERBLWeapon::Sniper))
+        if (bHeavyHitters &&
+            (setupOnly == ERBLWeapon::None || setupOnly == ERBLWeapon::Pistol || setupOnly == ERBLWeapon::Sniper))
         {
             for (FRBLPlanActor& Actor : CurrentSetup().actors)
             {

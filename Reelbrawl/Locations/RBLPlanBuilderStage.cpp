@@ -112,8 +112,8 @@ void FRBLPlanBuilder::BuildStage(bool bFinal)
     }
     if (openAir && shape == ERBLSetShape::Room)
     {
-        AddShellPiece("Ground", FloorKit, FVector(CentreX, 0.0, -8.0), FVector(L + 60.0, W + 6000.0, 8.0), false,
-                      false, 0);
+        AddShellPiece("Ground", FloorKit, FVector(CentreX, 0.0, -8.0), FVector(L + 60.0, W + 6000.0, 8.0), false, false,
+                      0);
     }
 
     AddCircle(mark, 150.0f);

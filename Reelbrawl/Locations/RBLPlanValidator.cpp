@@ -309,12 +309,12 @@ void ValidateSetup(const FRBLLocationPlan& Plan, std::int32_t K, std::set<std::s
         {
             bInside = true;
         }
-        const bool bFixedPane = Actor.type == ERBLPlanActorType::Prop && Actor.surface == SurfaceGlass &&
-                                !Actor.cuttable && !Actor.movable;
-        const bool bShutDoor = Actor.type == ERBLPlanActorType::Prop && FStringUtil::StartsWith(Actor.slot, "Shut_", true);
-        if ((bFixedPane || bShutDoor) &&
-            (WithinXY(Actor.at, Setup.boundsMin, Setup.boundsMax, 80.0) ||
-             (!bRoom && WithinXY(Actor.at, Setup.extentMin, Setup.extentMax, 0.0))))
+        const bool bFixedPane =
+            Actor.type == ERBLPlanActorType::Prop && Actor.surface == SurfaceGlass && !Actor.cuttable && !Actor.movable;
+        const bool bShutDoor =
+            Actor.type == ERBLPlanActorType::Prop && FStringUtil::StartsWith(Actor.slot, "Shut_", true);
+        if ((bFixedPane || bShutDoor) && (WithinXY(Actor.at, Setup.boundsMin, Setup.boundsMax, 80.0) ||
+                                          (!bRoom && WithinXY(Actor.at, Setup.extentMin, Setup.extentMax, 0.0))))
         {
             bInside = true;
         }
@@ -329,7 +329,7 @@ void ValidateSetup(const FRBLLocationPlan& Plan, std::int32_t K, std::set<std::s
                 {
                     Out.push_back(Actor.name + ": the mark cannot see him up there (behind " +
                                   (FStringUtil::Contains(Piece->name, "Facade", true) ? "the building's wall"
-                                                                                     : "a piece of the set") +
+                                                                                      : "a piece of the set") +
                                   ")");
                     break;
                 }
@@ -347,8 +347,8 @@ void ValidateSetup(const FRBLLocationPlan& Plan, std::int32_t K, std::set<std::s
             {
                 if (Distance < 60.0 || Distance > 170.0)
                 {
-                    Out.push_back(FStringUtil::Printf("%s: the thug is %.0f cm from the mark", Actor.name.c_str(),
-                                                      Distance));
+                    Out.push_back(
+                        FStringUtil::Printf("%s: the thug is %.0f cm from the mark", Actor.name.c_str(), Distance));
                 }
             }
             else if (Distance < 200.0)
@@ -563,7 +563,8 @@ void ValidateSetup(const FRBLLocationPlan& Plan, std::int32_t K, std::set<std::s
             if (!ClearLane(Pieces, Setup, Actor.at, FVector(Mark.X + 100.0 * Dir.X, Mark.Y + 100.0 * Dir.Y, Mark.Z),
                            Blocker))
             {
-                Out.push_back(Actor.name + ": cannot get to the lead (" + WithoutLowDigits(Blocker) + " is in the way)");
+                Out.push_back(Actor.name + ": cannot get to the lead (" + WithoutLowDigits(Blocker) +
+                              " is in the way)");
             }
         }
         if (Fighters < 3)

@@ -33,12 +33,7 @@ void BM_ValidatedPlan(benchmark::State& State)
         benchmark::DoNotOptimize(Plan.setups.data());
     }
 }
-BENCHMARK(BM_ValidatedPlan)
-    ->Arg(1)
-    ->Arg(5)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(9)
-    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_ValidatedPlan)->Arg(1)->Arg(5)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
 
 void BM_ValidatePlan(benchmark::State& State)
 {

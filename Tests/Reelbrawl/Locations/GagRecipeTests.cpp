@@ -56,7 +56,7 @@ struct FRecipeSetup
     bool bCarLane = false;
     int Length = 1900;
     int Width = 940;
-    const char* PlatformLabel = nullptr;               // replaces the template's platform label
+    const char* PlatformLabel = nullptr;           // replaces the template's platform label
     std::function<void(FRBLPlanBuilder&)> Prepare; // runs on the laid stage before the recipe
 };
 
@@ -322,9 +322,8 @@ TEST(GagRecipes, BarricadeRunnersByDepthAndRushJob)
         int Depth, Heat;
         std::vector<int> Delays;
     };
-    const FCase Cases[] = {{1, 0, {15, 19, 23}},         {2, 0, {15, 19, 23, 27}},
-                           {3, 0, {15, 19, 23, 27}},     {4, 0, {15, 19, 23, 27, 31}},
-                           {5, 0, {15, 19, 23, 27, 31}}, {1, 8, {11, 13, 16}}};
+    const FCase Cases[] = {{1, 0, {15, 19, 23}},         {2, 0, {15, 19, 23, 27}},     {3, 0, {15, 19, 23, 27}},
+                           {4, 0, {15, 19, 23, 27, 31}}, {5, 0, {15, 19, 23, 27, 31}}, {1, 8, {11, 13, 16}}};
     for (const FCase& C : Cases)
     {
         FRecipeSetup Setup;
@@ -457,7 +456,7 @@ TEST(GagRecipes, SecondGagsLayLess)
     EXPECT_TRUE(Heavy.Setup().variant.empty());
     EXPECT_EQ(Heavy.Count("guard"), 0);
     EXPECT_EQ(Heavy.Notes(), (std::vector<std::string>{"Cut the armored gunner from the scene",
-                                                      "Add a barrel and drag it beside him"}));
+                                                       "Add a barrel and drag it beside him"}));
     for (const FRBLPlanActor& Actor : Heavy.Setup().actors)
     {
         EXPECT_NE(Actor.type, ERBLPlanActorType::Pickup);
@@ -537,9 +536,8 @@ TEST(GagRecipes, HighGroundLabelDropsEveryThe)
         const char* Platform;
         const char* Label;
     };
-    const FCase Cases[] = {{"GANTRY", "Gantry Sniper"},
-                           {"THE TOP OF tHe ATHENS", "Top of athens Sniper"},
-                           {"9 LIVES", "9 lives Sniper"}};
+    const FCase Cases[] = {
+        {"GANTRY", "Gantry Sniper"}, {"THE TOP OF tHe ATHENS", "Top of athens Sniper"}, {"9 LIVES", "9 lives Sniper"}};
     for (const FCase& C : Cases)
     {
         FRecipeSetup Setup;

@@ -228,8 +228,8 @@ TEST(LocationBuild, ForcedShapes)
         for (const FRBLPlanSetup& Setup : Plan.setups)
         {
             const bool bFight = Setup.gag == ERBLGag::FistFight || Setup.gag == ERBLGag::SwordFight;
-            const ERBLSetShape Want = (Shape == 4 && (Setup.finalStand || bFight)) ? ERBLSetShape::Towers
-                                                                                   : static_cast<ERBLSetShape>(Shape);
+            const ERBLSetShape Want =
+                (Shape == 4 && (Setup.finalStand || bFight)) ? ERBLSetShape::Towers : static_cast<ERBLSetShape>(Shape);
             EXPECT_EQ(Setup.shape, Want) << Shape << " " << Setup.index;
         }
     }

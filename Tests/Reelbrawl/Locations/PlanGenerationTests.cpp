@@ -1,6 +1,6 @@
 #include "Locations/RBLEditorTools.h"
-#include "Locations/RBLPlanGeneration.h"
 #include "Locations/RBLPlanBuilder.h"
+#include "Locations/RBLPlanGeneration.h"
 #include "Locations/RBLPlanJson.h"
 #include "Locations/RBLPlanValidator.h"
 
@@ -74,10 +74,10 @@ std::string FullDump(const FRBLLocationPlan& Plan)
         Out += "\n";
         for (const FRBLPlanActor& A : S.actors)
         {
-            Out += FStringUtil::Printf("actor %d [%s] [%s] [%s] [%s] %d %d%d%d%d %d %d%d%d%d%d%d ", static_cast<int>(A.type),
-                                       A.name.c_str(), A.label.c_str(), A.hint.c_str(), A.role.c_str(), A.yaw,
-                                       A.cuttable, A.movable, A.startsCut, A.challenge, static_cast<int>(A.weapon),
-                                       A.armored, A.closeCombat, A.boss, A.civilian, A.near, A.seated);
+            Out += FStringUtil::Printf(
+                "actor %d [%s] [%s] [%s] [%s] %d %d%d%d%d %d %d%d%d%d%d%d ", static_cast<int>(A.type), A.name.c_str(),
+                A.label.c_str(), A.hint.c_str(), A.role.c_str(), A.yaw, A.cuttable, A.movable, A.startsCut, A.challenge,
+                static_cast<int>(A.weapon), A.armored, A.closeCombat, A.boss, A.civilian, A.near, A.seated);
             Put(Out, A.at);
             Put(Out, A.fall);
             Put(Out, A.auxA);
@@ -295,8 +295,8 @@ TEST(PlanGeneration, KeepsTheFirstAttemptThatPasses)
     int Checked = 0;
     for (int Seed = 1; Seed <= 400 && Checked < 3; ++Seed)
     {
-        const FRBLGenParams P = Params(Seed, static_cast<ERBLTheme>(Seed % 7), 1 + Seed % 5, Seed % 6 - 1, Seed & 63,
-                                       Seed & 7, Seed % 7);
+        const FRBLGenParams P =
+            Params(Seed, static_cast<ERBLTheme>(Seed % 7), 1 + Seed % 5, Seed % 6 - 1, Seed & 63, Seed & 7, Seed % 7);
         FRBLLocationPlan First;
         FRBLPlanBuilder::Init(P, First, 0).Build();
         std::vector<std::string> Errors;
@@ -377,10 +377,10 @@ TEST(PlanTool, GenerateValidateAndHelp)
     FRBLGenParams P;
     EXPECT_EQ(Output, RBLPlanToJson(RBLGeneratePlan(Expected, P)) + "\n");
 
-    EXPECT_EQ(RunTool({"generate", "--seed", "4", "--theme", "5", "--depth", "3", "--location", "2", "--shape",
-                       "rooftops"},
-                      Output),
-              0);
+    EXPECT_EQ(
+        RunTool({"generate", "--seed", "4", "--theme", "5", "--depth", "3", "--location", "2", "--shape", "rooftops"},
+                Output),
+        0);
     FRBLLocationPlan Roofs;
     ASSERT_TRUE(RBLPlanFromJson(Roofs, Output));
     EXPECT_EQ(Roofs.theme, ERBLTheme::Military);

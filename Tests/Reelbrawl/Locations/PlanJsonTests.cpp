@@ -106,9 +106,12 @@ TEST(PlanJson, ReadDefaultsAndClamps)
         const char* Members;
         int Gag, Second, Only, Shape;
     };
-    const FCase Cases[] = {{"\"second\":9", 0, 16, 0, 0},      {"\"gag\":40", 15, 16, 0, 0},
-                           {"\"gag\":-3,\"second\":5", 0, 5, 0, 0}, {"\"second\":6", 0, 6, 0, 0},
-                           {"\"second\":0", 0, 0, 0, 0},       {"\"only\":99,\"shape\":7", 0, 16, 23, 4},
+    const FCase Cases[] = {{"\"second\":9", 0, 16, 0, 0},
+                           {"\"gag\":40", 15, 16, 0, 0},
+                           {"\"gag\":-3,\"second\":5", 0, 5, 0, 0},
+                           {"\"second\":6", 0, 6, 0, 0},
+                           {"\"second\":0", 0, 0, 0, 0},
+                           {"\"only\":99,\"shape\":7", 0, 16, 23, 4},
                            {"\"gag\":\"x\",\"shape\":-1", 0, 16, 0, 0}};
     for (const FCase& C : Cases)
     {
@@ -121,7 +124,10 @@ TEST(PlanJson, ReadDefaultsAndClamps)
 
     // Wrong kinds keep their defaults; a vector must be three numbers.
     const FRBLPlanSetup Odd =
-        Read(Document("", "\"film\":\"long\",\"mark\":[1,2],\"boundsMin\":[1,\"2\",3],\"boundsMax\":[4,5,6],\"noTable\":\"yes\""))
+        Read(
+            Document(
+                "",
+                "\"film\":\"long\",\"mark\":[1,2],\"boundsMin\":[1,\"2\",3],\"boundsMax\":[4,5,6],\"noTable\":\"yes\""))
             .setups[0];
     EXPECT_EQ(Odd.film, 60);
     EXPECT_EQ(Odd.mark, FVector(0.0));
@@ -129,8 +135,10 @@ TEST(PlanJson, ReadDefaultsAndClamps)
     EXPECT_EQ(Odd.boundsMax, FVector(4, 5, 6));
     EXPECT_FALSE(Odd.noTable);
 
-    const FRBLPlanStep Step =
-        Read(Document("", "\"solutions\":[{\"steps\":[{\"verb\":7,\"actor\":\"A\"}]}]")).setups[0].solutions[0].steps[0];
+    const FRBLPlanStep Step = Read(Document("", "\"solutions\":[{\"steps\":[{\"verb\":7,\"actor\":\"A\"}]}]"))
+                                  .setups[0]
+                                  .solutions[0]
+                                  .steps[0];
     EXPECT_EQ(Step.verb, ERBLEditVerb::Block);
     EXPECT_EQ(Step.entrance, -1);
 
@@ -173,8 +181,8 @@ TEST(PlanJson, ActorsKeepTheKeysOfTheirKind)
     Barrel.name = "B";
     Barrel.slot = "Barrel";
     Barrel.size = FVector(58, 58, 88);
-    Barrel.health = 7;       // a cast field: not written for a barrel
-    Barrel.surface = 3;      // a prop field: not written either
+    Barrel.health = 7;  // a cast field: not written for a barrel
+    Barrel.surface = 3; // a prop field: not written either
     Barrel.breakable = false;
     FRBLPlanActor Car;
     Car.type = ERBLPlanActorType::Car;

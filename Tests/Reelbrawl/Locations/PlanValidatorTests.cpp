@@ -201,7 +201,8 @@ const std::vector<FRuleCase>& RuleCases()
              {
                  Plan.setups[1].actors.push_back(Goon);
              }
-             return P(2, "Chargers") + FStringUtil::Printf(": %d enemies (cap 20)", RBLSetupCastCount(Plan.setups[1], true));
+             return P(2, "Chargers") +
+                    FStringUtil::Printf(": %d enemies (cap 20)", RBLSetupCastCount(Plan.setups[1], true));
          }},
         {14,
          [](FRBLLocationPlan& Plan)
@@ -338,8 +339,8 @@ const std::vector<FRuleCase>& RuleCases()
          {
              const FRBLPlanActor Charger = Find(Plan, 1, CastWithDoor());
              const FRBLPlanEntrance& Door = Plan.entrances[Charger.entrance];
-             FRBLPlanActor Drum = MakeProp("Gen_L1_S2_Drum_13", Mid(RBLEntrancePoint(Door, 45), Charger.at),
-                                           FVector(40, 40, 80));
+             FRBLPlanActor Drum =
+                 MakeProp("Gen_L1_S2_Drum_13", Mid(RBLEntrancePoint(Door, 45), Charger.at), FVector(40, 40, 80));
              Drum.type = ERBLPlanActorType::Barrel;
              Plan.setups[1].actors.push_back(Drum);
              return Charger.name + ": no clear lane from " + Door.label + " (Gen_L_S_Drum_3 is in the way)";
@@ -375,8 +376,8 @@ const std::vector<FRuleCase>& RuleCases()
              Bystander.role = "crowd";
              Bystander.at = Mid(Plan.setups[0].mark, Goon.at);
              Plan.setups[0].actors.push_back(Bystander);
-             return P(1, "Empty Hands") + ": " + Bystander.name + " (a bystander in the crowd) stands in the line of fire to " +
-                    Goon.name;
+             return P(1, "Empty Hands") + ": " + Bystander.name +
+                    " (a bystander in the crowd) stands in the line of fire to " + Goon.name;
          }},
         {33,
          [](FRBLLocationPlan& Plan)
@@ -457,9 +458,8 @@ const std::vector<FRuleCase>& RuleCases()
          [](FRBLLocationPlan& Plan)
          {
              const FRBLPlanActor Fighter = Find(Plan, 2, Role("threat"));
-             Plan.setups[2].actors.push_back(
-                 MakeProp("Gen_L1_S3_Crate_99", Mid(Plan.setups[2].mark, Fighter.at) + FVector(50, 0, 0),
-                          FVector(40, 40, 60)));
+             Plan.setups[2].actors.push_back(MakeProp(
+                 "Gen_L1_S3_Crate_99", Mid(Plan.setups[2].mark, Fighter.at) + FVector(50, 0, 0), FVector(40, 40, 60)));
              return Fighter.name + ": cannot get to the lead (Gen_L_S3_Crate_99 is in the way)";
          }},
         {43,
@@ -550,8 +550,8 @@ const std::vector<FRuleCase>& RuleCases()
          {
              FRBLPlanSetup& Setup = Plan.setups[1];
              const FRBLPlanActor& Barrel = Find(Plan, 1, Labelled("Exploding Barrel"));
-             Setup.solutions.push_back(
-                 Answer("Barrel outside", ERBLEditVerb::Move, Barrel.name, FVector(Setup.mark.X + 300, Setup.boundsMax.Y + 10, 0)));
+             Setup.solutions.push_back(Answer("Barrel outside", ERBLEditVerb::Move, Barrel.name,
+                                              FVector(Setup.mark.X + 300, Setup.boundsMax.Y + 10, 0)));
              return P(2, "Chargers") + ": " + Barrel.name + " is sent outside the room";
          }},
         {54,
@@ -559,16 +559,16 @@ const std::vector<FRuleCase>& RuleCases()
          {
              FRBLPlanSetup& Setup = Plan.setups[1];
              const FRBLPlanActor& Barrel = Find(Plan, 1, Labelled("Exploding Barrel"));
-             Setup.solutions.push_back(Answer("Barrel on the mark", ERBLEditVerb::Move, Barrel.name,
-                                              Setup.mark + FVector(80, 0, 0)));
+             Setup.solutions.push_back(
+                 Answer("Barrel on the mark", ERBLEditVerb::Move, Barrel.name, Setup.mark + FVector(80, 0, 0)));
              return P(2, "Chargers") + ": " + Barrel.name + " is sent on to the mark";
          }},
         {55,
          [](FRBLLocationPlan& Plan)
          {
              const FRBLPlanActor& Barrel = Find(Plan, 1, Labelled("Exploding Barrel"));
-             Plan.setups[1].solutions.push_back(
-                 Answer("Barrel in the door", ERBLEditVerb::Block, Barrel.name, RBLEntrancePoint(Plan.entrances[0], 75), 0));
+             Plan.setups[1].solutions.push_back(Answer("Barrel in the door", ERBLEditVerb::Block, Barrel.name,
+                                                       RBLEntrancePoint(Plan.entrances[0], 75), 0));
              return P(2, "Chargers") + ": " + Barrel.name + " cannot block a door";
          }},
         {56,
@@ -692,7 +692,8 @@ TEST(PlanValidator, OneBrokenPlanPerRule)
         const std::string Message = C.Break(Plan);
         std::vector<std::string> Errors;
         EXPECT_FALSE(RBLValidatePlan(Plan, Errors)) << "rule " << C.Rule;
-        EXPECT_TRUE(Has(Errors, Message)) << "rule " << C.Rule << " wants \"" << Message << "\", got:\n" << Joined(Errors);
+        EXPECT_TRUE(Has(Errors, Message)) << "rule " << C.Rule << " wants \"" << Message << "\", got:\n"
+                                          << Joined(Errors);
         Covered.push_back(C.Rule);
     }
     for (int Rule = 1; Rule <= 64; ++Rule)
