@@ -121,7 +121,7 @@ void RBLSurface(inout FSurface S)
 
         // Border along the inside of the edge.
         float BorderWidth = V_Shape.w > 0.0 ? V_Shape.w : clamp(0.014 * H, 0.12, 0.3);
-        float Ring = RBLInside(-D - BorderWidth, Pixel);
+        float Ring = RBLInside(D + BorderWidth, Pixel);
         float Edge = 1.0 - Ring;
         vec3 BorderColor = mix(V_Border.rgb, GlowColor, Hover * 0.8);
         float BorderAlpha = max(V_Border.a, Hover * 0.75 + Press * 0.9);
@@ -237,9 +237,10 @@ void RBLSurface(inout FSurface S)
         float T = clamp(P.y / H + 0.5, 0.0, 1.0);
         RBLOver(Layer, mix(vec3(0.008, 0.011, 0.016), vec3(0.02, 0.027, 0.039), T), 0.95);
 
-        // Lanes: marks, cameras, speed, intensity from top to bottom.
-        float Left = -W * 0.5 + 2.2;
-        float Right = W * 0.5 - 2.2;
+        // Lanes: marks, cameras, speed, intensity from top to bottom, across the whole width (the
+        // bar is scrubbed across its whole width).
+        float Left = -W * 0.5;
+        float Right = W * 0.5;
         float Bottom = -H * 0.5 + 2.2;
         float Top = max(H * 0.5 - 11.6, Bottom + 0.3 * H);
         float LaneW = max(Right - Left, 0.01);
@@ -313,7 +314,7 @@ void RBLSurface(inout FSurface S)
         }
 
         float BorderWidth = clamp(0.014 * H, 0.12, 0.3);
-        float Edge = 1.0 - RBLInside(-D - BorderWidth, Pixel);
+        float Edge = 1.0 - RBLInside(D + BorderWidth, Pixel);
         RBLOver(Layer, mix(Bone, Glow, Hover * 0.8), max(0.16, Hover * 0.75 + Press * 0.9) * Edge);
         RBLOver(Layer, Glow * 0.6, Press * 0.35);
         RBLOver(Acc, Layer.a > 1e-4 ? Layer.rgb / Layer.a : vec3(0.0), Layer.a * Inside);
