@@ -1,47 +1,256 @@
 #pragma once
 
+#include "Player/RBLHandRig.h"
 #include "Player/RBLPawnInput.h"
+#include "Player/RBLWeapon.h"
+
+#include "Render/TextRenderComponent.h"
+#include "Render/ViewTargetInterface.h"
 
 #include "World/Pawn.h"
 
 #include "Core/Color.h"
+#include "Core/Quat.h"
+#include "Core/Rotator.h"
 #include "Core/Transform.h"
 #include "Core/Vector.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
-// The lead: the player's body in the scene, in VR or at a flat screen. Ticks in the pre-physics
-// group after the game mode and keeps real time (it is not registered with the time subsystem).
-// Each frame it polls its controller into Input, which the game mode reads in its phase handlers;
-// automated play drives it through SetScriptedInput instead.
-class ARBLPlayerPawn : public APawn
+class AActor;
+class UCameraComponent;
+class UCapsuleComponent;
+class UMaterialInstanceDynamic;
+class UMaterialInterface;
+class UParticleSystem;
+class UProceduralMeshComponent;
+class USceneCaptureComponent2D;
+class USceneComponent;
+class USkeletalMesh;
+class USoundBase;
+class USphereComponent;
+class UStaticMesh;
+class UStaticMeshComponent;
+class UTexture;
+class UTextRenderComponent;
+
+// The lead: the player's body in the scene, in VR (a head-mounted display is enabled at BeginPlay:
+// two tracked hands) or at a flat screen (camera, desktop hand and crosshair, mouse look and
+// crouch). The mode is decided once in BeginPlay and never revisited.
+//
+// The pawn ticks in the pre-physics group after the game mode and keeps real time (it is not
+// registered with the time subsystem); its Tick runs the whole frame in a fixed order and writes the
+// player's motion, which the time subsystem turns into the time scale later in the same frame. It
+// owns the surfaces that follow the view (clapperboard, HUD text, status line, hover label, logos,
+// monitor, edit buttons, pointer beam, hearts and damage vignette) and the controller vibration.
+// Units: cm, degrees, seconds. Hands are indexed 0 left and 1 right.
+//
+// The class is split by concern over several source files named after the concern.
+class ARBLPlayerPawn : public APawn, public IRenderViewTarget
 {
 public:
     using Super = APawn;
 
     ARBLPlayerPawn();
 
-    void Tick(float DeltaSeconds) override;
+    static void DeclareProperties(UClass& Class);
 
+    void BeginPlay() override;
+    void EndPlay(EEndPlayReason::Type EndPlayReason) override;
+    void Tick(float DeltaSeconds) override;
+    // The actor camera with its additive offset, then the head fade and the held-body hand poses
+    // again so that they match the frame being drawn.
+    void CalcCamera(float DeltaTime, FMinimalViewInfo& OutResult) override;
+
+    // ---- construction steps ----
+    void CreateHandRig(int32_t Hand, const char* Suffix);
+    // A text component (not attached): alignments, readable font, world size, no collision or
+    // shadow, empty text.
+    UTextRenderComponent* MakeTextComponent(const char* Name, float WorldSize, EHorizTextAligment Horizontal,
+                                            EVerticalTextAligment Vertical);
+    UStaticMeshComponent* MakeMeshChild(const std::string& Name, USceneComponent* Parent, UStaticMesh* Mesh,
+                                        UMaterialInterface* Material);
+    // Hidden, no collision, no shadow, no asynchronous cooking.
+    UProceduralMeshComponent* MakeProceduralMeshChild(const std::string& Name, USceneComponent* Parent);
+
+    // ---- frame and input ----
     // Fills Input from the controller's keys (or the scripted buttons) with one-frame press edges,
-    // updates PointingHand and releases bTriggerLatch once no trigger is held.
+    // updates EyeHeight and PointingHand and releases bTriggerLatch once no trigger is held.
     void PollControllers(float DeltaSeconds);
     // Automated play's buttons for this frame: the right trigger, right grip and start input, and
     // a world point to aim at. From the first call on the pawn stays scripted.
     void SetScriptedInput(bool bTrigger, bool bGrip, bool bStart, bool bAim, const FVector& AimPoint);
+    void UpdateHand(int32_t Hand, float DeltaSeconds);
+    // The hand's grip point in the world: DesktopHand on a flat screen, else the grip bone or Grip.
+    FVector GetHandGripPoint(int32_t Hand) const;
 
-    // Puts the lead on its mark for a take.
-    void ResetForTake(const FTransform& Mark);
-    // Shows logo 1 (studio) or 2 (game) at the opacity; 0 hides the logo.
-    void ShowLogo(int32_t Logo, float Opacity);
-    // Raises the clapperboard with its line, take number, colour and hint.
+    // ---- view and motion ----
+    void UpdateView(float DeltaSeconds);
+    // Writes the time subsystem's Motion (0..1); nothing without one or for a zero frame time.
+    void UpdateMotion(float DeltaSeconds);
+
+    // ---- queries ----
+    // The point enemies and blasts aim at: the camera 28 cm lower.
+    FVector GetTargetPoint() const;
+    // The floor under the lead: the capsule's bottom less 2 cm (from height 0 without a root).
+    float GetFloorZ() const;
+    void GetHandPose(int32_t Hand, FVector& OutLocation, FQuat& OutRotation) const;
+    void GetHandRay(int32_t Hand, FVector& OutOrigin, FVector& OutDirection) const;
+    FVector GetHeadLocation() const;
+    float GetViewYaw() const;
+    void GetPointerRay(FVector& OutOrigin, FVector& OutDirection) const;
+    // 0 UNDO, 1 RESET SCENE, -1 none (also while the buttons are hidden). Direction is a unit vector.
+    int32_t HitTestEditButtons(const FVector& Origin, const FVector& Direction) const;
+
+    // ---- hearts, hits and reset ----
+    // Costs hearts in live play only (Action or Practice, no take end pending); at zero the take
+    // is cut ("The lead was hit"), except in practice where the hearts refill.
+    void TakeHit(int32_t Damage, AActor* Instigator);
+    // Puts the lead on its mark for a take, refills the hearts and empties the hands.
+    void ResetForTake(const FTransform& Start);
+    void ResetHands();
+    // Takes the player's options into the pawn (shake off, pointing hand, volume, hints).
+    void ApplyOptions();
+
+    // ---- view effects and haptics ----
+    // Channel 0 gun, 1 punch, 2 melee, 3 explosion, 4 lead hit; strength 0..1. Live play only.
+    void AddViewShake(uint8_t Channel, float Strength);
+    void ClearViewShakes();
+    // The damped rattle of the running channels at Time (world real seconds), scaled by Scale.
+    FVector ComputeShakeOffset(double Time, float Scale) const;
+    void UpdateViewEffects(float DeltaSeconds);
+    void UpdateHeadCollisionAndFade(float DeltaSeconds);
+    // 0 (no enemy body within 14 cm of Head) to 1 (8 cm or closer).
+    float GetHeadInBodyAmount(const FVector& Head) const;
+    void PoseHandsOnHeldBodies();
+    // Vibration: overlapping requests keep the stronger amplitude and the longer time (at most
+    // 0.4 s). Hand 0 left, 1 right; other hands only with bBothHands. Nothing with haptics off or
+    // without a player controller.
+    void Rumble(float Amplitude, float Seconds, bool bBothHands, int32_t Hand = 1);
+    void PulseHand(int32_t Hand);
+
+    // ---- HUD surfaces ----
     void ShowSlate(const std::string& Line, int32_t Take, const FColor& LineColour, bool bNoClap,
                    const std::string& Hint);
-    // The point the cast aims at: the view point 28 cm lower.
-    FVector GetTargetPoint() const;
+    // Latches the clap (not before 0.22 s of the slate); returns the slate time (-1 without a slate).
+    float ClapSlate();
+    void UpdateSlate(float DeltaSeconds);
+    void SetHudText(const std::string& Main, const std::string& Sub, const FColor& Colour);
+    void UpdateHudPlacement(float DeltaSeconds);
+    void SetStatusText(const std::string& Text);
+    // An empty text hides the words and leaves the label where it was.
+    void SetHoverLabel(const std::string& Text, const FVector& Location);
+    // Logo 1 studio, 2 game; anything else (or a missing logo) hides the plane.
+    void ShowLogo(int32_t Logo, float Opacity);
+    // Null hides the monitor.
+    void ShowMonitor(UTexture* Texture);
+    void ShowEditButtons(bool bShow);
+    // -1 for none.
+    void HighlightEditButton(int32_t Index);
+    void SetPointerBeam(int32_t Mode, float Length, const FLinearColor& Colour);
+    // Places a 100 cm cylinder from From to To at Width cm across; hidden when shorter than 1 cm.
+    void DrawBeam(UStaticMeshComponent* Beam, const FVector& From, const FVector& To, float Width);
 
-    // ---- input state ----
+    // ---- hearts display ----
+    // Kind 0 a whole heart, 1 the left half, 2 the right half; replaces mesh section 0.
+    void BuildHeartMesh(UProceduralMeshComponent* Mesh, int32_t Kind);
+    // Appends the triangle in both windings with flat normals to the arrays being built.
+    void AddTwoSidedTriangle(const FVector& A, const FVector& B, const FVector& C);
+
+    // ---- steps of later features (hands in hand tracking, weapons, grabbing, hints, scope) ----
+    void CreateWeaponComponents();
+    void SetHandWeapon(int32_t Hand, ERBLWeapon Kind);
+    void BuildHandBoneMap(int32_t Hand);
+    void UpdateHandTracking(float DeltaSeconds);
+    void SetTrackedHandMode(int32_t Hand, bool bTracked);
+    void SetUpHandsAndScope();
+    void UpdateClashStep(float DeltaSeconds);
+    void UpdateTackleGlide(float DeltaSeconds);
+    void UpdateForeGripAndBolt(float DeltaSeconds);
+    void ApplyHandPose(int32_t Hand, float DeltaSeconds, bool bSnap);
+    void UpdateGrappleReach(float DeltaSeconds);
+    void PlaceAssistingHand();
+    void UpdateScope(float DeltaSeconds);
+    void UpdateHints(float DeltaSeconds);
+    void RefreshHints();
+    void UpdateSupportedAim(int32_t Hand, float DeltaSeconds);
+    void UpdateGrab(int32_t Hand, float DeltaSeconds, bool bLive);
+    bool DropHeld(int32_t Hand);
+    void TryPunch(int32_t Hand, bool bLive);
+    bool WantsDesktopGuard() const;
+    bool IsAutomaticGun(ERBLWeapon Kind) const;
+    void FireHandGun(int32_t Hand);
+    void UseHeldItem(int32_t Hand, float DeltaSeconds, bool bLive);
+
+    // ================= tunables =================
+    int32_t MaxHealth = 3;
+    float MouseSensitivity = 0.12f;
+    float GrabConeDegrees = 20.f;
+    float GrabRange = 300.f;       // cm
+    float GrabPullSeconds = 0.22f; // s
+    float PunchSpeed = 130.f;      // cm/s
+    float FistRadius = 7.f;        // cm
+    FTransform PistolOffset = FTransform::Identity;
+    FTransform RifleOffset = FTransform::Identity;
+    FVector PistolMuzzle = FVector::ZeroVector;
+    FVector RifleMuzzle = FVector::ZeroVector;
+
+    // ================= assets =================
+    USkeletalMesh* PistolAsset = nullptr;
+    USkeletalMesh* RifleAsset = nullptr;
+    UParticleSystem* PistolMuzzleFX = nullptr;
+    UParticleSystem* RifleMuzzleFX = nullptr;
+    UMaterialInterface* HeartMaterial = nullptr;
+    USoundBase* ClapSound = nullptr;
+    std::array<UMaterialInterface*, 2> LogoMaterials{};
+    UMaterialInstanceDynamic* PointerMID = nullptr;
+    UMaterialInstanceDynamic* VignetteMID = nullptr;
+    std::vector<UMaterialInstanceDynamic*> HeartMIDs;
+    UMaterialInstanceDynamic* HalfMID = nullptr;
+    std::array<UMaterialInstanceDynamic*, 2> LogoMIDs{};
+    UMaterialInstanceDynamic* MonitorMID = nullptr;
+    USceneComponent* HintRoot = nullptr; // made with the weapon components
+
+    // ================= components =================
+    UCapsuleComponent* Body = nullptr;
+    USceneComponent* VROrigin = nullptr;
+    UCameraComponent* Camera = nullptr;
+    USphereComponent* HeadCollisionSphere = nullptr;
+    USceneComponent* DesktopHand = nullptr;
+    UCapsuleComponent* HitCapsule = nullptr;
+    std::array<FRBLHandRig, 2> Hands;
+    UStaticMeshComponent* PointerBeam = nullptr;
+    UTextRenderComponent* HudMain = nullptr;
+    UTextRenderComponent* HudSub = nullptr;
+    UStaticMeshComponent* HudPanel = nullptr;
+    UTextRenderComponent* StatusText = nullptr;
+    UTextRenderComponent* HoverLabel = nullptr;
+    UTextRenderComponent* Crosshair = nullptr;
+    std::array<UTextRenderComponent*, 2> EditButtons{};
+    UStaticMeshComponent* DamageVignette = nullptr;
+    USceneComponent* HeartRoot = nullptr;
+    std::vector<UProceduralMeshComponent*> Hearts;
+    UProceduralMeshComponent* HeartHalfL = nullptr;
+    UProceduralMeshComponent* HeartHalfR = nullptr;
+    USceneComponent* ClapRoot = nullptr;
+    UStaticMeshComponent* ClapBoard = nullptr;
+    UStaticMeshComponent* ClapArm = nullptr;
+    UTextRenderComponent* ClapTitle = nullptr;
+    UTextRenderComponent* ClapTake = nullptr;
+    UTextRenderComponent* ClapLine = nullptr;
+    UTextRenderComponent* ClapHint = nullptr;
+    UStaticMeshComponent* LogoPlane = nullptr;
+    UStaticMeshComponent* MonitorPlane = nullptr;
+
+    // ================= play mode =================
+    bool bVRPlay = false;
+    int32_t PointingHand = 1; // the hand whose ray presses buttons and signs
+    float EyeHeight = 165.f;  // flat-screen camera height above VROrigin: 165 standing, 92 crouching
+
+    // ================= input =================
     FRBLPawnInput Input;
     // A trigger press has been used up; cleared by polling once neither trigger is held.
     bool bTriggerLatch = false;
@@ -51,14 +260,73 @@ public:
     bool bScriptedStart = false;
     bool bScriptedAim = false;
     FVector ScriptedAimPoint = FVector::ZeroVector;
-    int32_t PointingHand = 1; // 0 left, 1 right
-    bool bVRPlay = false;
+    // Hand-tracking gestures that polling merges in (set by hand tracking).
+    std::array<bool, 2> bPinch{};
+    std::array<bool, 2> bFist{};
+    float StartGestureTime = 0.f;
 
-    // ---- HUD surfaces ----
+    // ================= view and motion =================
+    float ViewPitch = 0.f; // flat screen, -80..80
+    float LookSpeed = 0.f; // degrees per second this frame
+    bool bHasMotionSample = false;
+    FVector PrevHeadLocation = FVector::ZeroVector;
+    FRotator PrevHeadRotation = FRotator(0.0, 0.0, 0.0);
+    float DesktopGuardBlend = 0.f;
+
+    // ================= hearts and hits =================
+    int32_t HeartsLeft = 3;
+    float HitAge = -1.f; // seconds since the last hit that cost a heart; -1 none
+    int32_t BrokenHeart = 0;
+
+    // ================= view effects and haptics =================
+    std::array<double, 5> ShakeStart{-1.0, -1.0, -1.0, -1.0, -1.0};
+    std::array<float, 5> ShakeStrength{};
+    float HeadFade = 0.f;
+    float ClashFlash = 0.f;
+    bool bCameraFadeActive = false;
+    std::array<float, 2> RumbleSeconds{};
+    std::array<float, 2> RumbleAmplitude{};
+
+    // ================= later features' state the reset clears =================
+    double ClashStepStart = -100.0;
+    double LastClashStepTime = -100.0;
+    bool bClashStepMoved = false;
+    float GlideTime = -1.f;
+    FVector GlideFrom = FVector::ZeroVector;
+    FVector GlideTo = FVector::ZeroVector;
+
+    // ================= HUD surfaces =================
+    int32_t SceneNumber = 1;
     float SlateTime = -1.f; // seconds since the slate was shown; -1: no slate (writing -1 hides it)
+    float ClapTime = -1.f;  // slate time of the clap; -1 not latched
+    bool bClapPlayed = false;
+    float HudHeight = 0.f;
+    float HudHeightShown = 0.f;
+    bool bHidePanel = false;
+    int32_t ShownLogo = 0;
+    bool bMonitorPlaced = false;
+    bool bEditButtonsShown = false;
+    int32_t HighlightedEditButton = -1;
+    int32_t PointerBeamMode = 0;
+    float PointerBeamLength = 0.f;
+    FLinearColor PointerBeamColor = FLinearColor(1.f, 1.f, 1.f, 1.f);
 
 private:
+    void UpdatePointerBeam();
+    void UpdateHearts();
+    void UpdateHitCapsule();
+    void DecayRumble(float DeltaSeconds);
+    void SetControllerVibration(int32_t Hand, float Frequency, float Amplitude);
+    // Stops the camera manager's fade (only the pawn's own manual fade with bOnlyOurFade).
+    void StopCameraFade(bool bOnlyOurFade);
+    void SetUpFlatScreen();
+    void SetUpVR();
+
     // Raw buttons as polled last frame: left trigger, right trigger, left grip, right grip, start,
     // lower button, reset key.
-    bool bPrevRaw[7] = {};
+    std::array<bool, 7> bPrevRaw{};
+    // Scratch arrays of the heart mesh being built.
+    std::vector<FVector> BuildVertices;
+    std::vector<int32_t> BuildIndices;
+    std::vector<FVector> BuildNormals;
 };

@@ -10,6 +10,7 @@
 #include "Cast/RBLDrone.h"
 #include "Cast/RBLEnemy.h"
 #include "Player/RBLPlayerPawn.h"
+#include "Player/RBLPlayerStandIns.h"
 #include "Player/RBLProjectile.h"
 #include "Player/RBLShellPool.h"
 #include "Player/RBLWeapon.h"
@@ -94,6 +95,7 @@ void FReelbrawlModule::Startup()
     // Assets first: class constructors look theirs up once per process.
     RBLRegisterSceneFlowStandIns();
     RBLRegisterSignContent();
+    RBLRegisterPlayerStandIns();
     static const bool bRegistered = []
     {
         RegisterEnums();

@@ -234,7 +234,7 @@ TEST_F(FPhaseMachine, WrapMenuFollowsNineTenthsOfASecondWhateverWrapDelaySays)
 
     Game().Step(80); // 0.889 s
     EXPECT_FALSE(GM->bWrapMenuShown);
-    EXPECT_FLOAT_EQ(P->SlateTime, 0.5f);
+    EXPECT_GT(P->SlateTime, 0.5f) << "the slate is still up (its clock runs on)";
     Game().Step(2); // past 0.9 s
     EXPECT_TRUE(GM->bWrapMenuShown);
     EXPECT_FLOAT_EQ(P->SlateTime, -1.f);
