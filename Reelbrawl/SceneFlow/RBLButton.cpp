@@ -126,14 +126,17 @@ void ARBLButton::Setup(int32_t InId, const std::string& InLabel, float InWidth, 
 
     if (!PlateMID)
     {
-        Face->SetMaterial(0, LoadObject<UMaterialInterface>(nullptr, RBLSignAssets::PlateMaterial));
+        UMaterialInterface* PlateMaterial = LoadObject<UMaterialInterface>(nullptr, RBLSignAssets::PlateMaterial);
+        Face->SetMaterial(0, PlateMaterial);
         Picture->SetMaterial(0, LoadObject<UMaterialInterface>(nullptr, RBLSignAssets::SpriteMaterial));
         UMaterialInterface* TextMaterial = GetSolidTextMaterial();
         for (UTextRenderComponent* Component : {Text, SubText, ValueText})
         {
             Component->SetTextMaterial(TextMaterial);
         }
-        PlateMID = Face->CreateDynamicMaterialInstance(0);
+        // Without the plate material the face keeps no look of its own (the instance would fall back
+        // to the plane's default material).
+        PlateMID = PlateMaterial ? Face->CreateDynamicMaterialInstance(0) : nullptr;
     }
 
     bBuilt = true;
@@ -563,8 +566,9 @@ void RBLApplySignPlate(UStaticMeshComponent* Mesh, ERBLSignStyle Style, float Wi
     UMaterialInstanceDynamic* Instance = Cast<UMaterialInstanceDynamic>(Mesh->GetMaterial(0));
     if (!Instance)
     {
-        Mesh->SetMaterial(0, LoadObject<UMaterialInterface>(nullptr, RBLSignAssets::PlateMaterial));
-        Instance = Mesh->CreateDynamicMaterialInstance(0);
+        UMaterialInterface* PlateMaterial = LoadObject<UMaterialInterface>(nullptr, RBLSignAssets::PlateMaterial);
+        Mesh->SetMaterial(0, PlateMaterial);
+        Instance = PlateMaterial ? Mesh->CreateDynamicMaterialInstance(0) : nullptr;
         if (!Instance)
         {
             return;

@@ -388,3 +388,33 @@ TEST_F(Button, PlateParametersByStyle)
     ExpectNear(Param(Plate, "Accent"), FLinearColor(0.905f, 0.855f, 0.745f, 1.f), "Accent");
     ExpectNear(Param(Plate, "IconTint"), FLinearColor(1.f, 0.98f, 0.94f, 1.f), "IconTint");
 }
+
+// Without the sign assets every layout still runs and the hit tests still work.
+class ButtonWithoutContent : public FSignTest
+{
+protected:
+    FGameTestOptions MakeOptions() const override { return {}; }
+};
+
+TEST_F(ButtonWithoutContent, LaysOutAndHitTests)
+{
+    ASSERT_EQ(FAssetRegistry::Find<UMaterialInterface>(RBLSignAssets::PlateMaterial), nullptr);
+    ARBLButton* Sign = SpawnSign(5, "BLOOD:  ON", 60.f, 14.f, 5.f, true);
+    ASSERT_NE(Sign, nullptr);
+    EXPECT_EQ(Sign->PlateMID, nullptr);
+    EXPECT_EQ(Sign->Text->GetText(), "BLOOD");
+    EXPECT_EQ(Sign->Toggle, 1.f);
+    for (int32_t S = 0; S <= static_cast<int32_t>(ERBLSignStyle::Award); ++S)
+    {
+        Sign->SetStyle(static_cast<ERBLSignStyle>(S));
+        Sign->SetHovered(S % 2 == 0);
+        Sign->Press();
+        Game().Step(2);
+    }
+    Sign->SetTimelineLanes(std::vector<FColor>(512), std::vector<FColor>(512), std::vector<FColor>(512),
+                           std::vector<uint8_t>(512), 3.f);
+    float Distance = 0.f;
+    EXPECT_TRUE(Sign->HitTestRay(FVector(100.0, 0.0, 0.0), FVector(-1.0, 0.0, 0.0), Distance));
+    EXPECT_TRUE(Sign->ContainsPoint(FVector(1.0, 0.0, 0.0)));
+    RBLApplySignPlate(Sign->Picture, ERBLSignStyle::Card, 20.f, 10.f);
+}
