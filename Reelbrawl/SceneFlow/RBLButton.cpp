@@ -492,7 +492,8 @@ void ARBLButton::ApplyPlateStyle(UMaterialInstanceDynamic* PlateInstance, ERBLSi
     PlateInstance->SetVectorParameterValue("Shape", Shape);
     PlateInstance->SetVectorParameterValue("IconTint", IconTint);
     PlateInstance->SetVectorParameterValue("Extra", FLinearColor(ExtraX, 1.f, 0.f, 0.f));
-    PlateInstance->SetVectorParameterValue("Glow", FLinearColor(1.f, 0.434f, 0.014f, FMath::Clamp(0.12f * H, 0.8f, 2.2f)));
+    PlateInstance->SetVectorParameterValue("Glow",
+                                           FLinearColor(1.f, 0.434f, 0.014f, FMath::Clamp(0.12f * H, 0.8f, 2.2f)));
 }
 
 void ARBLButton::SetTimelineLanes(const std::vector<FColor>& Lane0, const std::vector<FColor>& Lane1,

@@ -75,8 +75,7 @@ public:
     void UpdatePicture();
 
     // Writes the plate parameters of a style ("Size" to "Glow"); nothing for a null instance.
-    static void ApplyPlateStyle(UMaterialInstanceDynamic* Plate, ERBLSignStyle InStyle, float InWidth,
-                                float InHeight);
+    static void ApplyPlateStyle(UMaterialInstanceDynamic* Plate, ERBLSignStyle InStyle, float InWidth, float InHeight);
     // The four timeline lanes of a Track sign (512 cells each, one per 1/512 of the take) and the
     // take length in seconds. Nothing unless every array has exactly 512 entries.
     void SetTimelineLanes(const std::vector<FColor>& Lane0, const std::vector<FColor>& Lane1,

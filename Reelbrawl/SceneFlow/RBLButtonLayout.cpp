@@ -31,8 +31,7 @@ float FittedWidth(const UTextRenderComponent* Component)
     return static_cast<float>(Component->GetTextLocalSize().Y);
 }
 
-void SetTextLook(UTextRenderComponent* Component, const std::string& Value, EHorizTextAligment Alignment,
-                 float Spacing)
+void SetTextLook(UTextRenderComponent* Component, const std::string& Value, EHorizTextAligment Alignment, float Spacing)
 {
     Component->SetText(Value);
     Component->SetHorizontalAlignment(Alignment);
@@ -304,7 +303,8 @@ void ARBLButton::LayoutGeneral()
 
     ApplyPlateStyle(PlateMID, S, W, H);
     SetColor(SubText, S == ERBLSignStyle::Disabled ? DimText : (Parsed.bHeadingForm ? AccentText : MutedText));
-    SetColor(ValueText, S == ERBLSignStyle::Disabled ? DimText : (S == ERBLSignStyle::Primary ? BrightText : AccentText));
+    SetColor(ValueText,
+             S == ERBLSignStyle::Disabled ? DimText : (S == ERBLSignStyle::Primary ? BrightText : AccentText));
     UpdateVisualState();
 }
 

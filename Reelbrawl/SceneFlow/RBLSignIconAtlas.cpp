@@ -178,8 +178,8 @@ FShape Star(float Cx, float Cy, int N, float Outer, float Inner)
     {
         const float A = -Pi * 0.5f + static_cast<float>(I) * 2.f * Pi / static_cast<float>(N);
         const FP Tip{Cx + Outer * std::cos(A), Cy + Outer * std::sin(A)};
-        Parts.push_back(Poly({Tip, InnerPoints[static_cast<size_t>(I)],
-                              InnerPoints[static_cast<size_t>((I + N - 1) % N)]}));
+        Parts.push_back(
+            Poly({Tip, InnerPoints[static_cast<size_t>(I)], InnerPoints[static_cast<size_t>((I + N - 1) % N)]}));
     }
     const FShape Core = Circle(Cx, Cy, Inner * std::cos(Pi / static_cast<float>(N)));
     return [=](FP P)
@@ -246,14 +246,14 @@ FShape MakeIcon(int32_t Cell)
         FShape Gear = Circle(0.5f, 0.5f, 0.29f);
         for (int I = 0; I < 8; ++I)
         {
-            Gear = Union({Gear, Rotate(Box(0.5f, 0.16f, 0.075f, 0.1f, 0.02f), 0.5f, 0.5f,
-                                       static_cast<float>(I) * Pi / 4.f)});
+            Gear = Union(
+                {Gear, Rotate(Box(0.5f, 0.16f, 0.075f, 0.1f, 0.02f), 0.5f, 0.5f, static_cast<float>(I) * Pi / 4.f)});
         }
         return Sub(Gear, Circle(0.5f, 0.5f, 0.12f));
     }
     case 6: // power
-        return Union({Arc(0.5f, 0.55f, 0.32f, 0.09f, -Pi * 0.5f + 0.62f, 1.5f * Pi - 0.62f),
-                      Seg(0.5f, 0.12f, 0.5f, 0.48f, S)});
+        return Union(
+            {Arc(0.5f, 0.55f, 0.32f, 0.09f, -Pi * 0.5f + 0.62f, 1.5f * Pi - 0.62f), Seg(0.5f, 0.12f, 0.5f, 0.48f, S)});
     case 7: // back arrow
         return Union({Seg(0.20f, 0.5f, 0.80f, 0.5f, 0.05f), Seg(0.20f, 0.5f, 0.45f, 0.25f, 0.05f),
                       Seg(0.20f, 0.5f, 0.45f, 0.75f, 0.05f)});
@@ -272,9 +272,11 @@ FShape MakeIcon(int32_t Cell)
                       Seg(0.76f, 0.50f, 0.83f, 0.60f, R), Seg(0.83f, 0.60f, 0.76f, 0.70f, R)});
     }
     case 11: // information
-        return Union({Ring(0.5f, 0.5f, 0.39f, 0.07f), Circle(0.5f, 0.30f, 0.055f), Seg(0.5f, 0.45f, 0.5f, 0.72f, 0.05f)});
+        return Union(
+            {Ring(0.5f, 0.5f, 0.39f, 0.07f), Circle(0.5f, 0.30f, 0.055f), Seg(0.5f, 0.45f, 0.5f, 0.72f, 0.05f)});
     case 12: // pointer
-        return Union({Triangle(0.30f, 0.10f, 0.30f, 0.76f, 0.74f, 0.58f, 0.02f), Seg(0.47f, 0.62f, 0.60f, 0.88f, 0.06f)});
+        return Union(
+            {Triangle(0.30f, 0.10f, 0.30f, 0.76f, 0.74f, 0.58f, 0.02f), Seg(0.47f, 0.62f, 0.60f, 0.88f, 0.06f)});
     case 13: // loudspeaker
         return Union({Box(0.22f, 0.5f, 0.09f, 0.12f, 0.02f),
                       Poly({FP{0.28f, 0.38f}, FP{0.50f, 0.18f}, FP{0.50f, 0.82f}, FP{0.28f, 0.62f}}),
@@ -284,13 +286,14 @@ FShape MakeIcon(int32_t Cell)
                       Box(0.38f, 0.35f, 0.09f, 0.06f, 0.02f), Seg(0.10f, 0.40f, 0.10f, 0.74f, 0.03f),
                       Seg(0.90f, 0.40f, 0.90f, 0.74f, 0.03f)});
     case 15: // clock
-        return Union({Ring(0.5f, 0.5f, 0.38f, 0.08f), Seg(0.5f, 0.5f, 0.5f, 0.27f, S), Seg(0.5f, 0.5f, 0.66f, 0.60f, S)});
+        return Union(
+            {Ring(0.5f, 0.5f, 0.38f, 0.08f), Seg(0.5f, 0.5f, 0.5f, 0.27f, S), Seg(0.5f, 0.5f, 0.66f, 0.60f, S)});
     case 16: // target
     {
         const float R = 0.035f;
         return Union({Ring(0.5f, 0.5f, 0.36f, 0.07f), Ring(0.5f, 0.5f, 0.19f, 0.07f), Circle(0.5f, 0.5f, 0.06f),
-                      Seg(0.5f, 0.03f, 0.5f, 0.16f, R), Seg(0.5f, 0.84f, 0.5f, 0.97f, R), Seg(0.03f, 0.5f, 0.16f, 0.5f, R),
-                      Seg(0.84f, 0.5f, 0.97f, 0.5f, R)});
+                      Seg(0.5f, 0.03f, 0.5f, 0.16f, R), Seg(0.5f, 0.84f, 0.5f, 0.97f, R),
+                      Seg(0.03f, 0.5f, 0.16f, 0.5f, R), Seg(0.84f, 0.5f, 0.97f, 0.5f, R)});
     }
     case 17: // gate of a dojo
         return Union({Poly({FP{0.06f, 0.14f}, FP{0.94f, 0.14f}, FP{0.88f, 0.25f}, FP{0.12f, 0.25f}}),
@@ -305,11 +308,12 @@ FShape MakeIcon(int32_t Cell)
                       Circle(0.14f, 0.84f, 0.055f)});
     case 20: // fist
     {
-        const FShape Knuckles = Union({Circle(0.30f, 0.38f, 0.095f), Circle(0.44f, 0.36f, 0.095f),
-                                       Circle(0.58f, 0.36f, 0.095f), Circle(0.71f, 0.39f, 0.09f),
-                                       Box(0.5f, 0.62f, 0.27f, 0.22f, 0.09f)});
-        return Sub(Knuckles, Union({Seg(0.37f, 0.30f, 0.37f, 0.48f, 0.017f), Seg(0.51f, 0.28f, 0.51f, 0.48f, 0.017f),
-                                    Seg(0.645f, 0.30f, 0.645f, 0.48f, 0.017f), Seg(0.22f, 0.58f, 0.58f, 0.58f, 0.02f)}));
+        const FShape Knuckles =
+            Union({Circle(0.30f, 0.38f, 0.095f), Circle(0.44f, 0.36f, 0.095f), Circle(0.58f, 0.36f, 0.095f),
+                   Circle(0.71f, 0.39f, 0.09f), Box(0.5f, 0.62f, 0.27f, 0.22f, 0.09f)});
+        return Sub(Knuckles,
+                   Union({Seg(0.37f, 0.30f, 0.37f, 0.48f, 0.017f), Seg(0.51f, 0.28f, 0.51f, 0.48f, 0.017f),
+                          Seg(0.645f, 0.30f, 0.645f, 0.48f, 0.017f), Seg(0.22f, 0.58f, 0.58f, 0.58f, 0.02f)}));
     }
     case 21: // film strip
     {
@@ -341,8 +345,9 @@ FShape MakeIcon(int32_t Cell)
                             FP{Px + Tx * 0.19f, Py + Ty * 0.19f}})});
     }
     case 24: // home
-        return Sub(Union({Triangle(0.5f, 0.10f, 0.92f, 0.48f, 0.08f, 0.48f, 0.02f), Box(0.5f, 0.66f, 0.28f, 0.22f, 0.02f)}),
-                   Box(0.5f, 0.76f, 0.08f, 0.14f, 0.01f));
+        return Sub(
+            Union({Triangle(0.5f, 0.10f, 0.92f, 0.48f, 0.08f, 0.48f, 0.02f), Box(0.5f, 0.66f, 0.28f, 0.22f, 0.02f)}),
+            Box(0.5f, 0.76f, 0.08f, 0.14f, 0.01f));
     case 25: // next
         return Union({Triangle(0.18f, 0.22f, 0.18f, 0.78f, 0.62f, 0.50f), Box(0.73f, 0.5f, 0.06f, 0.28f, 0.02f)});
     case 28: // stop
@@ -365,14 +370,16 @@ FShape MakeIcon(int32_t Cell)
                       Seg(0.84f, 0.86f, 0.84f, 0.56f, S), Seg(0.5f, 0.68f, 0.5f, 0.14f, 0.05f),
                       Seg(0.5f, 0.12f, 0.30f, 0.32f, 0.05f), Seg(0.5f, 0.12f, 0.70f, 0.32f, 0.05f)});
     case 34: // faster
-        return Union({Triangle(0.10f, 0.24f, 0.10f, 0.76f, 0.50f, 0.50f), Triangle(0.48f, 0.24f, 0.48f, 0.76f, 0.88f, 0.50f)});
+        return Union(
+            {Triangle(0.10f, 0.24f, 0.10f, 0.76f, 0.50f, 0.50f), Triangle(0.48f, 0.24f, 0.48f, 0.76f, 0.88f, 0.50f)});
     case 35: // slower
-        return Union({Triangle(0.90f, 0.24f, 0.90f, 0.76f, 0.50f, 0.50f), Triangle(0.52f, 0.24f, 0.52f, 0.76f, 0.12f, 0.50f)});
+        return Union(
+            {Triangle(0.90f, 0.24f, 0.90f, 0.76f, 0.50f, 0.50f), Triangle(0.52f, 0.24f, 0.52f, 0.76f, 0.12f, 0.50f)});
     case 36: // skull
         return Sub(Union({Circle(0.5f, 0.42f, 0.31f), Box(0.5f, 0.72f, 0.17f, 0.13f, 0.04f)}),
                    Union({Circle(0.38f, 0.45f, 0.085f), Circle(0.62f, 0.45f, 0.085f),
-                          Triangle(0.5f, 0.55f, 0.45f, 0.63f, 0.55f, 0.63f, 0.0f), Seg(0.44f, 0.76f, 0.44f, 0.90f, 0.017f),
-                          Seg(0.56f, 0.76f, 0.56f, 0.90f, 0.017f)}));
+                          Triangle(0.5f, 0.55f, 0.45f, 0.63f, 0.55f, 0.63f, 0.0f),
+                          Seg(0.44f, 0.76f, 0.44f, 0.90f, 0.017f), Seg(0.56f, 0.76f, 0.56f, 0.90f, 0.017f)}));
     case 37: // from the top
         return Union({Box(0.22f, 0.5f, 0.06f, 0.28f, 0.02f), Triangle(0.82f, 0.22f, 0.82f, 0.78f, 0.36f, 0.50f)});
     case 38: // pause
@@ -380,8 +387,8 @@ FShape MakeIcon(int32_t Cell)
     case 39: // effect
         return Union({Sparkle(0.44f, 0.56f, 0.38f), Sparkle(0.80f, 0.20f, 0.15f)});
     case 40: // look
-        return Union({Ring(0.5f, 0.5f, 0.36f, 0.07f),
-                      Intersect(Circle(0.5f, 0.5f, 0.36f), [](FP P) { return 0.5f - P.X; })});
+        return Union(
+            {Ring(0.5f, 0.5f, 0.36f, 0.07f), Intersect(Circle(0.5f, 0.5f, 0.36f), [](FP P) { return 0.5f - P.X; })});
     case 41: // pin
         return Sub(TearDrop(0.5f, 0.38f, 0.26f, 0.5f, 0.94f), Circle(0.5f, 0.38f, 0.10f));
     case 42: // done
@@ -448,8 +455,9 @@ FShape MakeIcon(int32_t Cell)
                       Box(0.5f, 0.18f, 0.14f, 0.075f, 0.03f), Seg(0.37f, 0.48f, 0.63f, 0.48f, 0.03f),
                       Seg(0.37f, 0.62f, 0.63f, 0.62f, 0.03f), Seg(0.37f, 0.76f, 0.55f, 0.76f, 0.03f)});
     case 62: // tool
-        return Union({Sub(Circle(0.68f, 0.32f, 0.21f), Rotate(Box(0.80f, 0.20f, 0.09f, 0.16f), 0.80f, 0.20f, -Pi / 4.f)),
-                      Seg(0.60f, 0.40f, 0.18f, 0.82f, 0.08f)});
+        return Union(
+            {Sub(Circle(0.68f, 0.32f, 0.21f), Rotate(Box(0.80f, 0.20f, 0.09f, 0.16f), 0.80f, 0.20f, -Pi / 4.f)),
+             Seg(0.60f, 0.40f, 0.18f, 0.82f, 0.08f)});
     case 63: // key
         return Union({Ring(0.28f, 0.5f, 0.16f, 0.09f), Seg(0.44f, 0.5f, 0.90f, 0.5f, 0.05f),
                       Seg(0.72f, 0.5f, 0.72f, 0.68f, 0.045f), Seg(0.85f, 0.5f, 0.85f, 0.72f, 0.045f)});

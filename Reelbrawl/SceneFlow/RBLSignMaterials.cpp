@@ -456,4 +456,3 @@ void RBLRegisterSignMaterials()
         }
     }
 }
-

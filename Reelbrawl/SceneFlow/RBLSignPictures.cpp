@@ -116,10 +116,10 @@ std::vector<FColor> DrawLaurel(int32_t Width, int32_t Height)
         const float Ty = std::cos(A);
         const float Along = std::atan2(Ty, Tx);
         const float Size = 1.f - 0.35f * T;
-        Leaves.push_back({Sx + std::cos(Along - 0.7f) * 9.f * Size, Sy + std::sin(Along - 0.7f) * 9.f * Size,
-                          Along - 0.55f});
-        Leaves.push_back({Sx + std::cos(Along + 0.7f) * 9.f * Size, Sy + std::sin(Along + 0.7f) * 9.f * Size,
-                          Along + 0.55f});
+        Leaves.push_back(
+            {Sx + std::cos(Along - 0.7f) * 9.f * Size, Sy + std::sin(Along - 0.7f) * 9.f * Size, Along - 0.55f});
+        Leaves.push_back(
+            {Sx + std::cos(Along + 0.7f) * 9.f * Size, Sy + std::sin(Along + 0.7f) * 9.f * Size, Along + 0.55f});
     }
     std::vector<FColor> Pixels(static_cast<size_t>(Width) * Height, FColor(255, 190, 90, 0));
     for (int32_t Y = 0; Y < Height; ++Y)
@@ -159,31 +159,31 @@ void RegisterPicture(const char* Path, int32_t Width, int32_t Height, bool bSRGB
                      std::function<std::vector<FColor>()> Draw)
 {
     const std::string ObjectPath = FAssetRegistry::GetResolvedPath(Path);
-    FAssetRegistry::RegisterProvider(
-        ObjectPath,
-        [=](UObject* Outer, const std::string& Requested) -> UObject*
-        {
-            if (Requested != ObjectPath)
-            {
-                return nullptr;
-            }
-            const std::string Name = Requested.substr(Requested.rfind('.') + 1);
-            UTexture2D* Texture = UTexture2D::CreateTransient(Width, Height, PF_B8G8R8A8, FName(Name), Outer);
-            if (!Texture)
-            {
-                return nullptr;
-            }
-            if (Draw)
-            {
-                Texture->SetPixels(Draw());
-            }
-            Texture->SRGB = bSRGB;
-            Texture->Filter = TF_Bilinear;
-            Texture->AddressX = TA_Clamp;
-            Texture->AddressY = TA_Clamp;
-            Texture->UpdateResource();
-            return Texture;
-        });
+    FAssetRegistry::RegisterProvider(ObjectPath,
+                                     [=](UObject* Outer, const std::string& Requested) -> UObject*
+                                     {
+                                         if (Requested != ObjectPath)
+                                         {
+                                             return nullptr;
+                                         }
+                                         const std::string Name = Requested.substr(Requested.rfind('.') + 1);
+                                         UTexture2D* Texture = UTexture2D::CreateTransient(Width, Height, PF_B8G8R8A8,
+                                                                                           FName(Name), Outer);
+                                         if (!Texture)
+                                         {
+                                             return nullptr;
+                                         }
+                                         if (Draw)
+                                         {
+                                             Texture->SetPixels(Draw());
+                                         }
+                                         Texture->SRGB = bSRGB;
+                                         Texture->Filter = TF_Bilinear;
+                                         Texture->AddressX = TA_Clamp;
+                                         Texture->AddressY = TA_Clamp;
+                                         Texture->UpdateResource();
+                                         return Texture;
+                                     });
 }
 
 // Flat mesh pieces in the mesh's XZ plane, facing +Y (the sign's viewer once turned by yaw -90).

@@ -46,7 +46,7 @@ UMaterialInterface* GetSceneTextMaterial()
 }
 
 constexpr FColor Palette[10] = {
-    FColor(222, 138, 22), FColor(40, 150, 228), FColor(152, 92, 226), FColor(54, 184, 108), FColor(226, 92, 140),
+    FColor(222, 138, 22), FColor(40, 150, 228), FColor(152, 92, 226), FColor(54, 184, 108),  FColor(226, 92, 140),
     FColor(196, 188, 76), FColor(46, 190, 190), FColor(214, 110, 60), FColor(120, 136, 230), FColor(150, 196, 70),
 };
 

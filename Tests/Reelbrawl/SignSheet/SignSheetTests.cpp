@@ -56,8 +56,8 @@ UTexture2D* MakeLogoPicture()
         for (int X = 0; X < W; ++X)
         {
             const bool bStrip = Y >= 14 && Y < 114;
-            const bool bHole = (Y < 30 || Y >= 98) && (X % 32) >= 10 && (X % 32) < 22 && ((Y >= 18 && Y < 26) ||
-                                                                                          (Y >= 102 && Y < 110));
+            const bool bHole = (Y < 30 || Y >= 98) && (X % 32) >= 10 && (X % 32) < 22 &&
+                               ((Y >= 18 && Y < 26) || (Y >= 102 && Y < 110));
             const bool bBand = Y >= 38 && Y < 90;
             FColor C(0, 0, 0, 0);
             if (bStrip && !bHole)
@@ -181,9 +181,8 @@ protected:
         {
             Logo->PictureMID->SetTextureParameterValue("Image", MakeLogoPicture());
         }
-        ARBLButton* Line =
-            Sign(0, "RUN 4 IS NEXT  -  EVERY RUN YOU CLEAR MAKES THE NEXT ONE HARDER", 0.f, 191.f, 176.f, 6.4f, 4.6f,
-                 false);
+        ARBLButton* Line = Sign(0, "RUN 4 IS NEXT  -  EVERY RUN YOU CLEAR MAKES THE NEXT ONE HARDER", 0.f, 191.f, 176.f,
+                                6.4f, 4.6f, false);
         Line->Text->SetTextRenderColor(FColor(255, 176, 32));
         Line->UpdateVisualState();
 
@@ -204,8 +203,8 @@ protected:
         Sign(2, "RANGE", R - 35.5f, 157.f, 33.f, 15.f, 6.5f, true);
         Sign(3, "DOJO", R, 157.f, 33.f, 15.f, 6.5f, true)->Press();
         Sign(4, "CAGE", R + 35.5f, 157.f, 33.f, 15.f, 6.5f, true);
-        ARBLButton* Key = Sign(940, "RUNWAY\nkey saved on this computer", R, 138.f, 104.f, 15.f, 5.f, false,
-                               ERBLSignStyle::Field);
+        ARBLButton* Key =
+            Sign(940, "RUNWAY\nkey saved on this computer", R, 138.f, 104.f, 15.f, 5.f, false, ERBLSignStyle::Field);
         Key->SetIcon(63);
         ARBLButton* Bar = Sign(34, "4.2s / 12.0s\nCAM 2     1x     KILLS 1/3", R, 109.f, 76.f, 26.f, 2.8f, true);
         std::vector<FColor> Cameras(512);
@@ -241,8 +240,8 @@ protected:
         Sign(0, "BEST TAKE\nScene 2  -  42.5 s  -  3 kills", R, 53.f, 104.f, 14.f, 5.f, false, ERBLSignStyle::Award);
 
         // The desk beside the page: every desk button's icon.
-        const char* Desk[] = {"PLAY", "SLOWER", "FASTER   (2x)", "JUMP TO NEXT KILL", "FROM THE TOP", "UNDO",
-                              "RESET EDIT", "DONE"};
+        const char* Desk[] = {"PLAY",         "SLOWER", "FASTER   (2x)", "JUMP TO NEXT KILL",
+                              "FROM THE TOP", "UNDO",   "RESET EDIT",    "DONE"};
         for (int I = 0; I < 8; ++I)
         {
             Sign(20 + I, Desk[I], 174.f, 214.f - 13.5f * I, 46.f, 11.5f, 3.3f, true);
@@ -258,13 +257,11 @@ protected:
         }
 
         // The other wing: a card in card form, a status card and pages' buttons.
-        Sign(0,
-             "DIRECTOR'S NOTE\nKeep the hostage alive.\nNo shots after the bell.\nBONUS  +200 POINTS",
-             -174.f, 196.f, 46.f, 44.f, 3.6f, false, ERBLSignStyle::Card);
-        Sign(911, "AI CINEMA\nrendering 2 of 5 clips", -174.f, 160.f, 46.f, 14.5f, 2.64f, false,
-             ERBLSignStyle::Card);
+        Sign(0, "DIRECTOR'S NOTE\nKeep the hostage alive.\nNo shots after the bell.\nBONUS  +200 POINTS", -174.f, 196.f,
+             46.f, 44.f, 3.6f, false, ERBLSignStyle::Card);
+        Sign(911, "AI CINEMA\nrendering 2 of 5 clips", -174.f, 160.f, 46.f, 14.5f, 2.64f, false, ERBLSignStyle::Card);
         Sign(913, "SHOW IN FOLDER", -174.f, 146.f, 46.f, 9.5f, 2.64f, true);
-        const std::pair<int, const char*> Wing[] = {{5, "OPTIONS"},  {8, "MAIN MENU"},  {6, "EXIT GAME"},
+        const std::pair<int, const char*> Wing[] = {{5, "OPTIONS"},       {8, "MAIN MENU"},  {6, "EXIT GAME"},
                                                     {42, "DEBUG SCENES"}, {930, "API KEYS"}, {780, "RUN TOOLS"},
                                                     {10, "SEND ONE IN"}};
         for (int I = 0; I < 7; ++I)
@@ -351,9 +348,9 @@ TEST_F(SignSheet, EveryStyleRendersReadably)
     {
         Seen[static_cast<size_t>(Button->ResolvedStyle)] = true;
     }
-    for (ERBLSignStyle S : {ERBLSignStyle::Button, ERBLSignStyle::Primary, ERBLSignStyle::Disabled,
-                            ERBLSignStyle::Card, ERBLSignStyle::Title, ERBLSignStyle::Logo, ERBLSignStyle::Tile,
-                            ERBLSignStyle::Track, ERBLSignStyle::Marker, ERBLSignStyle::Field, ERBLSignStyle::Award})
+    for (ERBLSignStyle S : {ERBLSignStyle::Button, ERBLSignStyle::Primary, ERBLSignStyle::Disabled, ERBLSignStyle::Card,
+                            ERBLSignStyle::Title, ERBLSignStyle::Logo, ERBLSignStyle::Tile, ERBLSignStyle::Track,
+                            ERBLSignStyle::Marker, ERBLSignStyle::Field, ERBLSignStyle::Award})
     {
         EXPECT_TRUE(Seen[static_cast<size_t>(S)]) << static_cast<int>(S);
     }

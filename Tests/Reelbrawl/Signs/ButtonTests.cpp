@@ -53,12 +53,12 @@ TEST_F(Button, RayHitsWithinAMarginOfOneAndAHalfCentimetres)
         {FVector(100.0, 0.0, 0.0), FVector(-2.0, 0.0, 0.0), true, 50.f},   // distance in the direction's units
         {FVector(100.0, 31.4, 0.0), FVector(-1.0, 0.0, 0.0), true, 100.f}, // 1.4 cm beside the edge
         {FVector(100.0, -31.4, 8.4), FVector(-1.0, 0.0, 0.0), true, 100.f},
-        {FVector(100.0, 31.6, 0.0), FVector(-1.0, 0.0, 0.0), false, 0.f},  // 1.6 cm beside it
+        {FVector(100.0, 31.6, 0.0), FVector(-1.0, 0.0, 0.0), false, 0.f}, // 1.6 cm beside it
         {FVector(100.0, 0.0, -8.6), FVector(-1.0, 0.0, 0.0), false, 0.f},
-        {FVector(100.0, 0.0, 0.0), FVector(0.0, 1.0, 0.0), false, 0.f},    // along the face
+        {FVector(100.0, 0.0, 0.0), FVector(0.0, 1.0, 0.0), false, 0.f}, // along the face
         {FVector(100.0, 0.0, 0.0), FVector(-0.00005, 1.0, 0.0), false, 0.f},
-        {FVector(-100.0, 0.0, 0.0), FVector(-1.0, 0.0, 0.0), false, 0.f},  // the face behind the origin
-        {FVector(0.0, 0.0, 0.0), FVector(-1.0, 0.0, 0.0), false, 0.f},     // origin on the plane
+        {FVector(-100.0, 0.0, 0.0), FVector(-1.0, 0.0, 0.0), false, 0.f}, // the face behind the origin
+        {FVector(0.0, 0.0, 0.0), FVector(-1.0, 0.0, 0.0), false, 0.f},    // origin on the plane
         {FVector(100.0, 100.0, 0.0), FVector(-1.0, -1.0, 0.0), true, 100.f},
     };
     for (const FCase& C : Cases)
@@ -88,8 +88,8 @@ TEST_F(Button, RayTestFollowsTheSignsPlaceAndTurn)
 
 TEST_F(Button, FingertipTouchesInsideAFourteenCentimetreBox)
 {
-    ARBLButton* Sign = SpawnSign(5, "OPTIONS", 60.f, 14.f, 5.f, true, FVector(0.0, 0.0, 100.0),
-                                 FRotator(0.0, 180.0, 0.0));
+    ARBLButton* Sign =
+        SpawnSign(5, "OPTIONS", 60.f, 14.f, 5.f, true, FVector(0.0, 0.0, 100.0), FRotator(0.0, 180.0, 0.0));
     const FVector C(0.0, 0.0, 100.0);
     // The front faces -X here: in front means a smaller X.
     struct FCase
@@ -98,9 +98,9 @@ TEST_F(Button, FingertipTouchesInsideAFourteenCentimetreBox)
         bool bInside;
     };
     const FCase Cases[] = {
-        {FVector(-6.9, 0.0, 0.0), true},  {FVector(6.9, 0.0, 0.0), true},   {FVector(-7.0, 0.0, 0.0), false},
-        {FVector(7.0, 0.0, 0.0), false},  {FVector(0.0, 29.99, 6.99), true}, {FVector(0.0, 30.0, 0.0), false},
-        {FVector(0.0, -30.0, 0.0), false}, {FVector(0.0, 0.0, 7.0), false},  {FVector(0.0, 0.0, -7.0), false},
+        {FVector(-6.9, 0.0, 0.0), true},    {FVector(6.9, 0.0, 0.0), true},    {FVector(-7.0, 0.0, 0.0), false},
+        {FVector(7.0, 0.0, 0.0), false},    {FVector(0.0, 29.99, 6.99), true}, {FVector(0.0, 30.0, 0.0), false},
+        {FVector(0.0, -30.0, 0.0), false},  {FVector(0.0, 0.0, 7.0), false},   {FVector(0.0, 0.0, -7.0), false},
         {FVector(-6.9, -29.9, -6.9), true},
     };
     for (const FCase& Case : Cases)

@@ -169,8 +169,8 @@ TEST_F(SignLayout, TitlesCardsAndMarkers)
     EXPECT_FALSE(Plain->SubText->IsVisible());
     EXPECT_EQ(Plain->Text->TextRenderColor, FColor(204, 195, 173));
 
-    ARBLButton* Card = SpawnSign(0, "RUN 3\nThe crew is tired.\nThe film is short.\nTAP TO START", 100.f, 40.f, 4.f,
-                                 false);
+    ARBLButton* Card =
+        SpawnSign(0, "RUN 3\nThe crew is tired.\nThe film is short.\nTAP TO START", 100.f, 40.f, 4.f, false);
     EXPECT_TRUE(Card->bCardForm);
     EXPECT_EQ(Card->Text->GetText(), "RUN 3");
     EXPECT_EQ(Card->SubText->GetText(), "The crew is tired.\nThe film is short.");
@@ -250,7 +250,8 @@ TEST_F(SignLayout, PictureLayoutsAndOrnaments)
     EXPECT_LT(Award->Ornaments[1]->GetComponentScale().X, 0.0);
     EXPECT_NEAR(Offset(Award, Award->Ornaments[0]).X, -(60.0 - 0.525 * 20.0), 1e-3);
     EXPECT_NEAR(Offset(Award, Award->Ornaments[1]).Y, 0.25 * 20.0 - 1.0, 1e-3);
-    EXPECT_EQ(Award->Ornaments[0]->GetMaterial(0), FAssetRegistry::Find<UMaterialInterface>(RBLSignAssets::LaurelMaterial));
+    EXPECT_EQ(Award->Ornaments[0]->GetMaterial(0),
+              FAssetRegistry::Find<UMaterialInterface>(RBLSignAssets::LaurelMaterial));
     EXPECT_EQ(Award->Text->TextRenderColor, Accent);
     EXPECT_EQ(Award->SubText->GetText(), "Run 3");
 

@@ -58,7 +58,7 @@ TEST(TextFit, NarrowsThenShrinksToTheLimit)
         {10.f, 0.72f, Size * 0.1f / 0.72f, 10.0},
         {100.5f, 1.f, Size, 100.0},
         {120.f, 1.f, Size, 100.0},
-        {1.f, 1.f, Size, 100.0},  // a limit of 1 cm or less is not fitted
+        {1.f, 1.f, Size, 100.0}, // a limit of 1 cm or less is not fitted
         {0.f, 1.f, Size, 100.0},
         {-5.f, 1.f, Size, 100.0},
     };
