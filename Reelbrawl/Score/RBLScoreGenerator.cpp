@@ -78,19 +78,18 @@ double Interpolate(const FFramePair& Pair, int32_t Slot)
 // One bank frame summed over the stems at the slot gains, per channel, as -1..1 values.
 [[gnu::always_inline]] inline void SumFrame(const int16_t* Frame, const float* Gains, double* OutSum)
 {
-    // Widen first, then weight in four lanes (left, right, left, right): both loops vectorise.
+    // Widen first, then weight in four lanes (left, right, left, right): both steps vectorise.
     alignas(16) float Values[FrameStride];
     for (int32_t Slot = 0; Slot < FrameStride; ++Slot)
     {
         Values[Slot] = Frame[Slot];
     }
-    alignas(16) float Lanes[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    for (int32_t Block = 0; Block < FrameStride; Block += 4)
+    alignas(16) float Lanes[4];
+    for (int32_t Lane = 0; Lane < 4; ++Lane)
     {
-        for (int32_t Lane = 0; Lane < 4; ++Lane)
-        {
-            Lanes[Lane] += Values[Block + Lane] * Gains[Block + Lane];
-        }
+        // A tree of sums: no chain through memory.
+        Lanes[Lane] = (Values[Lane] * Gains[Lane] + Values[4 + Lane] * Gains[4 + Lane]) +
+                      (Values[8 + Lane] * Gains[8 + Lane] + Values[12 + Lane] * Gains[12 + Lane]);
     }
     OutSum[0] = double(Lanes[0] + Lanes[2]) * SampleScale;
     OutSum[1] = double(Lanes[1] + Lanes[3]) * SampleScale;
@@ -113,13 +112,14 @@ double Interpolate(const FFramePair& Pair, int32_t Slot)
     const int32_t Next = Index + 1 < Bank.Frames ? Index + 1 : 0;
     if (bSame && (Pair.Index + 1 == Index || (Index == 0 && Pair.Index == Bank.Frames - 1)))
     {
-        Pair.FirstSlot ^= 1; // the old second frame is the new first
+        Pair.Sums[0] = Pair.Sums[2]; // the old second frame is the new first
+        Pair.Sums[1] = Pair.Sums[3];
     }
     else
     {
-        SumFrame(Data + size_t(Index) * FrameStride, Gains, Pair.Sums[Pair.FirstSlot]);
+        SumFrame(Data + size_t(Index) * FrameStride, Gains, Pair.Sums);
     }
-    SumFrame(Data + size_t(Next) * FrameStride, Gains, Pair.Sums[Pair.FirstSlot ^ 1]);
+    SumFrame(Data + size_t(Next) * FrameStride, Gains, Pair.Sums + 2);
     Pair.Bank = &Bank;
     Pair.GainStamp = GainStamp;
     Pair.Index = Index;
@@ -248,6 +248,7 @@ void FRBLScoreGenerator::ApplyCommand(double InBeat, double InScale, bool bInPau
     Beat = WrapBeat(InBeat);
     bPaused = bInPaused;
     Scale = std::clamp(InScale, 0.0, 2.0);
+    BeatStep = Scale * 2.4 / SampleRate;
     TargetVolume = ClampOrLow(Volume, 0.0f, 1.0f);
     const std::array<float, 8> NewTargets = RBLStemGainsForScale(Scale);
     if (NewTargets != StemTargets)
@@ -355,7 +356,7 @@ void FRBLScoreGenerator::StepStems()
     bStemsSettled = bAllAtTarget;
 }
 
-FRBLScoreGenerator::FFrameScalars FRBLScoreGenerator::StepScalars()
+[[gnu::always_inline]] inline FRBLScoreGenerator::FFrameScalars FRBLScoreGenerator::StepScalars()
 {
     FFrameScalars Frame;
     // Freeze mix, bank cross-fade, jump fade-in and volume.
@@ -403,7 +404,7 @@ FRBLScoreGenerator::FFrameScalars FRBLScoreGenerator::StepScalars()
     // The clock.
     if (!bPaused)
     {
-        const double Step = Scale * 2.4 / SampleRate;
+        const double Step = BeatStep;
         Position += Step;
         Beat += Step;
         if (Beat >= 128.0)
@@ -414,7 +415,8 @@ FRBLScoreGenerator::FFrameScalars FRBLScoreGenerator::StepScalars()
     return Frame;
 }
 
-void FRBLScoreGenerator::MixFrame(const FFrameScalars& Frame, const double A[2], const double B[2], float* Out)
+[[gnu::always_inline]] inline void FRBLScoreGenerator::MixFrame(const FFrameScalars& Frame, const double A[2],
+                                                                const double B[2], float* Out)
 {
     const double Fade = Frame.BankFade;
     const double FreezeMix = Frame.FreezeMix;
@@ -509,16 +511,13 @@ void FRBLScoreGenerator::RenderVoice(FRBLScoreVoice& Voice, const FFrameScalars*
         double NewFraction = 0.0;
         const FRBLScoreFramePair& Old = FramePairAt(Voice.OldFrames, Bank, OldPosition, Gains, GainStamp, OldFraction);
         const FRBLScoreFramePair& New = FramePairAt(Voice.NewFrames, Bank, NewPosition, Gains, GainStamp, NewFraction);
-        const double* OldFirst = Old.First();
-        const double* OldSecond = Old.Second();
-        const double* NewFirst = New.First();
-        const double* NewSecond = New.Second();
-        for (int32_t Channel = 0; Channel < 2; ++Channel)
-        {
-            const double OldValue = OldFirst[Channel] + (OldSecond[Channel] - OldFirst[Channel]) * OldFraction;
-            const double NewValue = NewFirst[Channel] + (NewSecond[Channel] - NewFirst[Channel]) * NewFraction;
-            Out[2 * size_t(Frame) + Channel] = OldValue * (1.0 - C) + NewValue * C;
-        }
+        const double OldWeight = 1.0 - C;
+        const double* O = Old.Sums;
+        const double* N = New.Sums;
+        Out[2 * size_t(Frame)] =
+            (O[0] + (O[2] - O[0]) * OldFraction) * OldWeight + (N[0] + (N[2] - N[0]) * NewFraction) * C;
+        Out[2 * size_t(Frame) + 1] =
+            (O[1] + (O[3] - O[1]) * OldFraction) * OldWeight + (N[1] + (N[3] - N[1]) * NewFraction) * C;
 
         OldPosition = WrapFrames(OldPosition + Advance, BankFrames);
         NewPosition = WrapFrames(NewPosition + Advance, BankFrames);
@@ -587,8 +586,8 @@ void FRBLScoreGenerator::FindSpliceOffset(FRBLScoreVoice& Voice, double AtBeat)
     const double StepsPerPoint = Spacing / 4.0;
     const int32_t WholeSteps = static_cast<int32_t>(std::lround(StepsPerPoint));
     const int32_t SharedCount = Offsets + (Points - 1) * WholeSteps;
-    const bool bShared = std::abs(StepsPerPoint - WholeSteps) < 1e-9 && WholeSteps > 0 && Offsets <= MaxOffsets &&
-                         SharedCount <= MaxShared;
+    const bool bShared = std::abs(StepsPerPoint - WholeSteps) < 1e-9 && WholeSteps > 0 && Offsets <= MaxOffsets - 4 &&
+                         SharedCount <= MaxShared - 8;
     double SumXY[MaxOffsets];
     double SumYY[MaxOffsets];
     if (bShared)
@@ -617,16 +616,26 @@ void FRBLScoreGenerator::FindSpliceOffset(FRBLScoreVoice& Voice, double AtBeat)
                 Index -= Bank.Frames;
             }
         }
-        std::fill(SumXY, SumXY + Offsets, 0.0);
-        std::fill(SumYY, SumYY + Offsets, 0.0);
+        // Offsets in groups of four (the group loop vectorises); the row is padded past the end.
+        const int32_t Groups = (Offsets + 3) / 4;
+        for (int32_t N = SharedCount; N < SharedCount + 4; ++N)
+        {
+            Shared[N] = 0.0;
+        }
+        std::fill(SumXY, SumXY + 4 * Groups, 0.0);
+        std::fill(SumYY, SumYY + 4 * Groups, 0.0);
         for (int32_t J = 0; J < Points; ++J)
         {
             const double XJ = X[J];
             const double* Row = Shared + size_t(J) * size_t(WholeSteps);
-            for (int32_t I = 0; I < Offsets; ++I)
+            for (int32_t G = 0; G < Groups; ++G)
             {
-                SumXY[I] += XJ * Row[I];
-                SumYY[I] += Row[I] * Row[I];
+                for (int32_t Lane = 0; Lane < 4; ++Lane)
+                {
+                    const double Y = Row[4 * G + Lane];
+                    SumXY[4 * G + Lane] += XJ * Y;
+                    SumYY[4 * G + Lane] += Y * Y;
+                }
             }
         }
     }
@@ -698,9 +707,16 @@ void FRBLScoreGenerator::AddCue(float* Out, int32_t Frames)
         {
             CueGain = CueTargetGain;
         }
-        // Both steps are far below a cycle, so the fraction is one subtraction.
-        const double ToneStep = (220.0 * CueScale + 90.0) / SampleRate;
-        const double LfoStep = (5.0 * CueScale + 0.65) / SampleRate;
+        // Both steps are far below a cycle, so the fraction is one subtraction. They change only
+        // while the cue's scale glides.
+        if (CueScale != RotationScale)
+        {
+            RotationScale = CueScale;
+            ToneStep = (220.0 * CueScale + 90.0) / SampleRate;
+            LfoStep = (5.0 * CueScale + 0.65) / SampleRate;
+            SmallAngle(TwoPi * ToneStep, ToneRotCos, ToneRotSin);
+            SmallAngle(TwoPi * LfoStep, LfoRotCos, LfoRotSin);
+        }
         TonePhase += ToneStep;
         if (TonePhase >= 1.0)
         {
@@ -717,12 +733,6 @@ void FRBLScoreGenerator::AddCue(float* Out, int32_t Frames)
 
         // sin and cos of 2 pi TonePhase and cos of 2 pi LfoPhase, stepped by rotation and taken
         // afresh from the phases every few thousand frames (so they never drift).
-        if (CueScale != RotationScale)
-        {
-            RotationScale = CueScale;
-            SmallAngle(TwoPi * ToneStep, ToneRotCos, ToneRotSin);
-            SmallAngle(TwoPi * LfoStep, LfoRotCos, LfoRotSin);
-        }
         if (++FramesSinceResync >= 4096 || !(TwoPi * ToneStep < 0.5))
         {
             ResyncCuePhasors();

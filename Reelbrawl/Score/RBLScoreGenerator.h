@@ -18,11 +18,7 @@ struct FRBLScoreFramePair
     const FRBLScoreBank* Bank = nullptr;
     int32_t Index = -1;     // the first frame; the second is the next one, wrapping
     uint32_t GainStamp = 0; // the stem gains the sums were taken with
-    int32_t FirstSlot = 0;  // which of Sums holds the first frame
-    double Sums[2][2] = {}; // [frame][channel]
-
-    const double* First() const { return Sums[FirstSlot]; }
-    const double* Second() const { return Sums[FirstSlot ^ 1]; }
+    double Sums[4] = {};    // first frame left, right, second frame left, right
 };
 
 // One tempo bank being played: a running read position that fades out and the position it is
@@ -171,6 +167,9 @@ private:
     double ToneCos = 1.0, ToneSin = 0.0, LfoCos = 1.0, LfoSin = 0.0;
     double ToneRotCos = 1.0, ToneRotSin = 0.0, LfoRotCos = 1.0, LfoRotSin = 0.0;
     double RotationScale = -1.0;
+    double ToneStep = 0.0; // cycles per frame at RotationScale
+    double LfoStep = 0.0;
+    double BeatStep = 0.0; // beats per frame at Scale
     int32_t FramesSinceResync = 0;
     double SpliceCosStep = 2.0;  // 2 cos(pi / SpliceFrames)
     double SpliceCosFirst = 1.0; // cos(pi / SpliceFrames)
