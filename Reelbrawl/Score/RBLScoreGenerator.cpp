@@ -731,6 +731,13 @@ void FRBLScoreGenerator::AddCue(float* Out, int32_t Frames)
         const double Noise = double(NoiseSeed >> 8) * (1.0 / 8388608.0) - 1.0;
         NoiseLow += (Noise - NoiseLow) * 0.025;
 
+        // A silent cue needs no sines; they are taken afresh from the phases when it sounds again.
+        if (CueGain == 0.0)
+        {
+            FramesSinceResync = 4096;
+            continue;
+        }
+
         // sin and cos of 2 pi TonePhase and cos of 2 pi LfoPhase, stepped by rotation and taken
         // afresh from the phases every few thousand frames (so they never drift).
         if (++FramesSinceResync >= 4096 || !(TwoPi * ToneStep < 0.5))
@@ -746,10 +753,6 @@ void FRBLScoreGenerator::AddCue(float* Out, int32_t Frames)
             const double NextLfoCos = LfoCos * LfoRotCos - LfoSin * LfoRotSin;
             LfoSin = LfoSin * LfoRotCos + LfoCos * LfoRotSin;
             LfoCos = NextLfoCos;
-        }
-        if (CueGain == 0.0)
-        {
-            continue;
         }
         const double L = LfoCos;
         const double Octave = 2.0 * ToneSin * ToneCos; // sin(4 pi TonePhase)
