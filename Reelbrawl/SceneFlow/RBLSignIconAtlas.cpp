@@ -62,9 +62,8 @@ FShape Seg(float Ax, float Ay, float Bx, float By, float R)
 }
 
 // A convex polygon (either winding); Round grows it with rounded corners.
-FShape Poly(std::initializer_list<FP> Points, float Round = 0.f)
+FShape PolyOf(const std::vector<FP>& V, float Round = 0.f)
 {
-    const std::vector<FP> V(Points);
     float Area = 0.f;
     for (size_t I = 0; I < V.size(); ++I)
     {
@@ -88,6 +87,11 @@ FShape Poly(std::initializer_list<FP> Points, float Round = 0.f)
         }
         return D - Round;
     };
+}
+
+FShape Poly(std::initializer_list<FP> Points, float Round = 0.f)
+{
+    return PolyOf(std::vector<FP>(Points), Round);
 }
 
 // A stroke along the circle from angle A0 to A1 (radians, y down: increasing angles turn clockwise).
@@ -164,33 +168,42 @@ FShape TearDrop(float Cx, float Cy, float R, float Ax, float Ay)
     return Union({Circle(Cx, Cy, R), Poly({FP{Ax, Ay}, T1, FP{Cx, Cy}, T2})});
 }
 
+// Any simple polygon: exact distance to its outline, inside by the even-odd rule.
+FShape Outline(std::vector<FP> V)
+{
+    return [=](FP P)
+    {
+        float Best = 1e9f;
+        bool bInside = false;
+        for (size_t I = 0, J = V.size() - 1; I < V.size(); J = I++)
+        {
+            const FP& A = V[J];
+            const FP& B = V[I];
+            const float Ex = B.X - A.X;
+            const float Ey = B.Y - A.Y;
+            const float LenSq = std::max(Ex * Ex + Ey * Ey, 1e-12f);
+            const float T = std::clamp(((P.X - A.X) * Ex + (P.Y - A.Y) * Ey) / LenSq, 0.f, 1.f);
+            Best = std::min(Best, Length(P.X - A.X - Ex * T, P.Y - A.Y - Ey * T));
+            if ((A.Y > P.Y) != (B.Y > P.Y) && P.X < A.X + (P.Y - A.Y) / (B.Y - A.Y) * Ex)
+            {
+                bInside = !bInside;
+            }
+        }
+        return bInside ? -Best : Best;
+    };
+}
+
 // A star of N points between the outer and inner radius, first point straight up.
 FShape Star(float Cx, float Cy, int N, float Outer, float Inner)
 {
-    std::vector<FShape> Parts;
-    std::vector<FP> InnerPoints;
-    for (int I = 0; I < N; ++I)
+    std::vector<FP> Points;
+    for (int I = 0; I < 2 * N; ++I)
     {
-        const float A = -Pi * 0.5f + (static_cast<float>(I) + 0.5f) * 2.f * Pi / static_cast<float>(N);
-        InnerPoints.push_back(FP{Cx + Inner * std::cos(A), Cy + Inner * std::sin(A)});
+        const float A = -Pi * 0.5f + static_cast<float>(I) * Pi / static_cast<float>(N);
+        const float R = (I % 2 == 0) ? Outer : Inner;
+        Points.push_back(FP{Cx + R * std::cos(A), Cy + R * std::sin(A)});
     }
-    for (int I = 0; I < N; ++I)
-    {
-        const float A = -Pi * 0.5f + static_cast<float>(I) * 2.f * Pi / static_cast<float>(N);
-        const FP Tip{Cx + Outer * std::cos(A), Cy + Outer * std::sin(A)};
-        Parts.push_back(
-            Poly({Tip, InnerPoints[static_cast<size_t>(I)], InnerPoints[static_cast<size_t>((I + N - 1) % N)]}));
-    }
-    const FShape Core = Circle(Cx, Cy, Inner * std::cos(Pi / static_cast<float>(N)));
-    return [=](FP P)
-    {
-        float D = Core(P);
-        for (const FShape& S : Parts)
-        {
-            D = std::min(D, S(P));
-        }
-        return D;
-    };
+    return Outline(Points);
 }
 
 FShape Sparkle(float Cx, float Cy, float R)
@@ -238,7 +251,9 @@ FShape MakeIcon(int32_t Cell)
                    Union({Circle(0.32f, 0.32f, 0.065f), Circle(0.68f, 0.32f, 0.065f), Circle(0.5f, 0.5f, 0.065f),
                           Circle(0.32f, 0.68f, 0.065f), Circle(0.68f, 0.68f, 0.065f)}));
     case 3: // flame
-        return Sub(TearDrop(0.5f, 0.64f, 0.26f, 0.52f, 0.04f), TearDrop(0.5f, 0.74f, 0.11f, 0.47f, 0.42f));
+        return Sub(Union({TearDrop(0.5f, 0.66f, 0.25f, 0.55f, 0.04f), TearDrop(0.33f, 0.72f, 0.14f, 0.20f, 0.34f),
+                          TearDrop(0.67f, 0.72f, 0.14f, 0.80f, 0.38f)}),
+                   TearDrop(0.5f, 0.77f, 0.11f, 0.45f, 0.42f));
     case 4: // star
         return Star(0.5f, 0.54f, 5, 0.44f, 0.19f);
     case 5: // gear
