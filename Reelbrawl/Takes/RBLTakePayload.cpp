@@ -545,7 +545,7 @@ void RBLSerializeCameraRecord(FRBLTakeArchive& Ar, FRBLCameraSetup& Setup, std::
 bool RBLSerializeTakePayload(FRBLTakeArchive& Ar, FRBLTakeObjectTable& Table, const FRBLTakePayloadContext& Context,
                              FRBLTakeData& Take, FRBLTakeFilmState& Film, std::int32_t& OutVersion)
 {
-    std::int32_t Version = RBLTakePayloadVersion;
+    std::int32_t Version = Ar.IsSaving() ? Context.WriteVersion : 0;
     std::string EngineVersion = Context.EngineVersion;
     std::string LevelName = Context.LevelName;
     Ar.Int32(Version);

@@ -87,6 +87,9 @@ struct FRBLTakePayloadContext
     std::string EngineVersion;
     std::string LevelName;
     UWorld* World = nullptr;
+    // The version a saving archive writes. The game writes the current one; older layouts are
+    // written only to check the reader.
+    std::int32_t WriteVersion = RBLTakePayloadVersion;
 };
 
 // Writes or reads the whole payload. Reading fills Take (bLeadBaked, FrameTimes, Tracks, Sounds)
