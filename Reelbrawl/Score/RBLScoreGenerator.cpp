@@ -95,22 +95,34 @@ double Interpolate(const FFramePair& Pair, int32_t Slot)
     OutSum[1] = double(Lanes[1] + Lanes[3]) * SampleScale;
 }
 
+// Forgets the cached frames when they belong to another bank or were summed at other gains
+// (Index -1 matches no position).
+[[gnu::always_inline]] inline void CheckFramePair(FRBLScoreFramePair& Pair, const FRBLScoreBank& Bank,
+                                                  uint32_t GainStamp)
+{
+    if (Pair.Bank != &Bank || Pair.GainStamp != GainStamp)
+    {
+        Pair.Bank = &Bank;
+        Pair.GainStamp = GainStamp;
+        Pair.Index = -1;
+    }
+}
+
 // The summed frames around Position (in 0..Frames), taken afresh only when the read position has
-// moved on or the gains changed.
+// moved on. The pair must have been checked against the bank and gains (CheckFramePair).
 [[gnu::always_inline]] inline const FRBLScoreFramePair& FramePairAt(FRBLScoreFramePair& Pair, const FRBLScoreBank& Bank,
                                                                     double Position, const float* Gains,
-                                                                    uint32_t GainStamp, double& OutFraction)
+                                                                    double& OutFraction)
 {
     const int32_t Index = std::clamp(static_cast<int32_t>(Position), 0, Bank.Frames - 1);
     OutFraction = Position - double(Index);
-    const bool bSame = Pair.Bank == &Bank && Pair.GainStamp == GainStamp;
-    if (bSame && Pair.Index == Index)
+    if (Pair.Index == Index)
     {
         return Pair;
     }
     const int16_t* Data = Bank.Samples.data();
     const int32_t Next = Index + 1 < Bank.Frames ? Index + 1 : 0;
-    if (bSame && (Pair.Index + 1 == Index || (Index == 0 && Pair.Index == Bank.Frames - 1)))
+    if (Pair.Index >= 0 && (Pair.Index + 1 == Index || (Index == 0 && Pair.Index == Bank.Frames - 1)))
     {
         Pair.Sums[0] = Pair.Sums[2]; // the old second frame is the new first
         Pair.Sums[1] = Pair.Sums[3];
@@ -120,8 +132,6 @@ double Interpolate(const FFramePair& Pair, int32_t Slot)
         SumFrame(Data + size_t(Index) * FrameStride, Gains, Pair.Sums);
     }
     SumFrame(Data + size_t(Next) * FrameStride, Gains, Pair.Sums + 2);
-    Pair.Bank = &Bank;
-    Pair.GainStamp = GainStamp;
     Pair.Index = Index;
     return Pair;
 }
@@ -492,6 +502,8 @@ void FRBLScoreGenerator::RenderVoice(FRBLScoreVoice& Voice, const FFrameScalars*
     double Cos = Voice.SpliceCos;
     double PrevCos = Voice.SplicePrevCos;
     int32_t Counter = Voice.SpliceCounter;
+    CheckFramePair(Voice.OldFrames, Bank, GainStamp);
+    CheckFramePair(Voice.NewFrames, Bank, GainStamp);
     for (int32_t Frame = 0; Frame < Count; ++Frame)
     {
         if (!Voice.bHasPosition || Counter >= SpliceFrames)
@@ -509,8 +521,8 @@ void FRBLScoreGenerator::RenderVoice(FRBLScoreVoice& Voice, const FFrameScalars*
         const double C = 0.5 - 0.5 * Cos;
         double OldFraction = 0.0;
         double NewFraction = 0.0;
-        const FRBLScoreFramePair& Old = FramePairAt(Voice.OldFrames, Bank, OldPosition, Gains, GainStamp, OldFraction);
-        const FRBLScoreFramePair& New = FramePairAt(Voice.NewFrames, Bank, NewPosition, Gains, GainStamp, NewFraction);
+        const FRBLScoreFramePair& Old = FramePairAt(Voice.OldFrames, Bank, OldPosition, Gains, OldFraction);
+        const FRBLScoreFramePair& New = FramePairAt(Voice.NewFrames, Bank, NewPosition, Gains, NewFraction);
         const double OldWeight = 1.0 - C;
         const double* O = Old.Sums;
         const double* N = New.Sums;
