@@ -95,7 +95,8 @@ bool WriteBank(const FBankJob& Bank, const std::string& Path)
     PutU32(Header + 24, uint32_t(Bank.Bpm));
     PutU32(Header + 28, RBLScoreBeats);
 
-    const std::string Temporary = Path + ".tmp";
+    // "036.part.rblm": ignored like the banks, never read as one.
+    const std::string Temporary = FPaths::Combine(FPaths::GetPath(Path), FPaths::GetBaseFilename(Path) + ".part.rblm");
     std::FILE* File = std::fopen(Temporary.c_str(), "wb");
     if (!File)
     {
