@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds, and runs the automation runner headless on the demo map for three
-# seconds of game time (270 frames at 90 per second), then prints what happened: frames, levels
-# opened, actors by class and anything skipped while loading. Extra arguments go to the game.
+# Sets up the machine, builds, and runs the automation runner headless through one scripted cycle
+# of takes on the test stage (a take that runs out of film, the director's edit, a take that gets
+# the shot and wraps), printing every line the player would read, then what happened: frames,
+# levels opened, actors by class and anything skipped while loading. Exits 1 when the cycle did not
+# play through. Extra arguments go to the game.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${RBL_BUILD_DIR:-$root/build}"
@@ -14,4 +16,4 @@ if [ ! -x "$auto" ]; then
     echo "run.sh: $auto was not built" >&2
     exit 1
 fi
-exec "$auto" --headless --frames 270 --map /Game/RBL/Maps/L_Demo "$@"
+exec "$auto" --headless --take-cycle "$@"

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "World/EngineTypes.h"
+
+#include <cstdint>
+#include <string>
+
+class ARBLGameMode;
+class ARBLPlayerPawn;
+class UWorld;
+
+// The automation runner's take cycle: plays one cycle of takes on the test stage with scripted
+// input, the way the scene auto-play drives the lead (trigger, grip, start and an aim point): the
+// slate, a take that runs out of film at full motion, the director's edit (three cuts, a fourth
+// refused, an undo, a carry), a second take in which every threat goes down, its wind-down and
+// wrap. It prints the lines the player reads on the lead's surfaces (the HUD text with the message
+// and hint lines it shows, the status line at each phase, the slate and the hover label) as they
+// change, and asks the game to quit when the cycle is over or a step did not come.
+//
+// Runs from a begin-frame callback, before the world ticks; the threats are downed through the
+// cast's death call, as nothing in the scene can be hurt by the lead's input yet.
+class FRBLTakeCycleScript
+{
+public:
+    FRBLTakeCycleScript();
+    ~FRBLTakeCycleScript();
+    FRBLTakeCycleScript(const FRBLTakeCycleScript&) = delete;
+    FRBLTakeCycleScript& operator=(const FRBLTakeCycleScript&) = delete;
+
+    // The cycle played through every step.
+    bool Succeeded() const { return bSucceeded; }
+    // Why it stopped early; empty when it did not.
+    const std::string& GetFailure() const { return Failure; }
+
+private:
+    void OnFrame(float DeltaSeconds);
+    void Step(UWorld& World, ARBLGameMode& GameMode, ARBLPlayerPawn& Pawn, float DeltaSeconds);
+    void Report(UWorld& World, const ARBLGameMode& GameMode, const ARBLPlayerPawn& Pawn);
+    void Print(const UWorld& World, const char* What, const std::string& Text) const;
+    void Next();
+    void Fail(UWorld& World, const std::string& Why);
+    void Finish(UWorld& World);
+
+    FDelegateHandle FrameHook;
+    int32_t Stage = 0;
+    int32_t SubStep = 0;
+    float StageTime = 0.f; // real seconds in the current stage
+    bool bDone = false;
+    bool bSucceeded = false;
+    std::string Failure;
+
+    // What was printed last, so only changes are printed.
+    uint8_t LastPhase = 0xFF;
+    std::string LastHud;
+    std::string LastSlate;
+    std::string LastHover;
+};

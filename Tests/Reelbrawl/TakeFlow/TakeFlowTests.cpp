@@ -1,0 +1,286 @@
+#include "TakeFlowFixture.h"
+
+#include "SceneFlow/RBLGameMode.h"
+#include "SceneFlow/RBLSceneActor.h"
+#include "SceneFlow/RBLTimeSubsystem.h"
+
+#include "Cast/RBLEnemy.h"
+#include "Player/RBLPlayerPawn.h"
+#include "Player/RBLWeaponPickup.h"
+
+#include "Render/TextRenderComponent.h"
+
+#include "Core/FileUtil.h"
+#include "Core/Paths.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr double Frame = 1.0 / 90.0;
+
+class FTakeFlow : public FTakeFlowTest
+{
+protected:
+    // The test stage on its slate, then a take rolled at full motion.
+    void RollTake()
+    {
+        OpenTestStage();
+        HoldFullMotion();
+        Press(false, false, true);
+        ASSERT_EQ(GameMode()->Phase, ERBLPhase::Action);
+    }
+    void KillEveryone()
+    {
+        for (const TWeakObjectPtr<ARBLEnemy>& Enemy : std::vector<TWeakObjectPtr<ARBLEnemy>>(GameMode()->Enemies))
+        {
+            Enemy->Die(FVector(1.0, 0.0, 0.0), 85.f, FName("spine_03"), false, 0.f, true);
+        }
+    }
+    ARBLEnemy* Enemy(const char* Name) const { return Cast<ARBLEnemy>(Piece(Name)); }
+    // Frames until the phase leaves Action.
+    int StepOutOfAction(int MaxFrames)
+    {
+        int Frames = 0;
+        while (GameMode()->Phase == ERBLPhase::Action && Frames < MaxFrames)
+        {
+            Game().Step(1);
+            ++Frames;
+        }
+        return Frames;
+    }
+    // Into the edit through the director's CUT.
+    void EnterEdit()
+    {
+        RollTake();
+        Game().StepSeconds(0.6);
+        Press(false, false, true);
+        ASSERT_EQ(GameMode()->Phase, ERBLPhase::Edit);
+    }
+};
+
+TEST_F(FTakeFlow, StartInTheFirstHalfSecondDoesNothingThenCutsStraightToTheEdit)
+{
+    RollTake();
+    ARBLGameMode* GM = GameMode();
+    Game().StepSeconds(0.3);
+    Press(false, false, true);
+    EXPECT_EQ(GM->Phase, ERBLPhase::Action);
+    EXPECT_EQ(GM->TakeEndKind, 0);
+
+    Game().StepSeconds(0.3);
+    Press(false, false, true);
+    EXPECT_EQ(GM->Phase, ERBLPhase::Edit) << "no Failed phase and no wind-down";
+    EXPECT_EQ(GM->CutReason, "Director called CUT");
+    EXPECT_TRUE(Time()->bFrozen);
+    EXPECT_FALSE(GM->bLastTakeValid);
+}
+
+TEST_F(FTakeFlow, ACutDuringTheShotsWindDownIsIgnored)
+{
+    RollTake();
+    ARBLGameMode* GM = GameMode();
+    Game().StepSeconds(1.0);
+    KillEveryone();
+    Game().Step(1);
+    ASSERT_EQ(GM->TakeEndKind, 1);
+    Game().StepSeconds(0.3);
+    GM->CallCut("The lead was hit", Enemy("Gunman"));
+    EXPECT_EQ(GM->TakeEndKind, 1);
+    EXPECT_EQ(GM->MessageText, "THAT'S THE SHOT!");
+    StepOutOfAction(90 * 6);
+    EXPECT_EQ(GM->Phase, ERBLPhase::Wrapped);
+}
+
+TEST_F(FTakeFlow, TheKillerIsNamedAndMarkedInTheEdit)
+{
+    RollTake();
+    ARBLGameMode* GM = GameMode();
+    ARBLEnemy* Gunman = Enemy("Gunman");
+    Game().StepSeconds(1.0);
+    GM->CallCut("The lead was hit", Gunman);
+    GM->CallCut("Ran out of film", nullptr);
+    EXPECT_EQ(GM->CutLine, "The lead was hit") << "the first cut stands";
+    StepOutOfAction(90 * 6);
+    ASSERT_EQ(GM->Phase, ERBLPhase::Failed);
+    EXPECT_EQ(GM->CutReason, "The lead was hit by GUNMAN");
+    EXPECT_EQ(GM->LastKiller.Get(), Gunman);
+
+    Game().StepSeconds(1.5);
+    ASSERT_EQ(GM->Phase, ERBLPhase::Edit);
+    Press(false, false, false, true, GunmanAim);
+    EXPECT_EQ(GM->Hovered.Get(), Gunman);
+    EXPECT_EQ(Pawn()->HoverLabel->GetText(), "GUNMAN\nLMB: grab + move\nRMB: cut\n(shot you last take)");
+
+    Press(false, false, true);
+    EXPECT_EQ(GM->LastKiller.Get(), nullptr) << "cleared at the next take";
+}
+
+TEST_F(FTakeFlow, ACulpritGoneDuringTheWindDownFailsWithoutAKiller)
+{
+    RollTake();
+    ARBLGameMode* GM = GameMode();
+    Game().StepSeconds(1.0);
+    GM->CallCut("The lead was hit", Enemy("Gunman"));
+    Enemy("Gunman")->Destroy();
+    StepOutOfAction(90 * 6);
+    ASSERT_EQ(GM->Phase, ERBLPhase::Failed);
+    EXPECT_EQ(GM->CutReason, "The lead was hit");
+    EXPECT_EQ(GM->LastKiller.Get(), nullptr);
+}
+
+TEST_F(FTakeFlow, WithAVipOnlyTheVipCounts)
+{
+    OpenTestStage();
+    Enemy("Rifleman")->bVIP = true;
+    HoldFullMotion();
+    Press(false, false, true);
+    ARBLGameMode* GM = GameMode();
+    Game().StepSeconds(0.5);
+    Enemy("Gunman")->Die(FVector::ZeroVector, 85.f, FName("spine_03"), false, 0.f, true);
+    Game().Step(2);
+    EXPECT_EQ(GM->TakeEndKind, 0) << "downing the others does not end it";
+    Enemy("Gunman")->ResetToHome();
+    Enemy("Rifleman")->Die(FVector::ZeroVector, 85.f, FName("spine_03"), false, 0.f, true);
+    Game().Step(1);
+    EXPECT_EQ(GM->TakeEndKind, 1) << "the VIP down ends it with the gunman standing";
+}
+
+TEST_F(FTakeFlow, ATumblingItemKeepsTheWindDownGoingUntilItFallsAway)
+{
+    RollTake();
+    ARBLGameMode* GM = GameMode();
+    ARBLWeaponPickup* Pistol = Cast<ARBLWeaponPickup>(Piece("Pistol"));
+    ASSERT_NE(Pistol, nullptr);
+    Game().StepSeconds(0.5);
+    KillEveryone();
+    Pistol->bTumbling = true;
+    int Frames = StepOutOfAction(90 * 6);
+    EXPECT_EQ(GM->Phase, ERBLPhase::Wrapped);
+    EXPECT_NEAR(Frames * Frame, 5.0 + Frame, 1.5 * Frame) << "at most 5 s";
+
+    // The same on the next take, but the item drops more than 700 cm below the mark after 2 s.
+    GM->Phase = ERBLPhase::Slate;
+    Press(false, false, true);
+    ASSERT_EQ(GM->Phase, ERBLPhase::Action);
+    KillEveryone();
+    Pistol->bTumbling = true;
+    Game().StepSeconds(2.0);
+    Pistol->SetActorLocation(GM->StartMark.GetLocation() - FVector(0.0, 0.0, 701.0));
+    Frames = StepOutOfAction(90 * 6);
+    EXPECT_EQ(GM->Phase, ERBLPhase::Wrapped);
+    EXPECT_NEAR(Frames * Frame, 0.5, 2.5 * Frame) << "0.5 s of quiet once it no longer counts";
+}
+
+TEST_F(FTakeFlow, StartSkipsTheWindDownOnlyAfterFourTenths)
+{
+    RollTake();
+    ARBLGameMode* GM = GameMode();
+    ARBLWeaponPickup* Pistol = Cast<ARBLWeaponPickup>(Piece("Pistol"));
+    Game().StepSeconds(0.7);
+    Pistol->bTumbling = true;
+    GM->CallCut("The lead was hit", nullptr);
+    Game().StepSeconds(0.2);
+    Press(false, false, true);
+    EXPECT_EQ(GM->Phase, ERBLPhase::Action) << "too early to skip";
+    Game().StepSeconds(0.3);
+    Press(false, false, true);
+    EXPECT_EQ(GM->Phase, ERBLPhase::Failed);
+    EXPECT_LT(GM->WrapUpTime, 1.f);
+}
+
+TEST_F(FTakeFlow, CutAndRestoreCostNothingButUndoWalksBackThroughBoth)
+{
+    EnterEdit();
+    ARBLGameMode* GM = GameMode();
+    ARBLSceneActor* Crate = Piece("Crate");
+    Press(false, true, false, true, CrateAim);
+    Press(false, true, false, true, CrateAim);
+    EXPECT_FALSE(Crate->bCut);
+    EXPECT_EQ(GM->CountEditsUsed(), 0);
+    EXPECT_EQ(GM->EditUndo.size(), 2u);
+    EXPECT_TRUE(GM->UndoLastEdit());
+    EXPECT_TRUE(Crate->bCut);
+    EXPECT_TRUE(GM->UndoLastEdit());
+    EXPECT_FALSE(Crate->bCut);
+    EXPECT_FALSE(GM->UndoLastEdit());
+    EXPECT_EQ(GM->HintText, "Nothing to undo");
+}
+
+TEST_F(FTakeFlow, ResetPutsTheScriptBackAndEmptiesTheUndoStack)
+{
+    EnterEdit();
+    ARBLGameMode* GM = GameMode();
+    ARBLSceneActor* Crate = Piece("Crate");
+    ARBLSceneActor* Table = Piece("Table");
+    ARBLSceneActor* Bottle = Piece("Bottle");
+    ASSERT_TRUE(GM->ApplyCutEdit(Crate));
+    ASSERT_TRUE(GM->ApplyMoveEdit(Table, FTransform(FVector(700.0, 0.0, 40.0))));
+    ASSERT_TRUE(GM->ApplyCutEdit(Bottle)) << "restoring a piece the script cut";
+    EXPECT_EQ(GM->CountEditsUsed(), 3);
+    EXPECT_FALSE(GM->ApplyMoveEdit(Piece("GlassPane"), FTransform(FVector(0.0)))) << "not movable";
+
+    GM->ResetScene();
+    EXPECT_FALSE(Crate->bCut);
+    EXPECT_TRUE(Bottle->bCut);
+    EXPECT_FALSE(Table->bMoved);
+    EXPECT_TRUE(Table->GetActorLocation().Equals(FVector(600.0, 160.0, 40.0), 1e-6));
+    EXPECT_EQ(GM->CountEditsUsed(), 0);
+    EXPECT_TRUE(GM->EditUndo.empty());
+    EXPECT_EQ(GM->HintText, "Scene reset to the original script");
+    EXPECT_FALSE(GM->UndoLastEdit());
+    EXPECT_EQ(GM->HintText, "Nothing to undo");
+}
+
+TEST_F(FTakeFlow, ACarryReleasedOverTheBudgetGoesBackExactly)
+{
+    EnterEdit();
+    ARBLGameMode* GM = GameMode();
+    for (const char* Name : {"Crate", "GlassPane", "Barrel"})
+    {
+        ASSERT_TRUE(GM->ApplyCutEdit(Piece(Name))) << Name;
+    }
+    ARBLSceneActor* Table = Piece("Table");
+    const FTransform Start = Table->HomeTransform;
+    const FVector OnTable = TableAim;
+    Hold(true, false, false, true, OnTable);
+    Hold(true, false, false, true, OnTable);
+    ASSERT_EQ(GM->Grabbed.Get(), Table);
+    for (int Step = 0; Step < 90; ++Step)
+    {
+        Hold(true, false, false, true, FVector(900.0, 0.0, 40.0));
+    }
+    EXPECT_TRUE(Table->bMoved);
+    Hold(false, false, false, true, FVector(900.0, 0.0, 40.0));
+    Hold(false, false, false);
+    EXPECT_EQ(GM->Grabbed.Get(), nullptr);
+    EXPECT_FALSE(Table->bMoved);
+    EXPECT_TRUE(Table->HomeTransform.GetLocation().Equals(Start.GetLocation(), 0.0));
+    EXPECT_EQ(GM->EditUndo.size(), 3u);
+    EXPECT_EQ(GM->HintText, "Out of edits - undo one first");
+}
+
+TEST_F(FTakeFlow, WrapWritesTheSummaryAndASecondWrapReplacesIt)
+{
+    RollTake();
+    ARBLGameMode* GM = GameMode();
+    KillEveryone();
+    StepOutOfAction(90 * 6);
+    ASSERT_EQ(GM->Phase, ERBLPhase::Wrapped);
+    GM->Phase = ERBLPhase::Slate;
+    Press(false, false, true);
+    Game().StepSeconds(0.5);
+    KillEveryone();
+    StepOutOfAction(90 * 6);
+    ASSERT_EQ(GM->Phase, ERBLPhase::Wrapped);
+    std::string Text;
+    ASSERT_TRUE(FFileUtil::LoadFileToString(
+        FPaths::Combine(FPaths::ProjectSavedDir(), "Takes", "Scene01_L_TestStage_Locked.json"), Text));
+    EXPECT_NE(Text.find("\"take\": 2,"), std::string::npos);
+    EXPECT_NE(Text.find("\"edits\": [\n\n  ]"), std::string::npos);
+    EXPECT_EQ(FFileUtil::ListFiles(FPaths::Combine(FPaths::ProjectSavedDir(), "Takes")).size(), 1u);
+}
+} // namespace
