@@ -15,6 +15,6 @@ struct FRBLEditUndo
     TWeakObjectPtr<ARBLSceneActor> Actor;
     FTransform PreviousHome = FTransform::Identity;
     bool bPreviousCut = false;
-    int32_t ToolIndex = -1;    // -1: a director's edit; else the run tool whose use this undoes
+    int32_t ToolIndex = -1;   // -1: a director's edit; else the run tool whose use this undoes
     uint8_t bToolApplied = 0; // tool state to restore when ToolIndex is not -1
 };

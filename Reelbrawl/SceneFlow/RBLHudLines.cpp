@@ -101,14 +101,15 @@ FRBLHudLines RBLComposeHudLines(const FRBLHudState& State)
         }
         Out.Colour = Amber;
         Out.Status = FStringUtil::Printf("EDIT   %d / %d used", State.EditsUsed, State.EditBudget);
-        Out.HudHeight = !State.bVRPlay ? EditHeightFlat : (State.bGeneratedLevel ? EditHeightVRGenerated : EditHeightVR);
+        Out.HudHeight =
+            !State.bVRPlay ? EditHeightFlat : (State.bGeneratedLevel ? EditHeightVRGenerated : EditHeightVR);
         break;
     case ERBLPhase::Wrapped:
         if (State.PhaseTimer > 0.f)
         {
             Out.Main = "TAKE COMPLETE";
-            Out.Sub = RBLWrapStars(State.LastTakeEdits) +
-                      FStringUtil::Printf("\n%d director edits", State.LastTakeEdits);
+            Out.Sub =
+                RBLWrapStars(State.LastTakeEdits) + FStringUtil::Printf("\n%d director edits", State.LastTakeEdits);
             if (State.bGeneratedLevel)
             {
                 Out.Sub += "\n" + State.SetupResultText;
@@ -121,9 +122,9 @@ FRBLHudLines RBLComposeHudLines(const FRBLHudState& State)
         }
         else
         {
-            Out.Status = FStringUtil::Printf("THAT'S A WRAP!   TAKE %d   %.1fs   %d KILLS   %d EDITS",
-                                             State.LastTakeNumber, State.LastTakeSeconds, State.LastTakeKills,
-                                             State.LastTakeEdits);
+            Out.Status =
+                FStringUtil::Printf("THAT'S A WRAP!   TAKE %d   %.1fs   %d KILLS   %d EDITS", State.LastTakeNumber,
+                                    State.LastTakeSeconds, State.LastTakeKills, State.LastTakeEdits);
         }
         break;
     case ERBLPhase::Cutting:

@@ -23,7 +23,7 @@ struct FRBLHudState
     float HintSeconds = 0.f; // shown while above 0
     std::string CutReason;
     int32_t TakeNumber = 0;
-    float FilmTime = 0.f;    // scaled seconds used
+    float FilmTime = 0.f; // scaled seconds used
     float FilmSeconds = 60.f;
     int32_t LastTakeNumber = 0;
     float LastTakeSeconds = 0.f;

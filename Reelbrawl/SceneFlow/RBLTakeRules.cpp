@@ -14,12 +14,12 @@ constexpr float WindDownShortest = 1.2f;
 constexpr float WindDownQuiet = 0.5f;
 
 constexpr double PickRayLength = 14000.0;
-constexpr double PickGrowth = 6.0;         // cm on every side
-constexpr double NearMissShare = 0.01;     // of the distance along the ray
-constexpr double CarryFarthest = 2500.0;   // cm along the ray
-constexpr float CarryDownward = -0.03f;    // the ray must point below this
+constexpr double PickGrowth = 6.0;       // cm on every side
+constexpr double NearMissShare = 0.01;   // of the distance along the ray
+constexpr double CarryFarthest = 2500.0; // cm along the ray
+constexpr float CarryDownward = -0.03f;  // the ray must point below this
 constexpr float CarryEaseSpeed = 5.f;
-constexpr double CarryFollowRate = 2.2;    // 1/s of the horizontal distance
+constexpr double CarryFollowRate = 2.2; // 1/s of the horizontal distance
 constexpr float TurnDeadZone = 0.45f;
 constexpr float TurnAxisMost = 1.5f;
 constexpr float TurnDegreesPerSecond = 55.f;
@@ -115,9 +115,8 @@ ERBLPickResult RBLPickTest(const FVector& Origin, const FVector& Dir, const FBox
     return ERBLPickResult::Miss;
 }
 
-std::string RBLComposeHoverLabel(const std::string& DisplayName, const std::string& EditHint, bool bCut,
-                                 bool bMovable, bool bCuttable, const std::string& ToolTitle, bool bLastKiller,
-                                 bool bVRPlay)
+std::string RBLComposeHoverLabel(const std::string& DisplayName, const std::string& EditHint, bool bCut, bool bMovable,
+                                 bool bCuttable, const std::string& ToolTitle, bool bLastKiller, bool bVRPlay)
 {
     const char* Trigger = bVRPlay ? "Trigger:" : "LMB:";
     const char* Grip = bVRPlay ? "Grip:" : "RMB:";
@@ -169,9 +168,8 @@ void RBLCarryStep(FRBLCarryFrame& Frame)
         const double Distance = Flat.Size2D();
         if (Distance > 0.0)
         {
-            const double Step =
-                std::min(FMath::Clamp(CarryFollowRate * Distance, 0.0, static_cast<double>(RBLMaxCarrySpeed)) * Dt,
-                         Distance);
+            const double Step = std::min(
+                FMath::Clamp(CarryFollowRate * Distance, 0.0, static_cast<double>(RBLMaxCarrySpeed)) * Dt, Distance);
             Frame.HomeLocation += Flat * (Step / Distance);
         }
     }

@@ -38,9 +38,8 @@ ERBLPickResult RBLPickTest(const FVector& Origin, const FVector& Dir, const FBox
 
 // The hover label of a piece in the edit. bVRPlay picks the prompt words ("Trigger:"/"Grip:" in VR,
 // "LMB:"/"RMB:" on a flat screen); an empty ToolTitle means no armed run tool targets the piece.
-std::string RBLComposeHoverLabel(const std::string& DisplayName, const std::string& EditHint, bool bCut,
-                                 bool bMovable, bool bCuttable, const std::string& ToolTitle, bool bLastKiller,
-                                 bool bVRPlay);
+std::string RBLComposeHoverLabel(const std::string& DisplayName, const std::string& EditHint, bool bCut, bool bMovable,
+                                 bool bCuttable, const std::string& ToolTitle, bool bLastKiller, bool bVRPlay);
 
 // One frame of carrying a piece along the pointer ray.
 struct FRBLCarryFrame
