@@ -52,10 +52,14 @@ void ARBLGameMode::RecordLeadSample(ARBLPlayerPawn* Pawn)
     Sample.TimeScale = Time ? Time->TimeScale : 1.f;
     if (Pawn)
     {
-        // The pawn's head, view and hand queries are not built yet: the pawn's own place and
-        // heading stand in for its head and view, and both hands read as open and empty.
-        Sample.Head = Pawn->GetActorLocation();
-        Sample.ViewYaw = static_cast<float>(Pawn->GetActorRotation().Yaw);
+        Sample.Head = Pawn->GetHeadLocation();
+        Sample.ViewYaw = Pawn->GetViewYaw();
+        for (int32_t Hand = 0; Hand < 2; ++Hand)
+        {
+            // The pawn's hand snapshot is not built yet: both hands read as open, with the
+            // default place and rotation.
+            Sample.HandWeapon[Hand] = static_cast<uint8_t>(Pawn->Hands[Hand].WeaponKind);
+        }
     }
 
     std::vector<FRBLLeadSample>& Track = LiveLog.LeadTrack;

@@ -5,6 +5,7 @@
 #include "SceneFlow/RBLTimeSubsystem.h"
 
 #include "Player/RBLPlayerPawn.h"
+#include "Player/RBLWeapon.h"
 
 #include "World/StaticMeshActor.h"
 #include "World/World.h"
@@ -84,33 +85,43 @@ TEST_F(TakeLog, CloseLeadSamplesMergeKeepingTheEarlierTime)
         GM.FilmTime = 0.f;
         Lead->SetActorLocation(FVector(0.0, 0.0, 100.0));
         GM.RecordLeadSample(Lead);
+        const FVector FirstHead = Lead->GetHeadLocation();
         GM.FilmTime = Case.Gap;
         Lead->SetActorLocation(FVector(50.0, 0.0, 100.0));
+        const FVector SecondHead = Lead->GetHeadLocation();
+        ASSERT_NE(FirstHead, SecondHead);
         GM.RecordLeadSample(Lead);
 
         ASSERT_EQ(GM.LiveLog.LeadTrack.size(), Case.Samples);
         const FRBLLeadSample& Last = GM.LiveLog.LeadTrack.back();
-        EXPECT_EQ(Last.Head, FVector(50.0, 0.0, 100.0)) << "the newest pose wins";
+        EXPECT_EQ(Last.Head, SecondHead) << "the newest pose wins";
+        EXPECT_EQ(GM.LiveLog.LeadTrack.front().Head, Case.Samples == 1 ? SecondHead : FirstHead);
         EXPECT_EQ(Last.FilmTime, Case.Samples == 1 ? 0.f : Case.Gap);
     }
 }
 
-TEST_F(TakeLog, LeadSamplesTakeTheTimeScaleAndDefaultHands)
+TEST_F(TakeLog, LeadSamplesTakeTheHeadViewTimeScaleAndWeapons)
 {
     ARBLGameMode& GM = *GameMode();
     URBLTimeSubsystem* Time = URBLTimeSubsystem::Get(GetWorld());
     ASSERT_NE(Time, nullptr);
     Time->TimeScale = 0.35f;
-    GM.RecordLeadSample(RBLGetPlayerPawn(GetWorld()));
+    ARBLPlayerPawn* Lead = RBLGetPlayerPawn(GetWorld());
+    ASSERT_NE(Lead, nullptr);
+    Lead->Hands[1].WeaponKind = ERBLWeapon::Shotgun;
+    GM.RecordLeadSample(Lead);
     ASSERT_EQ(GM.LiveLog.LeadTrack.size(), 1u);
     const FRBLLeadSample& Sample = GM.LiveLog.LeadTrack[0];
     EXPECT_EQ(Sample.FilmTime, 2.5f);
     EXPECT_EQ(Sample.TimeScale, 0.35f);
+    EXPECT_EQ(Sample.Head, Lead->GetHeadLocation());
+    EXPECT_EQ(Sample.ViewYaw, Lead->GetViewYaw());
+    EXPECT_EQ(Sample.HandWeapon[0], static_cast<uint8_t>(ERBLWeapon::None));
+    EXPECT_EQ(Sample.HandWeapon[1], static_cast<uint8_t>(ERBLWeapon::Shotgun));
     for (int Hand = 0; Hand < 2; ++Hand)
     {
         EXPECT_EQ(Sample.HandLocation[Hand], FVector::ZeroVector);
         EXPECT_EQ(Sample.HandRotation[Hand], FQuat::Identity);
         EXPECT_EQ(Sample.HandState[Hand], 0);
-        EXPECT_EQ(Sample.HandWeapon[Hand], 0);
     }
 }
