@@ -58,9 +58,9 @@ struct FRBLHandRig
     std::vector<FRBLPoseBone> PoseBones;
     FQuat RefRotation = FQuat::Identity; // the hand's reference frame in the mesh's component space
     FVector RefWrist = FVector::ZeroVector;
-    float RefHandLength = 9.f; // wrist to the middle finger's first bone, at least 0.01 cm
-    float TrackedSign = 1.f;   // mirror sign of hand tracking, +1 or -1
-    bool bTrackedHand = false; // a bare tracked hand rather than a controller
+    float RefHandLength = 9.f;                       // wrist to the middle finger's first bone, at least 0.01 cm
+    float TrackedSign = 1.f;                         // mirror sign of hand tracking, +1 or -1
+    bool bTrackedHand = false;                       // a bare tracked hand rather than a controller
     FTransform RestTransform = FTransform::Identity; // HandMesh relative to its parent at rest
     FTransform GripOffset = FTransform::Identity;    // HandMesh inside the grip frame (controller mode)
     bool bPoseDirty = true;

@@ -30,8 +30,8 @@
 #include "World/StaticMesh.h"
 #include "World/StaticMeshComponent.h"
 
-#include "Core/Matrix.h"
 #include "Core/MathUtil.h"
+#include "Core/Matrix.h"
 
 #include <string>
 
@@ -213,9 +213,8 @@ ARBLPlayerPawn::ARBLPlayerPawn()
     const char* const EditLabels[2] = {"UNDO", "RESET SCENE"};
     for (int32_t Index = 0; Index < 2; ++Index)
     {
-        UTextRenderComponent* Button =
-            MakeTextComponent(("EditButton" + std::string(EditNames[Index])).c_str(), 5.f, EHTA_Center,
-                              EVRTA_TextCenter);
+        UTextRenderComponent* Button = MakeTextComponent(("EditButton" + std::string(EditNames[Index])).c_str(), 5.f,
+                                                         EHTA_Center, EVRTA_TextCenter);
         Button->SetupAttachment(Body);
         Button->SetAbsolute(true, true, false);
         Button->SetText(EditLabels[Index]);
@@ -361,8 +360,8 @@ UTextRenderComponent* ARBLPlayerPawn::MakeTextComponent(const char* Name, float 
     return Text;
 }
 
-UStaticMeshComponent* ARBLPlayerPawn::MakeMeshChild(const std::string& Name, USceneComponent* Parent,
-                                                    UStaticMesh* Mesh, UMaterialInterface* Material)
+UStaticMeshComponent* ARBLPlayerPawn::MakeMeshChild(const std::string& Name, USceneComponent* Parent, UStaticMesh* Mesh,
+                                                    UMaterialInterface* Material)
 {
     UStaticMeshComponent* Component = CreateDefaultSubobject<UStaticMeshComponent>(FName(Name));
     Component->SetupAttachment(Parent);
@@ -424,8 +423,8 @@ void ARBLPlayerPawn::BeginPlay()
         RBLApplySignPlate(Sign, ERBLSignStyle::Button, ButtonWidths[Index], 9.5f);
         if (auto* MID = dynamic_cast<UMaterialInstanceDynamic*>(Sign->GetMaterial(0)))
         {
-            MID->SetVectorParameterValue(
-                "Icon", FLinearColor(7.2f - ButtonWidths[Index] / 2.f, 0.f, 5.4f, ButtonIcons[Index]));
+            MID->SetVectorParameterValue("Icon",
+                                         FLinearColor(7.2f - ButtonWidths[Index] / 2.f, 0.f, 5.4f, ButtonIcons[Index]));
         }
     }
 
@@ -443,8 +442,7 @@ void ARBLPlayerPawn::BeginPlay()
     for (UProceduralMeshComponent* Heart : Hearts)
     {
         BuildHeartMesh(Heart, 0);
-        UMaterialInstanceDynamic* MID =
-            HeartMaterial ? UMaterialInstanceDynamic::Create(HeartMaterial, this) : nullptr;
+        UMaterialInstanceDynamic* MID = HeartMaterial ? UMaterialInstanceDynamic::Create(HeartMaterial, this) : nullptr;
         if (MID)
         {
             Heart->SetMaterial(0, MID);
@@ -462,8 +460,7 @@ void ARBLPlayerPawn::BeginPlay()
 
     for (int32_t Index = 0; Index < 2; ++Index)
     {
-        LogoMIDs[Index] =
-            LogoMaterials[Index] ? UMaterialInstanceDynamic::Create(LogoMaterials[Index], this) : nullptr;
+        LogoMIDs[Index] = LogoMaterials[Index] ? UMaterialInstanceDynamic::Create(LogoMaterials[Index], this) : nullptr;
     }
     MonitorMID = MonitorPlane->CreateDynamicMaterialInstance(0);
 
@@ -534,8 +531,8 @@ void ARBLPlayerPawn::SetUpFlatScreen()
                               {"FlatScreenStatus", FVector(-0.4, 0.0, 0.0), 120.f, 6.5f}};
     for (const FPlate& Plate : Plates)
     {
-        UStaticMeshComponent* Mesh = NewObject<UStaticMeshComponent>(this, StaticClass<UStaticMeshComponent>(),
-                                                                     FName(Plate.Name));
+        UStaticMeshComponent* Mesh =
+            NewObject<UStaticMeshComponent>(this, StaticClass<UStaticMeshComponent>(), FName(Plate.Name));
         Mesh->SetStaticMesh(PawnAssets().Plane);
         NoCollisionNoShadow(Mesh);
         Mesh->AttachToComponent(StatusText, FAttachmentTransformRules::KeepRelativeTransform);
@@ -553,7 +550,8 @@ void ARBLPlayerPawn::SetUpFlatScreen()
 
     if (auto* Reticle = dynamic_cast<UStaticMeshComponent*>(Crosshair->GetChildComponent(0)))
     {
-        Reticle->SetMaterial(0, ConstructorHelpers::FObjectFinder<UMaterialInterface>(RBLPawnAssetPaths::Reticle).Object);
+        Reticle->SetMaterial(0,
+                             ConstructorHelpers::FObjectFinder<UMaterialInterface>(RBLPawnAssetPaths::Reticle).Object);
     }
     Crosshair->SetVisibility(true, true);
 
@@ -581,7 +579,8 @@ void ARBLPlayerPawn::UpdateHitCapsule()
 {
     const USceneComponent* Root = GetRootComponent();
     const float RootZ = Root ? static_cast<float>(Root->GetComponentLocation().Z) : 0.f;
-    const float Floor = RootZ - static_cast<float>(Body->GetComponentScale().Z) * Body->GetUnscaledCapsuleHalfHeight() - 2.f;
+    const float Floor =
+        RootZ - static_cast<float>(Body->GetComponentScale().Z) * Body->GetUnscaledCapsuleHalfHeight() - 2.f;
     const FVector Head = Camera->GetComponentLocation();
     const float HalfHeight = FMath::Max((static_cast<float>(Head.Z) + 8.f - Floor) * 0.5f, 22.f);
     if (FMath::Abs(HitCapsule->GetUnscaledCapsuleHalfHeight() - HalfHeight) > 0.1f)

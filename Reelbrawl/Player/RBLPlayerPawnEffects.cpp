@@ -72,8 +72,8 @@ FVector ARBLPlayerPawn::ComputeShakeOffset(double Time, float Scale) const
         {
             continue;
         }
-        const float E = FMath::Sin(FMath::FLOAT_PI * T / D) * (1.f - T / D) * ShakeStrength[Channel] *
-                        ShakeAmplitude[Channel];
+        const float E =
+            FMath::Sin(FMath::FLOAT_PI * T / D) * (1.f - T / D) * ShakeStrength[Channel] * ShakeAmplitude[Channel];
         X += FMath::Sin(71.f * T) * E;
         Y += FMath::Sin(53.f * T + 1.3f) * E;
         Z += FMath::Sin(89.f * T + 2.1f) * E;

@@ -13,8 +13,8 @@
 #include "World/MaterialInstanceDynamic.h"
 #include "World/StaticMeshComponent.h"
 
-#include "Core/Matrix.h"
 #include "Core/MathUtil.h"
+#include "Core/Matrix.h"
 #include "Core/StringUtil.h"
 
 #include <cmath>
@@ -190,12 +190,11 @@ void ARBLPlayerPawn::UpdateHudPlacement(float DeltaSeconds)
     const FVector Head = Camera->GetComponentLocation();
     if (bVRPlay)
     {
-        const FVector Target = Head + YawDirection(Camera->GetComponentRotation().Yaw) * 230.0 +
-                               FVector(0.0, 0.0, HudHeightShown + 5.f);
+        const FVector Target =
+            Head + YawDirection(Camera->GetComponentRotation().Yaw) * 230.0 + FVector(0.0, 0.0, HudHeightShown + 5.f);
         const FVector Current = HudMain->GetComponentLocation();
-        const FVector Next = FVector::Dist(Current, Target) > 600.0
-                                 ? Target
-                                 : FMath::VInterpTo(Current, Target, DeltaSeconds, 3.5f);
+        const FVector Next =
+            FVector::Dist(Current, Target) > 600.0 ? Target : FMath::VInterpTo(Current, Target, DeltaSeconds, 3.5f);
         const FRotator Facing = (Head - Next).Rotation();
         HudMain->SetWorldLocationAndRotation(Next, FRotator(Facing.Pitch, Facing.Yaw, 0.0));
     }
@@ -286,8 +285,7 @@ void ARBLPlayerPawn::ShowEditButtons(bool bShow)
         for (int32_t Index = 0; Index < 2; ++Index)
         {
             const FVector Place = Head + Forward * 78.0 + Right * 60.0 - FVector(0.0, 0.0, 6.0 + 13.0 * Index);
-            EditButtons[Index]->SetWorldLocationAndRotation(Place,
-                                                            FRotator(0.0, (Head - Place).Rotation().Yaw, 0.0));
+            EditButtons[Index]->SetWorldLocationAndRotation(Place, FRotator(0.0, (Head - Place).Rotation().Yaw, 0.0));
         }
     }
     bEditButtonsShown = bShow;

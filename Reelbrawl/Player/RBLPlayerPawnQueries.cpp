@@ -162,8 +162,8 @@ void ARBLPlayerPawn::ResetForTake(const FTransform& Start)
 
     const FVector Mark = Start.GetLocation();
     const double Lift = Body->GetComponentScale().Z * Body->GetUnscaledCapsuleHalfHeight() + 2.0;
-    SetActorLocationAndRotation(FVector(Mark.X, Mark.Y, Mark.Z + Lift), FRotator(0.0, Start.Rotator().Yaw, 0.0),
-                                false, nullptr, ETeleportType::TeleportPhysics);
+    SetActorLocationAndRotation(FVector(Mark.X, Mark.Y, Mark.Z + Lift), FRotator(0.0, Start.Rotator().Yaw, 0.0), false,
+                                nullptr, ETeleportType::TeleportPhysics);
     if (bVRPlay)
     {
         // The player's head, wherever it is in the room, goes onto the mark looking along it.

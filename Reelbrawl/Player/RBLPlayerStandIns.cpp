@@ -72,13 +72,13 @@ void RegisterVignette()
                            "    float D = length(S.UV - vec2(0.5)) / 0.11;\n"
                            "    S.BaseColor = vec3(0.0);\n"
                            "    S.Emissive = V_Color.rgb;\n"
-                           "    S.Opacity = clamp(S_Opacity * 2.0 * smoothstep(0.3, 1.15, D), 0.0, 1.0);\n"
+                           "    S.Opacity = clamp(S_Opacity * 2.0 * smoothstep(0.5, 1.3, D), 0.0, 1.0);\n"
                            "}\n";
     Shader.Vectors.push_back({"Color", {0.6f, 0.f, 0.02f, 1.f}});
     Shader.Scalars.push_back({"Opacity", {0.f, 0.f, 0.f, 0.f}});
     FMaterialShaderRegistry::Register("RBLVignette", Shader);
-    if (UMaterial* Material = MakeMaterial(P::Vignette, BLEND_Translucent, MSM_Unlit,
-                                           FLinearColor(0.6f, 0.f, 0.02f, 1.f), "RBLVignette"))
+    if (UMaterial* Material =
+            MakeMaterial(P::Vignette, BLEND_Translucent, MSM_Unlit, FLinearColor(0.6f, 0.f, 0.02f, 1.f), "RBLVignette"))
     {
         Material->SetScalarParameterDefault("Opacity", 0.f);
     }
@@ -107,10 +107,32 @@ void RegisterReticle()
     }
 }
 
-// The film monitor shows its "Screen" texture unlit.
+// A picture drawn by the renderer, shown unlit on a plane of the view: a render target's rows run
+// bottom up, and so does the planes' second texture coordinate, so the picture is read turned over.
+void RegisterPictureShader(const char* ShaderName, const char* Texture)
+{
+    FMaterialShaderDesc Shader;
+    const std::string Sampler = std::string("T_") + Texture;
+    Shader.SurfaceSource = "void RBLSurface(inout FSurface S)\n"
+                           "{\n"
+                           "    vec4 C = texture(" +
+                           Sampler +
+                           ", vec2(S.UV.x, 1.0 - S.UV.y));\n"
+                           "    S.BaseColor = vec3(0.0);\n"
+                           "    S.Emissive = C.rgb * V_Color.rgb;\n"
+                           "    S.Opacity = S_Opacity * C.a;\n"
+                           "}\n";
+    Shader.Vectors.push_back({"Color", {1.f, 1.f, 1.f, 1.f}});
+    Shader.Scalars.push_back({"Opacity", {1.f, 0.f, 0.f, 0.f}});
+    Shader.Textures.push_back(Texture);
+    FMaterialShaderRegistry::Register(ShaderName, Shader);
+}
+
+// The film monitor shows its "Screen" texture.
 void RegisterMonitor()
 {
-    MakeMaterial(P::Monitor, BLEND_Opaque, MSM_Unlit, FLinearColor(1.f, 1.f, 1.f, 1.f));
+    RegisterPictureShader("RBLMonitorScreen", "Screen");
+    MakeMaterial(P::Monitor, BLEND_Opaque, MSM_Unlit, FLinearColor(1.f, 1.f, 1.f, 1.f), "RBLMonitorScreen");
 }
 
 // A logo card: the name drawn from text on a dark card, faded by "Opacity".
@@ -158,7 +180,9 @@ void RegisterLogo(const char* MaterialPath, const char* TexturePath, int32_t Wid
             UKismetRenderingLibrary::EndDrawCanvasToRenderTarget(nullptr, Context);
         }
     }
-    if (UMaterial* Material = MakeMaterial(MaterialPath, BLEND_Translucent, MSM_Unlit, FLinearColor(1.f, 1.f, 1.f, 1.f)))
+    RegisterPictureShader("RBLLogoCard", "Texture");
+    if (UMaterial* Material =
+            MakeMaterial(MaterialPath, BLEND_Translucent, MSM_Unlit, FLinearColor(1.f, 1.f, 1.f, 1.f), "RBLLogoCard"))
     {
         Material->SetScalarParameterDefault("Opacity", 1.f);
         Material->SetTextureParameterDefault("Texture", Card);

@@ -3,8 +3,8 @@
 #include "World/SkeletalMesh.h"
 #include "World/StaticMesh.h"
 
-#include "Core/Matrix.h"
 #include "Core/MathUtil.h"
+#include "Core/Matrix.h"
 
 #include <cmath>
 

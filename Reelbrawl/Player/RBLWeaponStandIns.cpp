@@ -172,8 +172,7 @@ void BuildItem(ERBLWeapon Kind, FRBLStandInMeshBuilder& B)
 
 void RBLRegisterWeaponStandIns()
 {
-    UMaterial* GunMetal =
-        FAssetRegistry::CreateAsset<UMaterial>("/Game/RBL/Materials/M_RBL_GunMetal.M_RBL_GunMetal");
+    UMaterial* GunMetal = FAssetRegistry::CreateAsset<UMaterial>("/Game/RBL/Materials/M_RBL_GunMetal.M_RBL_GunMetal");
     if (GunMetal)
     {
         GunMetal->SetVectorParameterDefault("Color", FLinearColor(0.045f, 0.047f, 0.052f, 1.f));
