@@ -3,12 +3,19 @@
 #include "SceneFlow/RBLGameMode.h"
 #include "SceneFlow/RBLStatics.h"
 #include "SceneFlow/RBLTimeSubsystem.h"
+#include "Takes/RBLRecordedSound.h"
+#include "Takes/RBLTakeCache.h"
 
 #include "Player/RBLPlayerPawn.h"
 #include "Player/RBLWeapon.h"
 
+#include "Audio/SoundWave.h"
+
+#include "World/AssetRegistry.h"
 #include "World/StaticMeshActor.h"
 #include "World/World.h"
+
+#include <algorithm>
 
 class TakeLog : public FTakeTest
 {
@@ -124,4 +131,34 @@ TEST_F(TakeLog, LeadSamplesTakeTheHeadViewTimeScaleAndWeapons)
         EXPECT_EQ(Sample.HandRotation[Hand], FQuat::Identity);
         EXPECT_EQ(Sample.HandState[Hand], 0);
     }
+}
+
+TEST_F(TakeLog, PositionalSoundsAreNotedOnlyWhileATakeRecords)
+{
+    ARBLGameMode& GM = *GameMode();
+    ARBLTakeCache& TakeCache = *Cache();
+    USoundWave* Bang = FAssetRegistry::CreateAsset<USoundWave>("/Game/Test/S_LogBang.S_LogBang");
+    TakeCache.StartRecording();
+    RBLPlaySoundAtLocationRecorded(GetWorld(), Bang, FVector(1.0, 2.0, 3.0), 0.7f, 1.2f);
+    RBLPlaySoundAtLocationRecorded(GetWorld(), Bang, FVector(4.0, 5.0, 6.0), 1.f, 1.f);
+    RBLPlaySoundAtLocationRecorded(GetWorld(), nullptr, FVector(4.0, 5.0, 6.0), 1.f, 1.f);
+    const std::vector<FRBLTakeSound>& Sounds = TakeCache.GetTakeData().Sounds;
+    ASSERT_EQ(Sounds.size(), 2u);
+    EXPECT_EQ(Sounds[0].Time, 2.5f);
+    EXPECT_EQ(Sounds[0].Sound, Bang);
+    EXPECT_EQ(Sounds[0].Location, FVector(1.0, 2.0, 3.0));
+    EXPECT_EQ(Sounds[0].Volume, 0.7f);
+    EXPECT_EQ(Sounds[0].Pitch, 1.2f);
+    // The same sound twice is retained once.
+    EXPECT_EQ(std::count(TakeCache.Retained.begin(), TakeCache.Retained.end(), Bang), 1);
+
+    for (const ERBLPhase Phase : {ERBLPhase::Wrapped, ERBLPhase::Edit, ERBLPhase::Cutting})
+    {
+        GM.Phase = Phase;
+        RBLPlaySoundAtLocationRecorded(GetWorld(), Bang, FVector::ZeroVector, 1.f, 1.f);
+    }
+    GM.Phase = ERBLPhase::Action;
+    TakeCache.GetTakeData().bRecording = false;
+    RBLPlaySoundAtLocationRecorded(GetWorld(), Bang, FVector::ZeroVector, 1.f, 1.f);
+    EXPECT_EQ(Sounds.size(), 2u);
 }
