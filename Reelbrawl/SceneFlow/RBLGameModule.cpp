@@ -9,12 +9,15 @@
 
 #include "Cast/RBLDrone.h"
 #include "Cast/RBLEnemy.h"
+#include "Locations/RBLSetInfo.h"
 #include "Player/RBLPlayerPawn.h"
 #include "Player/RBLPlayerStandIns.h"
 #include "Player/RBLProjectile.h"
 #include "Player/RBLShellPool.h"
 #include "Player/RBLWeapon.h"
 #include "Player/RBLWeaponPickup.h"
+#include "Runs/RBLRunSubsystem.h"
+#include "Runs/RBLStudioSubsystem.h"
 #include "Score/RBLMusicSubsystem.h"
 #include "SetPieces/RBLBarrel.h"
 #include "SetPieces/RBLProp.h"
@@ -74,6 +77,10 @@ void RegisterClasses()
     StaticClass<URBLTimeSubsystem>();
     StaticClass<URBLMusicSubsystem>();
 
+    // Game-instance subsystems: the run subsystem names the studio as its dependency.
+    StaticClass<URBLStudioSubsystem>();
+    StaticClass<URBLRunSubsystem>();
+
     StaticClass<ARBLGameMode>();
     StaticClass<ARBLPlayerPawn>();
     StaticClass<ARBLSceneActor>();
@@ -87,6 +94,7 @@ void RegisterClasses()
     StaticClass<ARBLSliceDebris>();
     StaticClass<ARBLTakeCache>();
     StaticClass<ARBLLeadDouble>();
+    StaticClass<ARBLSetInfo>();
 }
 } // namespace
 
