@@ -1,11 +1,11 @@
 #include "SceneFlow/RBLGameMode.h"
 
-#include "SceneFlow/RBLLocationServices.h"
 #include "SceneFlow/RBLSceneActor.h"
 #include "SceneFlow/RBLTextUtilities.h"
 #include "SceneFlow/RBLTimeSubsystem.h"
 
 #include "Cast/RBLEnemy.h"
+#include "Locations/RBLLocationServices.h"
 #include "Player/RBLProjectile.h"
 #include "Player/RBLShellPool.h"
 #include "Player/RBLWeaponPickup.h"

@@ -1,9 +1,9 @@
 #include "SceneFlow/RBLGameMode.h"
 
 #include "SceneFlow/RBLGameModeRules.h"
-#include "SceneFlow/RBLLocationServices.h"
 #include "SceneFlow/RBLStatics.h"
 
+#include "Locations/RBLLocationServices.h"
 #include "Player/RBLPawnInput.h"
 #include "Player/RBLPlayerPawn.h"
 

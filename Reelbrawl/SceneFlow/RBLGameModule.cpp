@@ -23,6 +23,7 @@
 #include "SetPieces/RBLProp.h"
 #include "SetPieces/RBLSliceDebris.h"
 #include "Takes/RBLLeadDouble.h"
+#include "Takes/RBLMovieCamera.h"
 #include "Takes/RBLTakeCache.h"
 
 #include "World/ProcessStatics.h"
@@ -94,6 +95,7 @@ void RegisterClasses()
     StaticClass<ARBLSliceDebris>();
     StaticClass<ARBLTakeCache>();
     StaticClass<ARBLLeadDouble>();
+    StaticClass<ARBLMovieCamera>();
     StaticClass<ARBLSetInfo>();
 }
 } // namespace

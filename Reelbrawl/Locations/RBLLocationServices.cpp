@@ -1,4 +1,4 @@
-#include "SceneFlow/RBLLocationServices.h"
+#include "Locations/RBLLocationServices.h"
 
 void RBLInstanceStaticScenery(UObject* World)
 {

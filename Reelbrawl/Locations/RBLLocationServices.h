@@ -4,9 +4,8 @@
 
 class UObject;
 
-// What the game mode calls of the generated-set code while a level runs. They belong with the
-// procedural locations and move there when the set builder exists; until then they leave the
-// world as it is.
+// What the game mode calls of the generated-set code while a level runs. Until the set spawner
+// is built they leave the world as it is.
 
 // Merges repeated plain static-mesh actors into instanced holders (unless "rbl.HISM" is 0).
 void RBLInstanceStaticScenery(UObject* World);
