@@ -7,6 +7,7 @@
 #include "Render/WindowEvents.h"
 #include "RenderDevice.h"
 #include "Scene/SceneRenderer.h"
+#include "XR/StereoRenderer.h"
 
 #include "World/Actor.h"
 #include "World/Engine.h"
@@ -141,6 +142,7 @@ void FRenderFrame::EndFrame(UWorld* World, float DeltaSeconds)
     FSceneRenderer& Renderer = FSceneRenderer::Get();
     Device->GetContext().MakeCurrent();
     Renderer.BeginFrame();
+    FStereoRendering::SetFrameWorld(World, DeltaSeconds);
 
     if (World)
     {

@@ -23,6 +23,7 @@
 #include "RenderDevice.h"
 #include "RenderFrame.h"
 #include "Scene/SceneRenderer.h"
+#include "XR/StereoRenderer.h"
 
 #include "World/EngineHooks.h"
 #include "World/ProcessStatics.h"
@@ -172,6 +173,8 @@ bool FRenderModule::Startup(const FRenderStartupParams& InParams)
                                                             { FRenderFrame::EndFrame(World, DeltaSeconds); });
     }
     FRenderFrame::Configure(Params.Width, Params.Height, Params.bDrawGameViewHeadless);
+    // A running headset gets the game view per eye.
+    FStereoRendering::Install();
     return true;
 }
 
@@ -188,6 +191,7 @@ void FRenderModule::Shutdown()
         FEngineHooks::RemoveCallback(Module.EndFrame);
         Module.EndFrame.Reset();
     }
+    FStereoRendering::Uninstall();
     if (FRenderDevice::Get())
     {
         FRenderDevice::Get()->GetContext().MakeCurrent();
