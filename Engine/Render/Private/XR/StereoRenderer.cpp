@@ -228,7 +228,8 @@ public:
                 glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
                                        Eye.Images[Index].image, 0);
                 glBindFramebuffer(GL_READ_FRAMEBUFFER, EyeTarget.GetFramebuffer());
-                glBlitFramebuffer(0, 0, Eye.Width, Eye.Height, 0, 0, Eye.Width, Eye.Height, GL_COLOR_BUFFER_BIT,
+                // The view target holds its top row first; the swapchain image is bottom-up.
+                glBlitFramebuffer(0, 0, Eye.Width, Eye.Height, 0, Eye.Height, Eye.Width, 0, GL_COLOR_BUFFER_BIT,
                                   GL_NEAREST);
                 glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
                 glBindFramebuffer(GL_FRAMEBUFFER, 0);
