@@ -240,25 +240,7 @@ bool FConfigFile::GetDouble(std::string_view Section, std::string_view Key, doub
 bool FConfigFile::GetBool(std::string_view Section, std::string_view Key, bool& Out) const
 {
     std::string Text;
-    if (!GetString(Section, Key, Text))
-        return false;
-    for (const char* Word : {"True", "Yes", "On", "1"})
-    {
-        if (FStringUtil::EqualsIgnoreCase(Text, Word))
-        {
-            Out = true;
-            return true;
-        }
-    }
-    for (const char* Word : {"False", "No", "Off", "0"})
-    {
-        if (FStringUtil::EqualsIgnoreCase(Text, Word))
-        {
-            Out = false;
-            return true;
-        }
-    }
-    return false;
+    return GetString(Section, Key, Text) && FStringUtil::ParseBool(Text, Out);
 }
 
 void FConfigFile::SetString(std::string_view Section, std::string_view Key, std::string_view Value)

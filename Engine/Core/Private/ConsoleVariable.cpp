@@ -7,28 +7,6 @@
 
 namespace
 {
-bool ParseBoolWord(std::string_view Text, bool& Out)
-{
-    const std::string Word = FStringUtil::Trim(Text);
-    for (const char* Yes : {"True", "Yes", "On", "1"})
-    {
-        if (FStringUtil::EqualsIgnoreCase(Word, Yes))
-        {
-            Out = true;
-            return true;
-        }
-    }
-    for (const char* No : {"False", "No", "Off", "0"})
-    {
-        if (FStringUtil::EqualsIgnoreCase(Word, No))
-        {
-            Out = false;
-            return true;
-        }
-    }
-    return false;
-}
-
 std::string NumberText(double Value, EConsoleVariableType Type)
 {
     if (Type == EConsoleVariableType::Float)
@@ -73,7 +51,7 @@ bool FConsoleVariable::GetBool() const
     {
         bool bValue = false;
         const std::string Value = GetString();
-        return ParseBoolWord(Value, bValue) ? bValue : FStringUtil::AtoF(Value) != 0.0;
+        return FStringUtil::ParseBool(Value, bValue) ? bValue : FStringUtil::AtoF(Value) != 0.0;
     }
     return Number.load(std::memory_order_relaxed) != 0.0;
 }
@@ -113,7 +91,7 @@ bool FConsoleVariable::Set(std::string_view InText)
     case EConsoleVariableType::Bool:
     {
         bool bValue = false;
-        if (!ParseBoolWord(InText, bValue))
+        if (!FStringUtil::ParseBool(InText, bValue))
             return false;
         SetBool(bValue);
         return true;

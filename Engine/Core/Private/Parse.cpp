@@ -41,27 +41,6 @@ size_t FindValueStart(std::string_view Line, std::string_view Match)
     }
     return std::string_view::npos;
 }
-
-bool ParseBoolWord(std::string_view Text, bool& Out)
-{
-    for (const char* Word : {"True", "Yes", "On", "1"})
-    {
-        if (FStringUtil::EqualsIgnoreCase(Text, Word))
-        {
-            Out = true;
-            return true;
-        }
-    }
-    for (const char* Word : {"False", "No", "Off", "0"})
-    {
-        if (FStringUtil::EqualsIgnoreCase(Text, Word))
-        {
-            Out = false;
-            return true;
-        }
-    }
-    return false;
-}
 } // namespace
 
 bool FParse::Token(std::string_view& Stream, std::string& OutToken, bool bUseEscape)
@@ -205,5 +184,5 @@ bool FParse::Value(std::string_view Line, std::string_view Match, double& OutVal
 bool FParse::Bool(std::string_view Line, std::string_view Match, bool& OutValue)
 {
     std::string Text;
-    return Value(Line, Match, Text) && ParseBoolWord(Text, OutValue);
+    return Value(Line, Match, Text) && FStringUtil::ParseBool(Text, OutValue);
 }

@@ -348,3 +348,25 @@ double FStringUtil::AtoF(std::string_view Text)
         return 0.0;
     return Value;
 }
+
+bool FStringUtil::ParseBool(std::string_view Text, bool& Out)
+{
+    const std::string_view Word = TrimView(Text);
+    for (const char* Yes : {"True", "Yes", "On", "1"})
+    {
+        if (EqualsIgnoreCase(Word, Yes))
+        {
+            Out = true;
+            return true;
+        }
+    }
+    for (const char* No : {"False", "No", "Off", "0"})
+    {
+        if (EqualsIgnoreCase(Word, No))
+        {
+            Out = false;
+            return true;
+        }
+    }
+    return false;
+}

@@ -59,6 +59,8 @@ struct FStringUtil
     static bool ParseUInt64(std::string_view Text, uint64_t& Out);
     static bool ParseDouble(std::string_view Text, double& Out);
     static bool ParseFloat(std::string_view Text, float& Out);
+    // "True"/"Yes"/"On"/"1" or "False"/"No"/"Off"/"0", without case; false with Out untouched otherwise.
+    static bool ParseBool(std::string_view Text, bool& Out);
     // Lenient atoi/atof-style reads: leading number, 0 when there is none.
     static int32_t AtoI(std::string_view Text);
     static double AtoF(std::string_view Text);
