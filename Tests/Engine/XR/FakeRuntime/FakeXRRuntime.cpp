@@ -1,11 +1,21 @@
 // A small OpenXR runtime for tests. The OpenXR loader opens it through its manifest and negotiates
 // with xrNegotiateLoaderRuntimeInterface; everything else is reached through its
-// xrGetInstanceProcAddr. It has one headless system with a scripted head, two controllers, two
-// tracked hands, the display-refresh-rate calls and a haptics log (see FakeXRRuntimeControl.h).
+// xrGetInstanceProcAddr. It has one system with a scripted head, two controllers, two tracked
+// hands, the display-refresh-rate calls and a haptics log; sessions are headless or bound to the
+// application's OpenGL context (Xlib), whose swapchains are real GL textures made in that context,
+// and xrEndFrame checks and records the projection layer (see FakeXRRuntimeControl.h).
 
 #include "FakeXRRuntimeControl.h"
 
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/gl.h>
+#include <GL/glext.h>
+#include <GL/glx.h>
+
+#define XR_USE_GRAPHICS_API_OPENGL
+#define XR_USE_PLATFORM_XLIB
 #include <openxr/openxr.h>
+#include <openxr/openxr_platform.h>
 
 #include <algorithm>
 #include <array>
@@ -137,6 +147,8 @@ struct FFakeHandTracker
 struct FFakeSession
 {
     FFakeInstance* Instance = nullptr;
+    // Bound to an OpenGL context (else headless: no swapchains).
+    bool bGraphics = false;
     XrSessionState State = XR_SESSION_STATE_UNKNOWN;
     bool bRunning = false;
     bool bFrameWaited = false;
@@ -155,11 +167,27 @@ struct FFakeInstance
     std::vector<XrEventDataBuffer> Events;
     std::map<XrPath, std::vector<XrActionSuggestedBinding>> SuggestedBindings;
     bool bSystemQueried = false;
+    bool bGraphicsRequirementsQueried = false;
 
     bool HasExtension(const char* Name) const
     {
         return std::find(EnabledExtensions.begin(), EnabledExtensions.end(), Name) != EnabledExtensions.end();
     }
+};
+
+// A swapchain of GL textures. Images are acquired in turn, waited on and released oldest first.
+struct FFakeSwapchain
+{
+    FFakeSession* Session = nullptr;
+    uint32_t Width = 0;
+    uint32_t Height = 0;
+    int64_t Format = 0;
+    std::vector<GLuint> Textures;
+    std::vector<uint32_t> Acquired; // oldest first
+    uint32_t Waited = 0;            // how many of Acquired were waited on
+    uint32_t NextIndex = 0;
+    int32_t LastReleased = -1;
+    bool bReleasedThisFrame = false;
 };
 
 struct FFakeHaptic
@@ -196,8 +224,20 @@ struct FFakeState
     std::map<std::string, float> Inputs;
     std::vector<FFakeHaptic> Haptics;
 
+    bool bRefuseGraphics = false;
+    std::array<XrFovf, 2> Fov{};
+    uint32_t RecommendedWidth = 1024;
+    uint32_t RecommendedHeight = 1024;
+    int32_t OrphanedSwapchains = 0;
+    int32_t RejectedFrames = 0;
+    int32_t LastFrameError = 0;
+    int32_t ProjectionFrames = 0;
+    uint32_t LastFrameLayers = 0;
+    std::vector<FRBLFakeXRSubmittedView> Submitted;
+
     std::vector<FFakeInstance*> Instances;
     std::vector<FFakeSession*> Sessions;
+    std::vector<FFakeSwapchain*> Swapchains;
 };
 
 FFakeState& State()
@@ -210,7 +250,7 @@ void ResetState()
 {
     FFakeState& S = State();
     S.Extensions = {XR_MND_HEADLESS_EXTENSION_NAME, XR_FB_DISPLAY_REFRESH_RATE_EXTENSION_NAME,
-                    XR_EXT_HAND_TRACKING_EXTENSION_NAME};
+                    XR_EXT_HAND_TRACKING_EXTENSION_NAME, XR_KHR_OPENGL_ENABLE_EXTENSION_NAME};
     S.Rates = {72.0f, 90.0f};
     S.RateRequests.clear();
     S.RateEnumerateCount = 0;
@@ -238,6 +278,16 @@ void ResetState()
     S.HandTracked.fill(false);
     S.Inputs.clear();
     S.Haptics.clear();
+    S.bRefuseGraphics = false;
+    S.Fov.fill({-0.785398f, 0.785398f, 0.785398f, -0.785398f});
+    S.RecommendedWidth = 1024;
+    S.RecommendedHeight = 1024;
+    S.OrphanedSwapchains = 0;
+    S.RejectedFrames = 0;
+    S.LastFrameError = 0;
+    S.ProjectionFrames = 0;
+    S.LastFrameLayers = 0;
+    S.Submitted.clear();
 }
 
 struct FStateInit
@@ -256,6 +306,13 @@ FFakeSession* ToSession(XrSession Session)
 {
     auto* S = reinterpret_cast<FFakeSession*>(Session);
     const auto& L = State().Sessions;
+    return (S && std::find(L.begin(), L.end(), S) != L.end()) ? S : nullptr;
+}
+
+FFakeSwapchain* ToSwapchain(XrSwapchain Swapchain)
+{
+    auto* S = reinterpret_cast<FFakeSwapchain*>(Swapchain);
+    const auto& L = State().Swapchains;
     return (S && std::find(L.begin(), L.end(), S) != L.end()) ? S : nullptr;
 }
 
@@ -595,10 +652,10 @@ XrResult XRAPI_CALL FakeEnumerateViewConfigurationViews(XrInstance Handle, XrSys
     }
     for (uint32_t i = 0; i < 2; ++i)
     {
-        Views[i].recommendedImageRectWidth = 1024;
-        Views[i].maxImageRectWidth = 2048;
-        Views[i].recommendedImageRectHeight = 1024;
-        Views[i].maxImageRectHeight = 2048;
+        Views[i].recommendedImageRectWidth = State().RecommendedWidth;
+        Views[i].maxImageRectWidth = std::max(2048u, State().RecommendedWidth);
+        Views[i].recommendedImageRectHeight = State().RecommendedHeight;
+        Views[i].maxImageRectHeight = std::max(2048u, State().RecommendedHeight);
         Views[i].recommendedSwapchainSampleCount = 1;
         Views[i].maxSwapchainSampleCount = 1;
     }
@@ -665,8 +722,32 @@ XrResult XRAPI_CALL FakeCreateSession(XrInstance Handle, const XrSessionCreateIn
     {
         return XR_ERROR_SYSTEM_INVALID;
     }
-    // The fake has no graphics: only headless sessions.
-    if (Info->next != nullptr || !Instance->HasExtension(XR_MND_HEADLESS_EXTENSION_NAME))
+    // An OpenGL Xlib binding in the chain, or none: a headless session.
+    const XrGraphicsBindingOpenGLXlibKHR* Binding = nullptr;
+    for (auto* Next = static_cast<const XrBaseInStructure*>(Info->next); Next != nullptr; Next = Next->next)
+    {
+        if (Next->type == XR_TYPE_GRAPHICS_BINDING_OPENGL_XLIB_KHR)
+        {
+            Binding = reinterpret_cast<const XrGraphicsBindingOpenGLXlibKHR*>(Next);
+        }
+    }
+    if (Binding != nullptr)
+    {
+        if (!Instance->HasExtension(XR_KHR_OPENGL_ENABLE_EXTENSION_NAME))
+        {
+            return XR_ERROR_VALIDATION_FAILURE;
+        }
+        // Real runtimes insist on the requirements query first.
+        if (!Instance->bGraphicsRequirementsQueried)
+        {
+            return XR_ERROR_GRAPHICS_REQUIREMENTS_CALL_MISSING;
+        }
+        if (Binding->xDisplay == nullptr || Binding->glxContext == nullptr || S.bRefuseGraphics)
+        {
+            return XR_ERROR_GRAPHICS_DEVICE_INVALID;
+        }
+    }
+    else if (!Instance->HasExtension(XR_MND_HEADLESS_EXTENSION_NAME))
     {
         return XR_ERROR_GRAPHICS_DEVICE_INVALID;
     }
@@ -676,6 +757,7 @@ XrResult XRAPI_CALL FakeCreateSession(XrInstance Handle, const XrSessionCreateIn
     }
     auto* Session = new FFakeSession;
     Session->Instance = Instance;
+    Session->bGraphics = Binding != nullptr;
     Session->CurrentRate = S.Rates.empty() ? 72.0f : S.Rates.front();
     S.Sessions.push_back(Session);
     ++S.LiveSessions;
@@ -692,6 +774,18 @@ XrResult XRAPI_CALL FakeDestroySession(XrSession Handle)
     if (Session == nullptr)
     {
         return XR_ERROR_HANDLE_INVALID;
+    }
+    // Its swapchains go with it; the application should have destroyed them (their textures are
+    // left alone: the GL context may be gone).
+    const std::vector<FFakeSwapchain*> Swapchains = S.Swapchains;
+    for (FFakeSwapchain* Swapchain : Swapchains)
+    {
+        if (Swapchain->Session == Session)
+        {
+            S.Swapchains.erase(std::find(S.Swapchains.begin(), S.Swapchains.end(), Swapchain));
+            ++S.OrphanedSwapchains;
+            delete Swapchain;
+        }
     }
     S.Sessions.erase(std::find(S.Sessions.begin(), S.Sessions.end(), Session));
     --S.LiveSessions;
@@ -801,7 +895,113 @@ XrResult XRAPI_CALL FakeBeginFrame(XrSession Handle, const XrFrameBeginInfo*)
     const bool bDiscarded = Session->bFrameBegun;
     Session->bFrameWaited = false;
     Session->bFrameBegun = true;
+    for (FFakeSwapchain* Swapchain : State().Swapchains)
+    {
+        if (Swapchain->Session == Session)
+        {
+            Swapchain->bReleasedThisFrame = false;
+        }
+    }
     return bDiscarded ? XR_FRAME_DISCARDED : XR_SUCCESS;
+}
+
+bool IsUnitQuaternion(const XrQuaternionf& Q)
+{
+    return std::fabs(Q.x * Q.x + Q.y * Q.y + Q.z * Q.z + Q.w * Q.w - 1.0f) < 1e-3f;
+}
+
+// The layers of a frame: only projection layers, each with two views on live swapchains of the
+// session, a rect inside the image and an image released (none still held). OutSubmitted gets
+// the views of the first projection layer.
+XrResult CheckLayers(const FFakeSession* Session, const XrFrameEndInfo& Info,
+                     std::vector<FRBLFakeXRSubmittedView>& OutSubmitted)
+{
+    if (Info.layerCount > 16)
+    {
+        return XR_ERROR_LAYER_LIMIT_EXCEEDED;
+    }
+    if (Info.layerCount > 0 && Info.layers == nullptr)
+    {
+        return XR_ERROR_VALIDATION_FAILURE;
+    }
+    for (uint32_t l = 0; l < Info.layerCount; ++l)
+    {
+        const XrCompositionLayerBaseHeader* Base = Info.layers[l];
+        if (Base == nullptr || Base->type != XR_TYPE_COMPOSITION_LAYER_PROJECTION)
+        {
+            return XR_ERROR_LAYER_INVALID;
+        }
+        const auto* Layer = reinterpret_cast<const XrCompositionLayerProjection*>(Base);
+        if (Layer->space == XR_NULL_HANDLE)
+        {
+            return XR_ERROR_HANDLE_INVALID;
+        }
+        if (Layer->viewCount != 2 || Layer->views == nullptr)
+        {
+            return XR_ERROR_VALIDATION_FAILURE;
+        }
+        std::vector<FRBLFakeXRSubmittedView> Views;
+        for (uint32_t v = 0; v < Layer->viewCount; ++v)
+        {
+            const XrCompositionLayerProjectionView& View = Layer->views[v];
+            if (View.type != XR_TYPE_COMPOSITION_LAYER_PROJECTION_VIEW)
+            {
+                return XR_ERROR_VALIDATION_FAILURE;
+            }
+            const FFakeSwapchain* Swapchain = ToSwapchain(View.subImage.swapchain);
+            if (Swapchain == nullptr || Swapchain->Session != Session)
+            {
+                return XR_ERROR_HANDLE_INVALID;
+            }
+            const XrRect2Di& Rect = View.subImage.imageRect;
+            if (Rect.offset.x < 0 || Rect.offset.y < 0 || Rect.extent.width <= 0 || Rect.extent.height <= 0 ||
+                static_cast<int64_t>(Rect.offset.x) + Rect.extent.width > Swapchain->Width ||
+                static_cast<int64_t>(Rect.offset.y) + Rect.extent.height > Swapchain->Height)
+            {
+                return XR_ERROR_SWAPCHAIN_RECT_INVALID;
+            }
+            if (View.subImage.imageArrayIndex != 0)
+            {
+                return XR_ERROR_VALIDATION_FAILURE;
+            }
+            if (Swapchain->LastReleased < 0 || !Swapchain->Acquired.empty())
+            {
+                return XR_ERROR_LAYER_INVALID;
+            }
+            if (!IsUnitQuaternion(View.pose.orientation))
+            {
+                return XR_ERROR_POSE_INVALID;
+            }
+            if (!(View.fov.angleLeft < View.fov.angleRight) || !(View.fov.angleDown < View.fov.angleUp))
+            {
+                return XR_ERROR_VALIDATION_FAILURE;
+            }
+            FRBLFakeXRSubmittedView Out{};
+            Out.SwapchainWidth = Swapchain->Width;
+            Out.SwapchainHeight = Swapchain->Height;
+            Out.SwapchainFormat = Swapchain->Format;
+            Out.RectX = Rect.offset.x;
+            Out.RectY = Rect.offset.y;
+            Out.RectWidth = Rect.extent.width;
+            Out.RectHeight = Rect.extent.height;
+            const XrQuaternionf& Q = View.pose.orientation;
+            const XrVector3f& P = View.pose.position;
+            const float Orientation[4] = {Q.x, Q.y, Q.z, Q.w};
+            const float Position[3] = {P.x, P.y, P.z};
+            const float Fov[4] = {View.fov.angleLeft, View.fov.angleRight, View.fov.angleUp, View.fov.angleDown};
+            std::copy(Orientation, Orientation + 4, Out.Orientation);
+            std::copy(Position, Position + 3, Out.Position);
+            std::copy(Fov, Fov + 4, Out.Fov);
+            Out.Texture = Swapchain->Textures[static_cast<size_t>(Swapchain->LastReleased)];
+            Out.bReleasedThisFrame = Swapchain->bReleasedThisFrame ? 1 : 0;
+            Views.push_back(Out);
+        }
+        if (OutSubmitted.empty())
+        {
+            OutSubmitted = std::move(Views);
+        }
+    }
+    return XR_SUCCESS;
 }
 
 XrResult XRAPI_CALL FakeEndFrame(XrSession Handle, const XrFrameEndInfo* Info)
@@ -823,8 +1023,23 @@ XrResult XRAPI_CALL FakeEndFrame(XrSession Handle, const XrFrameEndInfo* Info)
     {
         return XR_ERROR_ENVIRONMENT_BLEND_MODE_UNSUPPORTED;
     }
+    FFakeState& S = State();
+    std::vector<FRBLFakeXRSubmittedView> Submitted;
+    const XrResult LayerResult = CheckLayers(Session, *Info, Submitted);
     Session->bFrameBegun = false;
-    ++State().EndFrameCount;
+    if (XR_FAILED(LayerResult))
+    {
+        ++S.RejectedFrames;
+        S.LastFrameError = LayerResult;
+        return LayerResult;
+    }
+    ++S.EndFrameCount;
+    S.LastFrameLayers = Info->layerCount;
+    S.Submitted = std::move(Submitted);
+    if (!S.Submitted.empty())
+    {
+        ++S.ProjectionFrames;
+    }
     return XR_SUCCESS;
 }
 
@@ -963,10 +1178,222 @@ XrResult XRAPI_CALL FakeLocateViews(XrSession Handle, const XrViewLocateInfo* In
         const float Side = i == 0 ? -0.5f : 0.5f;
         const XrPosef Eye{{0.0f, 0.0f, 0.0f, 1.0f}, {Side * S.EyeSeparation, 0.0f, 0.0f}};
         Views[i].pose = Compose(Inverse(BasePose), Compose(S.Head, Eye));
-        Views[i].fov = {-0.785398f, 0.785398f, 0.785398f, -0.785398f};
+        Views[i].fov = S.Fov[i];
     }
     ViewState->viewStateFlags = XR_VIEW_STATE_ORIENTATION_VALID_BIT | XR_VIEW_STATE_POSITION_VALID_BIT |
                                 XR_VIEW_STATE_ORIENTATION_TRACKED_BIT | XR_VIEW_STATE_POSITION_TRACKED_BIT;
+    return XR_SUCCESS;
+}
+
+// ---- XR_KHR_opengl_enable: requirements and swapchains ----
+
+constexpr int64_t SwapchainFormats[] = {GL_SRGB8_ALPHA8, GL_RGBA8};
+constexpr uint32_t SwapchainImageCount = 3;
+
+XrResult XRAPI_CALL FakeGetOpenGLGraphicsRequirementsKHR(XrInstance Handle, XrSystemId System,
+                                                         XrGraphicsRequirementsOpenGLKHR* Requirements)
+{
+    if (!IsLiveInstance(Handle))
+    {
+        return XR_ERROR_HANDLE_INVALID;
+    }
+    if (System != FakeSystemId)
+    {
+        return XR_ERROR_SYSTEM_INVALID;
+    }
+    if (Requirements == nullptr || Requirements->type != XR_TYPE_GRAPHICS_REQUIREMENTS_OPENGL_KHR)
+    {
+        return XR_ERROR_VALIDATION_FAILURE;
+    }
+    Requirements->minApiVersionSupported = XR_MAKE_VERSION(3, 3, 0);
+    Requirements->maxApiVersionSupported = XR_MAKE_VERSION(4, 6, 0);
+    reinterpret_cast<FFakeInstance*>(Handle)->bGraphicsRequirementsQueried = true;
+    return XR_SUCCESS;
+}
+
+XrResult XRAPI_CALL FakeEnumerateSwapchainFormats(XrSession Handle, uint32_t Capacity, uint32_t* OutCount,
+                                                  int64_t* Formats)
+{
+    FFakeSession* Session = ToSession(Handle);
+    if (Session == nullptr)
+    {
+        return XR_ERROR_HANDLE_INVALID;
+    }
+    if (OutCount == nullptr)
+    {
+        return XR_ERROR_VALIDATION_FAILURE;
+    }
+    const uint32_t Count = Session->bGraphics ? static_cast<uint32_t>(std::size(SwapchainFormats)) : 0u;
+    *OutCount = Count;
+    if (Capacity == 0)
+    {
+        return XR_SUCCESS;
+    }
+    if (Capacity < Count)
+    {
+        return XR_ERROR_SIZE_INSUFFICIENT;
+    }
+    std::copy(SwapchainFormats, SwapchainFormats + Count, Formats);
+    return XR_SUCCESS;
+}
+
+// The textures are made in the GL context current on the calling thread: the application's.
+XrResult XRAPI_CALL FakeCreateSwapchain(XrSession Handle, const XrSwapchainCreateInfo* Info, XrSwapchain* OutSwapchain)
+{
+    FFakeSession* Session = ToSession(Handle);
+    if (Session == nullptr)
+    {
+        return XR_ERROR_HANDLE_INVALID;
+    }
+    if (Info == nullptr || OutSwapchain == nullptr || Info->type != XR_TYPE_SWAPCHAIN_CREATE_INFO ||
+        !Session->bGraphics)
+    {
+        return XR_ERROR_VALIDATION_FAILURE;
+    }
+    if (std::find(std::begin(SwapchainFormats), std::end(SwapchainFormats), Info->format) ==
+        std::end(SwapchainFormats))
+    {
+        return XR_ERROR_SWAPCHAIN_FORMAT_UNSUPPORTED;
+    }
+    if (Info->width == 0 || Info->height == 0 || Info->width > 4096 || Info->height > 4096 ||
+        Info->sampleCount != 1 || Info->faceCount != 1 || Info->arraySize != 1 || Info->mipCount != 1)
+    {
+        return XR_ERROR_VALIDATION_FAILURE;
+    }
+    if (glGetString(GL_VERSION) == nullptr)
+    {
+        return XR_ERROR_GRAPHICS_DEVICE_INVALID; // no current context
+    }
+    auto* Swapchain = new FFakeSwapchain;
+    Swapchain->Session = Session;
+    Swapchain->Width = Info->width;
+    Swapchain->Height = Info->height;
+    Swapchain->Format = Info->format;
+    Swapchain->Textures.resize(SwapchainImageCount);
+    GLint Bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &Bound);
+    glGenTextures(static_cast<GLsizei>(SwapchainImageCount), Swapchain->Textures.data());
+    for (GLuint Texture : Swapchain->Textures)
+    {
+        glBindTexture(GL_TEXTURE_2D, Texture);
+        glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(Info->format), static_cast<GLsizei>(Info->width),
+                     static_cast<GLsizei>(Info->height), 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    }
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(Bound));
+    State().Swapchains.push_back(Swapchain);
+    *OutSwapchain = reinterpret_cast<XrSwapchain>(Swapchain);
+    return XR_SUCCESS;
+}
+
+XrResult XRAPI_CALL FakeDestroySwapchain(XrSwapchain Handle)
+{
+    FFakeSwapchain* Swapchain = ToSwapchain(Handle);
+    if (Swapchain == nullptr)
+    {
+        return XR_ERROR_HANDLE_INVALID;
+    }
+    if (glGetString(GL_VERSION) != nullptr)
+    {
+        glDeleteTextures(static_cast<GLsizei>(Swapchain->Textures.size()), Swapchain->Textures.data());
+    }
+    auto& L = State().Swapchains;
+    L.erase(std::find(L.begin(), L.end(), Swapchain));
+    delete Swapchain;
+    return XR_SUCCESS;
+}
+
+XrResult XRAPI_CALL FakeEnumerateSwapchainImages(XrSwapchain Handle, uint32_t Capacity, uint32_t* OutCount,
+                                                 XrSwapchainImageBaseHeader* Images)
+{
+    FFakeSwapchain* Swapchain = ToSwapchain(Handle);
+    if (Swapchain == nullptr)
+    {
+        return XR_ERROR_HANDLE_INVALID;
+    }
+    if (OutCount == nullptr)
+    {
+        return XR_ERROR_VALIDATION_FAILURE;
+    }
+    const auto Count = static_cast<uint32_t>(Swapchain->Textures.size());
+    *OutCount = Count;
+    if (Capacity == 0)
+    {
+        return XR_SUCCESS;
+    }
+    if (Capacity < Count)
+    {
+        return XR_ERROR_SIZE_INSUFFICIENT;
+    }
+    auto* GLImages = reinterpret_cast<XrSwapchainImageOpenGLKHR*>(Images);
+    for (uint32_t i = 0; i < Count; ++i)
+    {
+        if (GLImages[i].type != XR_TYPE_SWAPCHAIN_IMAGE_OPENGL_KHR)
+        {
+            return XR_ERROR_VALIDATION_FAILURE;
+        }
+        GLImages[i].image = Swapchain->Textures[i];
+    }
+    return XR_SUCCESS;
+}
+
+XrResult XRAPI_CALL FakeAcquireSwapchainImage(XrSwapchain Handle, const XrSwapchainImageAcquireInfo*,
+                                              uint32_t* OutIndex)
+{
+    FFakeSwapchain* Swapchain = ToSwapchain(Handle);
+    if (Swapchain == nullptr)
+    {
+        return XR_ERROR_HANDLE_INVALID;
+    }
+    if (OutIndex == nullptr)
+    {
+        return XR_ERROR_VALIDATION_FAILURE;
+    }
+    if (Swapchain->Acquired.size() >= Swapchain->Textures.size())
+    {
+        return XR_ERROR_CALL_ORDER_INVALID;
+    }
+    *OutIndex = Swapchain->NextIndex;
+    Swapchain->Acquired.push_back(Swapchain->NextIndex);
+    Swapchain->NextIndex = (Swapchain->NextIndex + 1) % static_cast<uint32_t>(Swapchain->Textures.size());
+    return XR_SUCCESS;
+}
+
+XrResult XRAPI_CALL FakeWaitSwapchainImage(XrSwapchain Handle, const XrSwapchainImageWaitInfo* Info)
+{
+    FFakeSwapchain* Swapchain = ToSwapchain(Handle);
+    if (Swapchain == nullptr)
+    {
+        return XR_ERROR_HANDLE_INVALID;
+    }
+    if (Info == nullptr)
+    {
+        return XR_ERROR_VALIDATION_FAILURE;
+    }
+    if (Swapchain->Waited >= Swapchain->Acquired.size())
+    {
+        return XR_ERROR_CALL_ORDER_INVALID;
+    }
+    ++Swapchain->Waited;
+    return XR_SUCCESS;
+}
+
+XrResult XRAPI_CALL FakeReleaseSwapchainImage(XrSwapchain Handle, const XrSwapchainImageReleaseInfo*)
+{
+    FFakeSwapchain* Swapchain = ToSwapchain(Handle);
+    if (Swapchain == nullptr)
+    {
+        return XR_ERROR_HANDLE_INVALID;
+    }
+    if (Swapchain->Waited == 0)
+    {
+        return XR_ERROR_CALL_ORDER_INVALID;
+    }
+    Swapchain->LastReleased = static_cast<int32_t>(Swapchain->Acquired.front());
+    Swapchain->Acquired.erase(Swapchain->Acquired.begin());
+    --Swapchain->Waited;
+    Swapchain->bReleasedThisFrame = true;
     return XR_SUCCESS;
 }
 
@@ -1420,6 +1847,14 @@ const std::vector<FFakeEntry>& Entries()
         RBL_ADD(GetActionStatePose, nullptr);
         RBL_ADD(ApplyHapticFeedback, nullptr);
         RBL_ADD(StopHapticFeedback, nullptr);
+        RBL_ADD(EnumerateSwapchainFormats, nullptr);
+        RBL_ADD(CreateSwapchain, nullptr);
+        RBL_ADD(DestroySwapchain, nullptr);
+        RBL_ADD(EnumerateSwapchainImages, nullptr);
+        RBL_ADD(AcquireSwapchainImage, nullptr);
+        RBL_ADD(WaitSwapchainImage, nullptr);
+        RBL_ADD(ReleaseSwapchainImage, nullptr);
+        RBL_ADD(GetOpenGLGraphicsRequirementsKHR, XR_KHR_OPENGL_ENABLE_EXTENSION_NAME);
         RBL_ADD(EnumerateDisplayRefreshRatesFB, XR_FB_DISPLAY_REFRESH_RATE_EXTENSION_NAME);
         RBL_ADD(GetDisplayRefreshRateFB, XR_FB_DISPLAY_REFRESH_RATE_EXTENSION_NAME);
         RBL_ADD(RequestDisplayRefreshRateFB, XR_FB_DISPLAY_REFRESH_RATE_EXTENSION_NAME);
@@ -1645,4 +2080,101 @@ RBL_FAKE_EXPORT void RBLFakeXRGetHapticEvent(uint32_t Index, uint32_t* OutHand, 
     *OutFrequency = H[Index].Frequency;
     *OutDuration = H[Index].Duration;
     *OutStop = H[Index].bStop;
+}
+
+RBL_FAKE_EXPORT void RBLFakeXRSetRefuseGraphicsBinding(int bRefuse)
+{
+    State().bRefuseGraphics = bRefuse != 0;
+}
+
+RBL_FAKE_EXPORT void RBLFakeXRSetViewFov(uint32_t View, float AngleLeft, float AngleRight, float AngleUp,
+                                         float AngleDown)
+{
+    if (View < 2)
+    {
+        State().Fov[View] = {AngleLeft, AngleRight, AngleUp, AngleDown};
+    }
+}
+
+RBL_FAKE_EXPORT void RBLFakeXRSetRecommendedImageSize(uint32_t Width, uint32_t Height)
+{
+    State().RecommendedWidth = Width;
+    State().RecommendedHeight = Height;
+}
+
+RBL_FAKE_EXPORT int32_t RBLFakeXRGetLiveSwapchainCount()
+{
+    return static_cast<int32_t>(State().Swapchains.size());
+}
+
+RBL_FAKE_EXPORT int32_t RBLFakeXRGetOrphanedSwapchainCount()
+{
+    return State().OrphanedSwapchains;
+}
+
+RBL_FAKE_EXPORT int32_t RBLFakeXRGetRejectedFrameCount()
+{
+    return State().RejectedFrames;
+}
+
+RBL_FAKE_EXPORT int32_t RBLFakeXRGetLastFrameError()
+{
+    return State().LastFrameError;
+}
+
+RBL_FAKE_EXPORT int32_t RBLFakeXRGetProjectionFrameCount()
+{
+    return State().ProjectionFrames;
+}
+
+RBL_FAKE_EXPORT uint32_t RBLFakeXRGetLastFrameLayerCount()
+{
+    return State().LastFrameLayers;
+}
+
+RBL_FAKE_EXPORT int RBLFakeXRGetLastSubmittedView(uint32_t View, FRBLFakeXRSubmittedView* Out)
+{
+    const auto& Submitted = State().Submitted;
+    if (Out == nullptr || View >= Submitted.size())
+    {
+        return 0;
+    }
+    *Out = Submitted[View];
+    return 1;
+}
+
+RBL_FAKE_EXPORT int RBLFakeXRReadSubmittedImage(uint32_t View, uint8_t* OutPixels, uint32_t Capacity)
+{
+    FRBLFakeXRSubmittedView Submitted{};
+    if (!RBLFakeXRGetLastSubmittedView(View, &Submitted) || OutPixels == nullptr ||
+        glGetString(GL_VERSION) == nullptr || glIsTexture(Submitted.Texture) == GL_FALSE)
+    {
+        return 0;
+    }
+    const size_t Row = static_cast<size_t>(Submitted.SwapchainWidth) * 4;
+    const size_t Size = Row * Submitted.SwapchainHeight;
+    if (Capacity < Size)
+    {
+        return 0;
+    }
+    std::vector<uint8_t> BottomUp(Size);
+    GLint Bound = 0;
+    GLint PackBuffer = 0;
+    GLint Alignment = 4;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &Bound);
+    glGetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &PackBuffer);
+    glGetIntegerv(GL_PACK_ALIGNMENT, &Alignment);
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glBindTexture(GL_TEXTURE_2D, Submitted.Texture);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, BottomUp.data());
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(Bound));
+    glPixelStorei(GL_PACK_ALIGNMENT, Alignment);
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, static_cast<GLuint>(PackBuffer));
+    // GL images hold their bottom row first.
+    for (uint32_t y = 0; y < Submitted.SwapchainHeight; ++y)
+    {
+        std::memcpy(OutPixels + y * Row, BottomUp.data() + (Submitted.SwapchainHeight - 1 - y) * Row, Row);
+    }
+    return 1;
 }
