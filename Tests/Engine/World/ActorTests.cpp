@@ -173,6 +173,21 @@ public:
     ULoggingComponent* Logger = nullptr;
 };
 
+// A base only its subclasses may be spawned from.
+class AAbstractProp : public AActor
+{
+public:
+    using Super = AActor;
+    ~AAbstractProp() override = 0;
+};
+AAbstractProp::~AAbstractProp() = default;
+
+class ACrateProp : public AAbstractProp
+{
+public:
+    using Super = AAbstractProp;
+};
+
 class FActorTest : public FGameTestFixture
 {
 protected:
@@ -446,4 +461,40 @@ TEST_F(FActorTest, SpawnedHandlerSeesLaterSpawns)
     GetWorld()->SpawnActor<AActor>();
     const std::vector<AActor*> Expected = {A, D};
     EXPECT_EQ(Seen, Expected);
+}
+
+TEST_F(FActorTest, AnAbstractClassIsNotSpawnedButItsSubclassIs)
+{
+    UWorld* World = GetWorld();
+    UClass* Abstract = StaticClass<AAbstractProp>();
+    ASSERT_TRUE(Abstract->IsAbstract());
+    const int32_t Before = World->GetActorCount();
+    EXPECT_EQ(World->SpawnActor(Abstract), nullptr);
+    EXPECT_EQ(World->SpawnActor<AAbstractProp>(), nullptr);
+    EXPECT_EQ(World->SpawnActorDeferred<AActor>(Abstract, FTransform::Identity), nullptr);
+    EXPECT_EQ(World->GetActorCount(), Before) << "a refused spawn leaves nothing behind";
+
+    AAbstractProp* Crate = World->SpawnActor<AAbstractProp>(StaticClass<ACrateProp>());
+    ASSERT_NE(Crate, nullptr);
+    EXPECT_EQ(Crate->GetClass(), StaticClass<ACrateProp>());
+}
+
+TEST_F(FActorTest, AMapNamingAnAbstractClassSkipsThatActor)
+{
+    StaticClass<ACrateProp>();
+    const char* Json = R"({
+        "version": 1,
+        "actors": [
+            { "class": "AbstractProp", "name": "Ghost" },
+            { "class": "CrateProp", "name": "Crate" }
+        ]
+    })";
+    ASSERT_TRUE(Game().OpenMapJson(Json, "/Game/Test/L_Abstract")) << Game().GetLastError();
+    UWorld* World = GetWorld();
+    EXPECT_EQ(World->FindActorByName("Ghost"), nullptr);
+    EXPECT_NE(World->FindActorByName("Crate"), nullptr);
+    const std::vector<std::string>& Skipped = World->GetLoadReport().Skipped;
+    ASSERT_EQ(Skipped.size(), 1u);
+    EXPECT_NE(Skipped[0].find("Ghost"), std::string::npos) << Skipped[0];
+    EXPECT_NE(Skipped[0].find("not a spawnable actor class"), std::string::npos) << Skipped[0];
 }

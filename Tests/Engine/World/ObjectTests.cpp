@@ -75,6 +75,29 @@ public:
     using Super = AActor;
 };
 
+// An abstract base, a concrete child and a class without a default constructor.
+class UAbstractTestShape : public UObject
+{
+public:
+    using Super = UObject;
+    virtual int32_t Corners() const = 0;
+};
+
+class UTestTriangle : public UAbstractTestShape
+{
+public:
+    using Super = UAbstractTestShape;
+    int32_t Corners() const override { return 3; }
+};
+
+class UTestNeedsArgument : public UObject
+{
+public:
+    using Super = UObject;
+    explicit UTestNeedsArgument(int32_t InValue) : Value(InValue) {}
+    int32_t Value;
+};
+
 class FObjectTest : public ::testing::Test
 {
 protected:
@@ -240,4 +263,34 @@ TEST_F(FObjectTest, ClassDefaultObjectHoldsConstructedDefaults)
     EXPECT_EQ(Sub.Get(), StaticClass<UPropTestChild>());
     TSubclassOf<UPropTestChild> Wrong(StaticClass<UPropTestObject>());
     EXPECT_EQ(Wrong.Get(), nullptr) << "a class outside the bound is dropped";
+}
+
+TEST_F(FObjectTest, AbstractClassesAreRegisteredButMakeNoObjects)
+{
+    const struct
+    {
+        UClass* Class;
+        bool bAbstract;
+    } Cases[] = {
+        {StaticClass<UAbstractTestShape>(), true},
+        {StaticClass<UTestNeedsArgument>(), true},
+        {StaticClass<UTestTriangle>(), false},
+        {StaticClass<UPropTestObject>(), false},
+    };
+    for (const auto& Case : Cases)
+    {
+        SCOPED_TRACE(Case.Class->GetName());
+        EXPECT_EQ(Case.Class->IsAbstract(), Case.bAbstract);
+        EXPECT_EQ(FClassRegistry::FindClass(Case.Class->GetName()), Case.Class) << "found by name either way";
+        EXPECT_EQ(NewObject<UObject>(nullptr, Case.Class) == nullptr, Case.bAbstract);
+        EXPECT_EQ(Case.Class->GetDefaultObject() == nullptr, Case.bAbstract);
+    }
+
+    UTestTriangle* Triangle = NewObject<UTestTriangle>();
+    ASSERT_NE(Triangle, nullptr);
+    EXPECT_TRUE(Triangle->IsA<UAbstractTestShape>());
+    EXPECT_EQ(Triangle->Corners(), 3);
+    EXPECT_EQ(StaticClass<UTestTriangle>()->GetSuperClass(), StaticClass<UAbstractTestShape>());
+    const std::vector<UClass*> Derived = FClassRegistry::GetDerivedClasses(StaticClass<UAbstractTestShape>(), true);
+    EXPECT_EQ(Derived.size(), 2u) << "the abstract base is listed with its child";
 }

@@ -315,6 +315,7 @@ TEST_F(FSceneActor, ComingBackSkipsDestroyedComponents)
 TEST_F(FSceneActor, TheBaseIsAbstract)
 {
     OpenTestStage();
+    EXPECT_TRUE(StaticClass<ARBLSceneActor>()->IsAbstract());
     EXPECT_EQ(GetWorld()->SpawnActor(StaticClass<ARBLSceneActor>()), nullptr);
 }
 } // namespace

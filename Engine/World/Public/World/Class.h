@@ -39,6 +39,8 @@ public:
     // This class or a subclass of Base (following GetSuperClass).
     bool IsChildOf(const UClass* Base) const;
     template <class T> bool IsChildOf() const;
+    // True for a class that makes no instances: one with a pure virtual member (an abstract C++
+    // class) or without a default constructor. NewObject, SpawnActor and map files refuse it.
     bool IsAbstract() const { return Factory == nullptr; }
     // The instance test used by IsA (a dynamic_cast to the C++ type).
     bool IsInstance(const UObject* Object) const { return Object && InstanceTest(Object); }
@@ -91,13 +93,18 @@ namespace RBLClassDetail
 {
 template <class T> UObject* Construct()
 {
+    return new T();
+}
+// Abstract classes and classes without a default constructor get no factory.
+template <class T> constexpr UClass::FFactory GetFactory()
+{
     if constexpr (std::is_abstract_v<T> || !std::is_default_constructible_v<T>)
     {
         return nullptr;
     }
     else
     {
-        return new T();
+        return &Construct<T>;
     }
 }
 template <class T> bool IsInstance(const UObject* Object) { return dynamic_cast<const T*>(Object) != nullptr; }
@@ -133,7 +140,7 @@ template <class T> UClass* StaticClass()
             static_assert(std::is_base_of_v<typename T::Super, T>, "Super must be a base of the class");
             SuperClass = StaticClass<typename T::Super>();
         }
-        return FClassRegistry::RegisterNative(typeid(T), SuperClass, &RBLClassDetail::Construct<T>,
+        return FClassRegistry::RegisterNative(typeid(T), SuperClass, RBLClassDetail::GetFactory<T>(),
                                               &RBLClassDetail::IsInstance<T>, RBLClassDetail::GetDeclare<T>());
     }();
     return Class;

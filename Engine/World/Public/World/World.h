@@ -76,8 +76,8 @@ public:
     template <class T> T* GetGameInstance() const { return dynamic_cast<T*>(GameInstance); }
 
     // ---- spawning ----
-    // Spawns an actor of Class at Transform. Null when the class is not a spawnable actor class or
-    // a collision rule refuses the spawn.
+    // Spawns an actor of Class at Transform. Null when the class is abstract or not an actor class, or
+    // when a collision rule refuses the spawn.
     AActor* SpawnActor(UClass* Class, const FTransform& Transform, const FActorSpawnParameters& Params = {});
     AActor* SpawnActor(UClass* Class, const FVector* Location = nullptr, const FRotator* Rotation = nullptr,
                        const FActorSpawnParameters& Params = {});
