@@ -3,6 +3,8 @@
 #include "ObjectInternals.h"
 #include "World/Object.h"
 
+#include "Core/StringUtil.h"
+
 #include <cctype>
 #include <cxxabi.h>
 #include <cstdlib>
@@ -185,19 +187,9 @@ UClass* FClassRegistry::FindClass(std::string_view Name)
     // The prefixed C++ name ("ARBLButton").
     for (const std::unique_ptr<UClass>& C : Table.Classes)
     {
-        const std::string& Cpp = C->GetCppName();
-        if (Cpp.size() == Short.size())
+        if (FStringUtil::EqualsIgnoreCase(C->GetCppName(), Short))
         {
-            bool bSame = true;
-            for (size_t I = 0; I < Cpp.size() && bSame; ++I)
-            {
-                bSame = std::tolower(static_cast<unsigned char>(Cpp[I])) ==
-                        std::tolower(static_cast<unsigned char>(Short[I]));
-            }
-            if (bSame)
-            {
-                return C.get();
-            }
+            return C.get();
         }
     }
     return nullptr;

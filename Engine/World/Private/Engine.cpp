@@ -7,32 +7,13 @@
 #include "World/MapFile.h"
 #include "World/World.h"
 
-#include <cctype>
+#include "Core/StringUtil.h"
 
 UEngine* GEngine = nullptr;
 uint64_t GFrameCounter = 0;
 
 namespace
 {
-std::string LowerTrim(std::string_view Text)
-{
-    size_t B = 0;
-    size_t E = Text.size();
-    while (B < E && std::isspace(static_cast<unsigned char>(Text[B])))
-    {
-        ++B;
-    }
-    while (E > B && std::isspace(static_cast<unsigned char>(Text[E - 1])))
-    {
-        --E;
-    }
-    std::string Out(Text.substr(B, E - B));
-    for (char& C : Out)
-    {
-        C = static_cast<char>(std::tolower(static_cast<unsigned char>(C)));
-    }
-    return Out;
-}
 std::string ShortName(const std::string& PackagePath)
 {
     const size_t Slash = PackagePath.rfind('/');
@@ -254,7 +235,7 @@ void UEngine::Tick(float DeltaSeconds)
 bool UEngine::Exec(UWorld* InWorld, std::string_view Command)
 {
     (void)InWorld;
-    const std::string Cmd = LowerTrim(Command);
+    const std::string Cmd = FStringUtil::ToLower(FStringUtil::Trim(Command));
     if (Cmd == "quit" || Cmd == "exit")
     {
         RequestExit();

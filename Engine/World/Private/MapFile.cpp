@@ -7,9 +7,9 @@
 
 #include "Core/FileUtil.h"
 #include "Core/Paths.h"
+#include "Core/StringUtil.h"
 
 #include <algorithm>
-#include <cctype>
 #include <map>
 #include <vector>
 
@@ -19,22 +19,6 @@ std::map<std::string, FMapData>& RegisteredMaps()
 {
     static auto* Maps = new std::map<std::string, FMapData>();
     return *Maps;
-}
-
-bool EqualsNoCase(std::string_view A, std::string_view B)
-{
-    if (A.size() != B.size())
-    {
-        return false;
-    }
-    for (size_t I = 0; I < A.size(); ++I)
-    {
-        if (std::tolower(static_cast<unsigned char>(A[I])) != std::tolower(static_cast<unsigned char>(B[I])))
-        {
-            return false;
-        }
-    }
-    return true;
 }
 
 // "/Game/RBL/Maps/L_A.L_A" -> "/Game/RBL/Maps/L_A".
@@ -67,7 +51,7 @@ bool FindMapFile(const std::string& Dir, const std::string& Rel, std::string_vie
 {
     for (const std::string& File : FFileUtil::ListFiles(Dir, "json"))
     {
-        if (EqualsNoCase(FPaths::GetBaseFilename(File), Name))
+        if (FStringUtil::EqualsIgnoreCase(FPaths::GetBaseFilename(File), Name))
         {
             OutRel = Rel.empty() ? FPaths::GetBaseFilename(File) : Rel + "/" + FPaths::GetBaseFilename(File);
             return true;
@@ -88,7 +72,7 @@ const FMapData* FindRegistered(std::string_view PackagePath)
     const auto& Maps = RegisteredMaps();
     for (const auto& [Path, Map] : Maps)
     {
-        if (EqualsNoCase(Path, PackagePath))
+        if (FStringUtil::EqualsIgnoreCase(Path, PackagePath))
         {
             return &Map;
         }
@@ -160,7 +144,7 @@ std::string FMapFile::ResolveMapName(std::string_view MapName)
     for (const auto& [Path, Map] : RegisteredMaps())
     {
         (void)Map;
-        if (EqualsNoCase(FPaths::GetCleanFilename(Path), MapName))
+        if (FStringUtil::EqualsIgnoreCase(FPaths::GetCleanFilename(Path), MapName))
         {
             return Path;
         }

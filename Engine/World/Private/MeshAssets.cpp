@@ -1,6 +1,25 @@
 #include "World/SkeletalMesh.h"
 #include "World/StaticMesh.h"
 
+namespace
+{
+const FMeshSocket* FindSocketIn(const std::vector<FMeshSocket>& Sockets, FName SocketName)
+{
+    if (SocketName.IsNone())
+    {
+        return nullptr;
+    }
+    for (const FMeshSocket& S : Sockets)
+    {
+        if (S.SocketName == SocketName)
+        {
+            return &S;
+        }
+    }
+    return nullptr;
+}
+} // namespace
+
 UStaticMesh::UStaticMesh() = default;
 
 bool UStaticMesh::IsValidMesh() const
@@ -67,18 +86,7 @@ int32_t UStaticMesh::GetMaterialIndex(FName MaterialSlotName) const
 
 const FMeshSocket* UStaticMesh::FindSocket(FName InSocketName) const
 {
-    if (InSocketName.IsNone())
-    {
-        return nullptr;
-    }
-    for (const FMeshSocket& S : Sockets)
-    {
-        if (S.SocketName == InSocketName)
-        {
-            return &S;
-        }
-    }
-    return nullptr;
+    return FindSocketIn(Sockets, InSocketName);
 }
 
 // ---- skeleton ----
@@ -146,18 +154,7 @@ bool FReferenceSkeleton::BoneIsChildOf(int32_t ChildIndex, int32_t ParentIndex) 
 
 const FMeshSocket* USkeletalMesh::FindSocket(FName InSocketName) const
 {
-    if (InSocketName.IsNone())
-    {
-        return nullptr;
-    }
-    for (const FMeshSocket& S : Sockets)
-    {
-        if (S.SocketName == InSocketName)
-        {
-            return &S;
-        }
-    }
-    return nullptr;
+    return FindSocketIn(Sockets, InSocketName);
 }
 
 void USkeletalMesh::MarkDataChanged()

@@ -1,6 +1,7 @@
 #include "World/Name.h"
 
-#include <cctype>
+#include "Core/StringUtil.h"
+
 #include <charconv>
 #include <memory>
 #include <mutex>
@@ -27,15 +28,9 @@ FNameTable& GetNameTable()
     return *Table;
 }
 
-char Lower(char C)
-{
-    return static_cast<char>(std::tolower(static_cast<unsigned char>(C)));
-}
-
 bool IsNoneText(std::string_view Text)
 {
-    return Text.empty() || (Text.size() == 4 && Lower(Text[0]) == 'n' && Lower(Text[1]) == 'o' &&
-                            Lower(Text[2]) == 'n' && Lower(Text[3]) == 'e');
+    return Text.empty() || FStringUtil::EqualsIgnoreCase(Text, "None");
 }
 
 const std::string& NoneText()
@@ -71,11 +66,7 @@ void SplitNumber(std::string_view Text, std::string_view& OutBase, uint32_t& Out
 
 const FNameEntry* Intern(std::string_view Text)
 {
-    std::string Key(Text);
-    for (char& C : Key)
-    {
-        C = Lower(C);
-    }
+    std::string Key = FStringUtil::ToLower(Text);
     FNameTable& Table = GetNameTable();
     std::lock_guard<std::mutex> Lock(Table.Mutex);
     auto It = Table.Entries.find(Key);
@@ -91,11 +82,7 @@ const FNameEntry* Intern(std::string_view Text)
 
 const FNameEntry* Lookup(std::string_view Text)
 {
-    std::string Key(Text);
-    for (char& C : Key)
-    {
-        C = Lower(C);
-    }
+    const std::string Key = FStringUtil::ToLower(Text);
     FNameTable& Table = GetNameTable();
     std::lock_guard<std::mutex> Lock(Table.Mutex);
     auto It = Table.Entries.find(Key);
@@ -178,31 +165,10 @@ bool FName::IsEqual(std::string_view Text) const
     std::string_view Base;
     uint32_t Num = 0;
     SplitNumber(Text, Base, Num);
-    if (Num != Number || Base.size() != Entry->Lower.size())
-    {
-        return false;
-    }
-    for (size_t I = 0; I < Base.size(); ++I)
-    {
-        if (Lower(Base[I]) != Entry->Lower[I])
-        {
-            return false;
-        }
-    }
-    return true;
+    return Num == Number && FStringUtil::EqualsIgnoreCase(Base, Entry->Lower);
 }
 
 bool FName::LexicalLess(const FName& Other) const
 {
-    std::string A = ToString();
-    std::string B = Other.ToString();
-    for (char& C : A)
-    {
-        C = Lower(C);
-    }
-    for (char& C : B)
-    {
-        C = Lower(C);
-    }
-    return A < B;
+    return FStringUtil::ToLower(ToString()) < FStringUtil::ToLower(Other.ToString());
 }

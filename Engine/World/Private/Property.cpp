@@ -2,6 +2,8 @@
 
 #include "World/Object.h"
 
+#include "Core/StringUtil.h"
+
 #include <cctype>
 #include <cmath>
 #include <limits>
@@ -10,22 +12,6 @@
 
 namespace
 {
-bool EqualsNoCase(std::string_view A, std::string_view B)
-{
-    if (A.size() != B.size())
-    {
-        return false;
-    }
-    for (size_t I = 0; I < A.size(); ++I)
-    {
-        if (std::tolower(static_cast<unsigned char>(A[I])) != std::tolower(static_cast<unsigned char>(B[I])))
-        {
-            return false;
-        }
-    }
-    return true;
-}
-
 bool ReadNumber(const FJson& J, double& Out, std::string& OutError)
 {
     if (J.is_number())
@@ -110,7 +96,7 @@ bool ReadComponents(const FJson& J, const char* const* Names, int N, const doubl
             Out[I] = Defaults[I];
             for (auto It = J.begin(); It != J.end(); ++It)
             {
-                if (EqualsNoCase(It.key(), Names[I]))
+                if (FStringUtil::EqualsIgnoreCase(It.key(), Names[I]))
                 {
                     if (!ReadNumber(It.value(), Out[I], OutError))
                     {
@@ -167,7 +153,7 @@ bool FEnumInfo::FindValue(std::string_view EntryName, int64_t& OutValue) const
     std::string_view Short = EntryName;
     if (const size_t Colon = Short.rfind("::"); Colon != std::string_view::npos)
     {
-        if (!EqualsNoCase(Short.substr(0, Colon), Name))
+        if (!FStringUtil::EqualsIgnoreCase(Short.substr(0, Colon), Name))
         {
             return false;
         }
@@ -175,7 +161,7 @@ bool FEnumInfo::FindValue(std::string_view EntryName, int64_t& OutValue) const
     }
     for (const auto& [EntryText, Value] : Entries)
     {
-        if (EqualsNoCase(EntryText, Short))
+        if (FStringUtil::EqualsIgnoreCase(EntryText, Short))
         {
             OutValue = Value;
             return true;
@@ -366,15 +352,16 @@ bool ReadPropertyValue(const FJson& J, FTransform& Out, std::string& OutError)
     for (auto It = J.begin(); It != J.end(); ++It)
     {
         bool bOk = true;
-        if (EqualsNoCase(It.key(), "Location") || EqualsNoCase(It.key(), "Translation"))
+        if (FStringUtil::EqualsIgnoreCase(It.key(), "Location") ||
+            FStringUtil::EqualsIgnoreCase(It.key(), "Translation"))
         {
             bOk = ReadPropertyValue(It.value(), Location, OutError);
         }
-        else if (EqualsNoCase(It.key(), "Rotation"))
+        else if (FStringUtil::EqualsIgnoreCase(It.key(), "Rotation"))
         {
             bOk = ReadPropertyValue(It.value(), Rotation, OutError);
         }
-        else if (EqualsNoCase(It.key(), "Scale") || EqualsNoCase(It.key(), "Scale3D"))
+        else if (FStringUtil::EqualsIgnoreCase(It.key(), "Scale") || FStringUtil::EqualsIgnoreCase(It.key(), "Scale3D"))
         {
             bOk = ReadPropertyValue(It.value(), Scale, OutError);
         }

@@ -1,5 +1,7 @@
 #include "World/Url.h"
 
+#include "Core/StringUtil.h"
+
 #include <cctype>
 #include <charconv>
 
@@ -9,18 +11,7 @@ bool KeyMatches(std::string_view Option, std::string_view Key)
 {
     const size_t Eq = Option.find('=');
     const std::string_view OptionKey = Eq == std::string_view::npos ? Option : Option.substr(0, Eq);
-    if (OptionKey.size() != Key.size() || Key.empty())
-    {
-        return false;
-    }
-    for (size_t I = 0; I < Key.size(); ++I)
-    {
-        if (std::tolower(static_cast<unsigned char>(OptionKey[I])) != std::tolower(static_cast<unsigned char>(Key[I])))
-        {
-            return false;
-        }
-    }
-    return true;
+    return !Key.empty() && FStringUtil::EqualsIgnoreCase(OptionKey, Key);
 }
 
 std::vector<std::string_view> SplitOptions(std::string_view Options)
