@@ -1,6 +1,7 @@
 #include "GpuResources.h"
 
-#include <algorithm>
+#include "Core/Color.h"
+
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -14,13 +15,6 @@ struct FPackedVertex
     float UV[2];
     float Color[4];
 };
-
-uint8_t EncodeSRGB(float Linear)
-{
-    float C = std::clamp(Linear, 0.f, 1.f);
-    C = C <= 0.0031308f ? C * 12.92f : 1.055f * std::pow(C, 1.f / 2.4f) - 0.055f;
-    return static_cast<uint8_t>(std::floor(C * 255.999f));
-}
 } // namespace
 
 void FGpuMesh::Upload(const FGpuMeshData& Data)
@@ -322,10 +316,12 @@ bool FGpuRenderTarget::ReadBgra8(uint8_t* OutBgra) const
         glReadPixels(0, 0, Width, Height, GL_RGBA, GL_FLOAT, Linear.data());
         for (size_t I = 0; I < Count; ++I)
         {
-            OutBgra[I * 4 + 0] = EncodeSRGB(Linear[I * 4 + 2]);
-            OutBgra[I * 4 + 1] = EncodeSRGB(Linear[I * 4 + 1]);
-            OutBgra[I * 4 + 2] = EncodeSRGB(Linear[I * 4 + 0]);
-            OutBgra[I * 4 + 3] = static_cast<uint8_t>(std::floor(std::clamp(Linear[I * 4 + 3], 0.f, 1.f) * 255.999f));
+            const float* P = &Linear[I * 4];
+            const FColor C = FLinearColor(P[0], P[1], P[2], P[3]).ToFColor(true);
+            OutBgra[I * 4 + 0] = C.B;
+            OutBgra[I * 4 + 1] = C.G;
+            OutBgra[I * 4 + 2] = C.R;
+            OutBgra[I * 4 + 3] = C.A;
         }
     }
     else

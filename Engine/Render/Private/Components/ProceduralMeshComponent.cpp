@@ -35,23 +35,16 @@ void FinishSection(FProcMeshSection& Section)
         Section.SectionLocalBox += V.Position;
     }
 }
-} // namespace
 
-void UProceduralMeshComponent::CreateMeshSection(int32_t SectionIndex, const std::vector<FVector>& Vertices,
-                                                 const std::vector<int32_t>& Triangles,
-                                                 const std::vector<FVector>& Normals, const std::vector<FVector2D>& UV0,
-                                                 const std::vector<FColor>& VertexColors,
-                                                 const std::vector<FProcMeshTangent>& Tangents, bool bCreateCollision)
+// Writes Vertices into Buffer (at least as long) and each other stream as far as it goes; vertices
+// past the end of a short stream keep what they had.
+void WriteVertices(std::vector<FProcMeshVertex>& Buffer, const std::vector<FVector>& Vertices,
+                   const std::vector<FVector>& Normals, const std::vector<FVector2D>& UV0,
+                   const std::vector<FColor>& VertexColors, const std::vector<FProcMeshTangent>& Tangents)
 {
-    if (SectionIndex < 0)
-    {
-        return;
-    }
-    FProcMeshSection Section;
-    Section.ProcVertexBuffer.resize(Vertices.size());
     for (size_t I = 0; I < Vertices.size(); ++I)
     {
-        FProcMeshVertex& V = Section.ProcVertexBuffer[I];
+        FProcMeshVertex& V = Buffer[I];
         V.Position = Vertices[I];
         if (I < Normals.size())
         {
@@ -70,6 +63,22 @@ void UProceduralMeshComponent::CreateMeshSection(int32_t SectionIndex, const std
             V.Tangent = Tangents[I];
         }
     }
+}
+} // namespace
+
+void UProceduralMeshComponent::CreateMeshSection(int32_t SectionIndex, const std::vector<FVector>& Vertices,
+                                                 const std::vector<int32_t>& Triangles,
+                                                 const std::vector<FVector>& Normals, const std::vector<FVector2D>& UV0,
+                                                 const std::vector<FColor>& VertexColors,
+                                                 const std::vector<FProcMeshTangent>& Tangents, bool bCreateCollision)
+{
+    if (SectionIndex < 0)
+    {
+        return;
+    }
+    FProcMeshSection Section;
+    Section.ProcVertexBuffer.resize(Vertices.size());
+    WriteVertices(Section.ProcVertexBuffer, Vertices, Normals, UV0, VertexColors, Tangents);
     Section.ProcIndexBuffer.reserve(Triangles.size());
     for (size_t I = 0; I + 2 < Triangles.size(); I += 3)
     {
@@ -109,27 +118,7 @@ void UProceduralMeshComponent::UpdateMeshSection(int32_t SectionIndex, const std
     {
         return;
     }
-    for (size_t I = 0; I < Vertices.size(); ++I)
-    {
-        FProcMeshVertex& V = Section->ProcVertexBuffer[I];
-        V.Position = Vertices[I];
-        if (I < Normals.size())
-        {
-            V.Normal = Normals[I];
-        }
-        if (I < UV0.size())
-        {
-            V.UV0 = UV0[I];
-        }
-        if (I < VertexColors.size())
-        {
-            V.Color = VertexColors[I];
-        }
-        if (I < Tangents.size())
-        {
-            V.Tangent = Tangents[I];
-        }
-    }
+    WriteVertices(Section->ProcVertexBuffer, Vertices, Normals, UV0, VertexColors, Tangents);
     FinishSection(*Section);
     SectionChanged();
     UpdateComponentToWorld();

@@ -29,6 +29,20 @@ template <class T> void AddUnique(std::vector<TWeakObjectPtr<T>>& List, T* Objec
         List.push_back(Object);
     }
 }
+
+void AddActorPrimitives(std::vector<TWeakObjectPtr<UPrimitiveComponent>>& List, AActor* Actor)
+{
+    if (!Actor)
+    {
+        return;
+    }
+    std::vector<UPrimitiveComponent*> Primitives;
+    Actor->GetComponents(Primitives);
+    for (UPrimitiveComponent* Primitive : Primitives)
+    {
+        AddUnique(List, Primitive);
+    }
+}
 } // namespace
 
 USceneCaptureComponent2D::USceneCaptureComponent2D() = default;
@@ -62,16 +76,7 @@ void USceneCaptureComponent2D::HideComponent(UPrimitiveComponent* InComponent)
 void USceneCaptureComponent2D::HideActorComponents(AActor* InActor, bool bIncludeFromChildActors)
 {
     (void)bIncludeFromChildActors;
-    if (!InActor)
-    {
-        return;
-    }
-    std::vector<UPrimitiveComponent*> Primitives;
-    InActor->GetComponents(Primitives);
-    for (UPrimitiveComponent* Primitive : Primitives)
-    {
-        AddUnique(HiddenComponents, Primitive);
-    }
+    AddActorPrimitives(HiddenComponents, InActor);
 }
 
 void USceneCaptureComponent2D::ShowOnlyComponent(UPrimitiveComponent* InComponent)
@@ -82,16 +87,7 @@ void USceneCaptureComponent2D::ShowOnlyComponent(UPrimitiveComponent* InComponen
 void USceneCaptureComponent2D::ShowOnlyActorComponents(AActor* InActor, bool bIncludeFromChildActors)
 {
     (void)bIncludeFromChildActors;
-    if (!InActor)
-    {
-        return;
-    }
-    std::vector<UPrimitiveComponent*> Primitives;
-    InActor->GetComponents(Primitives);
-    for (UPrimitiveComponent* Primitive : Primitives)
-    {
-        AddUnique(ShowOnlyComponents, Primitive);
-    }
+    AddActorPrimitives(ShowOnlyComponents, InActor);
 }
 
 void USceneCaptureComponent2D::RemoveShowOnlyComponent(UPrimitiveComponent* InComponent)
