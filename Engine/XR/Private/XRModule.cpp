@@ -82,20 +82,49 @@ void ForwardKeys(FXRModuleState& State)
         Last = Now;
     }
 }
+
+void AddEndFrameHook(FXRModuleState& State)
+{
+    State.EndFrameHook = FEngineHooks::AddEndFrameCallback([](UWorld*, float) { FXRModule::EndFrame(); });
+}
+
+// "-nohmd" keeps the headset out of play.
+bool IsHeadsetAllowed()
+{
+    return !FParse::Param(FCommandLine::Get(), "nohmd");
+}
 } // namespace
 
 void FXRModule::Startup()
 {
     FXRModuleState& State = ModuleState();
     StaticClass<UMotionControllerComponent>();
-    // "-nohmd" keeps the headset out of play.
-    if (!State.System && !FParse::Param(FCommandLine::Get(), "nohmd"))
+    if (!State.System && IsHeadsetAllowed())
     {
         State.System = FOpenXRHMD::Create(State.StereoRenderer);
     }
     RemoveHooks(State);
     State.BeginFrameHook = FEngineHooks::AddBeginFrameCallback([](float) { FXRModule::BeginFrame(); });
-    State.EndFrameHook = FEngineHooks::AddEndFrameCallback([](UWorld*, float) { FXRModule::EndFrame(); });
+    AddEndFrameHook(State);
+}
+
+bool FXRModule::RestartSystem()
+{
+    FXRModuleState& State = ModuleState();
+    const bool bStarted = State.BeginFrameHook.IsValid();
+    if (!bStarted || !IsHeadsetAllowed() || (State.System && !dynamic_cast<FOpenXRHMD*>(State.System.get())))
+    {
+        return false;
+    }
+    // The old session ends before the new one is made: runtimes allow one at a time.
+    State.System.reset();
+    State.System = FOpenXRHMD::Create(State.StereoRenderer);
+    if (State.EndFrameHook.IsValid())
+    {
+        FEngineHooks::RemoveCallback(State.EndFrameHook);
+    }
+    AddEndFrameHook(State);
+    return State.System != nullptr;
 }
 
 void FXRModule::Shutdown()

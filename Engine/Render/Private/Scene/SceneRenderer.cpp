@@ -224,6 +224,22 @@ FViewFrustum::FViewFrustum(const FVector& InEye, const FVector& Forward, const F
     }
 }
 
+FViewFrustum::FViewFrustum(const FVector& InEye, const FVector& Forward, const FVector& Right, const FVector& Up,
+                           const FOffCenterProjection& Lens, float Near, bool bInKeepShadowCasters)
+    : Eye(InEye), bKeepShadowCasters(bInKeepShadowCasters)
+{
+    Normals[0] = Forward;
+    Points[0] = Eye + Forward * static_cast<double>(Near);
+    Normals[1] = (Forward * static_cast<double>(Lens.TanRight) - Right).GetSafeNormal();
+    Normals[2] = (Right - Forward * static_cast<double>(Lens.TanLeft)).GetSafeNormal();
+    Normals[3] = (Forward * static_cast<double>(Lens.TanUp) - Up).GetSafeNormal();
+    Normals[4] = (Up - Forward * static_cast<double>(Lens.TanDown)).GetSafeNormal();
+    for (int I = 1; I < 5; ++I)
+    {
+        Points[I] = Eye;
+    }
+}
+
 bool FViewFrustum::Intersects(const FBox& Box) const
 {
     for (int I = 0; I < 5; ++I)
@@ -812,8 +828,10 @@ bool FSceneRenderer::Render(const FSceneRenderRequest& Request, FGpuRenderTarget
     // Collect what the view sees (and, with key-light shadows, what may cast into it).
     const FSceneLights Lights = CollectLights(World);
     const float Aspect = static_cast<float>(Width) / static_cast<float>(std::max(Height, 1));
-    const FViewFrustum Frustum(Eye, Forward, Right, Up, ViewInfo.FOV, Aspect, NearPlane,
-                               Lights.bHasSun && Lights.bSunShadows);
+    const bool bKeepShadowCasters = Lights.bHasSun && Lights.bSunShadows;
+    const FViewFrustum Frustum =
+        Request.OffCenter ? FViewFrustum(Eye, Forward, Right, Up, *Request.OffCenter, NearPlane, bKeepShadowCasters)
+                          : FViewFrustum(Eye, Forward, Right, Up, ViewInfo.FOV, Aspect, NearPlane, bKeepShadowCasters);
     std::vector<FDraw> Opaque;
     std::vector<FDraw> Translucent;
     for (AActor* Actor : World.GetActorList())
@@ -844,7 +862,16 @@ bool FSceneRenderer::Render(const FSceneRenderRequest& Request, FGpuRenderTarget
     float ViewMatrix[16];
     float Projection[16];
     RBLViewMath::LookMatrix(Eye, Forward, Right, Up, ViewMatrix);
-    RBLViewMath::Perspective(ViewInfo.FOV, Aspect, NearPlane, FarPlane, true, Projection);
+    if (Request.OffCenter)
+    {
+        const FOffCenterProjection& Lens = *Request.OffCenter;
+        RBLViewMath::PerspectiveOffCenter(Lens.TanLeft, Lens.TanRight, Lens.TanUp, Lens.TanDown, NearPlane, FarPlane,
+                                          true, Projection);
+    }
+    else
+    {
+        RBLViewMath::Perspective(ViewInfo.FOV, Aspect, NearPlane, FarPlane, true, Projection);
+    }
     RBLViewMath::Multiply(Projection, ViewMatrix, View.ViewProj);
     Copy3(Eye, View.Eye);
     Copy3(Right, View.CameraRight);

@@ -11,6 +11,7 @@
 #include "Core/Vector.h"
 
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -19,11 +20,23 @@ class USceneCaptureComponent2D;
 class UStaticMesh;
 class UWorld;
 
+// An off-centre lens, as a headset eye has: the tangents of the view's four half-angles (left
+// and down negative).
+struct FOffCenterProjection
+{
+    float TanLeft = -1.f;
+    float TanRight = 1.f;
+    float TanUp = 1.f;
+    float TanDown = -1.f;
+};
+
 // The planes (normals inward) that bound a perspective view; boxes outside are not drawn.
 struct FViewFrustum
 {
     FViewFrustum(const FVector& InEye, const FVector& Forward, const FVector& Right, const FVector& Up,
                  float HorizontalFovDegrees, float Aspect, float Near, bool bInKeepShadowCasters);
+    FViewFrustum(const FVector& InEye, const FVector& Forward, const FVector& Right, const FVector& Up,
+                 const FOffCenterProjection& Lens, float Near, bool bInKeepShadowCasters);
     // False only when the box lies wholly outside one plane.
     bool Intersects(const FBox& Box) const;
 
@@ -44,6 +57,9 @@ struct FSceneRenderRequest
     // Post-process, camera fade and output encoding; off: the scene colour is copied as it is.
     bool bApplyPost = true;
     FPostSettings Post;
+    // Set: this lens in place of the view's field of view (which is then only informative) and
+    // the target's aspect.
+    std::optional<FOffCenterProjection> OffCenter;
 };
 
 // Walks a world's primitive components and draws them: opaque surfaces, then translucent ones

@@ -122,6 +122,27 @@ inline void Perspective(float HorizontalFovDegrees, float Aspect, float Near, fl
     Out[14] = 2.f * Far * Near / (Near - Far);
 }
 
+// Off-centre perspective from the tangents of the four half-angles (left and down negative), as
+// a headset eye's field of view gives them; bFlipY for targets stored top row first.
+inline void PerspectiveOffCenter(float TanLeft, float TanRight, float TanUp, float TanDown, float Near, float Far,
+                                 bool bFlipY, float Out[16])
+{
+    for (int I = 0; I < 16; ++I)
+    {
+        Out[I] = 0.f;
+    }
+    const double Width = std::max(static_cast<double>(TanRight) - TanLeft, 1e-6);
+    const double Height = std::max(static_cast<double>(TanUp) - TanDown, 1e-6);
+    const double FlipY = bFlipY ? -1.0 : 1.0;
+    Out[0] = static_cast<float>(2.0 / Width);
+    Out[8] = static_cast<float>((static_cast<double>(TanRight) + TanLeft) / Width);
+    Out[5] = static_cast<float>(FlipY * 2.0 / Height);
+    Out[9] = static_cast<float>(FlipY * (static_cast<double>(TanUp) + TanDown) / Height);
+    Out[10] = (Far + Near) / (Near - Far);
+    Out[11] = -1.f;
+    Out[14] = 2.f * Far * Near / (Near - Far);
+}
+
 // Orthographic box (eye space) for the shadow map.
 inline void Ortho(float Left, float Right, float Bottom, float Top, float Near, float Far, float Out[16])
 {

@@ -67,7 +67,8 @@ public:
         {
             return nullptr;
         }
-        XrGraphicsRequirementsOpenGLKHR Requirements = MakeXr<XrGraphicsRequirementsOpenGLKHR>(XR_TYPE_GRAPHICS_REQUIREMENTS_OPENGL_KHR);
+        XrGraphicsRequirementsOpenGLKHR Requirements =
+            MakeXr<XrGraphicsRequirementsOpenGLKHR>(XR_TYPE_GRAPHICS_REQUIREMENTS_OPENGL_KHR);
         if (XR_FAILED(GetRequirements(Instance, static_cast<XrSystemId>(SystemId), &Requirements)))
         {
             return nullptr;
@@ -118,9 +119,10 @@ public:
         {
             return;
         }
-        std::vector<XrViewConfigurationView> Configs(ViewCount, MakeXr<XrViewConfigurationView>(XR_TYPE_VIEW_CONFIGURATION_VIEW));
-        if (XR_FAILED(xrEnumerateViewConfigurationViews(Instance, static_cast<XrSystemId>(SystemId), Type,
-                                                        ViewCount, &ViewCount, Configs.data())))
+        std::vector<XrViewConfigurationView> Configs(ViewCount,
+                                                     MakeXr<XrViewConfigurationView>(XR_TYPE_VIEW_CONFIGURATION_VIEW));
+        if (XR_FAILED(xrEnumerateViewConfigurationViews(Instance, static_cast<XrSystemId>(SystemId), Type, ViewCount,
+                                                        &ViewCount, Configs.data())))
         {
             return;
         }
@@ -179,13 +181,15 @@ public:
         FRenderFrame::ComputeMainView(*World, FrameDeltaSeconds, Base.View, Base.Post);
         const FQuat BaseRotation = Base.View.Rotation.Quaternion();
 
-        ProjectionViews.assign(Count, MakeXr<XrCompositionLayerProjectionView>(XR_TYPE_COMPOSITION_LAYER_PROJECTION_VIEW));
+        ProjectionViews.assign(Count,
+                               MakeXr<XrCompositionLayerProjectionView>(XR_TYPE_COMPOSITION_LAYER_PROJECTION_VIEW));
         uint32_t Drawn = 0;
         for (uint32_t i = 0; i < Count; ++i)
         {
             FEyeSwapchain& Eye = Eyes[i];
             uint32_t Index = 0;
-            XrSwapchainImageAcquireInfo Acquire = MakeXr<XrSwapchainImageAcquireInfo>(XR_TYPE_SWAPCHAIN_IMAGE_ACQUIRE_INFO);
+            XrSwapchainImageAcquireInfo Acquire =
+                MakeXr<XrSwapchainImageAcquireInfo>(XR_TYPE_SWAPCHAIN_IMAGE_ACQUIRE_INFO);
             if (XR_FAILED(xrAcquireSwapchainImage(Eye.Handle, &Acquire, &Index)) || Index >= Eye.Images.size())
             {
                 break;
@@ -194,7 +198,8 @@ public:
             Wait.timeout = XR_INFINITE_DURATION;
             if (XR_FAILED(xrWaitSwapchainImage(Eye.Handle, &Wait)))
             {
-                XrSwapchainImageReleaseInfo Release = MakeXr<XrSwapchainImageReleaseInfo>(XR_TYPE_SWAPCHAIN_IMAGE_RELEASE_INFO);
+                XrSwapchainImageReleaseInfo Release =
+                    MakeXr<XrSwapchainImageReleaseInfo>(XR_TYPE_SWAPCHAIN_IMAGE_RELEASE_INFO);
                 xrReleaseSwapchainImage(Eye.Handle, &Release);
                 break;
             }
@@ -207,12 +212,18 @@ public:
                 Request.View.Location = Base.View.Location + BaseRotation.RotateVector(EyePosition);
                 Request.View.Rotation = FRotator(BaseRotation * EyeRotation);
             }
+            // The eye's own lens, off-centre as the runtime gives it.
             const XrFovf& Fov = Views[i].fov;
-            const double Width = std::tan(Fov.angleRight) - std::tan(Fov.angleLeft);
-            const double Height = std::tan(Fov.angleUp) - std::tan(Fov.angleDown);
-            if (Width > 0.0 && Height > 0.0)
+            FOffCenterProjection Lens;
+            Lens.TanLeft = std::tan(Fov.angleLeft);
+            Lens.TanRight = std::tan(Fov.angleRight);
+            Lens.TanUp = std::tan(Fov.angleUp);
+            Lens.TanDown = std::tan(Fov.angleDown);
+            if (Lens.TanRight > Lens.TanLeft && Lens.TanUp > Lens.TanDown)
             {
-                Request.View.FOV = static_cast<float>(2.0 * std::atan(Width * 0.5) * 180.0 / 3.14159265358979323846);
+                Request.OffCenter = Lens;
+                Request.View.FOV =
+                    static_cast<float>((Fov.angleRight - Fov.angleLeft) * 180.0 / 3.14159265358979323846);
             }
             Request.View.AspectRatio = static_cast<float>(Eye.Width) / static_cast<float>(Eye.Height);
 
@@ -234,7 +245,8 @@ public:
                 glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
                 glBindFramebuffer(GL_FRAMEBUFFER, 0);
             }
-            XrSwapchainImageReleaseInfo Release = MakeXr<XrSwapchainImageReleaseInfo>(XR_TYPE_SWAPCHAIN_IMAGE_RELEASE_INFO);
+            XrSwapchainImageReleaseInfo Release =
+                MakeXr<XrSwapchainImageReleaseInfo>(XR_TYPE_SWAPCHAIN_IMAGE_RELEASE_INFO);
             xrReleaseSwapchainImage(Eye.Handle, &Release);
             if (!bDrawn)
             {
@@ -308,7 +320,8 @@ private:
     XrInstance Instance = XR_NULL_HANDLE;
     uint64_t SystemId = 0;
     XrSession Session = XR_NULL_HANDLE;
-    XrGraphicsBindingOpenGLXlibKHR Binding = MakeXr<XrGraphicsBindingOpenGLXlibKHR>(XR_TYPE_GRAPHICS_BINDING_OPENGL_XLIB_KHR);
+    XrGraphicsBindingOpenGLXlibKHR Binding =
+        MakeXr<XrGraphicsBindingOpenGLXlibKHR>(XR_TYPE_GRAPHICS_BINDING_OPENGL_XLIB_KHR);
     std::vector<FEyeSwapchain> Eyes;
     FGpuRenderTarget EyeTarget;
     FGLFramebuffer CopyFramebuffer;
@@ -326,15 +339,17 @@ FGLStereoRenderer& Stereo()
 void FStereoRendering::Install()
 {
     FRenderDevice* Device = FRenderDevice::Get();
-    if (!Device || !Device->IsWindowed() || !FXRModule::Get() || FXRModule::GetStereoRenderer() == &Stereo())
+    if (!Device || !Device->IsWindowed() || FXRModule::GetStereoRenderer() == &Stereo())
     {
         return;
     }
-    // The session is made again with the GL binding; should the runtime refuse it, the headset
-    // layer stays off and play is flat-screen.
-    FXRModule::Shutdown();
+    // The OpenXR session is made again with the GL binding (an installed system such as the
+    // simulated device is left alone); should the runtime refuse it, play is flat-screen.
     FXRModule::SetStereoRenderer(&Stereo());
-    FXRModule::Startup();
+    if (!FXRModule::RestartSystem())
+    {
+        FXRModule::SetStereoRenderer(nullptr);
+    }
 }
 
 void FStereoRendering::Uninstall()
@@ -343,7 +358,9 @@ void FStereoRendering::Uninstall()
     {
         return;
     }
-    FXRModule::Shutdown();
+    // The session (and its swapchains) ends while the GL context still exists; the headset
+    // layer's frame hooks stay until it shuts down.
+    FXRModule::SetSystem(nullptr);
     FXRModule::SetStereoRenderer(nullptr);
     Stereo().FrameWorld = FWeakObjectPtr();
 }

@@ -6,8 +6,10 @@ class UWorld;
 // window's GLX context). Installed by the render module when a headset session runs.
 struct FStereoRendering
 {
-    // With a windowed device and a running headset system: restarts the headset layer with the
-    // stereo renderer hooked in. Nothing otherwise.
+    // With a windowed device and the headset layer started on OpenXR (or on no system): makes
+    // the OpenXR session again with the stereo renderer hooked in; when the runtime refuses it,
+    // play is flat-screen. Nothing otherwise (an installed system such as the simulated device
+    // stays).
     static void Install();
     // Ends the headset session made with the renderer (before the GL context goes).
     static void Uninstall();

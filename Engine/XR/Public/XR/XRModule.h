@@ -36,7 +36,16 @@ struct FXRModule
     // Installs a system in place of OpenXR's (tests: the simulated device); null removes it.
     static void SetSystem(std::unique_ptr<IXRTrackingSystem> System);
 
-    // The renderer's swapchain hook, used by the next Startup; null removes it. Not owned.
+    // The renderer's swapchain hook, used by the next Startup or RestartSystem; null removes it.
+    // Not owned.
     static void SetStereoRenderer(IXRStereoRenderer* Renderer);
     static IXRStereoRenderer* GetStereoRenderer();
+
+    // Makes the OpenXR system again, so that its session binds the stereo renderer set now. The
+    // begin-frame hook keeps its place (headset keys still reach input in the same frame); the
+    // end-frame hook moves behind every end-frame hook added so far, so the headset gets the frame
+    // after the renderer has drawn it. False, with nothing changed, when the module is not
+    // started, "-nohmd" is set or the current system is not OpenXR's (an installed one stays).
+    // False too when the runtime refuses the new session: there is then no system (flat-screen).
+    static bool RestartSystem();
 };

@@ -1250,13 +1250,12 @@ XrResult XRAPI_CALL FakeCreateSwapchain(XrSession Handle, const XrSwapchainCreat
     {
         return XR_ERROR_VALIDATION_FAILURE;
     }
-    if (std::find(std::begin(SwapchainFormats), std::end(SwapchainFormats), Info->format) ==
-        std::end(SwapchainFormats))
+    if (std::find(std::begin(SwapchainFormats), std::end(SwapchainFormats), Info->format) == std::end(SwapchainFormats))
     {
         return XR_ERROR_SWAPCHAIN_FORMAT_UNSUPPORTED;
     }
-    if (Info->width == 0 || Info->height == 0 || Info->width > 4096 || Info->height > 4096 ||
-        Info->sampleCount != 1 || Info->faceCount != 1 || Info->arraySize != 1 || Info->mipCount != 1)
+    if (Info->width == 0 || Info->height == 0 || Info->width > 4096 || Info->height > 4096 || Info->sampleCount != 1 ||
+        Info->faceCount != 1 || Info->arraySize != 1 || Info->mipCount != 1)
     {
         return XR_ERROR_VALIDATION_FAILURE;
     }
