@@ -1,5 +1,6 @@
 #include "Locations/RBLPlacement.h"
 
+#include "Core/Box.h"
 #include "Core/StringUtil.h"
 
 #include <algorithm>
@@ -102,36 +103,8 @@ bool RBLSegmentHitsPieceBox(const FVector& A, const FVector& B, const FVector& C
     {
         std::swap(Half[0], Half[1]);
     }
-    double Enter = 0.0;
-    double Leave = 1.0;
-    for (int Axis = 0; Axis < 3; ++Axis)
-    {
-        const double Lo = Centre[Axis] - Half[Axis];
-        const double Hi = Centre[Axis] + Half[Axis];
-        const double Start = A[Axis];
-        const double Delta = B[Axis] - Start;
-        if (std::abs(Delta) < 1e-6)
-        {
-            if (Start < Lo || Start > Hi)
-            {
-                return false;
-            }
-            continue;
-        }
-        double T0 = (Lo - Start) / Delta;
-        double T1 = (Hi - Start) / Delta;
-        if (T0 > T1)
-        {
-            std::swap(T0, T1);
-        }
-        Enter = std::max(Enter, T0);
-        Leave = std::min(Leave, T1);
-        if (Enter > Leave)
-        {
-            return false;
-        }
-    }
-    return true;
+    const FVector Extent(Half[0], Half[1], Half[2]);
+    return FBox(Centre - Extent, Centre + Extent).IntersectsSegment(A, B, 1e-6);
 }
 
 float RBLDistanceToSegment(const FVector& P, const FVector& A, const FVector& B)

@@ -23,11 +23,6 @@ constexpr double CarryFollowRate = 2.2; // 1/s of the horizontal distance
 constexpr float TurnDeadZone = 0.45f;
 constexpr float TurnAxisMost = 1.5f;
 constexpr float TurnDegreesPerSecond = 55.f;
-
-double Axis(const FVector& V, int Index)
-{
-    return Index == 0 ? V.X : (Index == 1 ? V.Y : V.Z);
-}
 } // namespace
 
 int32_t RBLPieceEditCost(bool bTracked, bool bCut, bool bStartsCut, bool bMoved, bool bFreeMove)
@@ -59,41 +54,7 @@ int32_t RBLFilmSecondsLeft(float FilmSeconds, float FilmTime)
 
 bool RBLSegmentMeetsBox(const FVector& Start, const FVector& End, const FBox& Box)
 {
-    if (!Box.IsValid())
-    {
-        return false;
-    }
-    const FVector Delta = End - Start;
-    double Enter = 0.0;
-    double Leave = 1.0;
-    for (int Index = 0; Index < 3; ++Index)
-    {
-        const double S = Axis(Start, Index);
-        const double D = Axis(Delta, Index);
-        const double Lo = Axis(Box.Min, Index);
-        const double Hi = Axis(Box.Max, Index);
-        if (std::abs(D) < 1e-12)
-        {
-            if (S < Lo || S > Hi)
-            {
-                return false;
-            }
-            continue;
-        }
-        double A = (Lo - S) / D;
-        double B = (Hi - S) / D;
-        if (A > B)
-        {
-            std::swap(A, B);
-        }
-        Enter = std::max(Enter, A);
-        Leave = std::min(Leave, B);
-        if (Enter > Leave)
-        {
-            return false;
-        }
-    }
-    return true;
+    return Box.IntersectsSegment(Start, End, 1e-12);
 }
 
 ERBLPickResult RBLPickTest(const FVector& Origin, const FVector& Dir, const FBox& Bounds, double& OutDistance)

@@ -3,6 +3,30 @@
 #include "Core/Matrix.h"
 #include "Core/Transform.h"
 
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace
+{
+// The box round the eight corners of Box after Map; an invalid box stays invalid.
+template <class FMap> FBox BoundMappedCorners(const FBox& Box, const FMap& Map)
+{
+    if (!Box.bIsValid)
+    {
+        return FBox();
+    }
+    FBox Result;
+    for (int I = 0; I < 8; ++I)
+    {
+        const FVector Corner((I & 1) ? Box.Max.X : Box.Min.X, (I & 2) ? Box.Max.Y : Box.Min.Y,
+                             (I & 4) ? Box.Max.Z : Box.Min.Z);
+        Result += Map(Corner);
+    }
+    return Result;
+}
+} // namespace
+
 FBox::FBox(const FVector* Points, int Count)
 {
     for (int I = 0; I < Count; ++I)
@@ -73,6 +97,42 @@ FBox FBox::Overlap(const FBox& Other) const
     return FBox(Min.ComponentMax(Other.Min), Max.ComponentMin(Other.Max));
 }
 
+bool FBox::IntersectsSegment(const FVector& Start, const FVector& End, double ParallelTolerance) const
+{
+    if (!bIsValid)
+    {
+        return false;
+    }
+    double Enter = 0.0;
+    double Leave = 1.0;
+    for (int Axis = 0; Axis < 3; ++Axis)
+    {
+        const double From = Start[Axis];
+        const double Delta = End[Axis] - From;
+        if (std::abs(Delta) < ParallelTolerance)
+        {
+            if (From < Min[Axis] || From > Max[Axis])
+            {
+                return false;
+            }
+            continue;
+        }
+        double T0 = (Min[Axis] - From) / Delta;
+        double T1 = (Max[Axis] - From) / Delta;
+        if (T0 > T1)
+        {
+            std::swap(T0, T1);
+        }
+        Enter = std::max(Enter, T0);
+        Leave = std::min(Leave, T1);
+        if (Enter > Leave)
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
 FVector FBox::GetClosestPointTo(const FVector& P) const
 {
     return {FMath::Clamp(P.X, Min.X, Max.X), FMath::Clamp(P.Y, Min.Y, Max.Y), FMath::Clamp(P.Z, Min.Z, Max.Z)};
@@ -85,45 +145,15 @@ double FBox::ComputeSquaredDistanceToPoint(const FVector& P) const
 
 FBox FBox::TransformBy(const FMatrix& M) const
 {
-    if (!bIsValid)
-    {
-        return FBox();
-    }
-    FBox Result;
-    for (int I = 0; I < 8; ++I)
-    {
-        const FVector Corner((I & 1) ? Max.X : Min.X, (I & 2) ? Max.Y : Min.Y, (I & 4) ? Max.Z : Min.Z);
-        Result += M.TransformPosition(Corner);
-    }
-    return Result;
+    return BoundMappedCorners(*this, [&M](const FVector& P) { return M.TransformPosition(P); });
 }
 
 FBox FBox::TransformBy(const FTransform& T) const
 {
-    if (!bIsValid)
-    {
-        return FBox();
-    }
-    FBox Result;
-    for (int I = 0; I < 8; ++I)
-    {
-        const FVector Corner((I & 1) ? Max.X : Min.X, (I & 2) ? Max.Y : Min.Y, (I & 4) ? Max.Z : Min.Z);
-        Result += T.TransformPosition(Corner);
-    }
-    return Result;
+    return BoundMappedCorners(*this, [&T](const FVector& P) { return T.TransformPosition(P); });
 }
 
 FBox FBox::InverseTransformBy(const FTransform& T) const
 {
-    if (!bIsValid)
-    {
-        return FBox();
-    }
-    FBox Result;
-    for (int I = 0; I < 8; ++I)
-    {
-        const FVector Corner((I & 1) ? Max.X : Min.X, (I & 2) ? Max.Y : Min.Y, (I & 4) ? Max.Z : Min.Z);
-        Result += T.InverseTransformPosition(Corner);
-    }
-    return Result;
+    return BoundMappedCorners(*this, [&T](const FVector& P) { return T.InverseTransformPosition(P); });
 }

@@ -113,6 +113,42 @@ TEST(MathBox, TransformByBoundsTheTurnedCorners)
     EXPECT_TRUE(Back.Equals(FBox(FVector(-2, -2, -1), FVector(2, 2, 1)), 1e-12));
 }
 
+TEST(MathBox, SegmentsMeetTheBoxThroughItsSlabs)
+{
+    const FBox B(FVector(0, 0, 0), FVector(10, 10, 10));
+    const struct
+    {
+        const char* Name;
+        FVector Start;
+        FVector End;
+        double Tolerance;
+        bool bMeets;
+    } Cases[] = {
+        {"straight through", FVector(-5, 5, 5), FVector(15, 5, 5), 1e-12, true},
+        {"along a face", FVector(-5, 10, 5), FVector(15, 10, 5), 1e-12, true},
+        {"stops short", FVector(-5, 5, 5), FVector(-1, 5, 5), 1e-12, false},
+        {"starts beyond", FVector(11, 5, 5), FVector(20, 5, 5), 1e-12, false},
+        {"passes above", FVector(-5, 11, 5), FVector(15, 11, 5), 1e-12, false},
+        {"ends on a corner", FVector(-5, -5, -5), FVector(0, 0, 0), 1e-12, true},
+        {"diagonal misses the corner", FVector(5, 16, 5), FVector(16, 5, 5), 1e-12, false},
+        {"diagonal clips the corner", FVector(5, 15, 5), FVector(15, 5, 5), 1e-12, true},
+        {"a point inside", FVector(5, 5, 5), FVector(5, 5, 5), 1e-12, true},
+        {"a point outside", FVector(5, 5, 11), FVector(5, 5, 11), 1e-12, false},
+    };
+    for (const auto& Case : Cases)
+    {
+        EXPECT_EQ(B.IntersectsSegment(Case.Start, Case.End, Case.Tolerance), Case.bMeets) << Case.Name;
+        EXPECT_EQ(B.IntersectsSegment(Case.End, Case.Start, Case.Tolerance), Case.bMeets) << Case.Name << " reversed";
+    }
+    // Moving less than the tolerance along Z counts as not moving: only Start's Z is tested.
+    const FVector Above(-5, 5, 10.0000001);
+    const FVector Below(15, 5, 9.9999999);
+    EXPECT_FALSE(B.IntersectsSegment(Above, Below, 1e-6));
+    EXPECT_TRUE(B.IntersectsSegment(Below, Above, 1e-6));
+    EXPECT_TRUE(B.IntersectsSegment(Above, Below, 1e-12)) << "clipped on Z: it comes down through the top";
+    EXPECT_FALSE(FBox().IntersectsSegment(FVector(0, 0, 0), FVector(1, 1, 1), 1e-12)) << "an invalid box";
+}
+
 TEST(MathBox2D, BasicsMatchTheThreeDimensionalBox)
 {
     FBox2D B;

@@ -75,6 +75,11 @@ struct FBox
     // The common part of the two boxes; an invalid box when they do not intersect.
     FBox Overlap(const FBox& Other) const;
 
+    // Some point of the segment Start..End lies inside the box or on its faces (slab clipping). An
+    // axis along which the segment moves less than ParallelTolerance needs Start within the box's
+    // range on it. An invalid box meets nothing.
+    bool IntersectsSegment(const FVector& Start, const FVector& End, double ParallelTolerance) const;
+
     // Nearest point of the box to P (P itself when inside).
     FVector GetClosestPointTo(const FVector& P) const;
     double ComputeSquaredDistanceToPoint(const FVector& P) const;
