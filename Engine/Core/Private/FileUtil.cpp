@@ -95,6 +95,25 @@ bool CopyFileBytes(const std::string& From, const std::string& To)
     fs::copy_file(From, To, fs::copy_options::overwrite_existing, Error);
     return !Error;
 }
+
+// Sorted names of the entries of Dir that Keep accepts; whatever was read before an error.
+template <class FKeep> std::vector<std::string> ListEntries(const std::string& Dir, const FKeep& Keep)
+{
+    std::vector<std::string> Names;
+    std::error_code Error;
+    fs::directory_iterator It(Dir, Error);
+    if (Error)
+        return Names;
+    for (const fs::directory_iterator End; It != End; It.increment(Error))
+    {
+        if (Error)
+            break;
+        if (Keep(*It))
+            Names.push_back(It->path().filename().string());
+    }
+    std::sort(Names.begin(), Names.end());
+    return Names;
+}
 } // namespace
 
 bool FFileUtil::LoadFileToString(const std::string& Path, std::string& OutText)
@@ -250,44 +269,25 @@ double FFileUtil::GetModificationTime(const std::string& Path)
 
 std::vector<std::string> FFileUtil::ListFiles(const std::string& Dir, std::string_view Extension)
 {
-    std::vector<std::string> Names;
     if (!Extension.empty() && Extension.front() == '.')
         Extension.remove_prefix(1);
-    std::error_code Error;
-    fs::directory_iterator It(Dir, Error);
-    if (Error)
-        return Names;
-    for (const fs::directory_iterator End; It != End; It.increment(Error))
-    {
-        if (Error)
-            break;
-        std::error_code TypeError;
-        if (!It->is_regular_file(TypeError))
-            continue;
-        std::string Name = It->path().filename().string();
-        if (!Extension.empty() && !FStringUtil::EqualsIgnoreCase(FPaths::GetExtension(Name), Extension))
-            continue;
-        Names.push_back(std::move(Name));
-    }
-    std::sort(Names.begin(), Names.end());
-    return Names;
+    return ListEntries(
+        Dir,
+        [Extension](const fs::directory_entry& Entry)
+        {
+            std::error_code TypeError;
+            return Entry.is_regular_file(TypeError) &&
+                   (Extension.empty() ||
+                    FStringUtil::EqualsIgnoreCase(FPaths::GetExtension(Entry.path().filename().string()), Extension));
+        });
 }
 
 std::vector<std::string> FFileUtil::ListDirectories(const std::string& Dir)
 {
-    std::vector<std::string> Names;
-    std::error_code Error;
-    fs::directory_iterator It(Dir, Error);
-    if (Error)
-        return Names;
-    for (const fs::directory_iterator End; It != End; It.increment(Error))
-    {
-        if (Error)
-            break;
-        std::error_code TypeError;
-        if (It->is_directory(TypeError))
-            Names.push_back(It->path().filename().string());
-    }
-    std::sort(Names.begin(), Names.end());
-    return Names;
+    return ListEntries(Dir,
+                       [](const fs::directory_entry& Entry)
+                       {
+                           std::error_code TypeError;
+                           return Entry.is_directory(TypeError);
+                       });
 }
