@@ -487,3 +487,18 @@ TEST_F(StereoRendering, SimulatedDeviceStaysWithAWindowOpen)
     EXPECT_EQ(RBLFakeXRGetLiveInstanceCount(), 0);
     EXPECT_EQ(RBLFakeXRGetLiveSwapchainCount(), 0);
 }
+
+TEST_F(StereoRendering, RuntimeWithoutHeadlessSessionsGetsTheHeadsetOnceTheWindowIsOpen)
+{
+    // Before the window there is nothing to bind, so no session; the window's GL binding makes one.
+    const char* Extensions[] = {"XR_KHR_opengl_enable", "XR_EXT_hand_tracking"};
+    RBLFakeXRSetExtensions(Extensions, 2);
+    FXRModule::Startup();
+    EXPECT_EQ(FXRModule::Get(), nullptr);
+    Boot();
+    ASSERT_TRUE(FXRModule::IsHMDEnabled());
+    EXPECT_EQ(RBLFakeXRGetLiveSessionCount(), 1);
+    Tick(2);
+    EXPECT_EQ(RBLFakeXRGetProjectionFrameCount(), 2);
+    EXPECT_TRUE(IsRed(ReadEye(0).At(EyeSize / 2 + 2, EyeSize / 2)));
+}
