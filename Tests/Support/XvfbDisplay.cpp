@@ -12,6 +12,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,6 +29,32 @@ using FClock = std::chrono::steady_clock;
 double SecondsSince(FClock::time_point Start)
 {
     return std::chrono::duration<double>(FClock::now() - Start).count();
+}
+
+// Opens an X connection to display Number (the setup request, no authorisation) and returns its
+// socket once the server accepted it; -1 otherwise.
+int ConnectToDisplay(const std::string& Number)
+{
+    const int Socket = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (Socket < 0)
+    {
+        return -1;
+    }
+    sockaddr_un Address{};
+    Address.sun_family = AF_UNIX;
+    const std::string Path = "/tmp/.X11-unix/X" + Number;
+    std::strncpy(Address.sun_path, Path.c_str(), sizeof(Address.sun_path) - 1);
+    // Little-endian, protocol 11.0, no authorisation.
+    const unsigned char Setup[12] = {'l', 0, 11, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    unsigned char Reply = 0;
+    if (connect(Socket, reinterpret_cast<const sockaddr*>(&Address), sizeof(Address)) != 0 ||
+        write(Socket, Setup, sizeof(Setup)) != static_cast<ssize_t>(sizeof(Setup)) || read(Socket, &Reply, 1) != 1 ||
+        Reply != 1)
+    {
+        close(Socket);
+        return -1;
+    }
+    return Socket;
 }
 
 // Waits for the child to exit, up to TimeoutSeconds; true once it has been reaped.
@@ -86,8 +114,10 @@ bool FXvfbDisplay::Start(double TimeoutSeconds)
     posix_spawnattr_setpgroup(&Attributes, 0);
 
     const std::string Fd = std::to_string(DisplayFd);
-    const char* Argv[] = {Program.c_str(), "-displayfd", Fd.c_str(),    "-nolisten", "tcp",
-                          "-screen",       "0",          "1024x768x24", nullptr};
+    // -terminate: the server ends when its last client goes, so it cannot outlive a test program
+    // that dies (the connection kept below is that last client).
+    const char* Argv[] = {Program.c_str(), "-displayfd", Fd.c_str(), "-nolisten",   "tcp",
+                          "-terminate",    "-screen",    "0",        "1024x768x24", nullptr};
     pid_t Child = -1;
     const int SpawnError =
         posix_spawn(&Child, Program.c_str(), &Actions, &Attributes, const_cast<char* const*>(Argv), environ);
@@ -148,6 +178,15 @@ bool FXvfbDisplay::Start(double TimeoutSeconds)
         }
     }
     close(Pipe[0]);
+    if (bDone)
+    {
+        Connection = ConnectToDisplay(Number);
+        if (Connection < 0)
+        {
+            Error = "could not connect to the Xvfb display :" + Number;
+            bDone = false;
+        }
+    }
     if (!bDone)
     {
         Stop();
@@ -164,6 +203,11 @@ bool FXvfbDisplay::Start(double TimeoutSeconds)
 
 void FXvfbDisplay::Stop()
 {
+    if (Connection >= 0)
+    {
+        close(Connection);
+        Connection = -1;
+    }
     if (Pid <= 0)
     {
         return;

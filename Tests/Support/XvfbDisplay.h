@@ -7,7 +7,8 @@
 // A private virtual X display (Xvfb) for tests that open a window. The server picks a free display
 // number itself and reports it back (-displayfd), so test programs running in parallel never
 // collide. Start points DISPLAY at it for this process; Stop (or the destructor) ends the server
-// and puts DISPLAY back as it was.
+// and puts DISPLAY back as it was. A connection held open to the server keeps it alive while
+// windows come and go; should the test program die, the server ends with it.
 class FXvfbDisplay
 {
 public:
@@ -28,6 +29,7 @@ public:
 
 private:
     pid_t Pid = -1;
+    int Connection = -1;
     std::string DisplayName;
     std::string Error;
     bool bHadDisplay = false;
