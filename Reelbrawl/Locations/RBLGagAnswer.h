@@ -44,9 +44,3 @@ struct FRBLGagAnswer
         return Step(FRBLPlanStep(ERBLEditVerb::None, Actor, FVector(0.0, 0.0, 0.0), 0, -1));
     }
 };
-
-// Round half up to the 10 cm grid, in single precision.
-inline float RBLRound10(double V)
-{
-    return RBLSnapToGrid(static_cast<float>(V), 10.0f);
-}

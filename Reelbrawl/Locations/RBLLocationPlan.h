@@ -192,5 +192,10 @@ FVector RBLYawDirection(std::int32_t YawDegrees);
 
 // Round half up to a multiple of Grid in single precision: Grid * floor(V / Grid + 0.5).
 float RBLSnapToGrid(float V, float Grid);
+// V taken to single precision and snapped to the 10 cm grid.
+inline float RBLRound10(double V)
+{
+    return RBLSnapToGrid(static_cast<float>(V), 10.0f);
+}
 // Each component of V snapped to Grid (10 cm for plan positions and sizes).
 FVector RBLSnapVector(const FVector& V, float Grid = 10.0f);

@@ -186,6 +186,9 @@ struct FRBLPlanBuilder
     void AddRail(const FVector& From, const FVector& To, float Z);
     // A mullion at whole-cm (X, Y), once per glass pass.
     void AddMullion(float X, float Y);
+    // A glass panel standing at At (yaw 0 or 90) with a mullion at each end and a steel rail along
+    // its top.
+    void AddFramedPane(std::string_view Label, const FVector& At, std::int32_t Yaw);
 
     // ---- placement tests and spot search ----
 

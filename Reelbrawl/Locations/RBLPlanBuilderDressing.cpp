@@ -14,11 +14,6 @@ namespace
 constexpr std::int32_t SurfaceWood = 1;
 constexpr std::int32_t SurfacePlastic = 2;
 
-float Snap10(double V)
-{
-    return RBLSnapToGrid(static_cast<float>(V), 10.0f);
-}
-
 // Index below N read from one draw.
 std::int32_t DrawIndex(const FRandomStream& Stream, std::int32_t N)
 {
@@ -189,8 +184,8 @@ void FRBLPlanBuilder::AddDressing()
             const char* Kit = tmpl.dressingKits[std::min(DrawIndex(setupStream, 3), 2)];
             const FVector Size = RBLKitPieceSize(Kit);
             const float F = setupStream.GetFraction();
-            const float X = Snap10(static_cast<float>(minX + 220) + static_cast<float>(maxX - minX - 440) * J / 2.0f +
-                                   120.0f * F - 60.0f);
+            const float X = RBLRound10(static_cast<float>(minX + 220) +
+                                       static_cast<float>(maxX - minX - 440) * J / 2.0f + 120.0f * F - 60.0f);
             const float Y = static_cast<float>(halfWidth - Size.Y / 2.0 - 4.0) * Side;
             const float Radius = static_cast<float>(std::max(Size.X, Size.Y) / 2.0 + 10.0);
             const FVector At(X, Y, 0.0);
@@ -386,7 +381,7 @@ bool FRBLPlanBuilder::AddGlassPanels(const FRandomStream& Glass, std::int32_t Co
     float BestSide = Side;
     for (int Try = 0; Try < 16 && static_cast<std::int32_t>(Best.size()) < Count + 3; ++Try)
     {
-        const float Start = Snap10(Lo + Glass.GetFraction() * (Hi - Lo));
+        const float Start = RBLRound10(Lo + Glass.GetFraction() * (Hi - Lo));
         const float End = Start + Run;
         const float O = (Try % 2 == 0) ? Side : -Side;
         bool bDoorOnWall = false;
@@ -438,21 +433,7 @@ bool FRBLPlanBuilder::AddGlassPanels(const FRandomStream& Glass, std::int32_t Co
 
     for (const FPaneSpot& Pane : Best)
     {
-        AddGlassPane("Glass_Panel", RBLGlassName(tmpl.theme), Pane.At, PanelSize, Pane.Yaw);
-        const float X = static_cast<float>(Pane.At.X);
-        const float Y = static_cast<float>(Pane.At.Y);
-        if (Pane.Yaw == 90)
-        {
-            AddMullion(X - 60.0f, Y);
-            AddMullion(X + 60.0f, Y);
-        }
-        else
-        {
-            AddMullion(X, Y - 60.0f);
-            AddMullion(X, Y + 60.0f);
-        }
-        AddShellPiece("Mullion", "Rail_Steel", FVector(X, Y, 240.0),
-                      Pane.Yaw == 90 ? FVector(120.0, 10.0, 10.0) : FVector(10.0, 120.0, 10.0), false, false, 0);
+        AddFramedPane(RBLGlassName(tmpl.theme), Pane.At, Pane.Yaw);
     }
 
     // A desk behind the glass.
@@ -473,6 +454,25 @@ bool FRBLPlanBuilder::AddGlassPanels(const FRandomStream& Glass, std::int32_t Co
     return true;
 }
 
+void FRBLPlanBuilder::AddFramedPane(std::string_view Label, const FVector& At, std::int32_t Yaw)
+{
+    AddGlassPane("Glass_Panel", Label, At, PanelSize, Yaw);
+    const float X = static_cast<float>(At.X);
+    const float Y = static_cast<float>(At.Y);
+    if (Yaw == 90)
+    {
+        AddMullion(X - 60.0f, Y);
+        AddMullion(X + 60.0f, Y);
+    }
+    else
+    {
+        AddMullion(X, Y - 60.0f);
+        AddMullion(X, Y + 60.0f);
+    }
+    AddShellPiece("Mullion", "Rail_Steel", FVector(X, Y, 240.0),
+                  Yaw == 90 ? FVector(120.0, 10.0, 10.0) : FVector(10.0, 120.0, 10.0), false, false, 0);
+}
+
 bool FRBLPlanBuilder::AddGlassScreen(const FRandomStream& Glass, std::int32_t Count)
 {
     for (int Try = 0; Try < 20; ++Try)
@@ -488,8 +488,8 @@ bool FRBLPlanBuilder::AddGlassScreen(const FRandomStream& Glass, std::int32_t Co
             continue;
         }
         const float Low = Offset - static_cast<float>(halfWidth);
-        const float Y0 = Snap10(Low + Glass.GetFraction() * (Room - Low));
-        const float X0 = Snap10(Lo + Glass.GetFraction() * (Hi - Lo));
+        const float Y0 = RBLRound10(Low + Glass.GetFraction() * (Room - Low));
+        const float X0 = RBLRound10(Lo + Glass.GetFraction() * (Hi - Lo));
         std::vector<FPaneSpot> Panes;
         for (std::int32_t J = 0; J < Count; ++J)
         {
@@ -506,21 +506,7 @@ bool FRBLPlanBuilder::AddGlassScreen(const FRandomStream& Glass, std::int32_t Co
         }
         for (const FPaneSpot& Pane : Panes)
         {
-            AddGlassPane("Glass_Panel", "Glass Screen", Pane.At, PanelSize, Pane.Yaw);
-            const float X = static_cast<float>(Pane.At.X);
-            const float Y = static_cast<float>(Pane.At.Y);
-            if (Pane.Yaw == 90)
-            {
-                AddMullion(X - 60.0f, Y);
-                AddMullion(X + 60.0f, Y);
-            }
-            else
-            {
-                AddMullion(X, Y - 60.0f);
-                AddMullion(X, Y + 60.0f);
-            }
-            AddShellPiece("Mullion", "Rail_Steel", FVector(X, Y, 240.0),
-                          Pane.Yaw == 90 ? FVector(120.0, 10.0, 10.0) : FVector(10.0, 120.0, 10.0), false, false, 0);
+            AddFramedPane("Glass Screen", Pane.At, Pane.Yaw);
         }
         return true;
     }
@@ -539,7 +525,7 @@ void FRBLPlanBuilder::AddShutDoors(const FRandomStream& Glass, std::int32_t Coun
     {
         for (float X = static_cast<float>(mark.X + 320.0); X <= maxX - 200; X += 40.0f)
         {
-            Candidates.emplace_back(S, Snap10(X));
+            Candidates.emplace_back(S, RBLRound10(X));
         }
     }
     RBLShuffle(Glass, Candidates);

@@ -7,14 +7,6 @@
 #include <algorithm>
 #include <cmath>
 
-namespace
-{
-float Snap10(double V)
-{
-    return RBLSnapToGrid(static_cast<float>(V), 10.0f);
-}
-} // namespace
-
 std::int32_t FRBLPlanBuilder::AddEntrance(ERBLSide Side, std::uint8_t Variant)
 {
     if (carLane && (Side == ERBLSide::Left || Side == ERBLSide::Right))
@@ -93,7 +85,7 @@ std::int32_t FRBLPlanBuilder::AddEntrance(ERBLSide Side, std::uint8_t Variant)
         }
         for (int Try = 0; Try < 3; ++Try)
         {
-            Entrance.at = FVector(maxX - 10, Snap10((Slot - 1) * Span), 0.0);
+            Entrance.at = FVector(maxX - 10, RBLRound10((Slot - 1) * Span), 0.0);
             bool bTaken = Variant == 1 && Slot == frontSlot;
             for (const FRBLPlanEntrance& Other : plan->entrances)
             {
@@ -122,7 +114,7 @@ std::int32_t FRBLPlanBuilder::AddEntrance(ERBLSide Side, std::uint8_t Variant)
     case ERBLSide::Behind:
     {
         Entrance.yaw = 0;
-        const float Offset = Snap10(std::min(halfWidth / 2.0, halfWidth - Entrance.width / 2.0 - 60.0));
+        const float Offset = RBLRound10(std::min(halfWidth / 2.0, halfWidth - Entrance.width / 2.0 - 60.0));
         const float Sign = setupStream.RandRange(0, 1) == 1 ? 1.0f : -1.0f;
         Entrance.at = FVector(minX + 10, Sign * Offset, 0.0);
         if (!EntranceFits(Entrance))
@@ -164,13 +156,13 @@ std::int32_t FRBLPlanBuilder::AddEntrance(ERBLSide Side, std::uint8_t Variant)
             {
                 X += 80.0;
             }
-            Entrance.at = FVector(Snap10(std::min(X, platformMaxX - 100.0)), Y, platformZ);
+            Entrance.at = FVector(RBLRound10(std::min(X, platformMaxX - 100.0)), Y, platformZ);
         }
         else
         {
             Entrance.yaw = 180;
             Entrance.at =
-                FVector(platformMaxX - 30, Snap10(static_cast<double>(halfWidth - 100) * platformSide), platformZ);
+                FVector(platformMaxX - 30, RBLRound10(static_cast<double>(halfWidth - 100) * platformSide), platformZ);
         }
         break;
     }

@@ -9,11 +9,6 @@
 
 namespace
 {
-float Snap10(float V)
-{
-    return RBLSnapToGrid(V, 10.0f);
-}
-
 // Balconies along both side walls and across the far end, with stairs, legs, rails and perches.
 void BuildAtrium(FRBLPlanBuilder& B)
 {
@@ -23,7 +18,7 @@ void BuildAtrium(FRBLPlanBuilder& B)
     const float P = bHasKit ? static_cast<float>(T.platformHeight) : 320.0f;
     const float W = static_cast<float>(B.halfWidth);
     const float MaxX = static_cast<float>(B.maxX);
-    B.balconyStartX = Snap10(static_cast<float>(B.mark.X + 700.0));
+    B.balconyStartX = RBLRound10(static_cast<float>(B.mark.X + 700.0));
     const float Start = B.balconyStartX;
     const float End = MaxX - 240.0f;
 
@@ -304,11 +299,11 @@ void FRBLPlanBuilder::BuildAtriumRoof(std::int32_t InWallHeight)
     skylightYs.clear();
     for (std::int32_t I = 0; I <= Nx; ++I)
     {
-        skylightXs.push_back(Snap10(X0 + I * C / Nx));
+        skylightXs.push_back(RBLRound10(X0 + I * C / Nx));
     }
     for (std::int32_t J = 0; J <= Ny; ++J)
     {
-        skylightYs.push_back(Snap10(-D + 2.0f * D * J / Ny));
+        skylightYs.push_back(RBLRound10(-D + 2.0f * D * J / Ny));
     }
     for (std::int32_t I = 1; I < Nx; ++I)
     {
@@ -333,7 +328,7 @@ void FRBLPlanBuilder::AddCityRow(bool bAlongY, float Across, float From, float T
         {
             Width = To - From;
         }
-        const float Top = Snap10(LowestTop + cityStream.GetFraction() * (HighestTop - LowestTop));
+        const float Top = RBLRound10(LowestTop + cityStream.GetFraction() * (HighestTop - LowestTop));
         const char* Kit = static_cast<int>(3.0f * cityStream.GetFraction()) == 0 ? "City_Glass" : "City_Block";
         const float Along = From + Width / 2.0f;
         const FVector Centre = bAlongY ? FVector(Across, Along, 0.0) : FVector(Along, Across, 0.0);

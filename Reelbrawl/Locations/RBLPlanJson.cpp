@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <type_traits>
+#include <vector>
 
 namespace
 {
@@ -291,6 +293,36 @@ const FJson* ReadArray(const FJson& Object, std::string_view Key)
     return Found && Found->is_array() ? Found : nullptr;
 }
 
+// Reads each element of the array under Key into a new entry at the end of Out (a missing key
+// or a value that is no array reads nothing). False at the first element that is not an object
+// or that a bool-returning Read refuses.
+template <typename T, typename FRead>
+bool ReadObjects(const FJson& Object, std::string_view Key, std::vector<T>& Out, FRead Read)
+{
+    const FJson* Array = ReadArray(Object, Key);
+    if (!Array)
+    {
+        return true;
+    }
+    for (const FJson& Element : *Array)
+    {
+        if (!Element.is_object())
+        {
+            return false;
+        }
+        T& Entry = Out.emplace_back();
+        if constexpr (std::is_void_v<std::invoke_result_t<FRead, const FJson&, T&>>)
+        {
+            Read(Element, Entry);
+        }
+        else if (!Read(Element, Entry))
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
 FLinearColor ReadColour(const FJson& Object, std::string_view Key)
 {
     const FVector V = RBLJsonReadVector(Object, Key);
@@ -384,6 +416,22 @@ void ReadActor(const FJson& In, FRBLPlanActor& Actor)
     Actor.auxA = RBLJsonReadVector(In, "circuit");
 }
 
+void ReadStep(const FJson& In, FRBLPlanStep& Step)
+{
+    ReadClamped(In, "verb", Step.verb, 0, 4);
+    ReadString(In, "actor", Step.actor);
+    Step.to = RBLJsonReadVector(In, "to");
+    ReadInt(In, "toYaw", Step.toYaw);
+    ReadInt(In, "entrance", Step.entrance);
+}
+
+bool ReadSolution(const FJson& In, FRBLPlanSolution& Answer)
+{
+    ReadString(In, "note", Answer.note);
+    ReadInt(In, "cost", Answer.cost);
+    return ReadObjects(In, "steps", Answer.steps, ReadStep);
+}
+
 bool ReadSetup(const FJson& In, FRBLPlanSetup& Setup)
 {
     ReadInt(In, "index", Setup.index);
@@ -411,47 +459,8 @@ bool ReadSetup(const FJson& In, FRBLPlanSetup& Setup)
     ReadClamped(In, "shape", Setup.shape, 0, 4);
     Setup.extentMin = RBLJsonReadVector(In, "extentMin");
     Setup.extentMax = RBLJsonReadVector(In, "extentMax");
-    if (const FJson* Actors = ReadArray(In, "actors"))
-    {
-        for (const FJson& Element : *Actors)
-        {
-            if (!Element.is_object())
-            {
-                return false;
-            }
-            ReadActor(Element, Setup.actors.emplace_back());
-        }
-    }
-    if (const FJson* Solutions = ReadArray(In, "solutions"))
-    {
-        for (const FJson& Element : *Solutions)
-        {
-            if (!Element.is_object())
-            {
-                return false;
-            }
-            FRBLPlanSolution& Answer = Setup.solutions.emplace_back();
-            ReadString(Element, "note", Answer.note);
-            ReadInt(Element, "cost", Answer.cost);
-            if (const FJson* Steps = ReadArray(Element, "steps"))
-            {
-                for (const FJson& StepElement : *Steps)
-                {
-                    if (!StepElement.is_object())
-                    {
-                        return false;
-                    }
-                    FRBLPlanStep& Step = Answer.steps.emplace_back();
-                    ReadClamped(StepElement, "verb", Step.verb, 0, 4);
-                    ReadString(StepElement, "actor", Step.actor);
-                    Step.to = RBLJsonReadVector(StepElement, "to");
-                    ReadInt(StepElement, "toYaw", Step.toYaw);
-                    ReadInt(StepElement, "entrance", Step.entrance);
-                }
-            }
-        }
-    }
-    return true;
+    return ReadObjects(In, "actors", Setup.actors, ReadActor) &&
+           ReadObjects(In, "solutions", Setup.solutions, ReadSolution);
 }
 } // namespace
 
@@ -590,37 +599,7 @@ bool RBLPlanFromJson(FRBLLocationPlan& OutPlan, std::string_view Text)
     ReadInt(Root, "sunPitch", OutPlan.sunPitch);
     ReadInt(Root, "projectilePool", OutPlan.projectilePool);
 
-    if (const FJson* Shell = ReadArray(Root, "shell"))
-    {
-        for (const FJson& Element : *Shell)
-        {
-            if (!Element.is_object())
-            {
-                return false;
-            }
-            ReadPiece(Element, OutPlan.shell.emplace_back());
-        }
-    }
-    if (const FJson* Entrances = ReadArray(Root, "entrances"))
-    {
-        for (const FJson& Element : *Entrances)
-        {
-            if (!Element.is_object())
-            {
-                return false;
-            }
-            ReadEntrance(Element, OutPlan.entrances.emplace_back());
-        }
-    }
-    if (const FJson* Setups = ReadArray(Root, "setups"))
-    {
-        for (const FJson& Element : *Setups)
-        {
-            if (!Element.is_object() || !ReadSetup(Element, OutPlan.setups.emplace_back()))
-            {
-                return false;
-            }
-        }
-    }
-    return !OutPlan.setups.empty();
+    return ReadObjects(Root, "shell", OutPlan.shell, ReadPiece) &&
+           ReadObjects(Root, "entrances", OutPlan.entrances, ReadEntrance) &&
+           ReadObjects(Root, "setups", OutPlan.setups, ReadSetup) && !OutPlan.setups.empty();
 }
