@@ -3,6 +3,8 @@
 // so a build with any compiler can run the target briefly under CTest. Reproducible from the seed.
 //   driver CORPUS_DIR [ITERATIONS] [SEED]
 
+#include "../FuzzMix.h"
+
 #include "Core/FileUtil.h"
 #include "Core/StringUtil.h"
 
@@ -16,20 +18,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
 
 namespace
 {
-// A small 64-bit generator (splitmix64): the mutations must not depend on the platform.
-struct FMix
-{
-    std::uint64_t State;
-    std::uint64_t Next()
-    {
-        std::uint64_t Z = (State += 0x9E3779B97F4A7C15ull);
-        Z = (Z ^ (Z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        Z = (Z ^ (Z >> 27)) * 0x94D049BB133111EBull;
-        return Z ^ (Z >> 31);
-    }
-    std::size_t Below(std::size_t N) { return N == 0 ? 0 : static_cast<std::size_t>(Next() % N); }
-};
-
 const char* const Tokens[] = {"{",
                               "}",
                               "[",
@@ -63,7 +51,7 @@ const char* const Tokens[] = {"{",
                               "\"entrance\":99",
                               "\"path\":[1,2,3,4]"};
 
-void Mutate(std::string& Text, const std::vector<std::string>& Corpus, FMix& Mix)
+void Mutate(std::string& Text, const std::vector<std::string>& Corpus, FFuzzMix& Mix)
 {
     const std::size_t Count = 1 + Mix.Below(4);
     for (std::size_t K = 0; K < Count; ++K)
@@ -155,7 +143,7 @@ int main(int Argc, char** Argv)
     {
         Run(Text);
     }
-    FMix Mix{Seed};
+    FFuzzMix Mix{Seed};
     for (std::int64_t I = 0; I < Iterations; ++I)
     {
         std::string Text = Corpus[Mix.Below(Corpus.size())];

@@ -7,6 +7,8 @@
 
 #include "TakeFileFuzz.h"
 
+#include "../FuzzMix.h"
+
 #include "Core/FileUtil.h"
 #include "Core/StringUtil.h"
 
@@ -20,27 +22,13 @@ namespace
 {
 using FBytes = std::vector<std::uint8_t>;
 
-// splitmix64: the mutations must not depend on the platform.
-struct FMix
-{
-    std::uint64_t State;
-    std::uint64_t Next()
-    {
-        std::uint64_t Z = (State += 0x9E3779B97F4A7C15ull);
-        Z = (Z ^ (Z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        Z = (Z ^ (Z >> 27)) * 0x94D049BB133111EBull;
-        return Z ^ (Z >> 31);
-    }
-    std::size_t Below(std::size_t N) { return N == 0 ? 0 : static_cast<std::size_t>(Next() % N); }
-};
-
 // Counts and sizes at and around the readers' limits.
 const std::int32_t EdgeValues[] = {
     0,      1,      2,       3,       -1,       -2,       64,         65,         256,        257,
     1024,   1025,   2048,    2049,    10000,    10001,    20000,      20001,      30000,      30001,
     100000, 100001, 2000000, 2000001, 16777216, 16777217, 0x18000000, 0x18000001, 0x7FFFFFFF, -0x7FFFFFFF - 1};
 
-void Mutate(FBytes& Bytes, const std::vector<FBytes>& Inputs, FMix& Mix)
+void Mutate(FBytes& Bytes, const std::vector<FBytes>& Inputs, FFuzzMix& Mix)
 {
     const std::size_t Count = 1 + Mix.Below(4);
     for (std::size_t K = 0; K < Count; ++K)
@@ -161,7 +149,7 @@ int main(int Argc, char** Argv)
     {
         Run(Input);
     }
-    FMix Mix{Seed};
+    FFuzzMix Mix{Seed};
     for (std::int64_t I = 0; I < Iterations; ++I)
     {
         FBytes Bytes = Inputs[Mix.Below(Inputs.size())];
