@@ -211,6 +211,8 @@ struct FRBLPlanBuilder
     // A rifleman facing the mark; the reference lives until the setup's next actor is added.
     FRBLPlanActor& AddCast(std::string_view Kind, std::string_view Label, std::string_view Hint, std::string_view Role,
                            const FVector& At);
+    // Gives a cast actor a pistol gunman's weapon, health, burst, aim error and range.
+    static void ArmWithPistol(FRBLPlanActor& Actor);
     // Each adder returns the new actor's name, or "" when no spot was found (nothing added).
     std::string AddGoon(std::string_view Role, bool bPistol);
     std::string AddRunner(std::int32_t Entrance, std::int32_t EnterAfter, std::int32_t Wave, std::string_view Role,

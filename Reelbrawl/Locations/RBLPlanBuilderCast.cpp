@@ -22,15 +22,6 @@ enum EWaveGroup : std::int32_t
     Swordsmen = 4
 };
 
-void MakePistolGoon(FRBLPlanActor& Actor)
-{
-    Actor.weapon = ERBLWeapon::Pistol;
-    Actor.health = 1;
-    Actor.burst = 13;
-    Actor.aimError = 24;
-    Actor.range = 1500;
-}
-
 const char* PerchLabel(std::int32_t Kind)
 {
     switch (Kind)
@@ -61,6 +52,15 @@ const char* PerchHint(std::int32_t Kind)
     }
 }
 } // namespace
+
+void FRBLPlanBuilder::ArmWithPistol(FRBLPlanActor& Actor)
+{
+    Actor.weapon = ERBLWeapon::Pistol;
+    Actor.health = 1;
+    Actor.burst = 13;
+    Actor.aimError = 24;
+    Actor.range = 1500;
+}
 
 FRBLPlanActor& FRBLPlanBuilder::AddCast(std::string_view Kind, std::string_view Label, std::string_view Hint,
                                         std::string_view Role, const FVector& At)
@@ -103,7 +103,7 @@ std::string FRBLPlanBuilder::AddGoon(std::string_view Role, bool bPistol)
     FRBLPlanActor& Actor = AddCast("Goon", "Goon", "Cut him, or drag him somewhere unlucky", Role, Spot);
     if (bPistol)
     {
-        MakePistolGoon(Actor);
+        ArmWithPistol(Actor);
     }
     return Actor.name;
 }
@@ -148,7 +148,7 @@ std::string FRBLPlanBuilder::AddRunner(std::int32_t Entrance, std::int32_t Enter
     FRBLPlanActor& Actor = AddCast("Runner", "Goon", "", Role, Spot);
     if (bPistol)
     {
-        MakePistolGoon(Actor);
+        ArmWithPistol(Actor);
     }
     SetEntry(Actor, Entrance, EnterAfter, Wave);
     return Actor.name;

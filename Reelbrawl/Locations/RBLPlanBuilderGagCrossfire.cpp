@@ -2,18 +2,6 @@
 
 #include "Locations/RBLGagAnswer.h"
 
-namespace
-{
-void MakePistol(FRBLPlanActor& Actor)
-{
-    Actor.weapon = ERBLWeapon::Pistol;
-    Actor.health = 1;
-    Actor.burst = 13;
-    Actor.aimError = 24;
-    Actor.range = 1500;
-}
-} // namespace
-
 // Two groups face each other - and the lead is between them.
 void FRBLPlanBuilder::BuildCrossfire(std::vector<FRBLPlanSolution>& Answers)
 {
@@ -55,7 +43,7 @@ void FRBLPlanBuilder::BuildCrossfire(std::vector<FRBLPlanSolution>& Answers)
         AddCast("Goon", "Left Gunman", "Walk him into the other side's line of fire", "threat", Spots[0]).name;
     AddCast("Goon", "Left Gunman", "Cut him, or drag him somewhere unlucky", "threat", Spots[1]);
     AddCast("Goon", "Right Gunman", "His line of fire crosses the room", "threat", Spots[2]);
-    MakePistol(AddCast("Goon", "Right Gunman", "Cut him, or drag him somewhere unlucky", "threat", Spots[3]));
+    ArmWithPistol(AddCast("Goon", "Right Gunman", "Cut him, or drag him somewhere unlucky", "threat", Spots[3]));
     const std::string Barrel = AddBarrel();
 
     const FVector Across = (mark + Spots[2]) * 0.5;

@@ -48,11 +48,7 @@ void FRBLPlanBuilder::BuildGlass(std::vector<FRBLPlanSolution>& Answers)
         FRBLPlanActor& Man = AddCast("Goon", "Goon", "He shoots from behind the glass", "threat", P);
         if (J == 2)
         {
-            Man.weapon = ERBLWeapon::Pistol;
-            Man.health = 1;
-            Man.burst = 13;
-            Man.aimError = 24;
-            Man.range = 1500;
+            ArmWithPistol(Man);
         }
         ++Placed;
         OnPlusSide += Man.at.Y > 0.0 ? 1 : 0;
