@@ -1,3 +1,5 @@
+#include "MathTestUtil.h"
+
 #include "Core/Matrix.h"
 #include "Core/Quat.h"
 #include "Core/Rotator.h"
@@ -7,16 +9,6 @@
 
 namespace
 {
-::testing::AssertionResult SameVector(const FVector& A, const FVector& B, double Tol = 1e-9)
-{
-    if (A.Equals(B, Tol))
-    {
-        return ::testing::AssertionSuccess();
-    }
-    return ::testing::AssertionFailure() << "(" << A.X << ", " << A.Y << ", " << A.Z << ") vs (" << B.X << ", " << B.Y
-                                         << ", " << B.Z << ")";
-}
-
 // Same orientation: the quaternions match up to sign.
 ::testing::AssertionResult SameOrientation(const FRotator& A, const FRotator& B, double Tol = 1e-6)
 {

@@ -1,3 +1,5 @@
+#include "MathTestUtil.h"
+
 #include "Core/Matrix.h"
 #include "Core/Transform.h"
 
@@ -5,16 +7,6 @@
 
 namespace
 {
-::testing::AssertionResult SameVector(const FVector& A, const FVector& B, double Tol = 1e-9)
-{
-    if (A.Equals(B, Tol))
-    {
-        return ::testing::AssertionSuccess();
-    }
-    return ::testing::AssertionFailure() << "(" << A.X << ", " << A.Y << ", " << A.Z << ") vs (" << B.X << ", " << B.Y
-                                         << ", " << B.Z << ")";
-}
-
 const FVector SamplePoints[] = {{0, 0, 0}, {1, 0, 0}, {3, -4, 7}, {-120, 55.5, 0.25}};
 } // namespace
 
