@@ -1,12 +1,12 @@
 #include "Audio/WaveFile.h"
 
+#include "Core/FileUtil.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <system_error>
 
 namespace
 {
@@ -201,31 +201,7 @@ bool FWaveFile::SaveToFile(const std::string& Path, const float* Interleaved, si
     {
         return false;
     }
-    const std::string Temp = Path + ".tmp";
-    {
-        std::ofstream Out(Temp, std::ios::binary | std::ios::trunc);
-        if (!Out)
-        {
-            return false;
-        }
-        Out.write(reinterpret_cast<const char*>(Bytes.data()), std::streamsize(Bytes.size()));
-        Out.flush();
-        if (!Out)
-        {
-            Out.close();
-            std::error_code Ignored;
-            std::filesystem::remove(Temp, Ignored);
-            return false;
-        }
-    }
-    std::error_code Error;
-    std::filesystem::rename(Temp, Path, Error);
-    if (Error)
-    {
-        std::filesystem::remove(Temp, Error);
-        return false;
-    }
-    return true;
+    return FFileUtil::SaveBytesThroughTemp(Bytes.data(), Bytes.size(), Path);
 }
 
 bool FWaveFile::SaveToFile(const std::string& Path, const FSoundWaveData& Wave)

@@ -172,13 +172,8 @@ bool FConfigFile::Save(const std::string& Path) const
     if (!Folder.empty() && !FFileUtil::MakeDirectory(Folder))
         return false;
     // Through a temporary file so a crash mid-write never leaves a cut settings file.
-    const std::string Temp = Path + ".tmp";
-    if (!FFileUtil::SaveStringToFile(ToString(), Temp) || !FFileUtil::Move(Temp, Path, true))
-    {
-        FFileUtil::Delete(Temp);
-        return false;
-    }
-    return true;
+    const std::string Text = ToString();
+    return FFileUtil::SaveBytesThroughTemp(Text.data(), Text.size(), Path);
 }
 
 std::string FConfigFile::ToString() const

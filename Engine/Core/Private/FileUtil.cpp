@@ -141,6 +141,19 @@ bool FFileUtil::SaveBytesToFile(const std::vector<uint8_t>& Bytes, const std::st
     return WriteWhole(Bytes.data(), Bytes.size(), Path);
 }
 
+bool FFileUtil::SaveBytesThroughTemp(const void* Data, size_t Size, const std::string& Path)
+{
+    if (Path.empty())
+        return false;
+    const std::string Temp = Path + ".tmp";
+    if (!WriteWhole(Data, Size, Temp) || !Move(Temp, Path, true))
+    {
+        Delete(Temp);
+        return false;
+    }
+    return true;
+}
+
 bool FFileUtil::MakeDirectory(const std::string& Path, bool bTree)
 {
     if (Path.empty())

@@ -153,6 +153,27 @@ TEST(FileUtil, WholeReadsAndWrites)
     EXPECT_EQ(FFileUtil::GetModificationTime(Temp / "missing.txt"), -1.0);
 }
 
+TEST(FileUtil, SavingThroughATemporaryFileKeepsTheTargetWhole)
+{
+    FCoreTestTemp Temp;
+    const std::string Target = Temp / "settings.ini";
+    ASSERT_TRUE(FFileUtil::SaveBytesThroughTemp("first", 5, Target));
+    ASSERT_TRUE(FFileUtil::SaveBytesThroughTemp("second", 6, Target));
+    std::string Read;
+    EXPECT_TRUE(FFileUtil::LoadFileToString(Target, Read));
+    EXPECT_EQ(Read, "second");
+    EXPECT_EQ(FFileUtil::ListFiles(Temp.Get()), std::vector<std::string>{"settings.ini"}) << "no temporary file left";
+
+    // A folder in the target's place cannot be replaced: it stays, and so does nothing else.
+    const std::string Folder = Temp / "taken";
+    ASSERT_TRUE(FFileUtil::MakeDirectory(Folder));
+    EXPECT_FALSE(FFileUtil::SaveBytesThroughTemp("x", 1, Folder));
+    EXPECT_TRUE(FFileUtil::DirectoryExists(Folder));
+    EXPECT_FALSE(FFileUtil::Exists(Folder + ".tmp"));
+    EXPECT_FALSE(FFileUtil::SaveBytesThroughTemp("x", 1, Temp / "no/such/folder/a.ini"));
+    EXPECT_FALSE(FFileUtil::SaveBytesThroughTemp("x", 1, ""));
+}
+
 namespace
 {
 // The replace-over-read-only steps; returns the first failed step's number, 0 when all hold.

@@ -16,6 +16,10 @@ struct FFileUtil
     static bool SaveStringToFile(std::string_view Text, const std::string& Path);
     static bool SaveBytesToFile(const void* Data, size_t Size, const std::string& Path);
     static bool SaveBytesToFile(const std::vector<uint8_t>& Bytes, const std::string& Path);
+    // Writes the whole file as Path + ".tmp", then moves it over Path (as Move with bReplace), so a
+    // failed write leaves Path as it was; the temporary file is removed on failure. The parent
+    // folder must exist.
+    static bool SaveBytesThroughTemp(const void* Data, size_t Size, const std::string& Path);
 
     // Makes the folder and any missing parents; true when it exists afterwards.
     static bool MakeDirectory(const std::string& Path, bool bTree = true);
