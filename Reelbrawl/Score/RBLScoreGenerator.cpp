@@ -4,16 +4,39 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 namespace
 {
+// Vectors of the compiler's vector extension (SSE2 on x86-64). Every lane follows the same IEEE
+// rules as the scalar code, so they change no result; they only do two or four lanes at once.
+typedef float FFloat4 __attribute__((vector_size(16)));
+typedef float FFloat2 __attribute__((vector_size(8)));
+typedef double FDouble2 __attribute__((vector_size(16)));
+typedef int32_t FInt4 __attribute__((vector_size(16)));
+typedef int64_t FInt2 __attribute__((vector_size(16)));
+typedef int16_t FShort8 __attribute__((vector_size(16)));
+
 constexpr double SampleScale = 1.0 / 32768.0;
 constexpr float SilentGain = 0.00001f;
 constexpr int32_t FrameStride = RBLScoreStems * RBLScoreChannels;
+constexpr double TwoPi = 6.283185307179586476925;
 
 // The freeze section of each 8-beat phrase of the piece.
 constexpr int32_t PhraseMap[16] = {0, 1, 0, 2, 3, 4, 5, 6, 0, 2, 3, 4, 5, 2, 7, 0};
+
+template <typename T> [[gnu::always_inline]] inline T Load(const void* From)
+{
+    T Value;
+    std::memcpy(&Value, From, sizeof Value);
+    return Value;
+}
+
+template <typename T> [[gnu::always_inline]] inline void Store(void* To, const T& Value)
+{
+    std::memcpy(To, &Value, sizeof Value);
+}
 
 double WrapBeat(double Value)
 {
@@ -75,65 +98,31 @@ double Interpolate(const FFramePair& Pair, int32_t Slot)
     return (A + (B - A) * Pair.Fraction) * SampleScale;
 }
 
-// One bank frame summed over the stems at the slot gains, per channel, as -1..1 values.
-[[gnu::always_inline]] inline void SumFrame(const int16_t* Frame, const float* Gains, double* OutSum)
+// Four slots of a frame as floats, from four 16-bit samples: each doubled into a 32-bit lane and
+// shifted down with its sign.
+[[gnu::always_inline]] inline FFloat4 WidenLow(FShort8 Samples)
 {
-    // Widen first, then weight in four lanes (left, right, left, right): both steps vectorise.
-    alignas(16) float Values[FrameStride];
-    for (int32_t Slot = 0; Slot < FrameStride; ++Slot)
-    {
-        Values[Slot] = Frame[Slot];
-    }
-    alignas(16) float Lanes[4];
-    for (int32_t Lane = 0; Lane < 4; ++Lane)
-    {
-        // A tree of sums: no chain through memory.
-        Lanes[Lane] = (Values[Lane] * Gains[Lane] + Values[4 + Lane] * Gains[4 + Lane]) +
-                      (Values[8 + Lane] * Gains[8 + Lane] + Values[12 + Lane] * Gains[12 + Lane]);
-    }
-    OutSum[0] = double(Lanes[0] + Lanes[2]) * SampleScale;
-    OutSum[1] = double(Lanes[1] + Lanes[3]) * SampleScale;
+    return __builtin_convertvector((FInt4)__builtin_shufflevector(Samples, Samples, 0, 0, 1, 1, 2, 2, 3, 3) >> 16,
+                                   FFloat4);
 }
 
-// Forgets the cached frames when they belong to another bank or were summed at other gains
-// (Index -1 matches no position).
-[[gnu::always_inline]] inline void CheckFramePair(FRBLScoreFramePair& Pair, const FRBLScoreBank& Bank,
-                                                  uint32_t GainStamp)
+[[gnu::always_inline]] inline FFloat4 WidenHigh(FShort8 Samples)
 {
-    if (Pair.Bank != &Bank || Pair.GainStamp != GainStamp)
-    {
-        Pair.Bank = &Bank;
-        Pair.GainStamp = GainStamp;
-        Pair.Index = -1;
-    }
+    return __builtin_convertvector((FInt4)__builtin_shufflevector(Samples, Samples, 4, 4, 5, 5, 6, 6, 7, 7) >> 16,
+                                   FFloat4);
 }
 
-// The summed frames around Position (in 0..Frames), taken afresh only when the read position has
-// moved on. The pair must have been checked against the bank and gains (CheckFramePair).
-[[gnu::always_inline]] inline const FRBLScoreFramePair& FramePairAt(FRBLScoreFramePair& Pair, const FRBLScoreBank& Bank,
-                                                                    double Position, const float* Gains,
-                                                                    double& OutFraction)
+// One bank frame summed over the stems at the slot gains (four vectors of four slots), as a left,
+// right pair of -1..1 values. The products are summed in four lanes (left, right, left, right) as
+// a tree, then the lanes of each channel.
+[[gnu::always_inline]] inline FDouble2 SumFrame(const int16_t* Frame, const FFloat4* Gains)
 {
-    const int32_t Index = std::clamp(static_cast<int32_t>(Position), 0, Bank.Frames - 1);
-    OutFraction = Position - double(Index);
-    if (Pair.Index == Index)
-    {
-        return Pair;
-    }
-    const int16_t* Data = Bank.Samples.data();
-    const int32_t Next = Index + 1 < Bank.Frames ? Index + 1 : 0;
-    if (Pair.Index >= 0 && (Pair.Index + 1 == Index || (Index == 0 && Pair.Index == Bank.Frames - 1)))
-    {
-        Pair.Sums[0] = Pair.Sums[2]; // the old second frame is the new first
-        Pair.Sums[1] = Pair.Sums[3];
-    }
-    else
-    {
-        SumFrame(Data + size_t(Index) * FrameStride, Gains, Pair.Sums);
-    }
-    SumFrame(Data + size_t(Next) * FrameStride, Gains, Pair.Sums + 2);
-    Pair.Index = Index;
-    return Pair;
+    const FShort8 Low = Load<FShort8>(Frame);
+    const FShort8 High = Load<FShort8>(Frame + 8);
+    const FFloat4 Lanes = (WidenLow(Low) * Gains[0] + WidenHigh(Low) * Gains[1]) +
+                          (WidenLow(High) * Gains[2] + WidenHigh(High) * Gains[3]);
+    const FFloat4 Channels = Lanes + __builtin_shufflevector(Lanes, Lanes, 2, 3, 2, 3);
+    return __builtin_convertvector(__builtin_shufflevector(Channels, Channels, 0, 1), FDouble2) * SampleScale;
 }
 
 bool IsUsable(const FRBLScoreBankPtr& Bank)
@@ -142,6 +131,42 @@ bool IsUsable(const FRBLScoreBankPtr& Bank)
            Bank->Samples.size() >= size_t(Bank->Frames) * FrameStride;
 }
 } // namespace
+
+// What the frames of one block need between the steps that fill it: the per-frame values (struct of
+// arrays), the voices' output and the scratch of their reads.
+struct FRBLScoreGenerator::FBlock
+{
+    static constexpr int32_t Frames = 128;
+    // Summed bank frames one read keeps; reads that cover more are split.
+    static constexpr int32_t WindowFrames = 2 * Frames + 8;
+
+    double Beat[Frames + 1];     // the clock at the frame, before it steps (and after the last)
+    double Position[Frames + 1]; // beats since the jump, likewise
+    float BankFade[Frames];
+    float FreezeMix[Frames];
+    float FadeIn[Frames];
+    float Volume[Frames];
+    std::array<float, 8> SectionGains[Frames]; // while they move
+    FDouble2 Freeze[Frames];                   // the freeze bank's sections, summed
+    // Every frame of the block without freeze, at full fade-in and at one volume above 0 (bPlain),
+    // and at full bank fade (bFadeDone).
+    bool bPlain = false;
+    bool bFadeDone = false;
+    float PlainVolume = 0.0f;
+    // Slot gains of each frame while the stems move; the voices use SlotGains once they settle.
+    bool bFrameGains = false;
+    FFloat4 Gains[Frames][4];
+    FDouble2 Voices[2][Frames];  // voice A, voice B
+    double SpliceWeight[Frames]; // weight of the position fading in
+    int32_t Index[Frames];       // bank frame read
+    int32_t Offset[Frames];      // the same frame in the window
+    double Fraction[Frames];
+    FDouble2 Window[2 * WindowFrames]; // summed bank frames from the first one a read touches
+    // The splice search's row of shared positions and their squares.
+    static constexpr int32_t SpliceRowFrames = 2048 + 8;
+    double SpliceRow[SpliceRowFrames];
+    double SpliceSquares[SpliceRowFrames];
+};
 
 FRBLScoreGenerator::FRBLScoreGenerator(int32_t InSampleRate, std::shared_ptr<FRBLScoreQueue> InQueue)
     : SampleRate(InSampleRate > 0 ? double(InSampleRate) : 48000.0), Queue(std::move(InQueue))
@@ -156,9 +181,7 @@ FRBLScoreGenerator::FRBLScoreGenerator(int32_t InSampleRate, std::shared_ptr<FRB
     VolumeStep = static_cast<float>(20.0 / SampleRate);
     SectionStep = static_cast<float>(10.0 / SampleRate);
     CueSmoothing = 1.0 - std::exp(-8.333333333333334 / SampleRate);
-    BlockScalars.resize(size_t(BlockFrames));
-    BlockVoiceA.resize(2 * size_t(BlockFrames));
-    BlockVoiceB.resize(2 * size_t(BlockFrames));
+    Block = std::make_unique<FBlock>();
     SpliceCosFirst = std::cos(3.14159265358979323846 / SpliceFrames);
     SpliceCosStep = 2.0 * SpliceCosFirst;
 }
@@ -191,8 +214,17 @@ int32_t FRBLScoreGenerator::OnGenerateAudio(float* Out, int32_t NumSamples)
 
     if (Queue)
     {
-        float Peak = 0.0f;
-        for (int32_t I = 0; I < NumSamples; ++I)
+        // The largest of a set does not depend on the order it is taken in: four lanes at once.
+        const FInt4 SignBits = {INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN};
+        FFloat4 Peaks = {0.0f, 0.0f, 0.0f, 0.0f};
+        int32_t I = 0;
+        for (; I + 4 <= NumSamples; I += 4)
+        {
+            const FFloat4 Magnitude = (FFloat4)((FInt4)Load<FFloat4>(Out + I) & ~SignBits);
+            Peaks = Peaks < Magnitude ? Magnitude : Peaks;
+        }
+        float Peak = std::max(std::max(Peaks[0], Peaks[1]), std::max(Peaks[2], Peaks[3]));
+        for (; I < NumSamples; ++I)
         {
             Peak = std::max(Peak, std::abs(Out[I]));
         }
@@ -209,8 +241,6 @@ void FRBLScoreGenerator::ApplyQueuedCommand(FRBLScoreCommand& Command)
     {
         VoiceB = VoiceA;
         VoiceA.Bank = std::move(Command.TempoBank);
-        VoiceA.OldFrames.Bank = nullptr;
-        VoiceA.NewFrames.Bank = nullptr;
         StartSplice(VoiceA);
         VoiceA.bHasPosition = false;
         BankFade = VoiceB.Bank ? 0.0f : 1.0f;
@@ -242,7 +272,7 @@ void FRBLScoreGenerator::ApplyQueuedCommand(FRBLScoreCommand& Command)
         TonePhase = 0.0;
         LfoPhase = 0.0;
         ResyncCuePhasors();
-        LfoSin = 0.0;
+        PhasorSin[1] = 0.0;
         CueGain = 0.0;
         NoiseLow = 0.0;
         NoiseSeed = NoiseSeedStart;
@@ -311,20 +341,21 @@ int32_t FRBLScoreGenerator::GetSectionAtBeat(double InBeat)
 
 void FRBLScoreGenerator::RenderScore(float* Out, int32_t Frames)
 {
+    FBlock& B = *Block;
     int32_t Done = 0;
     while (Done < Frames)
     {
-        const int32_t Count = std::min(Frames - Done, BlockFrames);
-        // While stems move the gains change every frame; once they are settled the voices are
-        // rendered a block at a time with the same result.
-        if (bStemsSettled)
+        const int32_t Count = StepBlock(std::min(Frames - Done, FBlock::Frames));
+        RenderVoice(VoiceA, Count, 0);
+        // Voice B sounds on the frames whose bank fade is still below 1 (it only rises).
+        int32_t Fading = 0;
+        while (VoiceB.Bank && !B.bFadeDone && Fading < Count && B.BankFade[Fading] < 1.0f)
         {
-            RenderBlock(Out + 2 * size_t(Done), Count);
+            ++Fading;
         }
-        else
-        {
-            RenderFramewise(Out + 2 * size_t(Done), Count);
-        }
+        RenderVoice(VoiceB, Fading, 1);
+        std::fill(B.Voices[1] + Fading, B.Voices[1] + Count, FDouble2{0.0, 0.0});
+        MixBlock(Out + 2 * size_t(Done), Count);
         Done += Count;
     }
     if (BankFade >= 1.0f)
@@ -333,207 +364,337 @@ void FRBLScoreGenerator::RenderScore(float* Out, int32_t Frames)
     }
 }
 
-void FRBLScoreGenerator::StepStems()
+int32_t FRBLScoreGenerator::StepBlock(int32_t Frames)
+{
+    FBlock& B = *Block;
+    // The clock: each frame's beat and position before it steps.
+    double NowBeat = Beat;
+    double NowPosition = Position;
+    for (int32_t Frame = 0; Frame < Frames; ++Frame)
+    {
+        B.Beat[Frame] = NowBeat;
+        B.Position[Frame] = NowPosition;
+        if (!bPaused)
+        {
+            const double Step = BeatStep;
+            NowPosition += Step;
+            NowBeat += Step;
+            if (NowBeat >= 128.0)
+            {
+                NowBeat -= 128.0; // Beat stays in 0..128 and a step is far below a beat
+            }
+        }
+    }
+    B.Beat[Frames] = NowBeat;
+    B.Position[Frames] = NowPosition;
+
+    // While stems move the gains change every frame; the block ends on the frame they settle, and
+    // from then on the voices sum each bank frame once per block.
+    int32_t Count = Frames;
+    B.bFrameGains = !bStemsSettled;
+    if (B.bFrameGains)
+    {
+        for (int32_t Frame = 0; Frame < Frames; ++Frame)
+        {
+            StepStems(B.Position[Frame]);
+            std::memcpy(B.Gains[Frame], SlotGains, sizeof SlotGains);
+            if (bStemsSettled)
+            {
+                Count = Frame + 1;
+                break;
+            }
+        }
+    }
+    Beat = B.Beat[Count];
+    Position = B.Position[Count];
+
+    // Freeze mix, bank cross-fade, jump fade-in and volume; each stays put once at its target.
+    const float FreezeTarget = bSilent ? 1.0f : 0.0f;
+    const bool bFreezeSettled = FreezeMixNow == FreezeTarget;
+    const bool bInDone = FadeIn >= 1.0f;
+    const bool bVolumeSettled = CurrentVolume == TargetVolume;
+    B.bFadeDone = BankFade >= 1.0f;
+    B.bPlain = bFreezeSettled && FreezeTarget == 0.0f && bInDone && bVolumeSettled && CurrentVolume > 0.0f;
+    for (int32_t Frame = 0; Frame < Count && !bFreezeSettled; ++Frame)
+    {
+        FreezeMixNow = MoveToward(FreezeMixNow, FreezeTarget, FreezeStep, FreezeStep);
+        B.FreezeMix[Frame] = FreezeMixNow;
+    }
+    for (int32_t Frame = 0; Frame < Count && !B.bFadeDone; ++Frame)
+    {
+        BankFade = std::min(BankFade + BankFadeStep, 1.0f);
+        B.BankFade[Frame] = BankFade;
+    }
+    for (int32_t Frame = 0; Frame < Count && !bInDone; ++Frame)
+    {
+        FadeIn = std::min(FadeIn + FadeInStep, 1.0f);
+        B.FadeIn[Frame] = FadeIn;
+    }
+    for (int32_t Frame = 0; Frame < Count && !bVolumeSettled; ++Frame)
+    {
+        CurrentVolume = MoveToward(CurrentVolume, TargetVolume, VolumeStep, VolumeStep);
+        B.Volume[Frame] = CurrentVolume;
+    }
+    B.PlainVolume = CurrentVolume;
+    // The plain mix reads none of these; the full one reads them all.
+    if (!B.bPlain)
+    {
+        std::fill(B.FreezeMix, B.FreezeMix + (bFreezeSettled ? Count : 0), FreezeMixNow);
+        std::fill(B.BankFade, B.BankFade + (B.bFadeDone ? Count : 0), BankFade);
+        std::fill(B.FadeIn, B.FadeIn + (bInDone ? Count : 0), FadeIn);
+        std::fill(B.Volume, B.Volume + (bVolumeSettled ? Count : 0), CurrentVolume);
+    }
+
+    // Freeze sections follow the phrase map. The steps are skipped while the sections are settled
+    // on the section of every frame of the block (a clock that cannot wrap, both ends in one
+    // stretch of the map).
+    const double First = B.Beat[0];
+    const double Last = B.Beat[Count - 1];
+    auto Stretch = [](double P) { return P >= 115.0 && P < 120.0 ? -1 : static_cast<int32_t>(P * 0.125); };
+    const bool bSectionsSettled = SettledSection >= 0 && (bPaused || double(Count) * BeatStep < 1.0) && Last >= First &&
+                                  Stretch(First) == Stretch(Last) && SectionAtWrappedBeat(First) == SettledSection;
+    for (int32_t Frame = 0; Frame < Count && !bSectionsSettled; ++Frame)
+    {
+        const int32_t Section = SectionAtWrappedBeat(B.Beat[Frame]);
+        if (Section != SettledSection)
+        {
+            bool bAllAtTarget = true;
+            for (int32_t K = 0; K < RBLScoreStems; ++K)
+            {
+                const float Target = K == Section ? 1.0f : 0.0f;
+                SectionGains[K] = MoveToward(SectionGains[K], Target, SectionStep, SectionStep);
+                bAllAtTarget = bAllAtTarget && SectionGains[K] == Target;
+            }
+            SettledSection = bAllAtTarget ? Section : -1;
+        }
+        B.SectionGains[Frame] = SectionGains;
+    }
+
+    // The freeze bank plays on under the mix; at a freeze mix of 0 it adds exactly nothing.
+    const bool bFreezeSounds = Freeze && !(bFreezeSettled && FreezeTarget == 0.0f);
+    std::fill(B.Freeze, B.Freeze + (bFreezeSounds || B.bPlain ? 0 : Count), FDouble2{0.0, 0.0});
+    if (Freeze)
+    {
+        const FRBLScoreBank& Bank = *Freeze;
+        const double FreezeAdvance = double(Bank.SampleRate) * InvSampleRate;
+        for (int32_t Frame = 0; Frame < Count; ++Frame)
+        {
+            if (bFreezeSounds)
+            {
+                double Sections[2] = {0.0, 0.0};
+                if (B.FreezeMix[Frame] > 0.0f)
+                {
+                    const std::array<float, 8>& Gains = bSectionsSettled ? SectionGains : B.SectionGains[Frame];
+                    const FFramePair Pair = FramesAt(Bank, WrapFrames(FreezePosition, Bank.Frames));
+                    for (int32_t K = 0; K < RBLScoreStems; ++K)
+                    {
+                        if (Gains[K] > SilentGain)
+                        {
+                            Sections[0] += double(Gains[K]) * Interpolate(Pair, 2 * K);
+                            Sections[1] += double(Gains[K]) * Interpolate(Pair, 2 * K + 1);
+                        }
+                    }
+                }
+                B.Freeze[Frame] = FDouble2{Sections[0], Sections[1]};
+            }
+            FreezePosition = WrapFrames(FreezePosition + FreezeAdvance, Bank.Frames);
+        }
+    }
+    return Count;
+}
+
+void FRBLScoreGenerator::StepStems(double AtPosition)
 {
     // Stems 5 and 6 rise from silence only on a whole beat.
-    bool bAllAtTarget = true;
-    for (int32_t K = 0; K < RBLScoreStems; ++K)
+    alignas(16) float Targets[RBLScoreStems];
+    std::memcpy(Targets, StemTargets.data(), sizeof Targets);
+    for (int32_t K : {5, 6})
     {
-        float Target = StemTargets[K];
-        if ((K == 5 || K == 6) && StemGains[K] == 0.0f && Target > 0.0f)
+        if (StemGains[K] == 0.0f && Targets[K] > 0.0f)
         {
             if (StemEntryBeat[K] == -1.0)
             {
-                StemEntryBeat[K] = std::floor(Position) + 1.0;
+                StemEntryBeat[K] = std::floor(AtPosition) + 1.0;
             }
-            if (StemEntryBeat[K] > Position)
+            if (StemEntryBeat[K] > AtPosition)
             {
-                Target = 0.0f;
+                Targets[K] = 0.0f;
             }
         }
         else
         {
             StemEntryBeat[K] = -1.0;
         }
-        StemGains[K] = MoveToward(StemGains[K], Target, StemRiseStep, StemFallStep);
-        bAllAtTarget = bAllAtTarget && StemGains[K] == StemTargets[K];
-        // Silent stems are skipped (gain 0 in the mix).
-        const float Gain = StemGains[K] > SilentGain ? StemGains[K] : 0.0f;
-        SlotGains[2 * K] = Gain;
-        SlotGains[2 * K + 1] = Gain;
     }
-    ++GainStamp;
-    bStemsSettled = bAllAtTarget;
+    // Each gain moves toward its target (MoveToward in four lanes).
+    const FFloat4 Zero = {0.0f, 0.0f, 0.0f, 0.0f};
+    const FFloat4 Silent = Zero + SilentGain;
+    FInt4 AtTarget = {-1, -1, -1, -1};
+    for (int32_t Half = 0; Half < 2; ++Half)
+    {
+        const FFloat4 Value = Load<FFloat4>(StemGains.data() + 4 * Half);
+        const FFloat4 Target = Load<FFloat4>(Targets + 4 * Half);
+        const FFloat4 Up = Value + StemRiseStep;
+        const FFloat4 Down = Value - StemFallStep;
+        const FFloat4 Risen = Target < Up ? Target : Up;
+        const FFloat4 Fallen = Down < Target ? Target : Down;
+        const FFloat4 Moved = Value < Target ? Risen : (Value > Target ? Fallen : Value);
+        Store(StemGains.data() + 4 * Half, Moved);
+        AtTarget &= Moved == Load<FFloat4>(StemTargets.data() + 4 * Half);
+        // Silent stems are skipped (gain 0 in the mix); each gain serves both channel slots.
+        const FFloat4 Gain = Moved > Silent ? Moved : Zero;
+        Store(SlotGains + 8 * Half, __builtin_shufflevector(Gain, Gain, 0, 0, 1, 1));
+        Store(SlotGains + 8 * Half + 4, __builtin_shufflevector(Gain, Gain, 2, 2, 3, 3));
+    }
+    bStemsSettled = (AtTarget[0] & AtTarget[1] & AtTarget[2] & AtTarget[3]) != 0;
 }
 
-[[gnu::always_inline]] inline FRBLScoreGenerator::FFrameScalars FRBLScoreGenerator::StepScalars()
+void FRBLScoreGenerator::MixBlock(float* Out, int32_t Frames)
 {
-    FFrameScalars Frame;
-    // Freeze mix, bank cross-fade, jump fade-in and volume.
-    FreezeMixNow = MoveToward(FreezeMixNow, bSilent ? 1.0f : 0.0f, FreezeStep, FreezeStep);
-    BankFade = std::min(BankFade + BankFadeStep, 1.0f);
-    FadeIn = std::min(FadeIn + FadeInStep, 1.0f);
-    CurrentVolume = MoveToward(CurrentVolume, TargetVolume, VolumeStep, VolumeStep);
-    Frame.Beat = Beat;
-    Frame.BankFade = BankFade;
-    Frame.FreezeMix = FreezeMixNow;
-    Frame.FadeIn = FadeIn;
-    Frame.Volume = CurrentVolume;
-
-    // Freeze sections follow the phrase map.
-    const int32_t Section = SectionAtWrappedBeat(Beat);
-    if (Section != SettledSection)
+    const FBlock& B = *Block;
+    const FDouble2 Zero = {0.0, 0.0};
+    if (B.bPlain)
     {
-        bool bAllAtTarget = true;
-        for (int32_t K = 0; K < RBLScoreStems; ++K)
+        // Without freeze, at a fade-in of 1 and a volume above 0, the full mix below is exactly the
+        // cross-faded voices (a -0 made +0) times the volume; at a bank fade of 1, voice A alone.
+        const double Volume = B.PlainVolume;
+        const bool bFadeDone = B.bFadeDone;
+        for (int32_t Frame = 0; Frame < Frames && bFadeDone; ++Frame)
         {
-            const float Target = K == Section ? 1.0f : 0.0f;
-            SectionGains[K] = MoveToward(SectionGains[K], Target, SectionStep, SectionStep);
-            bAllAtTarget = bAllAtTarget && SectionGains[K] == Target;
+            Store(Out + 2 * size_t(Frame), __builtin_convertvector((Zero + B.Voices[0][Frame]) * Volume, FFloat2));
         }
-        SettledSection = bAllAtTarget ? Section : -1;
-    }
-    if (Freeze)
-    {
-        // At a freeze mix of 0 the freeze bank adds exactly nothing.
-        if (FreezeMixNow > 0.0f)
+        for (int32_t Frame = 0; Frame < Frames && !bFadeDone; ++Frame)
         {
-            const FFramePair Pair = FramesAt(*Freeze, WrapFrames(FreezePosition, Freeze->Frames));
-            for (int32_t K = 0; K < RBLScoreStems; ++K)
-            {
-                if (SectionGains[K] > SilentGain)
-                {
-                    Frame.Freeze[0] += double(SectionGains[K]) * Interpolate(Pair, 2 * K);
-                    Frame.Freeze[1] += double(SectionGains[K]) * Interpolate(Pair, 2 * K + 1);
-                }
-            }
-        }
-        FreezePosition = WrapFrames(FreezePosition + double(Freeze->SampleRate) * InvSampleRate, Freeze->Frames);
-    }
-
-    // The clock.
-    if (!bPaused)
-    {
-        const double Step = BeatStep;
-        Position += Step;
-        Beat += Step;
-        if (Beat >= 128.0)
-        {
-            Beat -= 128.0; // Beat stays in 0..128 and a step is far below a beat
+            const double Fade = B.BankFade[Frame];
+            const FDouble2 Tempo = (1.0 - Fade) * B.Voices[1][Frame] + Fade * B.Voices[0][Frame];
+            Store(Out + 2 * size_t(Frame), __builtin_convertvector((Tempo + Zero) * Volume, FFloat2));
         }
     }
-    return Frame;
-}
-
-[[gnu::always_inline]] inline void FRBLScoreGenerator::MixFrame(const FFrameScalars& Frame, const double A[2],
-                                                                const double B[2], float* Out)
-{
-    const double Fade = Frame.BankFade;
-    const double FreezeMix = Frame.FreezeMix;
-    const double In = Frame.FadeIn;
-    const double Volume = Frame.Volume;
-    for (int32_t C = 0; C < 2; ++C)
+    else
     {
-        const double Tempo = (1.0 - Fade) * B[C] + Fade * A[C];
-        const double Mixed =
-            (Tempo * (1.0 - FreezeMix) + FreezeMix * Frame.Freeze[C]) * In * Volume + (1.0 - In) * double(HeldFrame[C]);
-        Out[C] = static_cast<float>(Mixed);
-        LastFrame[C] = static_cast<float>(Mixed);
+        const FDouble2 Held = {double(HeldFrame[0]), double(HeldFrame[1])};
+        for (int32_t Frame = 0; Frame < Frames; ++Frame)
+        {
+            const double Fade = B.BankFade[Frame];
+            const double FreezeMix = B.FreezeMix[Frame];
+            const double In = B.FadeIn[Frame];
+            const double Volume = B.Volume[Frame];
+            const FDouble2 Tempo = (1.0 - Fade) * B.Voices[1][Frame] + Fade * B.Voices[0][Frame];
+            const FDouble2 Mixed =
+                (Tempo * (1.0 - FreezeMix) + FreezeMix * B.Freeze[Frame]) * In * Volume + (1.0 - In) * Held;
+            Store(Out + 2 * size_t(Frame), __builtin_convertvector(Mixed, FFloat2));
+        }
+    }
+    if (Frames > 0)
+    {
+        LastFrame[0] = Out[2 * size_t(Frames) - 2];
+        LastFrame[1] = Out[2 * size_t(Frames) - 1];
     }
 }
 
-void FRBLScoreGenerator::RenderFramewise(float* Out, int32_t Frames)
+void FRBLScoreGenerator::RenderVoice(FRBLScoreVoice& Voice, int32_t Count, int32_t Which)
 {
-    for (int32_t Frame = 0; Frame < Frames; ++Frame)
+    FBlock& B = *Block;
+    if (!Voice.Bank)
     {
-        StepStems();
-        const FFrameScalars Scalars = StepScalars();
-        double A[2] = {0.0, 0.0};
-        double B[2] = {0.0, 0.0};
-        RenderVoice(VoiceA, &Scalars, 1, A);
-        if (Scalars.BankFade < 1.0f)
-        {
-            RenderVoice(VoiceB, &Scalars, 1, B);
-        }
-        MixFrame(Scalars, A, B, Out + 2 * size_t(Frame));
-    }
-}
-
-void FRBLScoreGenerator::RenderBlock(float* Out, int32_t Frames)
-{
-    FFrameScalars* Scalars = BlockScalars.data();
-    int32_t FadingFrames = 0; // voice B sounds on the frames whose bank fade is still below 1
-    for (int32_t Frame = 0; Frame < Frames; ++Frame)
-    {
-        Scalars[Frame] = StepScalars();
-        if (Scalars[Frame].BankFade < 1.0f)
-        {
-            FadingFrames = Frame + 1;
-        }
-    }
-    double* A = BlockVoiceA.data();
-    double* B = BlockVoiceB.data();
-    if (!VoiceA.Bank)
-    {
-        std::fill(A, A + 2 * size_t(Frames), 0.0);
-    }
-    RenderVoice(VoiceA, Scalars, Frames, A);
-    const int32_t FromB = VoiceB.Bank ? FadingFrames : 0;
-    std::fill(B + 2 * size_t(FromB), B + 2 * size_t(Frames), 0.0);
-    RenderVoice(VoiceB, Scalars, FromB, B);
-    for (int32_t Frame = 0; Frame < Frames; ++Frame)
-    {
-        MixFrame(Scalars[Frame], A + 2 * size_t(Frame), B + 2 * size_t(Frame), Out + 2 * size_t(Frame));
-    }
-}
-
-void FRBLScoreGenerator::RenderVoice(FRBLScoreVoice& Voice, const FFrameScalars* Frames, int32_t Count, double* Out)
-{
-    if (!Voice.Bank || Count <= 0)
-    {
+        std::fill(B.Voices[Which], B.Voices[Which] + Count, FDouble2{0.0, 0.0});
         return;
     }
     const FRBLScoreBank& Bank = *Voice.Bank;
+    int32_t Frame = 0;
+    while (Frame < Count)
+    {
+        if (!Voice.bHasPosition || Voice.SpliceCounter >= SpliceFrames)
+        {
+            FindSpliceOffset(Voice, B.Beat[Frame]);
+        }
+        // The frames up to the next splice: a raised cosine from 0 to 1 over the splice.
+        const int32_t Run = std::min(Count - Frame, SpliceFrames - Voice.SpliceCounter);
+        if (RenderSplice(Voice, Frame, Run, Which))
+        {
+            Frame += Run;
+            continue;
+        }
+        double Cos = Voice.SpliceCos;
+        double PrevCos = Voice.SplicePrevCos;
+        for (int32_t F = Frame; F < Frame + Run; ++F)
+        {
+            B.SpliceWeight[F] = 0.5 - 0.5 * Cos;
+            const double NextCos = SpliceCosStep * Cos - PrevCos;
+            PrevCos = Cos;
+            Cos = NextCos;
+        }
+        Voice.SpliceCos = Cos;
+        Voice.SplicePrevCos = PrevCos;
+        RenderStream(Bank, Voice.OldPosition, Frame, Run, false, Which);
+        RenderStream(Bank, Voice.NewPosition, Frame, Run, true, Which);
+        Voice.SpliceCounter += Run;
+        Frame += Run;
+    }
+}
+
+bool FRBLScoreGenerator::RenderSplice(FRBLScoreVoice& Voice, int32_t First, int32_t Count, int32_t Which)
+{
+    FBlock& B = *Block;
+    const FRBLScoreBank& Bank = *Voice.Bank;
     const double Advance = double(Bank.SampleRate) * InvSampleRate;
-    const int32_t BankFrames = Bank.Frames;
-    const float* __restrict Gains = SlotGains;
+    // Both positions stay clear of the bank's end (with frames to spare), and each covers a
+    // window of Span bank frames from the one it starts in.
+    const double Reach = double(Count + 1) * Advance + 2.0;
+    const int32_t Span = static_cast<int32_t>(double(Count) * Advance) + 3;
+    if (B.bFrameGains || !(Voice.OldPosition + Reach < Bank.Frames) || !(Voice.NewPosition + Reach < Bank.Frames) ||
+        Span > FBlock::WindowFrames)
+    {
+        return false;
+    }
+    const int32_t OldBase = static_cast<int32_t>(Voice.OldPosition);
+    const int32_t NewBase = static_cast<int32_t>(Voice.NewPosition);
+    const FFloat4 Gains[4] = {Load<FFloat4>(SlotGains), Load<FFloat4>(SlotGains + 4), Load<FFloat4>(SlotGains + 8),
+                              Load<FFloat4>(SlotGains + 12)};
+    const int16_t* Data = Bank.Samples.data();
+    auto SumWindow = [&](int32_t From, int32_t Frames, FDouble2* To)
+    {
+        const int16_t* Frame = Data + size_t(From) * FrameStride;
+        for (int32_t K = 0; K < Frames; ++K)
+        {
+            To[K] = SumFrame(Frame + size_t(K) * FrameStride, Gains);
+        }
+    };
+    // Each bank frame summed once: one window when the two overlap.
+    const FDouble2* OldWindow = B.Window;
+    const FDouble2* NewWindow = B.Window + FBlock::WindowFrames;
+    const int32_t Low = std::min(OldBase, NewBase);
+    const int32_t Gap = std::max(OldBase, NewBase) - Low;
+    if (Gap < Span)
+    {
+        SumWindow(Low, Gap + Span, B.Window);
+        OldWindow = B.Window + (OldBase - Low);
+        NewWindow = B.Window + (NewBase - Low);
+    }
+    else
+    {
+        SumWindow(OldBase, Span, B.Window);
+        SumWindow(NewBase, Span, B.Window + FBlock::WindowFrames);
+    }
+
+    FDouble2* Out = B.Voices[Which];
     double OldPosition = Voice.OldPosition;
     double NewPosition = Voice.NewPosition;
     double Cos = Voice.SpliceCos;
     double PrevCos = Voice.SplicePrevCos;
-    int32_t Counter = Voice.SpliceCounter;
-    CheckFramePair(Voice.OldFrames, Bank, GainStamp);
-    CheckFramePair(Voice.NewFrames, Bank, GainStamp);
-    for (int32_t Frame = 0; Frame < Count; ++Frame)
+    for (int32_t Frame = First; Frame < First + Count; ++Frame)
     {
-        if (!Voice.bHasPosition || Counter >= SpliceFrames)
-        {
-            Voice.OldPosition = OldPosition;
-            Voice.NewPosition = NewPosition;
-            FindSpliceOffset(Voice, Frames[Frame].Beat);
-            OldPosition = Voice.OldPosition;
-            NewPosition = Voice.NewPosition;
-            Cos = Voice.SpliceCos;
-            PrevCos = Voice.SplicePrevCos;
-            Counter = Voice.SpliceCounter;
-        }
         // Raised cosine from 0 to 1 over the splice.
         const double C = 0.5 - 0.5 * Cos;
-        double OldFraction = 0.0;
-        double NewFraction = 0.0;
-        const FRBLScoreFramePair& Old = FramePairAt(Voice.OldFrames, Bank, OldPosition, Gains, OldFraction);
-        const FRBLScoreFramePair& New = FramePairAt(Voice.NewFrames, Bank, NewPosition, Gains, NewFraction);
-        const double OldWeight = 1.0 - C;
-        const double* O = Old.Sums;
-        const double* N = New.Sums;
-        Out[2 * size_t(Frame)] =
-            (O[0] + (O[2] - O[0]) * OldFraction) * OldWeight + (N[0] + (N[2] - N[0]) * NewFraction) * C;
-        Out[2 * size_t(Frame) + 1] =
-            (O[1] + (O[3] - O[1]) * OldFraction) * OldWeight + (N[1] + (N[3] - N[1]) * NewFraction) * C;
-
-        OldPosition = WrapFrames(OldPosition + Advance, BankFrames);
-        NewPosition = WrapFrames(NewPosition + Advance, BankFrames);
-        ++Counter;
+        const int32_t OldIndex = static_cast<int32_t>(OldPosition);
+        const int32_t NewIndex = static_cast<int32_t>(NewPosition);
+        const FDouble2* O = OldWindow + (OldIndex - OldBase);
+        const FDouble2* N = NewWindow + (NewIndex - NewBase);
+        const FDouble2 OldValue = O[0] + (O[1] - O[0]) * (OldPosition - double(OldIndex));
+        const FDouble2 NewValue = N[0] + (N[1] - N[0]) * (NewPosition - double(NewIndex));
+        Out[Frame] = OldValue * (1.0 - C) + NewValue * C;
+        OldPosition += Advance;
+        NewPosition += Advance;
         const double NextCos = SpliceCosStep * Cos - PrevCos;
         PrevCos = Cos;
         Cos = NextCos;
@@ -542,7 +703,79 @@ void FRBLScoreGenerator::RenderVoice(FRBLScoreVoice& Voice, const FFrameScalars*
     Voice.NewPosition = NewPosition;
     Voice.SpliceCos = Cos;
     Voice.SplicePrevCos = PrevCos;
-    Voice.SpliceCounter = Counter;
+    Voice.SpliceCounter += Count;
+    return true;
+}
+
+void FRBLScoreGenerator::RenderStream(const FRBLScoreBank& Bank, double& InOutPosition, int32_t First, int32_t Count,
+                                      bool bNew, int32_t Which)
+{
+    FBlock& B = *Block;
+    const int32_t BankFrames = Bank.Frames;
+    const double Advance = double(Bank.SampleRate) * InvSampleRate;
+    const int16_t* Data = Bank.Samples.data();
+    FDouble2* Out = B.Voices[Which];
+    double Pos = InOutPosition;
+    const int32_t End = First + Count;
+    int32_t Frame = First;
+    while (Frame < End)
+    {
+        // The frames whose bank frames fit the window, counted on from the first one read.
+        const int32_t Base = std::clamp(static_cast<int32_t>(Pos), 0, BankFrames - 1);
+        int32_t Previous = Base;
+        int32_t Offset = 0;
+        int32_t RunEnd = Frame;
+        for (; RunEnd < End; ++RunEnd)
+        {
+            const int32_t Index = std::clamp(static_cast<int32_t>(Pos), 0, BankFrames - 1);
+            const int32_t Step = Index >= Previous ? Index - Previous : Index - Previous + BankFrames;
+            if (Step >= FBlock::WindowFrames - 1 - Offset)
+            {
+                break; // never on the first frame, whose step is 0
+            }
+            Offset += Step;
+            Previous = Index;
+            B.Index[RunEnd] = Index;
+            B.Offset[RunEnd] = Offset;
+            B.Fraction[RunEnd] = Pos - double(Index);
+            Pos = WrapFrames(Pos + Advance, BankFrames);
+        }
+
+        if (B.bFrameGains)
+        {
+            // Gains that move every frame: both frames of each pair summed at that frame's gains.
+            for (int32_t F = Frame; F < RunEnd; ++F)
+            {
+                const int32_t Index = B.Index[F];
+                const int32_t Next = Index + 1 < BankFrames ? Index + 1 : 0;
+                const FDouble2 A = SumFrame(Data + size_t(Index) * FrameStride, B.Gains[F]);
+                const FDouble2 C = SumFrame(Data + size_t(Next) * FrameStride, B.Gains[F]);
+                const FDouble2 Value = A + (C - A) * B.Fraction[F];
+                Out[F] = bNew ? Out[F] + Value * B.SpliceWeight[F] : Value * (1.0 - B.SpliceWeight[F]);
+            }
+        }
+        else
+        {
+            // Settled gains: every bank frame the run touches summed once.
+            const FFloat4 Gains[4] = {Load<FFloat4>(SlotGains), Load<FFloat4>(SlotGains + 4),
+                                      Load<FFloat4>(SlotGains + 8), Load<FFloat4>(SlotGains + 12)};
+            int32_t Index = Base;
+            for (int32_t K = 0; K <= Offset + 1; ++K)
+            {
+                B.Window[K] = SumFrame(Data + size_t(Index) * FrameStride, Gains);
+                Index = Index + 1 < BankFrames ? Index + 1 : 0;
+            }
+            for (int32_t F = Frame; F < RunEnd; ++F)
+            {
+                const FDouble2 A = B.Window[B.Offset[F]];
+                const FDouble2 C = B.Window[B.Offset[F] + 1];
+                const FDouble2 Value = A + (C - A) * B.Fraction[F];
+                Out[F] = bNew ? Out[F] + Value * B.SpliceWeight[F] : Value * (1.0 - B.SpliceWeight[F]);
+            }
+        }
+        Frame = RunEnd;
+    }
+    InOutPosition = Pos;
 }
 
 void FRBLScoreGenerator::StartSplice(FRBLScoreVoice& Voice) const
@@ -600,55 +833,74 @@ void FRBLScoreGenerator::FindSpliceOffset(FRBLScoreVoice& Voice, double AtBeat)
     const int32_t SharedCount = Offsets + (Points - 1) * WholeSteps;
     const bool bShared = std::abs(StepsPerPoint - WholeSteps) < 1e-9 && WholeSteps > 0 && Offsets <= MaxOffsets - 4 &&
                          SharedCount <= MaxShared - 8;
-    double SumXY[MaxOffsets];
-    double SumYY[MaxOffsets];
+    constexpr int32_t Lanes = 8; // offsets summed at once
+    alignas(16) double SumXY[MaxOffsets + Lanes];
+    alignas(16) double SumYY[MaxOffsets + Lanes];
     if (bShared)
     {
-        // The row's positions all share one fraction.
-        double Shared[MaxShared];
+        // The row's positions all share one fraction; the row is padded with silence past its end.
+        static_assert(MaxShared + Lanes <= FBlock::SpliceRowFrames);
+        double* Shared = Block->SpliceRow;
+        double* Squares = Block->SpliceSquares;
         const double First = WrapFrames(Anchor - Reach, Bank.Frames);
         const int32_t FirstIndex = std::clamp(static_cast<int32_t>(First), 0, Bank.Frames - 1);
         const double Fraction = First - FirstIndex;
         const int16_t* Data = Bank.Samples.data();
+        // The row reaches into bank frames nothing has read yet: ask for them a little ahead.
+        constexpr int32_t Ahead = 64; // bank frames
         int32_t Index = FirstIndex;
         for (int32_t N = 0; N < SharedCount; ++N)
         {
             const int32_t Next = Index + 1 < Bank.Frames ? Index + 1 : 0;
+            __builtin_prefetch(Data + size_t(std::min(Index + Ahead, Bank.Frames - 1)) * FrameStride);
             const int16_t* A = Data + size_t(Index) * FrameStride;
             const int16_t* B = Data + size_t(Next) * FrameStride;
-            double Value = 0.0;
-            for (int32_t Slot : {0, 2, 6}) // left channels of stems 0, 1 and 3
-            {
-                Value += (double(A[Slot]) + (double(B[Slot]) - double(A[Slot])) * Fraction) * SampleScale;
-            }
+            // Left channels of stems 0, 1 and 3, summed in that order.
+            const FDouble2 A02 = {double(A[0]), double(A[2])};
+            const FDouble2 B02 = {double(B[0]), double(B[2])};
+            const FDouble2 V02 = (A02 + (B02 - A02) * Fraction) * SampleScale;
+            const double V6 = (double(A[6]) + (double(B[6]) - double(A[6])) * Fraction) * SampleScale;
+            const double Value = ((0.0 + V02[0]) + V02[1]) + V6;
             Shared[N] = Value;
+            Squares[N] = Value * Value;
             Index += 4;
-            if (Index >= Bank.Frames)
+            while (Index >= Bank.Frames)
             {
                 Index -= Bank.Frames;
             }
         }
-        // Offsets in groups of four (the group loop vectorises); the row is padded past the end.
-        const int32_t Groups = (Offsets + 3) / 4;
-        for (int32_t N = SharedCount; N < SharedCount + 4; ++N)
+        std::fill(Shared + SharedCount, Shared + SharedCount + Lanes, 0.0);
+        std::fill(Squares + SharedCount, Squares + SharedCount + Lanes, 0.0);
+        // Eight offsets at a time with the points innermost: each offset still sums its points in
+        // order, from the first.
+        for (int32_t Group = 0; Group < Offsets; Group += Lanes)
         {
-            Shared[N] = 0.0;
-        }
-        std::fill(SumXY, SumXY + 4 * Groups, 0.0);
-        std::fill(SumYY, SumYY + 4 * Groups, 0.0);
-        for (int32_t J = 0; J < Points; ++J)
-        {
-            const double XJ = X[J];
-            const double* Row = Shared + size_t(J) * size_t(WholeSteps);
-            for (int32_t G = 0; G < Groups; ++G)
+            FDouble2 XY0 = {}, XY1 = {}, XY2 = {}, XY3 = {};
+            FDouble2 YY0 = {}, YY1 = {}, YY2 = {}, YY3 = {};
+            const double* Row = Shared + Group;
+            const double* Square = Squares + Group;
+            for (int32_t J = 0; J < Points; ++J)
             {
-                for (int32_t Lane = 0; Lane < 4; ++Lane)
-                {
-                    const double Y = Row[4 * G + Lane];
-                    SumXY[4 * G + Lane] += XJ * Y;
-                    SumYY[4 * G + Lane] += Y * Y;
-                }
+                const FDouble2 XJ = {X[J], X[J]};
+                XY0 += XJ * Load<FDouble2>(Row);
+                XY1 += XJ * Load<FDouble2>(Row + 2);
+                XY2 += XJ * Load<FDouble2>(Row + 4);
+                XY3 += XJ * Load<FDouble2>(Row + 6);
+                YY0 += Load<FDouble2>(Square);
+                YY1 += Load<FDouble2>(Square + 2);
+                YY2 += Load<FDouble2>(Square + 4);
+                YY3 += Load<FDouble2>(Square + 6);
+                Row += WholeSteps;
+                Square += WholeSteps;
             }
+            Store(SumXY + Group, XY0);
+            Store(SumXY + Group + 2, XY1);
+            Store(SumXY + Group + 4, XY2);
+            Store(SumXY + Group + 6, XY3);
+            Store(SumYY + Group, YY0);
+            Store(SumYY + Group + 2, YY1);
+            Store(SumYY + Group + 4, YY2);
+            Store(SumYY + Group + 6, YY3);
         }
     }
 
@@ -685,10 +937,10 @@ void FRBLScoreGenerator::FindSpliceOffset(FRBLScoreVoice& Voice, double AtBeat)
 
 namespace
 {
-// cos and sin of a small angle (below 0.5 rad) by their series, exact to double precision.
-void SmallAngle(double Angle, double& OutCos, double& OutSin)
+// cos and sin of two small angles (below 0.5 rad) by their series, exact to double precision.
+void SmallAngles(FDouble2 Angle, FDouble2& OutCos, FDouble2& OutSin)
 {
-    const double A2 = Angle * Angle;
+    const FDouble2 A2 = Angle * Angle;
     OutCos = 1.0 - A2 / 2.0 * (1.0 - A2 / 12.0 * (1.0 - A2 / 30.0 * (1.0 - A2 / 56.0 * (1.0 - A2 / 90.0))));
     OutSin = Angle * (1.0 - A2 / 6.0 * (1.0 - A2 / 20.0 * (1.0 - A2 / 42.0 * (1.0 - A2 / 72.0 * (1.0 - A2 / 110.0)))));
 }
@@ -696,81 +948,122 @@ void SmallAngle(double Angle, double& OutCos, double& OutSin)
 
 void FRBLScoreGenerator::ResyncCuePhasors()
 {
-    constexpr double TwoPi = 6.283185307179586476925;
-    ToneCos = std::cos(TwoPi * TonePhase);
-    ToneSin = std::sin(TwoPi * TonePhase);
-    LfoCos = std::cos(TwoPi * LfoPhase);
+    PhasorCos[0] = std::cos(TwoPi * TonePhase);
+    PhasorSin[0] = std::sin(TwoPi * TonePhase);
+    PhasorCos[1] = std::cos(TwoPi * LfoPhase);
     FramesSinceResync = 0;
+}
+
+void FRBLScoreGenerator::SetCueRotation()
+{
+    // Both steps are far below a cycle, so a phase's fraction is one subtraction.
+    RotationScale = CueScale;
+    const FDouble2 Steps = (FDouble2{220.0, 5.0} * CueScale + FDouble2{90.0, 0.65}) / SampleRate;
+    Store(PhaseSteps, Steps);
+    FDouble2 Cos;
+    FDouble2 Sin;
+    SmallAngles(TwoPi * Steps, Cos, Sin);
+    Store(RotationCos, Cos);
+    Store(RotationSin, Sin);
 }
 
 void FRBLScoreGenerator::AddCue(float* Out, int32_t Frames)
 {
-    constexpr double TwoPi = 6.283185307179586476925;
+    // The steps change only while the cue's scale glides; a settled cue skips the smoothing.
+    if (CueScale != RotationScale)
+    {
+        SetCueRotation();
+    }
+    // The state in locals for the loop (Out may not hold it, but the compiler cannot know).
+    double Scale = CueScale;
+    double Gain = CueGain;
+    const double TargetScale = CueTargetScale;
+    const double TargetGain = CueTargetGain;
+    uint32_t Seed = NoiseSeed;
+    double Low = NoiseLow;
+    int32_t SinceResync = FramesSinceResync;
+    bool bGliding = Scale != TargetScale || Gain != TargetGain;
+    const FDouble2 One = {1.0, 1.0};
+    // Tone, then tremolo, in two lanes.
+    FDouble2 Phase = {TonePhase, LfoPhase};
+    FDouble2 Steps = Load<FDouble2>(PhaseSteps);
+    FDouble2 RotCos = Load<FDouble2>(RotationCos);
+    FDouble2 RotSin = Load<FDouble2>(RotationSin);
+    FDouble2 Cos = Load<FDouble2>(PhasorCos);
+    FDouble2 Sin = Load<FDouble2>(PhasorSin);
+    // A step of half a radian or more is too coarse to rotate by.
+    bool bRotate = TwoPi * Steps[0] < 0.5;
     for (int32_t Frame = 0; Frame < Frames; ++Frame)
     {
-        CueScale += (CueTargetScale - CueScale) * CueSmoothing;
-        CueGain += (CueTargetGain - CueGain) * CueSmoothing;
-        // Settle exactly once far below hearing, so a decayed cue adds zero (and never denormals).
-        if (std::abs(CueTargetScale - CueScale) < 1e-12)
+        if (bGliding)
         {
-            CueScale = CueTargetScale;
+            Scale += (TargetScale - Scale) * CueSmoothing;
+            Gain += (TargetGain - Gain) * CueSmoothing;
+            // Settle exactly once far below hearing, so a decayed cue adds zero (and never denormals).
+            if (std::abs(TargetScale - Scale) < 1e-12)
+            {
+                Scale = TargetScale;
+            }
+            if (std::abs(TargetGain - Gain) < 1e-12)
+            {
+                Gain = TargetGain;
+            }
+            if (Scale != RotationScale)
+            {
+                CueScale = Scale;
+                SetCueRotation();
+                Steps = Load<FDouble2>(PhaseSteps);
+                RotCos = Load<FDouble2>(RotationCos);
+                RotSin = Load<FDouble2>(RotationSin);
+                bRotate = TwoPi * Steps[0] < 0.5;
+            }
+            bGliding = Scale != TargetScale || Gain != TargetGain;
         }
-        if (std::abs(CueTargetGain - CueGain) < 1e-12)
-        {
-            CueGain = CueTargetGain;
-        }
-        // Both steps are far below a cycle, so the fraction is one subtraction. They change only
-        // while the cue's scale glides.
-        if (CueScale != RotationScale)
-        {
-            RotationScale = CueScale;
-            ToneStep = (220.0 * CueScale + 90.0) / SampleRate;
-            LfoStep = (5.0 * CueScale + 0.65) / SampleRate;
-            SmallAngle(TwoPi * ToneStep, ToneRotCos, ToneRotSin);
-            SmallAngle(TwoPi * LfoStep, LfoRotCos, LfoRotSin);
-        }
-        TonePhase += ToneStep;
-        if (TonePhase >= 1.0)
-        {
-            TonePhase -= 1.0;
-        }
-        LfoPhase += LfoStep;
-        if (LfoPhase >= 1.0)
-        {
-            LfoPhase -= 1.0;
-        }
-        NoiseSeed = NoiseSeed * 1664525u + 1013904223u;
-        const double Noise = double(NoiseSeed >> 8) * (1.0 / 8388608.0) - 1.0;
-        NoiseLow += (Noise - NoiseLow) * 0.025;
+        // Less a whole cycle once past it (less 0 leaves a phase as it is).
+        Phase += Steps;
+        Phase -= (FDouble2)((FInt2)(Phase >= One) & (FInt2)One);
+        Seed = Seed * 1664525u + 1013904223u;
+        const double Noise = double(Seed >> 8) * (1.0 / 8388608.0) - 1.0;
+        Low += (Noise - Low) * 0.025;
 
         // A silent cue needs no sines; they are taken afresh from the phases when it sounds again.
-        if (CueGain == 0.0)
+        if (Gain == 0.0)
         {
-            FramesSinceResync = 4096;
+            SinceResync = 4096;
             continue;
         }
 
         // sin and cos of 2 pi TonePhase and cos of 2 pi LfoPhase, stepped by rotation and taken
         // afresh from the phases every few thousand frames (so they never drift).
-        if (++FramesSinceResync >= 4096 || !(TwoPi * ToneStep < 0.5))
+        if (++SinceResync >= 4096 || !bRotate)
         {
-            ResyncCuePhasors();
-            LfoSin = std::sin(TwoPi * LfoPhase);
+            SinceResync = 0;
+            Cos = FDouble2{std::cos(TwoPi * Phase[0]), std::cos(TwoPi * Phase[1])};
+            Sin = FDouble2{std::sin(TwoPi * Phase[0]), std::sin(TwoPi * Phase[1])};
         }
         else
         {
-            const double NextToneCos = ToneCos * ToneRotCos - ToneSin * ToneRotSin;
-            ToneSin = ToneSin * ToneRotCos + ToneCos * ToneRotSin;
-            ToneCos = NextToneCos;
-            const double NextLfoCos = LfoCos * LfoRotCos - LfoSin * LfoRotSin;
-            LfoSin = LfoSin * LfoRotCos + LfoCos * LfoRotSin;
-            LfoCos = NextLfoCos;
+            const FDouble2 NextCos = Cos * RotCos - Sin * RotSin;
+            Sin = Sin * RotCos + Cos * RotSin;
+            Cos = NextCos;
         }
-        const double L = LfoCos;
-        const double Octave = 2.0 * ToneSin * ToneCos; // sin(4 pi TonePhase)
-        const double X = ToneSin * (0.015 + 0.00375 * L) * CueGain + Octave * (0.003 + 0.00075 * L) * CueGain +
-                         (0.005 + 0.00125 * L) * CueGain * NoiseLow;
-        Out[2 * Frame] = static_cast<float>(double(Out[2 * Frame]) + X);
-        Out[2 * Frame + 1] = static_cast<float>(double(Out[2 * Frame + 1]) + X);
+        // The tone and its octave (sin(4 pi TonePhase)) in two lanes, each with its tremolo, then
+        // the noise.
+        const double ToneSin = Sin[0];
+        const double L = Cos[1];
+        const FDouble2 Tones = FDouble2{ToneSin, 2.0 * ToneSin * Cos[0]} *
+                               (FDouble2{0.015, 0.003} + FDouble2{0.00375, 0.00075} * L) * Gain;
+        const double X = (Tones[0] + Tones[1]) + (0.005 + 0.00125 * L) * Gain * Low;
+        const FDouble2 Sample = __builtin_convertvector(Load<FFloat2>(Out + 2 * Frame), FDouble2) + X;
+        Store(Out + 2 * Frame, __builtin_convertvector(Sample, FFloat2));
     }
+    CueScale = Scale;
+    CueGain = Gain;
+    NoiseSeed = Seed;
+    NoiseLow = Low;
+    FramesSinceResync = SinceResync;
+    TonePhase = Phase[0];
+    LfoPhase = Phase[1];
+    Store(PhasorCos, Cos);
+    Store(PhasorSin, Sin);
 }

@@ -8,18 +8,6 @@
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <vector>
-
-// The two bank frames around a read position, each already summed over the stems at the current
-// stem gains (left and right), kept between output frames: the position moves by less than a bank
-// frame per output frame, so most frames reuse them.
-struct FRBLScoreFramePair
-{
-    const FRBLScoreBank* Bank = nullptr;
-    int32_t Index = -1;     // the first frame; the second is the next one, wrapping
-    uint32_t GainStamp = 0; // the stem gains the sums were taken with
-    double Sums[4] = {};    // first frame left, right, second frame left, right
-};
 
 // One tempo bank being played: a running read position that fades out and the position it is
 // spliced to, re-anchored to the score clock every splice (20 ms).
@@ -33,8 +21,6 @@ struct FRBLScoreVoice
     // cos(pi * SpliceCounter / SpliceFrames) and its value a frame earlier, stepped by recurrence.
     double SpliceCos = 1.0;
     double SplicePrevCos = 1.0;
-    FRBLScoreFramePair OldFrames;
-    FRBLScoreFramePair NewFrames;
 };
 
 // The score mixer, run by the engine on its audio render thread. It drains the score subsystem's
@@ -74,35 +60,34 @@ public:
     static int32_t GetSectionAtBeat(double InBeat);
 
 private:
-    // What one output frame needs besides the voices, taken before the clock steps on.
-    struct FFrameScalars
-    {
-        double Beat = 0.0;
-        float BankFade = 1.0f;
-        float FreezeMix = 1.0f;
-        float FadeIn = 1.0f;
-        float Volume = 0.0f;
-        double Freeze[2] = {0.0, 0.0}; // the freeze bank's sections, summed
-    };
-    static constexpr int32_t BlockFrames = 512;
+    // Scratch of one block of frames (struct of arrays), made once by the constructor.
+    struct FBlock;
 
     void ApplyQueuedCommand(FRBLScoreCommand& Command);
     void RenderScore(float* Out, int32_t Frames);
-    // Frame by frame while the stem gains move; a block at a time once they are settled.
-    void RenderFramewise(float* Out, int32_t Frames);
-    void RenderBlock(float* Out, int32_t Frames);
-    // One frame's stem gains (and SlotGains).
-    void StepStems();
-    // One frame's freeze mix, fades, volume, freeze sections and clock step.
-    FFrameScalars StepScalars();
-    void MixFrame(const FFrameScalars& Frame, const double A[2], const double B[2], float* Out);
-    // Writes Count frames of the voice at the stem gains (SlotGains) into Out (stereo pairs),
-    // re-anchoring at each frame's beat when a splice is due. Nothing without a bank.
-    void RenderVoice(FRBLScoreVoice& Voice, const FFrameScalars* Frames, int32_t Count, double* Out);
+    // Steps the clock, stems, fades and freeze sections frame by frame into the block, for at most
+    // Frames frames; stops early on the frame the stems settle. Returns the frames stepped.
+    int32_t StepBlock(int32_t Frames);
+    // One frame's stem gains (and SlotGains) at the clock's position then.
+    void StepStems(double AtPosition);
+    // Writes Count frames of the voice into the block's output Which (0 voice A, 1 voice B),
+    // re-anchoring at each frame's beat when a splice is due. Silence without a bank.
+    void RenderVoice(FRBLScoreVoice& Voice, int32_t Count, int32_t Which);
+    // Both read positions of a voice over Count frames from block frame First in one pass, when
+    // the stems are settled and neither position reaches the end of the bank; false otherwise.
+    bool RenderSplice(FRBLScoreVoice& Voice, int32_t First, int32_t Count, int32_t Which);
+    // One read position of a voice over Count frames from block frame First: weighted by the
+    // splice, written (the old position) or added (bNew) to the block's output Which.
+    void RenderStream(const FRBLScoreBank& Bank, double& InOutPosition, int32_t First, int32_t Count, bool bNew,
+                      int32_t Which);
+    // The block's frames mixed into Out (interleaved stereo).
+    void MixBlock(float* Out, int32_t Frames);
     void FindSpliceOffset(FRBLScoreVoice& Voice, double AtBeat);
     void StartSplice(FRBLScoreVoice& Voice) const;
     void AddCue(float* Out, int32_t Frames);
     void ResyncCuePhasors();
+    // Phase steps and phasor rotations at the cue's current scale.
+    void SetCueRotation();
     // Sum of the left channels of stems 0, 1 and 3 at a bank position (for the splice search).
     static double SpliceSignal(const FRBLScoreBank& Bank, double Position);
 
@@ -146,11 +131,7 @@ private:
     bool bStemsSettled = false;
     int32_t SettledSection = -1;
     alignas(16) float SlotGains[16] = {};
-    uint32_t GainStamp = 1; // raised whenever SlotGains may have changed
-    // Scratch of the block renderer, sized once (no allocation on the audio thread).
-    std::vector<FFrameScalars> BlockScalars;
-    std::vector<double> BlockVoiceA;
-    std::vector<double> BlockVoiceB;
+    std::unique_ptr<FBlock> Block;
 
     // Per-frame steps, fixed by the rate.
     float StemRiseStep = 0.0f;
@@ -162,13 +143,14 @@ private:
     float SectionStep = 0.0f;
     double CueSmoothing = 0.0; // 1 - exp(-8.333... / SR)
     double InvSampleRate = 1.0 / 48000.0;
-    // The cue's sines as rotating phasors: cos and sin of 2 pi TonePhase, of 2 pi LfoPhase, and the
-    // rotation of one frame at RotationScale.
-    double ToneCos = 1.0, ToneSin = 0.0, LfoCos = 1.0, LfoSin = 0.0;
-    double ToneRotCos = 1.0, ToneRotSin = 0.0, LfoRotCos = 1.0, LfoRotSin = 0.0;
+    // The cue's sines as rotating phasors, tone then tremolo: cos and sin of 2 pi TonePhase and of
+    // 2 pi LfoPhase, and the rotation of one frame at RotationScale.
+    alignas(16) double PhasorCos[2] = {1.0, 1.0};
+    alignas(16) double PhasorSin[2] = {0.0, 0.0};
+    alignas(16) double RotationCos[2] = {1.0, 1.0};
+    alignas(16) double RotationSin[2] = {0.0, 0.0};
+    alignas(16) double PhaseSteps[2] = {0.0, 0.0}; // cycles per frame at RotationScale
     double RotationScale = -1.0;
-    double ToneStep = 0.0; // cycles per frame at RotationScale
-    double LfoStep = 0.0;
     double BeatStep = 0.0; // beats per frame at Scale
     int32_t FramesSinceResync = 0;
     double SpliceCosStep = 2.0;  // 2 cos(pi / SpliceFrames)
