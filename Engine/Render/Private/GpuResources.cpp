@@ -149,7 +149,7 @@ void FGpuStreamBuffer::Upload(const void* Data, size_t Bytes)
 }
 
 void FGpuTexture::Upload(int InWidth, int InHeight, EGpuTextureFormat InFormat, const void* Pixels, bool bBgra,
-                         bool bFilter, bool bClamp)
+                         bool bFilter, bool bClamp, bool bMips)
 {
     if (InWidth <= 0 || InHeight <= 0)
     {
@@ -192,7 +192,13 @@ void FGpuTexture::Upload(int InWidth, int InHeight, EGpuTextureFormat InFormat, 
         glTexImage2D(GL_TEXTURE_2D, 0, Internal, InWidth, InHeight, 0, SourceFormat, SourceType, Pixels);
     }
     const GLint Filter = bFilter ? GL_LINEAR : GL_NEAREST;
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, Filter);
+    GLint MinFilter = Filter;
+    if (bMips && Pixels)
+    {
+        glGenerateMipmap(GL_TEXTURE_2D);
+        MinFilter = bFilter ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST;
+    }
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, MinFilter);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, Filter);
     const GLint Wrap = bClamp ? GL_CLAMP_TO_EDGE : GL_REPEAT;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, Wrap);

@@ -65,9 +65,10 @@ class FGpuTexture
 {
 public:
     // Uploads top-row-first pixels (4 bytes each for the 8-bit formats, 1 for R8, 4 halfs as
-    // floats for RGBA16F). Bgra swaps channels 0 and 2 for 8-bit data.
+    // floats for RGBA16F). Bgra swaps channels 0 and 2 for 8-bit data. With bMips the mip chain is
+    // built from the pixels and minification blends between levels (trilinear when filtered).
     void Upload(int Width, int Height, EGpuTextureFormat Format, const void* Pixels, bool bBgra, bool bFilter,
-                bool bClamp);
+                bool bClamp, bool bMips = false);
     bool IsValid() const { return Texture.IsValid(); }
     GLuint Get() const { return Texture.Get(); }
     int GetWidth() const { return Width; }

@@ -32,29 +32,9 @@ constexpr int Height = 180;
 class SceneCaptures : public FRenderTestWorld
 {
 protected:
-    USceneCaptureComponent2D* MakeCapture(const FVector& Location)
-    {
-        AActor* Actor = World->SpawnActor<AActor>(Location, FRotator(0.0, 0.0, 0.0));
-        USceneCaptureComponent2D* Capture = NewObject<USceneCaptureComponent2D>(Actor);
-        Actor->SetRootComponent(Capture);
-        Actor->AddInstanceComponent(Capture);
-        Capture->RegisterComponent();
-        Capture->SetWorldLocationAndRotation(Location, FRotator(0.0, 0.0, 0.0));
-        Capture->CaptureSource = SCS_FinalColorLDR;
-        Capture->bCaptureEveryFrame = false;
-        Capture->bCaptureOnMovement = false;
-        UTextureRenderTarget2D* Target = NewObject<UTextureRenderTarget2D>(nullptr);
-        Target->InitAutoFormat(Width, Height);
-        Capture->TextureTarget = Target;
-        return Capture;
-    }
+    USceneCaptureComponent2D* MakeCapture(const FVector& Location) { return SpawnCapture(Location, Width, Height); }
 
-    static std::vector<FColor> Read(USceneCaptureComponent2D* Capture)
-    {
-        std::vector<FColor> Pixels;
-        EXPECT_TRUE(Capture->TextureTarget->GameThread_GetRenderTargetResource()->ReadPixels(Pixels));
-        return Pixels;
-    }
+    static std::vector<FColor> Read(USceneCaptureComponent2D* Capture) { return ReadCapture(Capture); }
 
     // A wall of unlit colour filling the view of a capture at the origin.
     AStaticMeshActor* Wall(const FLinearColor& Color, double Distance = 300.0)

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "Render/RenderModule.h"
+#include "Render/SceneCaptureComponent2D.h"
+#include "Render/TextureRenderTarget2D.h"
 
 #include "World/Actor.h"
 #include "World/AssetRegistry.h"
@@ -93,6 +95,32 @@ protected:
     }
 
     static UStaticMesh* Shape(std::string_view Path) { return FAssetRegistry::Find<UStaticMesh>(Path); }
+
+    // A capture (90 degrees, final colour) into a new Width x Height target, drawn on CaptureScene only.
+    USceneCaptureComponent2D* SpawnCapture(const FVector& Location, int Width, int Height,
+                                           const FRotator& Rotation = FRotator(0.0, 0.0, 0.0))
+    {
+        AActor* Actor = World->SpawnActor<AActor>(Location, Rotation);
+        USceneCaptureComponent2D* Capture = NewObject<USceneCaptureComponent2D>(Actor);
+        Actor->SetRootComponent(Capture);
+        Actor->AddInstanceComponent(Capture);
+        Capture->RegisterComponent();
+        Capture->SetWorldLocationAndRotation(Location, Rotation);
+        Capture->CaptureSource = SCS_FinalColorLDR;
+        Capture->bCaptureEveryFrame = false;
+        Capture->bCaptureOnMovement = false;
+        UTextureRenderTarget2D* Target = NewObject<UTextureRenderTarget2D>(nullptr);
+        Target->InitAutoFormat(Width, Height);
+        Capture->TextureTarget = Target;
+        return Capture;
+    }
+
+    static std::vector<FColor> ReadCapture(USceneCaptureComponent2D* Capture)
+    {
+        std::vector<FColor> Pixels;
+        EXPECT_TRUE(Capture->TextureTarget->GameThread_GetRenderTargetResource()->ReadPixels(Pixels));
+        return Pixels;
+    }
 
     AStaticMeshActor* SpawnMesh(std::string_view ShapePath, const FVector& Location, const FVector& Scale,
                                 UMaterialInterface* Material, const FRotator& Rotation = FRotator(0.0, 0.0, 0.0))

@@ -3,6 +3,25 @@
 #include "GpuResources.h"
 #include "RenderDevice.h"
 
+#include "World/AssetRegistry.h"
+
+namespace
+{
+// Assets stand in for imported textures, which carry mips; run-time transient textures do not.
+bool HasMipChain(const UTexture2D& Texture)
+{
+    switch (Texture.MipGenSettings)
+    {
+    case TMGS_NoMipmaps:
+        return false;
+    case TMGS_SimpleAverage:
+        return true;
+    default:
+        return !FAssetRegistry::GetAssetPath(&Texture).empty();
+    }
+}
+} // namespace
+
 UTexture2D::UTexture2D() = default;
 UTexture2D::~UTexture2D() = default;
 
@@ -56,7 +75,7 @@ FGpuTexture* UTexture2D::GetGpuTexture()
     if (UploadedSerial != PixelSerial || !Gpu->IsValid())
     {
         Gpu->Upload(SizeX, SizeY, SRGB ? EGpuTextureFormat::SRGBA8 : EGpuTextureFormat::RGBA8, Pixels.data(), true,
-                    Filter != TF_Nearest, AddressX == TA_Clamp);
+                    Filter != TF_Nearest, AddressX == TA_Clamp, HasMipChain(*this));
         UploadedSerial = PixelSerial;
     }
     return Gpu.get();

@@ -25,6 +25,14 @@ enum TextureAddress : uint8_t
     TA_Mirror,
 };
 
+// Mip chains are averaged from the pixels at each upload.
+enum TextureMipGenSettings : uint8_t
+{
+    TMGS_FromTextureGroup, // assets get a chain; a transient texture made at run time keeps one level
+    TMGS_SimpleAverage,    // always a chain
+    TMGS_NoMipmaps,
+};
+
 enum EPixelFormat : uint8_t
 {
     PF_B8G8R8A8,
@@ -32,7 +40,9 @@ enum EPixelFormat : uint8_t
 };
 
 // A texture whose pixels the CPU writes (generated pictures, the timeline lanes). Pixels are
-// BGRA bytes, rows top first; UpdateResource sends them to the GPU at the next draw.
+// BGRA bytes, rows top first; UpdateResource sends them to the GPU at the next draw. A texture
+// with a mip chain (MipGenSettings) shows the average of its texels when minified; Bilinear and
+// Trilinear both blend between the levels.
 class UTexture2D : public UTexture
 {
 public:
@@ -60,6 +70,7 @@ public:
     uint64_t GetPixelSerial() const { return PixelSerial; }
 
     TextureFilter Filter = TF_Bilinear;
+    TextureMipGenSettings MipGenSettings = TMGS_FromTextureGroup;
     TextureAddress AddressX = TA_Wrap;
     TextureAddress AddressY = TA_Wrap;
 
