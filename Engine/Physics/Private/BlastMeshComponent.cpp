@@ -7,6 +7,7 @@
 #include "World/StaticMesh.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace
 {
@@ -16,6 +17,50 @@ FPhysicsSceneBullet* SceneOf(const UPrimitiveComponent& Component)
 }
 
 FTransform WithoutScale(const FTransform& T) { return FTransform(T.GetRotation(), T.GetLocation()); }
+
+FBox BoundsOf(const std::vector<FVector3f>& Positions)
+{
+    FBox Box;
+    for (const FVector3f& P : Positions)
+    {
+        Box += FVector(P.X, P.Y, P.Z);
+    }
+    return Box;
+}
+
+// The triangles of Indices[First, First + Count) with only the vertices they use; triangles naming a
+// missing vertex are left out.
+FDrawSection CopyRange(const UStaticMesh& Mesh, uint32_t First, uint32_t Count, int32_t MaterialIndex)
+{
+    FDrawSection Section;
+    Section.MaterialIndex = MaterialIndex;
+    const size_t VertexCount = Mesh.Positions.size();
+    std::vector<uint32_t> Remap(VertexCount, std::numeric_limits<uint32_t>::max());
+    const size_t End = std::min<size_t>(static_cast<size_t>(First) + Count, Mesh.Indices.size());
+    for (size_t T = First; T + 3 <= End; T += 3)
+    {
+        const uint32_t* Corner = &Mesh.Indices[T];
+        if (std::max({Corner[0], Corner[1], Corner[2]}) >= VertexCount)
+        {
+            continue;
+        }
+        for (size_t K = 0; K < 3; ++K)
+        {
+            const uint32_t Source = Corner[K];
+            if (Remap[Source] == std::numeric_limits<uint32_t>::max())
+            {
+                Remap[Source] = static_cast<uint32_t>(Section.Positions.size());
+                Section.Positions.push_back(Mesh.Positions[Source]);
+                Section.Normals.push_back(Source < Mesh.Normals.size() ? Mesh.Normals[Source]
+                                                                       : FVector3f(0.f, 0.f, 1.f));
+                Section.UVs.push_back(Source < Mesh.UVs.size() ? Mesh.UVs[Source] : FVector2f());
+            }
+            Section.Indices.push_back(Remap[Source]);
+        }
+    }
+    Section.LocalBounds = BoundsOf(Section.Positions);
+    return Section;
+}
 } // namespace
 
 UBlastMeshComponent::UBlastMeshComponent() = default;
@@ -103,6 +148,7 @@ void UBlastMeshComponent::ResetBlastActors()
     ChunkActor.clear();
     ChunkDamage.clear();
     NextActorIndex = 1;
+    ++DrawSerial;
     if (!BlastMesh)
     {
         return;
@@ -283,6 +329,7 @@ int32_t UBlastMeshComponent::ApplyRadialDamage(const FVector& Origin, float Dama
             A.Body = Scene->CreateChunkBody(this, A.Index, A.Chunks, A.Frame, A.bSimulate);
         }
     }
+    ++DrawSerial;
     MarkRenderStateDirty();
     return Freed;
 }
@@ -364,4 +411,104 @@ int32_t UBlastMeshComponent::GetNumMaterials() const { return Super::GetNumMater
 FBoxSphereBounds UBlastMeshComponent::CalcLocalBounds() const
 {
     return BlastMesh && BlastMesh->GetBounds().bIsValid ? FBoxSphereBounds(BlastMesh->GetBounds()) : FBoxSphereBounds();
+}
+
+UMaterialInterface* UBlastMeshComponent::GetAssetMaterial(int32_t Index) const
+{
+    const UStaticMesh* Source = BlastMesh ? BlastMesh->SourceMesh : nullptr;
+    return Source && Index >= 0 && Index < BlastMesh->NumSourceMaterials ? Source->GetMaterial(Index) : nullptr;
+}
+
+bool UBlastMeshComponent::DrawsSourceMesh() const
+{
+    const UStaticMesh* Source = BlastMesh ? BlastMesh->SourceMesh : nullptr;
+    return Source && Source->GetNumTriangles() > 0 && Actors.size() == 1 &&
+           static_cast<int32_t>(Actors[0].Chunks.size()) == BlastMesh->GetChunkCount();
+}
+
+uint64_t UBlastMeshComponent::GetDrawSectionsRevision() const
+{
+    if (!BlastMesh)
+    {
+        return 0;
+    }
+    const uint32_t SourceSerial = DrawsSourceMesh() ? BlastMesh->SourceMesh->GetDataSerial() : 0;
+    return (static_cast<uint64_t>(DrawSerial) << 32) | SourceSerial;
+}
+
+void UBlastMeshComponent::GetDrawSections(std::vector<FDrawSection>& OutSections) const
+{
+    OutSections.clear();
+    if (!BlastMesh)
+    {
+        return;
+    }
+    if (DrawsSourceMesh())
+    {
+        const UStaticMesh& Source = *BlastMesh->SourceMesh;
+        if (Source.Sections.empty())
+        {
+            OutSections.push_back(CopyRange(Source, 0, static_cast<uint32_t>(Source.Indices.size()), 0));
+        }
+        for (const FMeshSection& S : Source.Sections)
+        {
+            OutSections.push_back(CopyRange(Source, S.FirstIndex, S.NumTriangles * 3, S.MaterialIndex));
+        }
+        return;
+    }
+    // Two sections per chunk, outer then interior (either may be empty).
+    const int32_t InteriorSlot = BlastMesh->GetNumMaterialSlots() - 1;
+    for (const FBlastChunk& Chunk : BlastMesh->Chunks)
+    {
+        for (int32_t Kind = 0; Kind < 2; ++Kind)
+        {
+            FDrawSection Section;
+            Section.MaterialIndex = Kind == 0 ? 0 : InteriorSlot;
+            const size_t Triangles = Chunk.Indices.size() / 3;
+            for (size_t T = 0; T < Triangles; ++T)
+            {
+                const uint8_t Material = T < Chunk.TriangleMaterials.size() ? Chunk.TriangleMaterials[T] : 0;
+                if ((Material != 0) != (Kind == 1))
+                {
+                    continue;
+                }
+                const uint32_t* Corner = &Chunk.Indices[T * 3];
+                if (std::max({Corner[0], Corner[1], Corner[2]}) >= Chunk.Positions.size())
+                {
+                    continue;
+                }
+                for (size_t K = 0; K < 3; ++K)
+                {
+                    const uint32_t Index = Corner[K];
+                    Section.Indices.push_back(static_cast<uint32_t>(Section.Positions.size()));
+                    Section.Positions.push_back(Chunk.Positions[Index]);
+                    Section.Normals.push_back(Index < Chunk.Normals.size() ? Chunk.Normals[Index]
+                                                                             : FVector3f(0.f, 0.f, 1.f));
+                }
+            }
+            Section.LocalBounds = BoundsOf(Section.Positions);
+            OutSections.push_back(std::move(Section));
+        }
+    }
+}
+
+void UBlastMeshComponent::GetDrawSectionTransforms(std::vector<FTransform>& OutTransforms) const
+{
+    OutTransforms.clear();
+    if (!BlastMesh)
+    {
+        return;
+    }
+    if (DrawsSourceMesh())
+    {
+        const size_t Count = std::max<size_t>(BlastMesh->SourceMesh->Sections.size(), 1);
+        OutTransforms.assign(Count, GetChunkWorldTransform(0));
+        return;
+    }
+    for (int32_t Chunk = 0; Chunk < BlastMesh->GetChunkCount(); ++Chunk)
+    {
+        const FTransform Transform = GetChunkWorldTransform(Chunk);
+        OutTransforms.push_back(Transform);
+        OutTransforms.push_back(Transform);
+    }
 }

@@ -175,6 +175,7 @@ FMeshProgram* FRenderDevice::GetMeshProgram(const std::string& InKey, const std:
     }
     glUseProgram(Program->Program.Get());
     glUniform1i(Program->Location("uShadowMap"), 7);
+    glUniform1i(Program->Location("uGlyphAtlas"), 6);
     glUseProgram(0);
     FMeshProgram* Result = Program.get();
     MeshPrograms.emplace(Key, std::move(Program));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "World/DrawSectionProvider.h"
 #include "World/MeshComponent.h"
 #include "World/PhysicsScene.h"
 
@@ -16,7 +17,9 @@ class UBlastMesh;
 // component is; radial damage frees the chunks it breaks, each into an actor of its own that
 // simulates, and fragments that lose their connection to the rest fly off as actors too. Actor indices
 // are never reused until the next reset. Chunk bodies use the component's collision settings.
-class UBlastMeshComponent : public UMeshComponent
+// Drawing: while whole, the source mesh (its sections and slots) at the whole actor; once broken,
+// every chunk at its actor, outer faces with slot 0 and cut faces with the interior slot.
+class UBlastMeshComponent : public UMeshComponent, public IDrawSectionProvider
 {
 public:
     using Super = UMeshComponent;
@@ -53,12 +56,18 @@ public:
     int32_t GetNumMaterials() const override;
     FBoxSphereBounds CalcLocalBounds() const override;
 
+    uint64_t GetDrawSectionsRevision() const override;
+    void GetDrawSections(std::vector<FDrawSection>& OutSections) const override;
+    void GetDrawSectionTransforms(std::vector<FTransform>& OutTransforms) const override;
+
     // Internal: the physics scene rebuilds the bodies of the live actors.
     void RecreateActorBodies();
     void ReleaseActorBodies();
 
 protected:
     int32_t GetAssetMaterialCount() const override;
+    // The source mesh's slots; the interior slot has no asset material.
+    UMaterialInterface* GetAssetMaterial(int32_t Index) const override;
 
 private:
     struct FActor
@@ -72,10 +81,13 @@ private:
     FActor* FindActor(int32_t ActorIndex);
     const FActor* FindActor(int32_t ActorIndex) const;
     FTransform GetActorFrame(const FActor& Actor) const;
+    // One actor holds every chunk and the source mesh has triangles: the source is drawn.
+    bool DrawsSourceMesh() const;
 
     UBlastMesh* BlastMesh = nullptr;
     std::vector<FActor> Actors;
     std::vector<int32_t> ChunkActor;
     std::vector<float> ChunkDamage;
     int32_t NextActorIndex = 1;
+    uint32_t DrawSerial = 1; // bumped whenever the drawn pieces change
 };

@@ -183,9 +183,10 @@ GLuint FMaterialResolver::GetTextureName(UTexture* Texture)
 void FMaterialResolver::Clear()
 {
     Entries.clear();
+    GlyphEntries.clear();
 }
 
-const FResolvedMaterial* FMaterialResolver::Resolve(const UMaterialInterface* Material)
+const FResolvedMaterial* FMaterialResolver::Resolve(const UMaterialInterface* Material, bool bGlyphs)
 {
     FRenderDevice* Device = FRenderDevice::Get();
     if (!Device)
@@ -210,7 +211,7 @@ const FResolvedMaterial* FMaterialResolver::Resolve(const UMaterialInterface* Ma
         return &Fallback;
     }
     const uint64_t Serial = Material->GetStateSerial() ^ (RegistryVersion() << 40);
-    std::unique_ptr<FEntry>& Slot = Entries[Material];
+    std::unique_ptr<FEntry>& Slot = (bGlyphs ? GlyphEntries : Entries)[Material];
     if (Slot && Slot->Serial == Serial)
     {
         return &Slot->Resolved;
@@ -220,6 +221,10 @@ const FResolvedMaterial* FMaterialResolver::Resolve(const UMaterialInterface* Ma
     Entry->Serial = Serial;
     FResolvedMaterial& R = Entry->Resolved;
     R.Blend = BlendOf(Base->BlendMode);
+    if (bGlyphs && R.Blend == 0)
+    {
+        R.Blend = 1;
+    }
     R.bLit = Base->ShadingModel != MSM_Unlit;
 
     // A registered surface: by shader name, then by the base material's path.

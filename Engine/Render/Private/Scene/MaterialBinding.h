@@ -34,8 +34,9 @@ struct FResolvedMaterial
 class FMaterialResolver
 {
 public:
-    // Null material: a plain grey lit surface. Never returns null while a device exists.
-    const FResolvedMaterial* Resolve(const UMaterialInterface* Material);
+    // Null material: a plain grey lit surface. Never returns null while a device exists. For
+    // glyphs (text), an opaque material draws masked by the glyphs' coverage.
+    const FResolvedMaterial* Resolve(const UMaterialInterface* Material, bool bGlyphs = false);
     // The GL texture of a texture object (render target or CPU texture); 0 when it has none.
     static GLuint GetTextureName(UTexture* Texture);
     void Clear();
@@ -49,6 +50,7 @@ private:
     };
     // Entries stay where they are while a frame's draws point at them.
     std::unordered_map<const UMaterialInterface*, std::unique_ptr<FEntry>> Entries;
+    std::unordered_map<const UMaterialInterface*, std::unique_ptr<FEntry>> GlyphEntries;
     FResolvedMaterial Fallback;
     bool bFallbackMade = false;
 };

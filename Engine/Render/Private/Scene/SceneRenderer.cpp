@@ -16,8 +16,10 @@
 #include "Text/TextLayout.h"
 
 #include "World/Actor.h"
+#include "World/DrawSectionProvider.h"
 #include "World/InstancedStaticMeshComponent.h"
 #include "World/MaterialInterface.h"
+#include "World/MeshComponent.h"
 #include "World/SkeletalMesh.h"
 #include "World/SkinnedMeshComponent.h"
 #include "World/StaticMesh.h"
@@ -270,9 +272,15 @@ struct FSceneRenderer::FComponentCache
     FGpuMesh Dynamic;
     std::vector<FGpuMesh> Sections;
     uint64_t GeometrySerial = 0;
+    std::vector<int32_t> SectionMaterials;
+    std::vector<FBox> SectionBounds;
+    std::vector<FTransform> SectionTransforms;
     std::vector<float> TextVertices;
     uint32_t TextSerial = ~0u;
     std::string TextFontPath;
+    FGpuMesh TextMesh;
+    bool bTextMeshStale = true;
+    FColor TextMeshColor;
     std::vector<std::vector<FSpriteVertex>> Sprites;
     std::vector<FGpuStreamBuffer> ParticleMeshes;
 };
@@ -387,7 +395,10 @@ void FSceneRenderer::CollectPrimitive(UPrimitiveComponent* Primitive, const FVie
     const bool bSkinned = dynamic_cast<const USkinnedMeshComponent*>(Primitive) != nullptr;
     const bool bInView = (Primitive->LDMaxDrawDistance <= 0.f || Distance <= Primitive->LDMaxDrawDistance) &&
                          (bSkinned || !Bounds.IsValid() || Frustum.Intersects(Bounds));
-    if (!bInView && !(Frustum.bKeepShadowCasters && Primitive->CastShadow))
+    // Self-drawn sections move apart from the component: each is culled by its own bounds.
+    const auto* Provider = dynamic_cast<const IDrawSectionProvider*>(Primitive);
+    const bool bKeepForShadow = Frustum.bKeepShadowCasters && Primitive->CastShadow;
+    if (!Provider && !bInView && !bKeepForShadow)
     {
         return;
     }
@@ -402,7 +413,7 @@ void FSceneRenderer::CollectPrimitive(UPrimitiveComponent* Primitive, const FVie
 
     auto AddMeshDraw = [&](FDraw Draw, const UMaterialInterface* Material)
     {
-        Draw.Material = Materials.Resolve(Material);
+        Draw.Material = Materials.Resolve(Material, Draw.Atlas != 0);
         if (!Draw.Material)
         {
             return;
@@ -437,6 +448,81 @@ void FSceneRenderer::CollectPrimitive(UPrimitiveComponent* Primitive, const FVie
         Translucent.push_back(Draw);
     };
 
+    if (Provider)
+    {
+        const uint64_t Revision = Provider->GetDrawSectionsRevision();
+        if (Revision == 0)
+        {
+            return;
+        }
+        FComponentCache& Cache = GetComponentCache(Primitive);
+        if (Cache.GeometrySerial != Revision)
+        {
+            std::vector<FDrawSection> Sections;
+            Provider->GetDrawSections(Sections);
+            Cache.Sections.clear();
+            Cache.Sections.resize(Sections.size());
+            Cache.SectionMaterials.assign(Sections.size(), 0);
+            Cache.SectionBounds.assign(Sections.size(), FBox());
+            for (size_t S = 0; S < Sections.size(); ++S)
+            {
+                const FDrawSection& Section = Sections[S];
+                FGpuMeshData Data;
+                const size_t Count = Section.Positions.size();
+                Data.Positions.resize(Count * 3);
+                Data.Normals.resize(Count * 3);
+                Data.UVs.resize(Count * 2);
+                for (size_t I = 0; I < Count; ++I)
+                {
+                    std::memcpy(&Data.Positions[I * 3], &Section.Positions[I], sizeof(float) * 3);
+                    const FVector3f N = I < Section.Normals.size() ? Section.Normals[I] : FVector3f(0.f, 0.f, 1.f);
+                    std::memcpy(&Data.Normals[I * 3], &N, sizeof(float) * 3);
+                    const FVector2f UV = I < Section.UVs.size() ? Section.UVs[I] : FVector2f();
+                    Data.UVs[I * 2] = UV.X;
+                    Data.UVs[I * 2 + 1] = UV.Y;
+                }
+                for (uint32_t Index : Section.Indices)
+                {
+                    Data.Indices.push_back(Index < Count ? Index : 0);
+                }
+                Cache.Sections[S].Upload(Data);
+                Cache.SectionMaterials[S] = Section.MaterialIndex;
+                Cache.SectionBounds[S] = Section.LocalBounds;
+            }
+            Cache.GeometrySerial = Revision;
+        }
+        Provider->GetDrawSectionTransforms(Cache.SectionTransforms);
+        const auto* MeshComponent = dynamic_cast<const UMeshComponent*>(Primitive);
+        const size_t Count = std::min(Cache.Sections.size(), Cache.SectionTransforms.size());
+        for (size_t S = 0; S < Count; ++S)
+        {
+            if (Cache.Sections[S].IsEmpty())
+            {
+                continue;
+            }
+            const FTransform& Transform = Cache.SectionTransforms[S];
+            const FBox SectionBounds =
+                Cache.SectionBounds[S].IsValid() ? Cache.SectionBounds[S].TransformBy(Transform) : FBox();
+            const double SectionDistance =
+                FVector::Dist(SectionBounds.IsValid() ? SectionBounds.GetCenter() : Transform.GetLocation(), Eye);
+            const bool bSectionInView =
+                (Primitive->LDMaxDrawDistance <= 0.f || SectionDistance <= Primitive->LDMaxDrawDistance) &&
+                (!SectionBounds.IsValid() || Frustum.Intersects(SectionBounds));
+            if (!bSectionInView && !bKeepForShadow)
+            {
+                continue;
+            }
+            FDraw Draw = Base;
+            Draw.bInView = bSectionInView;
+            Draw.Distance = SectionDistance;
+            RBLViewMath::ToGL(Transform, Draw.Model);
+            RBLViewMath::NormalMatrix(Draw.Model, Draw.Normal);
+            Draw.GpuMesh = &Cache.Sections[S];
+            AddMeshDraw(Draw, Primitive->GetMaterial(Cache.SectionMaterials[S]));
+            AddOverlay(Draw, MeshComponent ? MeshComponent->GetOverlayMaterial() : nullptr);
+        }
+        return;
+    }
     if (auto* StaticMeshComponent = dynamic_cast<UStaticMeshComponent*>(Primitive))
     {
         FMeshCache* Cache = GetMeshCache(StaticMeshComponent->GetStaticMesh());
@@ -622,8 +708,46 @@ void FSceneRenderer::CollectPrimitive(UPrimitiveComponent* Primitive, const FVie
             }
             Cache.TextSerial = Primitive->GetRenderStateSerial();
             Cache.TextFontPath = FaceHolder->GetPath();
+            Cache.bTextMeshStale = true;
         }
         FRenderDevice* Device = FRenderDevice::Get();
+        if (const UMaterialInterface* TextMaterial = Text->GetMaterial(0))
+        {
+            // With a material the glyphs are a mesh drawn by that material's surface.
+            if (Cache.bTextMeshStale || Cache.TextMeshColor != Text->TextRenderColor)
+            {
+                const FLinearColor Color(Text->TextRenderColor);
+                const size_t Count = Cache.TextVertices.size() / 5;
+                FGpuMeshData Data;
+                Data.Positions.reserve(Count * 3);
+                Data.Normals.reserve(Count * 3);
+                Data.UVs.reserve(Count * 2);
+                Data.Colors.reserve(Count * 4);
+                Data.Indices.reserve(Count);
+                for (size_t I = 0; I < Count; ++I)
+                {
+                    const float* V = &Cache.TextVertices[I * 5];
+                    Data.Positions.insert(Data.Positions.end(), {V[0], V[1], V[2]});
+                    Data.Normals.insert(Data.Normals.end(), {1.f, 0.f, 0.f});
+                    Data.UVs.insert(Data.UVs.end(), {V[3], V[4]});
+                    Data.Colors.insert(Data.Colors.end(), {Color.R, Color.G, Color.B, Color.A});
+                    Data.Indices.push_back(static_cast<uint32_t>(I));
+                }
+                Cache.TextMesh.Upload(Data);
+                Cache.TextMeshColor = Text->TextRenderColor;
+                Cache.bTextMeshStale = false;
+            }
+            if (Cache.TextMesh.IsEmpty())
+            {
+                return;
+            }
+            FDraw Draw = Base;
+            Draw.GpuMesh = &Cache.TextMesh;
+            Draw.Atlas = Device->GetAtlasTexture(*FaceHolder);
+            Draw.bCastShadow = false;
+            AddMeshDraw(Draw, TextMaterial);
+            return;
+        }
         FDraw Draw = Base;
         Draw.Kind = FDraw::Text;
         Draw.TextVertices = &Cache.TextVertices;
@@ -792,6 +916,13 @@ void FSceneRenderer::DrawItem(const FDraw& Draw, const FViewConstants& View, boo
     glUniformMatrix4fv(Program->Location("uModel"), 1, GL_FALSE, Draw.Model);
     glUniformMatrix3fv(Program->Location("uNormalMatrix"), 1, GL_FALSE, Draw.Normal);
     glUniform1i(Program->Location("uInstanced"), Draw.InstanceBuffer ? 1 : 0);
+    glUniform1i(Program->Location("uGlyphs"), Draw.Atlas ? 1 : 0);
+    if (Draw.Atlas)
+    {
+        glActiveTexture(GL_TEXTURE6);
+        glBindTexture(GL_TEXTURE_2D, Draw.Atlas);
+        glActiveTexture(GL_TEXTURE0);
+    }
     if (Draw.InstanceBuffer)
     {
         Draw.GpuMesh->DrawInstanced(Draw.InstanceBuffer, Draw.InstanceCount, Draw.FirstIndex, Draw.IndexCount);

@@ -58,6 +58,9 @@ uniform int uShadows;
 uniform sampler2DShadow uShadowMap;
 uniform mat4 uShadowMatrix;
 uniform float uTime;
+// Text: the glyph atlas's coverage scales the opacity; the text colour is the vertex colour.
+uniform int uGlyphs;
+uniform sampler2D uGlyphAtlas;
 
 layout(location = 0) out vec4 oColor;
 
@@ -123,6 +126,12 @@ void main()
     S.WorldPos = vWorldPos;
     S.VertexColor = vColor;
     RBLSurface(S);
+    if (uGlyphs != 0)
+    {
+        float Coverage = texture(uGlyphAtlas, vUV).r;
+        S.Opacity *= Coverage;
+        S.OpacityMask *= Coverage;
+    }
 #ifdef RBL_MASKED
     // Only the masked variant discards, so the others keep early depth testing.
     if (S.OpacityMask < 0.3333)
@@ -140,6 +149,11 @@ void main()
         Color += S.BaseColor * (uSunColor * NdotL * Shadow + Ambient);
     }
     float Alpha = (uBlend >= 2) ? clamp(S.Opacity, 0.0, 1.0) : 1.0;
+    if (uBlend == 4 && uGlyphs != 0)
+    {
+        // Modulated text leaves the space between its letters alone.
+        Color = mix(vec3(1.0), Color, Alpha);
+    }
     if (uBlend == 3)
     {
         oColor = vec4(Color * Alpha, 0.0);
@@ -167,6 +181,10 @@ void RBLSurface(inout FSurface S)
     }
     S.BaseColor = uBaseColor.rgb * S.VertexColor.rgb * (uTextureIsEmissive != 0 ? vec3(1.0) : Texel.rgb);
     S.Emissive = uEmissiveColor.rgb * (uTextureIsEmissive != 0 ? Texel.rgb : vec3(1.0));
+    if (uGlyphs != 0)
+    {
+        S.Emissive *= S.VertexColor.rgb;
+    }
     S.Opacity = uOpacity * Texel.a * S.VertexColor.a;
     S.OpacityMask = S.Opacity;
 }

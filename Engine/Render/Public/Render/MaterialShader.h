@@ -11,7 +11,8 @@
 // The function is GLSL 3.30: `void RBLSurface(inout FSurface S)` sets S.BaseColor (lit albedo),
 // S.Emissive (added light), S.Opacity (translucent) and S.OpacityMask (masked); it can read S.UV,
 // S.Normal, S.WorldPos, S.VertexColor, uTime (seconds) and CustomPrimitiveData(i) /
-// CustomPrimitiveData4(i). Each parameter named below is a uniform the function may use:
+// CustomPrimitiveData4(i). On text, uGlyphs is 1, S.UV is the glyph atlas's, S.VertexColor the
+// text colour, and the glyphs' coverage scales the opacity after the function. Each parameter named below is a uniform the function may use:
 // scalar "Foo" -> `uniform float S_Foo;`, vector "Foo" -> `uniform vec4 V_Foo;`,
 // texture "Foo" -> `uniform sampler2D T_Foo;` (white when unset). The declarations are added
 // for the function; values come from the material chain (instance overrides first), else

@@ -29,7 +29,9 @@ enum EVerticalTextAligment : uint8_t
 // side: it runs toward local -Y (the viewer's right) with lines going down local Z. WorldSize is
 // the height of one line in cm; XScale narrows or widens the letters; HorizSpacingAdjust adds cm
 // between characters, VertSpacingAdjust cm between lines (both before the scales). Lines break at
-// "\n". Text draws unlit in its colour, blended like a translucent surface.
+// "\n". Without a material, text draws unlit in its colour, blended like a translucent surface;
+// with one, the material draws the glyphs (its colour and opacity times the text colour, an opaque
+// material cut out along the glyphs).
 class UTextRenderComponent : public UPrimitiveComponent
 {
 public:
