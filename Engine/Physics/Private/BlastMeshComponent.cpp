@@ -483,7 +483,7 @@ void UBlastMeshComponent::GetDrawSections(std::vector<FDrawSection>& OutSections
                     Section.Indices.push_back(static_cast<uint32_t>(Section.Positions.size()));
                     Section.Positions.push_back(Chunk.Positions[Index]);
                     Section.Normals.push_back(Index < Chunk.Normals.size() ? Chunk.Normals[Index]
-                                                                             : FVector3f(0.f, 0.f, 1.f));
+                                                                           : FVector3f(0.f, 0.f, 1.f));
                 }
             }
             Section.LocalBounds = BoundsOf(Section.Positions);

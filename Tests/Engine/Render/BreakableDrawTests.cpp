@@ -9,9 +9,18 @@ namespace
 constexpr int Width = 320;
 constexpr int Height = 180;
 
-bool IsBlack(const FColor& C) { return C.R < 8 && C.G < 8 && C.B < 8; }
-bool IsRed(const FColor& C) { return C.R > 200 && C.G < 40 && C.B < 40; }
-bool IsGreen(const FColor& C) { return C.G > 200 && C.R < 40 && C.B < 40; }
+bool IsBlack(const FColor& C)
+{
+    return C.R < 8 && C.G < 8 && C.B < 8;
+}
+bool IsRed(const FColor& C)
+{
+    return C.R > 200 && C.G < 40 && C.B < 40;
+}
+bool IsGreen(const FColor& C)
+{
+    return C.G > 200 && C.R < 40 && C.B < 40;
+}
 } // namespace
 
 // A breakable crate in a world with physics and no floor: freed chunks fall.
@@ -114,6 +123,11 @@ TEST_F(BreakableDraw, FreedChunksShowWhereTheyFellAndNotWhereTheyWere)
         }
     }
     EXPECT_EQ(Seen, Crate->GetChunkCount());
+
+    // Reset: whole again at the component.
+    Crate->ResetBlastActors();
+    Capture->CaptureScene();
+    EXPECT_TRUE(IsRed(At(ReadCapture(Capture), Width, Width / 2, Height / 2)));
 }
 
 TEST_F(BreakableDraw, CutFacesShowWhereOneChunkLeft)

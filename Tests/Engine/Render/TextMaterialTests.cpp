@@ -130,8 +130,8 @@ TEST_F(TextMaterials, ParametersOfTheDefaultLookColourTheGlyphs)
 TEST_F(TextMaterials, OpaqueMaterialIsCutOutAlongTheGlyphs)
 {
     SpawnWall(0.25f);
-    UTextRenderComponent* Text = SpawnText(FullBlock, FColor::White, MakeMaterial(FLinearColor::Green, BLEND_Opaque,
-                                                                                   MSM_Unlit));
+    UTextRenderComponent* Text =
+        SpawnText(FullBlock, FColor::White, MakeMaterial(FLinearColor::Green, BLEND_Opaque, MSM_Unlit));
     EXPECT_TRUE(Near(CentreColour(), FColor(0, 255, 0)));
     // The hollow star's middle is no glyph: the wall shows through.
     Text->SetText(OutlineStar);

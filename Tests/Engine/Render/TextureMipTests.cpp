@@ -35,8 +35,8 @@ UTexture2D* Checkerboard(const char* AssetPath, bool bSRGB, TextureMipGenSetting
         FAssetRegistry::RegisterProvider(AssetPath,
                                          [](UObject* Outer, const std::string&) -> UObject*
                                          {
-                                             UTexture2D* Made = UTexture2D::CreateTransient(
-                                                 Checks, Checks, PF_B8G8R8A8, FName("T_Checks"), Outer);
+                                             UTexture2D* Made = UTexture2D::CreateTransient(Checks, Checks, PF_B8G8R8A8,
+                                                                                            FName("T_Checks"), Outer);
                                              Made->SetPixels(CheckerPixels());
                                              return Made;
                                          });
