@@ -1,9 +1,10 @@
 #include "BulletScene.h"
 
+#include "BulletSolver.h"
+#include "CapsuleBoxAlgorithm.h"
 #include "ConvexHull.h"
 
 #include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
-#include <BulletDynamics/ConstraintSolver/btGeneric6DofSpring2Constraint.h>
 #include <LinearMath/btConvexHullComputer.h>
 
 #include <algorithm>
@@ -84,7 +85,7 @@ struct FBulletScene::FJoint
 {
     FBulletJointId Id = 0;
     FBulletJointDesc Desc;
-    std::unique_ptr<btGeneric6DofSpring2Constraint> Constraint;
+    std::unique_ptr<FBulletRagdollJoint> Constraint;
     bool bInWorld = false;
 };
 
@@ -343,8 +344,13 @@ FBulletScene::FBulletScene()
 {
     Config = std::make_unique<btDefaultCollisionConfiguration>();
     Dispatcher = std::make_unique<btCollisionDispatcher>(Config.get());
+    CapsuleBoxFunc = std::make_unique<FCapsuleBoxAlgorithm::FCreateFunc>();
+    BoxCapsuleFunc = std::make_unique<FCapsuleBoxAlgorithm::FCreateFunc>();
+    BoxCapsuleFunc->m_swapped = true;
+    Dispatcher->registerCollisionCreateFunc(CAPSULE_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE, CapsuleBoxFunc.get());
+    Dispatcher->registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, CAPSULE_SHAPE_PROXYTYPE, BoxCapsuleFunc.get());
     Broadphase = std::make_unique<btDbvtBroadphase>();
-    Solver = std::make_unique<btSequentialImpulseConstraintSolver>();
+    Solver = std::make_unique<FBulletJointSolver>();
     World = std::make_unique<btDiscreteDynamicsWorld>(Dispatcher.get(), Broadphase.get(), Solver.get(), Config.get());
     World->setGravity(btVector3(0, 0, GravityZ * ToM));
     World->setForceUpdateAllAabbs(false);
@@ -1286,11 +1292,8 @@ FBulletJointId FBulletScene::CreateJoint(const FBulletJointDesc& Desc)
     // Body frame -> Bullet frame (centre of mass), in metres.
     const btTransform InParent = ScaleTransform(P->ComOffset.inverse() * Desc.FrameInParent, ToM);
     const btTransform InChild = ScaleTransform(C->ComOffset.inverse() * Desc.FrameInChild, ToM);
-    J->Constraint = std::make_unique<btGeneric6DofSpring2Constraint>(*P->Rigid, *C->Rigid, InParent, InChild, RO_XYZ);
-    J->Constraint->setLinearLowerLimit(btVector3(0, 0, 0));
-    J->Constraint->setLinearUpperLimit(btVector3(0, 0, 0));
-    J->Constraint->setAngularLowerLimit(Desc.AngularLower);
-    J->Constraint->setAngularUpperLimit(Desc.AngularUpper);
+    J->Constraint = std::make_unique<FBulletRagdollJoint>(*P->Rigid, *C->Rigid, InParent, InChild, Desc.AngularLower,
+                                                          Desc.AngularUpper, JointContext);
     const FBulletJointId Id = J->Id;
     JointSlots[Slot] = std::move(J);
     P->Joints.push_back(Id);
@@ -1392,6 +1395,7 @@ void FBulletScene::Step(float DeltaSeconds)
                 B->PreStepPosition = R->getCenterOfMassPosition();
                 B->PreStepVelocity = R->getLinearVelocity();
             }
+            ++JointContext.Step;
             World->stepSimulation(H, 0, H);
             AfterSubstep(H);
             for (int I = 0; I < Dynamic.size(); ++I)
@@ -1699,10 +1703,25 @@ void FBulletScene::ClampDepenetration(float H)
         btPersistentManifold* Manifold = Dispatcher->getManifoldByIndexInternal(M);
         auto* B0 = static_cast<FBody*>(const_cast<btCollisionObject*>(Manifold->getBody0())->getUserPointer());
         auto* B1 = static_cast<FBody*>(const_cast<btCollisionObject*>(Manifold->getBody1())->getUserPointer());
+        // In contact: a point within a millimetre, or one that pushed during the step (a contact
+        // still ahead of the body can stop it short, and then the body is not in free flight either).
         bool bTouch = false;
-        for (int P = 0; P < Manifold->getNumContacts() && !bTouch; ++P)
+        bool bPushed = false;
+        for (int P = 0; P < Manifold->getNumContacts(); ++P)
         {
-            bTouch = Manifold->getContactPoint(P).getDistance() < 0.001f;
+            const btManifoldPoint& Point = Manifold->getContactPoint(P);
+            bTouch = bTouch || Point.getDistance() < 0.001f;
+            bPushed = bPushed || Point.getAppliedImpulse() > 0.f;
+        }
+        if (bPushed)
+        {
+            for (FBody* B : {B0, B1})
+            {
+                if (B)
+                {
+                    B->bTouching = true;
+                }
+            }
         }
         if (!bTouch)
         {

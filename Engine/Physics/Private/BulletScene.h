@@ -1,5 +1,7 @@
 #pragma once
 
+#include "BulletJoint.h"
+
 #include <btBulletDynamicsCommon.h>
 
 #include <array>
@@ -67,8 +69,8 @@ struct FBulletBodyDesc
 };
 
 // One joint between two bodies: a ball joint whose frame is given in each body's frame (cm; X the
-// twist axis), with angular limits in radians about the frame's X (twist), Y and Z, measured from the
-// pose in which the two frames coincide. Y stays within +-90 degrees.
+// twist axis), with angular limits in radians on the twist and on the Y and Z parts of the swing (see
+// FBulletRagdollJoint), measured from the pose in which the two frames coincide.
 struct FBulletJointDesc
 {
     FBulletBodyId Parent = 0;
@@ -203,7 +205,7 @@ public:
     float GetGravityZ() const { return GravityZ; }
     // Advances by DeltaSeconds in equal sub-steps no longer than MaxSubstep.
     void Step(float DeltaSeconds);
-    void SetMaxSubstep(float Seconds) { MaxSubstep = Seconds; }
+    void SetMaxSubstep(float Seconds) { MaxSubstep = Seconds; JointContext.MaxStep = Seconds; }
     void SetSolverIterations(int Iterations);
 
     // ---- queries (cm) ----
@@ -255,6 +257,8 @@ private:
     friend struct FBulletSweepCallback;
     friend struct FBulletContactCallback;
 
+    std::unique_ptr<btCollisionAlgorithmCreateFunc> CapsuleBoxFunc;
+    std::unique_ptr<btCollisionAlgorithmCreateFunc> BoxCapsuleFunc;
     std::unique_ptr<btDefaultCollisionConfiguration> Config;
     std::unique_ptr<btCollisionDispatcher> Dispatcher;
     std::unique_ptr<btDbvtBroadphase> Broadphase;
@@ -272,6 +276,7 @@ private:
 
     float GravityZ = -980.f;
     float MaxSubstep = 1.f / 60.f;
+    FBulletJointContext JointContext;
     mutable int TreeLeaves[2] = {-1, -1};
 
     // A flat tree over the bodies that answer queries, for line traces: rebuilt when that set changes,

@@ -621,11 +621,25 @@ void FPhysicsSceneBullet::WriteBack(FComponentState& State)
     {
         return;
     }
+    const FReferenceSkeleton& Skeleton = Mesh->GetRefSkeleton();
+    const int32_t Count = Skeleton.GetNum();
+    // Each body's weight, once: the bones' weights and bodies.
+    std::vector<float>& Weight = ScratchWeight;
+    std::vector<FBulletBodyId>& BodyOfBone = ScratchBodyOfBone;
+    Weight.assign(Count, 0.f);
+    BodyOfBone.assign(Count, 0);
     bool bAny = false;
     bool bAllAsleep = true;
     for (FBulletBodyId Id : State.Bodies)
     {
-        if (EffectiveBlendWeight(State, Id) > 0.f)
+        const float W = EffectiveBlendWeight(State, Id);
+        const int32_t Bone = Bodies[Id].BoneIndex;
+        if (Bone >= 0 && Bone < Count)
+        {
+            Weight[Bone] = W;
+            BodyOfBone[Bone] = Id;
+        }
+        if (W > 0.f)
         {
             bAny = true;
             bAllAsleep = bAllAsleep && Bullet.IsSimulating(Id) && !Bullet.IsAwake(Id);
@@ -637,21 +651,25 @@ void FPhysicsSceneBullet::WriteBack(FComponentState& State)
     }
     // Nothing to do while the weighted bodies sleep, the component stands still and nobody has
     // written another pose since ours.
+    const auto SamePose = [](const std::vector<FTransform>& A, const std::vector<FTransform>& B) {
+        if (A.size() != B.size())
+        {
+            return false;
+        }
+        for (std::size_t I = 0; I < A.size(); ++I)
+        {
+            if (!A[I].Equals(B[I], 0.0))
+            {
+                return false;
+            }
+        }
+        return true;
+    };
     if (bAllAsleep && Component->GetComponentTransform().Equals(State.LastTransform, 0.0) &&
-        Skeletal->GetComponentSpaceTransforms().size() == State.WrittenPose.size())
+        SamePose(Skeletal->GetComponentSpaceTransforms(), State.WrittenPose))
     {
-        const std::vector<FTransform>& Current = Skeletal->GetComponentSpaceTransforms();
-        bool bSame = true;
-        for (std::size_t I = 0; I < Current.size() && bSame; ++I)
-        {
-            bSame = Current[I].Equals(State.WrittenPose[I], 0.0);
-        }
-        if (bSame)
-        {
-            return;
-        }
+        return;
     }
-    const FReferenceSkeleton& Skeleton = Mesh->GetRefSkeleton();
     const FVector Scale = Component->GetComponentTransform().GetScale3D();
 
     // The component follows its root-most body while that body simulates.
@@ -666,39 +684,51 @@ void FPhysicsSceneBullet::WriteBack(FComponentState& State)
 
     const FTransform ComponentWorld = Component->GetComponentTransform();
     const std::vector<FTransform>& Anim = Skeletal->GetComponentSpaceTransforms();
-    const int32_t Count = Skeleton.GetNum();
     if (static_cast<int32_t>(Anim.size()) != Count)
     {
         return;
     }
-    std::vector<float> Weight(Count, 0.f);
-    std::vector<FBulletBodyId> BodyOfBone(Count, 0);
-    for (FBulletBodyId Id : State.Bodies)
+    // Bones without a weighted body keep their animated offset from the parent. While the pose is the
+    // one written last, those offsets are the ones worked out then.
+    if (State.LocalPose.size() != static_cast<std::size_t>(Count) || !SamePose(Anim, State.WrittenPose))
     {
-        const int32_t Bone = Bodies[Id].BoneIndex;
-        Weight[Bone] = EffectiveBlendWeight(State, Id);
-        BodyOfBone[Bone] = Id;
+        State.LocalPose.assign(Count, FTransform::Identity);
+        State.LocalValid.assign(Count, 0);
     }
-    // Blend in parent space, top-down: bones without a body keep their animated offset from the parent,
-    // so they ride along with whatever the physics does above them.
-    std::vector<FTransform> Pose(Count);
+    const FQuat ComponentInverse = ComponentWorld.GetRotation().Inverse();
+    // Blend in parent space, top-down, so bones without a body ride along with whatever the physics
+    // does above them. A fully weighted body sets its bone directly.
+    std::vector<FTransform>& Pose = ScratchPose;
+    Pose.assign(Count, FTransform::Identity);
     for (int32_t I = 0; I < Count; ++I)
     {
         const int32_t Parent = Skeleton.GetParentIndex(I);
-        const FTransform AnimLocal = Parent >= 0 ? Anim[I].GetRelativeTransform(Anim[Parent]) : Anim[I];
-        const FTransform ParentNew = Parent >= 0 ? Pose[Parent] : FTransform::Identity;
-        FTransform Local = AnimLocal;
+        const FTransform& ParentNew = Parent >= 0 ? Pose[Parent] : FTransform::Identity;
         if (Weight[I] > 0.f)
         {
+            State.LocalValid[I] = 0;
             const btTransform B = Bullet.GetTransform(BodyOfBone[I]);
             FTransform PhysCS;
-            PhysCS.SetRotation((ComponentWorld.GetRotation().Inverse() * ToF(B.getRotation())).GetNormalized());
+            PhysCS.SetRotation((ComponentInverse * ToF(B.getRotation())).GetNormalized());
             PhysCS.SetLocation(ComponentWorld.InverseTransformPosition(ToF(B.getOrigin())));
             PhysCS.SetScale3D(Anim[I].GetScale3D());
+            if (Weight[I] >= 1.f && (Parent < 0 || ParentNew.GetScale3D() == FVector::OneVector))
+            {
+                Pose[I] = PhysCS;
+                continue;
+            }
+            const FTransform AnimLocal = Parent >= 0 ? Anim[I].GetRelativeTransform(Anim[Parent]) : Anim[I];
             const FTransform PhysLocal = Parent >= 0 ? PhysCS.GetRelativeTransform(ParentNew) : PhysCS;
-            Local = Weight[I] >= 1.f ? PhysLocal : FTransform::BlendTransforms(AnimLocal, PhysLocal, Weight[I]);
+            const FTransform Local = Weight[I] >= 1.f ? PhysLocal : FTransform::BlendTransforms(AnimLocal, PhysLocal, Weight[I]);
+            Pose[I] = Parent >= 0 ? Local * ParentNew : Local;
+            continue;
         }
-        Pose[I] = Parent >= 0 ? Local * ParentNew : Local;
+        if (!State.LocalValid[I])
+        {
+            State.LocalPose[I] = Parent >= 0 ? Anim[I].GetRelativeTransform(Anim[Parent]) : Anim[I];
+            State.LocalValid[I] = 1;
+        }
+        Pose[I] = Parent >= 0 ? State.LocalPose[I] * ParentNew : State.LocalPose[I];
     }
     Skeletal->SetComponentSpaceTransforms(Pose);
     State.WrittenPose = Skeletal->GetComponentSpaceTransforms();

@@ -164,6 +164,9 @@ private:
         // Skeletal write-back: the pose last written, and the root body's bone in the reference pose.
         std::vector<FTransform> WrittenPose;
         FTransform RootRefInverse = FTransform::Identity;
+        // Parent-space offsets of the bones without a weighted body, valid while the pose is WrittenPose.
+        std::vector<FTransform> LocalPose;
+        std::vector<std::uint8_t> LocalValid;
     };
 
     FComponentState* FindState(const UPrimitiveComponent* Component);
@@ -193,4 +196,8 @@ private:
     std::unordered_map<FBulletBodyId, FBodyInfo> Bodies;
     std::uint64_t NextGroup = 1;
     bool bWritingBack = false;
+    // Scratch for the skeletal write-back, kept to spare allocations.
+    std::vector<float> ScratchWeight;
+    std::vector<FBulletBodyId> ScratchBodyOfBone;
+    std::vector<FTransform> ScratchPose;
 };

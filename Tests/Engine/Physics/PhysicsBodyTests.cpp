@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 // A ball thrown at 45 degrees, with velocities scaled by s and gravity by s^2 (engine gravity off, the
@@ -187,4 +188,64 @@ TEST(PhysicsBody, SimulatedComponentsMoveInTheWorldPhysicsStep)
     }
     EXPECT_NEAR(Ball->GetComponentLocation().Z, 10.0, 0.5);
     EXPECT_NEAR(Ball->GetOwner()->GetActorLocation().Z, 10.0, 0.5);
+}
+
+// Capsules against boxes have contacts of their own: both ends of a capsule lying on a floor, the
+// middle of one lying across a beam narrower than itself, and a crate resting on two capsule rails.
+// Each comes to rest where it touches, not above it (a contact ahead of a falling body stops it short
+// and must not leave it hovering) and not in it.
+TEST(PhysicsBody, CapsulesAndBoxesRestOnEachOther)
+{
+    struct FCase
+    {
+        const char* Name;
+        bool bCapsuleFalls; // else a crate falls onto two fixed capsules
+        FRotator CapsuleRotation;
+        double DropZ;
+        double RestZ; // the falling body's centre at rest
+    };
+    // Floor top at 0; the beam is 6 cm wide with its top at 50; capsules are 10 cm thick, 60 cm long.
+    const FCase Cases[] = {
+        {"lying on the floor", true, FRotator(90.0, 0.0, 0.0), 25.0, 5.0},
+        {"lying on the floor, dropped higher", true, FRotator(90.0, 0.0, 0.0), 35.0, 5.0},
+        {"standing on the floor", true, FRotator(0.0, 0.0, 0.0), 50.0, 30.0},
+        {"across the beam", true, FRotator(90.0, 0.0, 0.0), 75.0, 55.0},
+        {"crate on two rails", false, FRotator(0.0, 0.0, 90.0), 40.0, 15.0},
+    };
+    for (const FCase& C : Cases)
+    {
+        SCOPED_TRACE(C.Name);
+        FPhysicsTestWorld W;
+        W.SpawnBox({0, 0, -50}, {500, 500, 50});
+        W.SpawnBox({300, 0, 45}, {3, 200, 5});
+        auto SpawnCapsule = [&](const FVector& At, bool bSimulate) {
+            return W.Spawn<UCapsuleComponent>(FTransform(C.CapsuleRotation, At), [&](UCapsuleComponent& Shape) {
+                Shape.SetCapsuleSize(5.f, 30.f);
+                Shape.SetCollisionProfileName(bSimulate ? "PhysicsActor" : "BlockAll");
+                Shape.SetSimulatePhysics(bSimulate);
+            });
+        };
+        const double X = std::string(C.Name) == "across the beam" ? 300.0 : 0.0;
+        UPrimitiveComponent* Falling = nullptr;
+        if (C.bCapsuleFalls)
+        {
+            Falling = SpawnCapsule({X, 0, C.DropZ}, true);
+        }
+        else
+        {
+            // Rails along Y at x = +-8, 100 cm up so the crate never reaches the floor.
+            SpawnCapsule({-8, 0, 100}, false);
+            SpawnCapsule({8, 0, 100}, false);
+            Falling = W.Spawn<UBoxComponent>(FTransform(FVector(0, 0, 100 + C.DropZ)), [](UBoxComponent& Shape) {
+                Shape.SetBoxExtent({20, 10, 10});
+                Shape.SetCollisionProfileName("PhysicsActor");
+                Shape.SetSimulatePhysics(true);
+            });
+        }
+        const double RestZ = C.bCapsuleFalls ? C.RestZ : 100.0 + C.RestZ;
+        W.Step(180);
+        EXPECT_NEAR(Falling->GetComponentLocation().Z, RestZ, 0.3);
+        EXPECT_NEAR(Falling->GetComponentLocation().X, X, 0.5);
+        EXPECT_TRUE(Falling->IsAtRest());
+    }
 }

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace
 {
 USkeletalMesh* Stunt()
@@ -233,5 +235,54 @@ TEST(Ragdoll, SameStartGivesTheSameFallBitForBit)
     for (std::size_t I = 0; I < A.size(); ++I)
     {
         EXPECT_TRUE(A[I].Equals(B[I], 0.0)) << I;
+    }
+}
+
+TEST(Ragdoll, JointsBendTheWayAHumanBends)
+{
+    struct FCase
+    {
+        const char* Limb; // simulated from here down; the rest stays posed
+        const char* Tip;  // the bone whose motion is measured
+        double Forward;   // most the tip may reach forward (cm) ...
+        double Back;      // ... and back, after a push each way
+        bool bForwardFar; // which way it must reach far
+    };
+    // Elbows flex forward, knees back; a hip swings forward far more than back.
+    const FCase Cases[] = {
+        {"lowerarm_l", "hand_l", 15.0, 6.0, true},  {"lowerarm_r", "hand_r", 15.0, 6.0, true},
+        {"calf_l", "foot_l", 5.0, 15.0, false},     {"calf_r", "foot_r", 5.0, 15.0, false},
+        {"thigh_l", "calf_l", 25.0, 18.0, true},    {"thigh_r", "calf_r", 25.0, 18.0, true},
+    };
+    for (const FCase& C : Cases)
+    {
+        SCOPED_TRACE(C.Limb);
+        double Reach[2] = {0.0, 0.0}; // forward after the forward push, back after the back push
+        for (int Way = 0; Way < 2; ++Way)
+        {
+            FPhysicsTestWorld W;
+            W.Scene().SetGravityZ(0.f);
+            USkeletalMeshComponent* Body = SpawnHuman(W, {0, 0, 0}); // faces +X
+            const double Start = Body->GetBoneLocation(C.Tip).X;
+            Body->SetAllBodiesBelowSimulatePhysics(C.Limb, true);
+            Body->SetAllBodiesBelowPhysicsBlendWeight(C.Limb, 1.f);
+            const double Sign = Way == 0 ? 1.0 : -1.0;
+            W.Scene().AddImpulse(W.Scene().FindBody(Body, C.Tip), FVector(300.0 * Sign, 0, 0), true);
+            for (int F = 0; F < 120; ++F)
+            {
+                W.Step(1);
+                Reach[Way] = std::max(Reach[Way], (Body->GetBoneLocation(C.Tip).X - Start) * Sign);
+            }
+        }
+        if (C.bForwardFar)
+        {
+            EXPECT_GT(Reach[0], C.Forward);
+            EXPECT_LT(Reach[1], C.Back);
+        }
+        else
+        {
+            EXPECT_LT(Reach[0], C.Forward);
+            EXPECT_GT(Reach[1], C.Back);
+        }
     }
 }

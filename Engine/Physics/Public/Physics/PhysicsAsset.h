@@ -12,8 +12,10 @@
 
 // The ragdoll of a skeletal mesh: rigid bodies attached to bones and the joints between them.
 // Shapes are in the bone's space (cm). Joints sit in the child bone's space: the frame's X axis is the
-// twist axis, and the limits (degrees) are measured from the reference pose, about X (twist), Y and Z.
-// Y must stay within +-90 degrees. Asset data, shared by every mesh component that uses it.
+// twist axis, and the limits (degrees, within +-175) are measured from the reference pose by the
+// right-hand rule: X is the twist about the child's X, Y and Z are the parts of the swing (the shortest
+// turn that carries the parent's X onto the child's, as a rotation vector) about Y and Z. For small
+// turns these are the turns about X, Y and Z. Asset data, shared by every mesh component that uses it.
 struct FPhysicsAssetBody
 {
     FName BoneName;

@@ -1,0 +1,278 @@
+#include "BulletJoint.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr btScalar MaxAngle = 175.f * SIMD_PI / 180.f; // the split breaks down at a swing of 180 degrees
+constexpr btScalar LimitReach = 0.02f;                 // rad: a limit row starts this close to the limit
+constexpr btScalar LockedRange = 1e-4f;                // rad: a narrower range locks the axis
+} // namespace
+
+FBulletRagdollJoint::FBulletRagdollJoint(btRigidBody& Parent, btRigidBody& Child, const btTransform& FrameInParent,
+                                         const btTransform& FrameInChild, const btVector3& InLower,
+                                         const btVector3& InUpper, const FBulletJointContext& InContext)
+    : btTypedConstraint(D6_CONSTRAINT_TYPE, Parent, Child), FrameA(FrameInParent), FrameB(FrameInChild),
+      RotationA(FrameInParent.getRotation()), RotationB(FrameInChild.getRotation()), Lower(InLower), Upper(InUpper),
+      Context(&InContext)
+{
+    setUserConstraintType(UserType);
+    for (int I = 0; I < 3; ++I)
+    {
+        Lower[I] = std::clamp(Lower[I], -MaxAngle, MaxAngle);
+        Upper[I] = std::clamp(Upper[I], -MaxAngle, MaxAngle);
+        if (Upper[I] < Lower[I])
+        {
+            std::swap(Lower[I], Upper[I]);
+        }
+    }
+}
+
+btVector3 FBulletRagdollJoint::AnglesOf(const btQuaternion& Relative, btVector3 OutRateAxes[3])
+{
+    // With q = (w, x, y, z), w >= 0: the twist is 2 atan2(x, w); the swing's rotation vector is
+    // phi * Rot(twist / 2) * (y, z) / |(y, z)| in the YZ plane, phi = 2 atan2(|(y, z)|, |(w, x)|).
+    // Rates follow from q' = (0, omega) q / 2, each quantity kept as its gradient in omega.
+    btScalar W = Relative.w(), X = Relative.x(), Y = Relative.y(), Z = Relative.z();
+    if (W < 0.f)
+    {
+        W = -W;
+        X = -X;
+        Y = -Y;
+        Z = -Z;
+    }
+    const btVector3 GW = btVector3(X, Y, Z) * -0.5f;
+    const btVector3 GX = btVector3(W, Z, -Y) * 0.5f;
+    const btVector3 GY = btVector3(-Z, W, X) * 0.5f;
+    const btVector3 GZ = btVector3(Y, -X, W) * 0.5f;
+
+    const btScalar R2 = std::max(W * W + X * X, btScalar(1e-12));
+    const btScalar R = std::sqrt(R2);
+    const btScalar Twist = 2.f * btAtan2(X, W);
+    const btVector3 GTwist = (GX * W - GW * X) * (2.f / R2);
+    const btScalar C = W / R; // cos and sin of half the twist
+    const btScalar S = X / R;
+
+    const btScalar Rho = std::sqrt(Y * Y + Z * Z);
+    btScalar SwingY, SwingZ;
+    btVector3 GSwingY, GSwingZ;
+    if (Rho < 1e-5f)
+    {
+        // Hardly any swing: the rotation vector is (2 / r) Rot(twist / 2) (y, z).
+        const btScalar K = 2.f / R;
+        SwingY = K * (C * Y - S * Z);
+        SwingZ = K * (S * Y + C * Z);
+        GSwingY = (GY * C - GZ * S) * K;
+        GSwingZ = (GY * S + GZ * C) * K;
+    }
+    else
+    {
+        const btScalar Phi = 2.f * btAtan2(Rho, R);
+        const btVector3 GR = (GW * W + GX * X) / R;
+        const btVector3 GRho = (GY * Y + GZ * Z) / Rho;
+        const btVector3 GPhi = (GRho * R - GR * Rho) * (2.f / (R2 + Rho * Rho));
+        const btScalar TY = Y / Rho;
+        const btScalar TZ = Z / Rho;
+        const btVector3 GTY = (GY - GRho * TY) / Rho;
+        const btVector3 GTZ = (GZ - GRho * TZ) / Rho;
+        const btScalar MY = C * TY - S * TZ;
+        const btScalar MZ = S * TY + C * TZ;
+        // Turning (TY, TZ) by half the twist: d/dt adds half the twist rate times the turned-by-90 vector.
+        const btVector3 GMY = (GTY * C - GTZ * S) - GTwist * (0.5f * MZ);
+        const btVector3 GMZ = (GTY * S + GTZ * C) + GTwist * (0.5f * MY);
+        SwingY = Phi * MY;
+        SwingZ = Phi * MZ;
+        GSwingY = GPhi * MY + GMY * Phi;
+        GSwingZ = GPhi * MZ + GMZ * Phi;
+    }
+    OutRateAxes[0] = GTwist;
+    OutRateAxes[1] = GSwingY;
+    OutRateAxes[2] = GSwingZ;
+    return btVector3(Twist, SwingY, SwingZ);
+}
+
+btVector3 FBulletRagdollJoint::GetAngles() const
+{
+    btVector3 Axes[3];
+    const btQuaternion A = m_rbA.getOrientation() * RotationA;
+    const btQuaternion B = m_rbB.getOrientation() * RotationB;
+    return AnglesOf(A.inverse() * B, Axes);
+}
+
+void FBulletRagdollJoint::Prepare()
+{
+    const btTransform& TA = m_rbA.getCenterOfMassTransform();
+    const btTransform& TB = m_rbB.getCenterOfMassTransform();
+    PivotA = TA * FrameA.getOrigin();
+    PivotB = TB * FrameB.getOrigin();
+    const btQuaternion A = TA.getRotation() * RotationA;
+    const btQuaternion B = TB.getRotation() * RotationB;
+    Angles = AnglesOf(A.inverse() * B, RateAxes);
+    // The rate axes into world space.
+    const btMatrix3x3 Basis(A);
+    for (btVector3& Axis : RateAxes)
+    {
+        Axis = Basis * Axis;
+    }
+    const btVector3 W = m_rbB.getAngularVelocity() - m_rbA.getAngularVelocity();
+    Rows = 3;
+    for (int I = 0; I < 3; ++I)
+    {
+        Limit[I] = 0;
+        if (Upper[I] - Lower[I] < LockedRange)
+        {
+            Limit[I] = 3;
+        }
+        else
+        {
+            // Near enough to reach the limit within a step at the current rate.
+            const btScalar Reach = LimitReach + std::fabs(RateAxes[I].dot(W)) * Context->MaxStep;
+            const btScalar ToLower = Angles[I] - Lower[I];
+            const btScalar ToUpper = Upper[I] - Angles[I];
+            if (std::min(ToLower, ToUpper) < Reach)
+            {
+                Limit[I] = ToLower < ToUpper ? 1 : 2;
+            }
+        }
+        if (Limit[I] != 0)
+        {
+            Slots[Rows++] = static_cast<std::int8_t>(3 + I);
+        }
+    }
+}
+
+void FBulletRagdollJoint::getInfo1(btConstraintInfo1* Info)
+{
+    Prepare();
+    Info->m_numConstraintRows = Rows;
+    Info->nub = 3;
+}
+
+void FBulletRagdollJoint::getInfo2(btConstraintInfo2* Info)
+{
+    const int Skip = Info->rowskip;
+    const btScalar K = Info->fps * Info->erp;
+    const btVector3 RA = PivotA - m_rbA.getCenterOfMassPosition();
+    const btVector3 RB = PivotB - m_rbB.getCenterOfMassPosition();
+    // The pivots: the parent's pivot moves toward the child's along each world axis.
+    for (int I = 0; I < 3; ++I)
+    {
+        btVector3 Axis(0, 0, 0);
+        Axis[I] = 1.f;
+        const btVector3 AngularA = RA.cross(Axis);
+        const btVector3 AngularB = -RB.cross(Axis);
+        btScalar* Row1 = Info->m_J1linearAxis + I * Skip;
+        btScalar* Row2 = Info->m_J2linearAxis + I * Skip;
+        btScalar* Ang1 = Info->m_J1angularAxis + I * Skip;
+        btScalar* Ang2 = Info->m_J2angularAxis + I * Skip;
+        for (int C = 0; C < 3; ++C)
+        {
+            Row1[C] = Axis[C];
+            Row2[C] = -Axis[C];
+            Ang1[C] = AngularA[C];
+            Ang2[C] = AngularB[C];
+        }
+        Info->m_constraintError[I * Skip] = K * (PivotB[I] - PivotA[I]);
+    }
+    // The angles: a row's velocity is the angle's rate; a limit row may only push away from its limit,
+    // and one not reached yet lets the angle close the gap within this step.
+    for (int R = 3; R < Rows; ++R)
+    {
+        const int I = Slots[R] - 3;
+        const btVector3& Axis = RateAxes[I];
+        btScalar* Ang1 = Info->m_J1angularAxis + R * Skip;
+        btScalar* Ang2 = Info->m_J2angularAxis + R * Skip;
+        for (int C = 0; C < 3; ++C)
+        {
+            Ang1[C] = -Axis[C];
+            Ang2[C] = Axis[C];
+        }
+        btScalar& Target = Info->m_constraintError[R * Skip];
+        switch (Limit[I])
+        {
+        case 1:
+        {
+            const btScalar Gap = Angles[I] - Lower[I];
+            Target = Gap < 0.f ? -K * Gap : -Gap * Info->fps;
+            Info->m_lowerLimit[R * Skip] = 0.f;
+            break;
+        }
+        case 2:
+        {
+            const btScalar Gap = Upper[I] - Angles[I];
+            Target = Gap < 0.f ? K * Gap : Gap * Info->fps;
+            Info->m_upperLimit[R * Skip] = 0.f;
+            break;
+        }
+        default:
+            Target = K * (Lower[I] - Angles[I]);
+            break;
+        }
+    }
+}
+
+void FBulletRagdollJoint::WarmStart(btSolverConstraint* RowData, int Count, btAlignedObjectArray<btSolverBody>& Bodies)
+{
+    if (Count != Rows)
+    {
+        return;
+    }
+    const bool bSolvedLastStep = SolvedStep + 1 == Context->Step;
+    for (int R = 0; R < Count; ++R)
+    {
+        const int Slot = Slots[R];
+        btScalar Impulse = 0.f;
+        if (bSolvedLastStep && (Slot < 3 || ImpulseLimit[Slot - 3] == Limit[Slot - 3]))
+        {
+            Impulse = Impulses[Slot] * Context->WarmStart;
+        }
+        btSolverConstraint& Row = RowData[R];
+        Impulse = std::clamp(Impulse, Row.m_lowerLimit, Row.m_upperLimit);
+        Row.m_appliedImpulse = Impulse;
+        if (Impulse != 0.f)
+        {
+            btSolverBody& A = Bodies[Row.m_solverBodyIdA];
+            btSolverBody& B = Bodies[Row.m_solverBodyIdB];
+            A.internalApplyImpulse(Row.m_contactNormal1 * A.internalGetInvMass(), Row.m_angularComponentA, Impulse);
+            B.internalApplyImpulse(Row.m_contactNormal2 * B.internalGetInvMass(), Row.m_angularComponentB, Impulse);
+        }
+    }
+}
+
+void FBulletRagdollJoint::StoreImpulses(const btSolverConstraint* RowData, int Count)
+{
+    if (Count != Rows)
+    {
+        ResetImpulses();
+        return;
+    }
+    SolvedStep = Context->Step;
+    for (int I = 3; I < 6; ++I)
+    {
+        Impulses[I] = 0.f;
+        ImpulseLimit[I - 3] = 0;
+    }
+    for (int R = 0; R < Count; ++R)
+    {
+        const int Slot = Slots[R];
+        Impulses[Slot] = RowData[R].m_appliedImpulse;
+        if (Slot >= 3)
+        {
+            ImpulseLimit[Slot - 3] = Limit[Slot - 3];
+        }
+    }
+}
+
+void FBulletRagdollJoint::ResetImpulses()
+{
+    for (btScalar& I : Impulses)
+    {
+        I = 0.f;
+    }
+    for (std::int8_t& L : ImpulseLimit)
+    {
+        L = 0;
+    }
+    SolvedStep = 0;
+}

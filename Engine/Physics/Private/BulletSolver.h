@@ -1,0 +1,14 @@
+#pragma once
+
+#include <btBulletDynamicsCommon.h>
+
+// Bullet's sequential impulse solver with warm-started ragdoll joints: before the iterations each
+// FBulletRagdollJoint row starts from its impulse of the step before, and after them the solved impulses
+// are kept for the next step. Other constraints and contacts are solved as Bullet solves them.
+class FBulletJointSolver final : public btSequentialImpulseConstraintSolver
+{
+protected:
+    void convertJoints(btTypedConstraint** Constraints, int Count, const btContactSolverInfo& Info) override;
+    btScalar solveGroupCacheFriendlyFinish(btCollisionObject** Bodies, int Count,
+                                           const btContactSolverInfo& Info) override;
+};
