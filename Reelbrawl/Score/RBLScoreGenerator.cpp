@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <utility>
 
@@ -16,6 +17,7 @@ typedef float FFloat2 __attribute__((vector_size(8)));
 typedef double FDouble2 __attribute__((vector_size(16)));
 typedef int32_t FInt4 __attribute__((vector_size(16)));
 typedef int64_t FInt2 __attribute__((vector_size(16)));
+typedef int32_t FIndex2 __attribute__((vector_size(8)));
 typedef int16_t FShort8 __attribute__((vector_size(16)));
 
 constexpr double SampleScale = 1.0 / 32768.0;
@@ -112,17 +114,42 @@ double Interpolate(const FFramePair& Pair, int32_t Slot)
                                    FFloat4);
 }
 
-// One bank frame summed over the stems at the slot gains (four vectors of four slots), as a left,
-// right pair of -1..1 values. The products are summed in four lanes (left, right, left, right) as
-// a tree, then the lanes of each channel.
-[[gnu::always_inline]] inline FDouble2 SumFrame(const int16_t* Frame, const FFloat4* Gains)
+// The products of one bank frame's slots and the slot gains (four vectors of four slots), summed in
+// four lanes (left, right, left, right) as a tree.
+[[gnu::always_inline]] inline FFloat4 SumLanes(const int16_t* Frame, const FFloat4* Gains)
 {
     const FShort8 Low = Load<FShort8>(Frame);
     const FShort8 High = Load<FShort8>(Frame + 8);
-    const FFloat4 Lanes = (WidenLow(Low) * Gains[0] + WidenHigh(Low) * Gains[1]) +
-                          (WidenLow(High) * Gains[2] + WidenHigh(High) * Gains[3]);
+    return (WidenLow(Low) * Gains[0] + WidenHigh(Low) * Gains[1]) +
+           (WidenLow(High) * Gains[2] + WidenHigh(High) * Gains[3]);
+}
+
+// One bank frame summed over the stems as a left, right pair: the lanes of each channel added. The
+// slot gains carry the samples' scale of 1/32768 (a power of two, so it changes no rounding).
+[[gnu::always_inline]] inline FDouble2 SumFrame(const int16_t* Frame, const FFloat4* Gains)
+{
+    const FFloat4 Lanes = SumLanes(Frame, Gains);
     const FFloat4 Channels = Lanes + __builtin_shufflevector(Lanes, Lanes, 2, 3, 2, 3);
-    return __builtin_convertvector(__builtin_shufflevector(Channels, Channels, 0, 1), FDouble2) * SampleScale;
+    return __builtin_convertvector(__builtin_shufflevector(Channels, Channels, 0, 1), FDouble2);
+}
+
+// Count consecutive bank frames from Frame summed into To, two at a time.
+void SumFrames(const int16_t* Frame, int32_t Count, const FFloat4* Gains, FDouble2* To)
+{
+    int32_t K = 0;
+    for (; K + 2 <= Count; K += 2)
+    {
+        const FFloat4 First = SumLanes(Frame + size_t(K) * FrameStride, Gains);
+        const FFloat4 Second = SumLanes(Frame + size_t(K + 1) * FrameStride, Gains);
+        const FFloat4 Channels =
+            __builtin_shufflevector(First, Second, 0, 1, 4, 5) + __builtin_shufflevector(First, Second, 2, 3, 6, 7);
+        To[K] = __builtin_convertvector(__builtin_shufflevector(Channels, Channels, 0, 1), FDouble2);
+        To[K + 1] = __builtin_convertvector(__builtin_shufflevector(Channels, Channels, 2, 3), FDouble2);
+    }
+    if (K < Count)
+    {
+        To[K] = SumFrame(Frame + size_t(K) * FrameStride, Gains);
+    }
 }
 
 bool IsUsable(const FRBLScoreBankPtr& Bank)
@@ -131,6 +158,21 @@ bool IsUsable(const FRBLScoreBankPtr& Bank)
            Bank->Samples.size() >= size_t(Bank->Frames) * FrameStride;
 }
 } // namespace
+
+// Bank frames summed at the settled stem gains for the rest of a splice: the frames both read
+// positions of a voice reach from where the window was taken to the splice's end.
+struct FRBLScoreGenerator::FSpliceWindow
+{
+    static constexpr int32_t Capacity = 2 * 680; // two reads of 20 ms of a 32 kHz bank, and spare
+    uint32_t Splice = 0;                         // the voice's SpliceSerial; 0 for none
+    uint32_t GainStamp = 0;
+    int32_t EndCounter = 0; // the voice's SpliceCounter up to which it reaches
+    int32_t OldBase = 0;    // bank frame of entry OldEntry
+    int32_t NewBase = 0;
+    int32_t OldEntry = 0;
+    int32_t NewEntry = 0;
+    FDouble2 Sums[Capacity];
+};
 
 // What the frames of one block need between the steps that fill it: the per-frame values (struct of
 // arrays), the voices' output and the scratch of their reads.
@@ -161,7 +203,9 @@ struct FRBLScoreGenerator::FBlock
     int32_t Index[Frames];       // bank frame read
     int32_t Offset[Frames];      // the same frame in the window
     double Fraction[Frames];
-    FDouble2 Window[2 * WindowFrames]; // summed bank frames from the first one a read touches
+    FDouble2 Window[WindowFrames]; // summed bank frames from the first one a read touches
+    FSpliceWindow SpliceWindows[2];
+    int32_t WindowHorizon = 0; // frames from the block's start a splice window may reach
     // The splice search's row of shared positions and their squares.
     static constexpr int32_t SpliceRowFrames = 2048 + 8;
     double SpliceRow[SpliceRowFrames];
@@ -342,9 +386,13 @@ int32_t FRBLScoreGenerator::GetSectionAtBeat(double InBeat)
 void FRBLScoreGenerator::RenderScore(float* Out, int32_t Frames)
 {
     FBlock& B = *Block;
+    // Stems that move at the start of a buffer usually move again at the next one (the scale
+    // glides): then a splice window need not reach past this buffer.
+    const bool bGainsHeld = bStemsSettled;
     int32_t Done = 0;
     while (Done < Frames)
     {
+        B.WindowHorizon = bGainsHeld ? INT32_MAX : Frames - Done;
         const int32_t Count = StepBlock(std::min(Frames - Done, FBlock::Frames));
         RenderVoice(VoiceA, Count, 0);
         // Voice B sounds on the frames whose bank fade is still below 1 (it only rises).
@@ -541,12 +589,14 @@ void FRBLScoreGenerator::StepStems(double AtPosition)
         const FFloat4 Moved = Value < Target ? Risen : (Value > Target ? Fallen : Value);
         Store(StemGains.data() + 4 * Half, Moved);
         AtTarget &= Moved == Load<FFloat4>(StemTargets.data() + 4 * Half);
-        // Silent stems are skipped (gain 0 in the mix); each gain serves both channel slots.
-        const FFloat4 Gain = Moved > Silent ? Moved : Zero;
+        // Silent stems are skipped (gain 0 in the mix); each gain serves both channel slots and
+        // carries the samples' scale.
+        const FFloat4 Gain = Moved > Silent ? Moved * float(SampleScale) : Zero;
         Store(SlotGains + 8 * Half, __builtin_shufflevector(Gain, Gain, 0, 0, 1, 1));
         Store(SlotGains + 8 * Half + 4, __builtin_shufflevector(Gain, Gain, 2, 2, 3, 3));
     }
     bStemsSettled = (AtTarget[0] & AtTarget[1] & AtTarget[2] & AtTarget[3]) != 0;
+    ++GainStamp;
 }
 
 void FRBLScoreGenerator::MixBlock(float* Out, int32_t Frames)
@@ -633,72 +683,105 @@ void FRBLScoreGenerator::RenderVoice(FRBLScoreVoice& Voice, int32_t Count, int32
     }
 }
 
-bool FRBLScoreGenerator::RenderSplice(FRBLScoreVoice& Voice, int32_t First, int32_t Count, int32_t Which)
+bool FRBLScoreGenerator::TakeSpliceWindow(const FRBLScoreVoice& Voice, int32_t Frames, FSpliceWindow& Window)
 {
-    FBlock& B = *Block;
     const FRBLScoreBank& Bank = *Voice.Bank;
     const double Advance = double(Bank.SampleRate) * InvSampleRate;
-    // Both positions stay clear of the bank's end (with frames to spare), and each covers a
-    // window of Span bank frames from the one it starts in.
-    const double Reach = double(Count + 1) * Advance + 2.0;
-    const int32_t Span = static_cast<int32_t>(double(Count) * Advance) + 3;
-    if (B.bFrameGains || !(Voice.OldPosition + Reach < Bank.Frames) || !(Voice.NewPosition + Reach < Bank.Frames) ||
-        Span > FBlock::WindowFrames)
+    // Both positions stay clear of the bank's end (with frames to spare) for Frames frames, and
+    // each covers Span bank frames from the one it starts in.
+    const double Reach = double(Frames + 1) * Advance + 2.0;
+    const int32_t Span = static_cast<int32_t>(double(Frames) * Advance) + 3;
+    if (!(Voice.OldPosition + Reach < Bank.Frames) || !(Voice.NewPosition + Reach < Bank.Frames) ||
+        Span > FSpliceWindow::Capacity / 2)
     {
         return false;
     }
-    const int32_t OldBase = static_cast<int32_t>(Voice.OldPosition);
-    const int32_t NewBase = static_cast<int32_t>(Voice.NewPosition);
     const FFloat4 Gains[4] = {Load<FFloat4>(SlotGains), Load<FFloat4>(SlotGains + 4), Load<FFloat4>(SlotGains + 8),
                               Load<FFloat4>(SlotGains + 12)};
     const int16_t* Data = Bank.Samples.data();
-    auto SumWindow = [&](int32_t From, int32_t Frames, FDouble2* To)
-    {
-        const int16_t* Frame = Data + size_t(From) * FrameStride;
-        for (int32_t K = 0; K < Frames; ++K)
-        {
-            To[K] = SumFrame(Frame + size_t(K) * FrameStride, Gains);
-        }
-    };
-    // Each bank frame summed once: one window when the two overlap.
-    const FDouble2* OldWindow = B.Window;
-    const FDouble2* NewWindow = B.Window + FBlock::WindowFrames;
-    const int32_t Low = std::min(OldBase, NewBase);
-    const int32_t Gap = std::max(OldBase, NewBase) - Low;
+    Window.OldBase = static_cast<int32_t>(Voice.OldPosition);
+    Window.NewBase = static_cast<int32_t>(Voice.NewPosition);
+    // Each bank frame summed once: one stretch when the two reads overlap.
+    const int32_t Low = std::min(Window.OldBase, Window.NewBase);
+    const int32_t Gap = std::max(Window.OldBase, Window.NewBase) - Low;
     if (Gap < Span)
     {
-        SumWindow(Low, Gap + Span, B.Window);
-        OldWindow = B.Window + (OldBase - Low);
-        NewWindow = B.Window + (NewBase - Low);
+        SumFrames(Data + size_t(Low) * FrameStride, Gap + Span, Gains, Window.Sums);
+        Window.OldEntry = Window.OldBase - Low;
+        Window.NewEntry = Window.NewBase - Low;
     }
     else
     {
-        SumWindow(OldBase, Span, B.Window);
-        SumWindow(NewBase, Span, B.Window + FBlock::WindowFrames);
+        SumFrames(Data + size_t(Window.OldBase) * FrameStride, Span, Gains, Window.Sums);
+        SumFrames(Data + size_t(Window.NewBase) * FrameStride, Span, Gains, Window.Sums + Span);
+        Window.OldEntry = 0;
+        Window.NewEntry = Span;
     }
+    Window.GainStamp = GainStamp;
+    Window.EndCounter = Voice.SpliceCounter + Frames;
+    return true;
+}
 
+bool FRBLScoreGenerator::RenderSplice(FRBLScoreVoice& Voice, int32_t First, int32_t Count, int32_t Which)
+{
+    FBlock& B = *Block;
+    if (B.bFrameGains)
+    {
+        return false;
+    }
+    // The window this splice took, else a new one up to the splice's end (else up to the block's).
+    FSpliceWindow* Window = nullptr;
+    for (FSpliceWindow& Taken : B.SpliceWindows)
+    {
+        if (Taken.Splice != 0 && Taken.Splice == Voice.SpliceSerial && Taken.GainStamp == GainStamp &&
+            Voice.SpliceCounter + Count <= Taken.EndCounter)
+        {
+            Window = &Taken;
+        }
+    }
+    if (!Window)
+    {
+        const uint32_t Other = (Which == 0 ? VoiceB : VoiceA).SpliceSerial;
+        Window = &B.SpliceWindows[B.SpliceWindows[0].Splice == Other && Other != 0 ? 1 : 0];
+        Window->Splice = 0;
+        if (TakeSpliceWindow(Voice, std::min(SpliceFrames - Voice.SpliceCounter, B.WindowHorizon - First), *Window))
+        {
+            Window->Splice = Voice.SpliceSerial;
+        }
+        else if (!TakeSpliceWindow(Voice, Count, *Window))
+        {
+            return false;
+        }
+    }
+    // Window entries counted from bank frame 0: an entry is found from a position's whole part.
+    const FDouble2* Sums = Window->Sums;
+    const ptrdiff_t OldShift = ptrdiff_t(Window->OldEntry) - Window->OldBase;
+    const ptrdiff_t NewShift = ptrdiff_t(Window->NewEntry) - Window->NewBase;
+    const double Advance = double(Voice.Bank->SampleRate) * InvSampleRate;
+    const double CosStep = SpliceCosStep;
     FDouble2* Out = B.Voices[Which];
-    double OldPosition = Voice.OldPosition;
-    double NewPosition = Voice.NewPosition;
+    // The old and the new position in two lanes.
+    FDouble2 Positions = {Voice.OldPosition, Voice.NewPosition};
     double Cos = Voice.SpliceCos;
     double PrevCos = Voice.SplicePrevCos;
     for (int32_t Frame = First; Frame < First + Count; ++Frame)
     {
         // Raised cosine from 0 to 1 over the splice.
         const double C = 0.5 - 0.5 * Cos;
-        const int32_t OldIndex = static_cast<int32_t>(OldPosition);
-        const int32_t NewIndex = static_cast<int32_t>(NewPosition);
-        const FDouble2* O = OldWindow + (OldIndex - OldBase);
-        const FDouble2* N = NewWindow + (NewIndex - NewBase);
-        const FDouble2 OldValue = O[0] + (O[1] - O[0]) * (OldPosition - double(OldIndex));
-        const FDouble2 NewValue = N[0] + (N[1] - N[0]) * (NewPosition - double(NewIndex));
+        const FIndex2 Indices = __builtin_convertvector(Positions, FIndex2);
+        const FDouble2 Fractions = Positions - __builtin_convertvector(Indices, FDouble2);
+        const FDouble2* O = Sums + (OldShift + Indices[0]);
+        const FDouble2* N = Sums + (NewShift + Indices[1]);
+        const FDouble2 OldValue = O[0] + (O[1] - O[0]) * Fractions[0];
+        const FDouble2 NewValue = N[0] + (N[1] - N[0]) * Fractions[1];
         Out[Frame] = OldValue * (1.0 - C) + NewValue * C;
-        OldPosition += Advance;
-        NewPosition += Advance;
-        const double NextCos = SpliceCosStep * Cos - PrevCos;
+        Positions += Advance;
+        const double NextCos = CosStep * Cos - PrevCos;
         PrevCos = Cos;
         Cos = NextCos;
     }
+    const double OldPosition = Positions[0];
+    const double NewPosition = Positions[1];
     Voice.OldPosition = OldPosition;
     Voice.NewPosition = NewPosition;
     Voice.SpliceCos = Cos;
@@ -796,6 +879,8 @@ void FRBLScoreGenerator::FindSpliceOffset(FRBLScoreVoice& Voice, double AtBeat)
     const FRBLScoreBank& Bank = *Voice.Bank;
     const double Anchor = WrapFrames(WrapBeat(AtBeat) * double(Bank.Frames) / 128.0, Bank.Frames);
     StartSplice(Voice);
+    Voice.SpliceSerial = NextSpliceSerial;
+    NextSpliceSerial = NextSpliceSerial == UINT32_MAX ? 1 : NextSpliceSerial + 1;
     if (!Voice.bHasPosition)
     {
         Voice.OldPosition = Anchor;

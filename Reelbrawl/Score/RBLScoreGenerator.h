@@ -21,6 +21,7 @@ struct FRBLScoreVoice
     // cos(pi * SpliceCounter / SpliceFrames) and its value a frame earlier, stepped by recurrence.
     double SpliceCos = 1.0;
     double SplicePrevCos = 1.0;
+    uint32_t SpliceSerial = 0; // names the current splice (never 0 once spliced)
 };
 
 // The score mixer, run by the engine on its audio render thread. It drains the score subsystem's
@@ -62,6 +63,7 @@ public:
 private:
     // Scratch of one block of frames (struct of arrays), made once by the constructor.
     struct FBlock;
+    struct FSpliceWindow;
 
     void ApplyQueuedCommand(FRBLScoreCommand& Command);
     void RenderScore(float* Out, int32_t Frames);
@@ -76,6 +78,9 @@ private:
     // Both read positions of a voice over Count frames from block frame First in one pass, when
     // the stems are settled and neither position reaches the end of the bank; false otherwise.
     bool RenderSplice(FRBLScoreVoice& Voice, int32_t First, int32_t Count, int32_t Which);
+    // Sums the bank frames both read positions of the voice reach over the next Frames frames
+    // into the window; false when a position would reach the bank's end or the window is too small.
+    bool TakeSpliceWindow(const FRBLScoreVoice& Voice, int32_t Frames, FSpliceWindow& Window);
     // One read position of a voice over Count frames from block frame First: weighted by the
     // splice, written (the old position) or added (bNew) to the block's output Which.
     void RenderStream(const FRBLScoreBank& Bank, double& InOutPosition, int32_t First, int32_t Count, bool bNew,
@@ -130,7 +135,9 @@ private:
     // settled on SettledSection.
     bool bStemsSettled = false;
     int32_t SettledSection = -1;
-    alignas(16) float SlotGains[16] = {};
+    alignas(16) float SlotGains[16] = {}; // times the samples' scale of 1/32768
+    uint32_t GainStamp = 0;               // raised whenever SlotGains may have changed
+    uint32_t NextSpliceSerial = 1;
     std::unique_ptr<FBlock> Block;
 
     // Per-frame steps, fixed by the rate.
