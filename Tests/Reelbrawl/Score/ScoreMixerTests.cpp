@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -568,4 +570,204 @@ TEST(ScoreMixer, OutputDoesNotDependOnTheBufferSize)
         Differences += Large[I] != Small[I] ? 1 : 0;
     }
     EXPECT_EQ(Differences, 0u);
+}
+
+namespace
+{
+// A bank of any length and rate, filled from Signal(stem, channel, frame) in -1..1.
+FRBLScoreBankPtr MakeLoopBank(int32_t Bpm, int32_t Rate, int32_t Frames,
+                              const std::function<double(int32_t Stem, int32_t Channel, int32_t Frame)>& Signal)
+{
+    auto Bank = std::make_shared<FRBLScoreBank>();
+    Bank->SampleRate = Rate;
+    Bank->Bpm = Bpm;
+    Bank->Frames = Frames;
+    Bank->Samples.resize(size_t(Frames) * 16);
+    for (int32_t Frame = 0; Frame < Frames; ++Frame)
+    {
+        for (int32_t Slot = 0; Slot < 16; ++Slot)
+        {
+            const double Value = std::clamp(Signal(Slot / 2, Slot % 2, Frame), -1.0, 1.0);
+            Bank->Samples[size_t(Frame) * 16 + size_t(Slot)] = static_cast<int16_t>(std::lround(Value * 32767.0));
+        }
+    }
+    return Bank;
+}
+} // namespace
+
+TEST(ScoreMixer, OutputDoesNotDependOnWhereBuffersEnd)
+{
+    // One script of commands at fixed frames, pulled in buffers of many sizes: bank frames are
+    // summed into windows that outlive a block and a buffer, blocks end where the stems settle,
+    // and reads near a bank's end take another path. None of that may change a sample. The 8 kHz
+    // banks play at 48 kHz, so the splice search takes its shared-row path; the clock starts near
+    // the end of the piece, and two short banks (one at 48 kHz) loop many times.
+    constexpr int32_t Rate = 8000;
+    auto Signal = [](int32_t Stem, int32_t Channel, double Beat)
+    { return 0.1 * std::sin(2.0 * Pi * (7.0 + 3.0 * Stem) * Beat + Stem + 0.5 * Channel); };
+    auto Noise = [](int32_t Stem, int32_t Channel, int32_t Frame)
+    {
+        const uint32_t Hash = uint32_t(Frame) * 2654435761u ^ uint32_t(2 * Stem + Channel) * 40503u;
+        return 0.05 * std::sin(0.02 * Frame * (Stem + 1)) + 0.02 * (double(Hash >> 8) / 16777216.0 - 0.5);
+    };
+    static const FRBLScoreBankPtr Bank144 = MakeMemoryBank(144, Rate, Signal);
+    static const FRBLScoreBankPtr Bank108 = MakeMemoryBank(108, Rate, Signal);
+    static const FRBLScoreBankPtr Freeze = MakeMemoryBank(0, Rate, Signal);
+    static const FRBLScoreBankPtr Loop = MakeLoopBank(144, Rate, 1999, Noise);
+    static const FRBLScoreBankPtr FineLoop = MakeLoopBank(108, OutputRate, 30011, Noise);
+    struct FEvent
+    {
+        int32_t Frame;
+        FRBLScoreBankPtr Tempo;
+        FRBLScoreBankPtr FreezeBank;
+        double Beat;
+        double Scale;
+        bool bPaused;
+        int32_t Jump;
+    };
+    const std::vector<FEvent> Script = {
+        {0, Bank144, Freeze, 127.0, 0.8, false, 1},        // stems rise; the clock wraps
+        {24000, nullptr, nullptr, 127.95, 0.62, false, 1}, // stems move
+        {43000, Bank108, nullptr, 0.55, 0.7, false, 1},    // cross-fade
+        {62500, nullptr, nullptr, 1.3, 0.7, false, 1},     // the game's clock a little off
+        {77000, nullptr, nullptr, 113.0, 0.9, false, 2},   // restart, into section 6
+        {96000, nullptr, nullptr, 116.0, 0.2, false, 2},   // nearly still: the freeze bank
+        {120000, Bank144, nullptr, 117.0, 1.0, false, 2},  // back, cross-fade
+        {144000, nullptr, nullptr, 119.0, 1.0, true, 2},   // paused
+        {158000, nullptr, nullptr, 119.0, 0.95, false, 2},
+        {170000, Loop, nullptr, 119.5, 0.999, false, 2},    // a short loop, on the clock's tempo
+        {200000, FineLoop, nullptr, 120.7, 0.66, false, 2}, // a short loop at the output rate
+        {215000, nullptr, nullptr, 121.2, 0.8, false, 2},
+    };
+    constexpr int32_t TotalFrames = 240000;
+    auto RenderWith = [&](int32_t BufferFrames)
+    {
+        auto Queue = std::make_shared<FRBLScoreQueue>();
+        FRBLScoreGenerator Generator(OutputRate, Queue);
+        std::vector<float> Output;
+        std::vector<float> Buffer;
+        size_t Next = 0;
+        int32_t Frame = 0;
+        while (Frame < TotalFrames)
+        {
+            while (Next < Script.size() && Script[Next].Frame == Frame)
+            {
+                const FEvent& Event = Script[Next++];
+                FRBLScoreCommand Command;
+                Command.TempoBank = Event.Tempo;
+                Command.FreezeBank = Event.FreezeBank;
+                Command.Beat = Event.Beat;
+                Command.Scale = Event.Scale;
+                Command.bPaused = Event.bPaused;
+                Command.Volume = 0.8f;
+                Command.CueVolume = 0.35f;
+                Command.JumpStamp = Event.Jump;
+                Command.bHasClock = true;
+                RBLPushScoreCommand(*Queue, std::move(Command));
+            }
+            // Buffers end on every event's frame.
+            const int32_t Until = Next < Script.size() ? Script[Next].Frame : TotalFrames;
+            const int32_t Count = std::min(BufferFrames, Until - Frame);
+            Buffer.assign(size_t(Count) * 2, 0.0f);
+            Generator.OnGenerateAudio(Buffer.data(), int32_t(Buffer.size()));
+            Output.insert(Output.end(), Buffer.begin(), Buffer.end());
+            Frame += Count;
+        }
+        return Output;
+    };
+    const std::vector<float> Reference = RenderWith(512);
+    ASSERT_EQ(Reference.size(), size_t(2 * TotalFrames));
+    ASSERT_GT(Rms(Reference, 0, Reference.size()), 0.01);
+    for (const int32_t BufferFrames : {1, 7, 100, 129, 1000, 4096})
+    {
+        const std::vector<float> Output = RenderWith(BufferFrames);
+        ASSERT_EQ(Output.size(), Reference.size()) << BufferFrames;
+        size_t Differences = 0;
+        size_t First = Output.size();
+        for (size_t I = 0; I < Output.size(); ++I)
+        {
+            if (Output[I] != Reference[I])
+            {
+                First = std::min(First, I);
+                ++Differences;
+            }
+        }
+        EXPECT_EQ(Differences, 0u) << "buffers of " << BufferFrames << " frames, first at frame " << First / 2;
+    }
+}
+
+TEST(ScoreMixer, EveryFrameIsTheStemsWeightedByTheirGains)
+{
+    // Stems of constant levels: once the fades are done every output frame is the sum of the
+    // levels weighted by that frame's stem gains (silent stems left out) times the volume, however
+    // the splices, windows and cross-fades fall. Small scale changes make a few stems move for a
+    // few frames inside a splice; a bank that arrives mid-way cross-fades between equal sums.
+    auto Level = [](int32_t Stem, int32_t Channel, int32_t) { return (Channel == 0 ? 0.02 : -0.015) * (Stem + 1); };
+    const FRBLScoreBankPtr Bank144 = MakeLoopBank(144, 8000, 4001, Level);
+    const FRBLScoreBankPtr Bank108 = MakeLoopBank(108, 8000, 5003, Level);
+    double Levels[8][2];
+    for (int32_t Slot = 0; Slot < 16; ++Slot)
+    {
+        Levels[Slot / 2][Slot % 2] = Bank144->Samples[size_t(Slot)] / 32768.0;
+    }
+    auto Queue = std::make_shared<FRBLScoreQueue>();
+    FRBLScoreGenerator Generator(OutputRate, Queue);
+    const struct
+    {
+        int32_t FromFrame;
+        double Scale;
+    } Scales[] = {{0, 1.0}, {48000, 0.999}, {52000, 1.0}, {60000, 0.995}, {70000, 0.98}, {90000, 0.999}};
+    double Beat = 30.0;
+    double Scale = 1.0;
+    size_t Checked = 0;
+    double Largest = 0.0;
+    for (int32_t Frame = 0; Frame < 110000; ++Frame)
+    {
+        if (Frame == 80000)
+        {
+            FRBLScoreCommand Command;
+            Command.TempoBank = Bank108;
+            RBLPushScoreCommand(*Queue, std::move(Command));
+        }
+        if (Frame % 512 == 0)
+        {
+            for (const auto& Row : Scales)
+            {
+                Scale = Frame >= Row.FromFrame ? Row.Scale : Scale;
+            }
+            FRBLScoreCommand Clock;
+            Clock.TempoBank = Frame == 0 ? Bank144 : nullptr;
+            Clock.Beat = Beat;
+            Clock.Scale = Scale;
+            Clock.bPaused = false;
+            Clock.Volume = 0.8f;
+            Clock.CueVolume = 0.0f;
+            Clock.JumpStamp = 1;
+            Clock.bHasClock = true;
+            RBLPushScoreCommand(*Queue, std::move(Clock));
+            Beat = std::fmod(Beat + 2.4 * Scale * 512 / OutputRate, 128.0);
+        }
+        float Out[2];
+        Generator.OnGenerateAudio(Out, 2);
+        if (Frame < 36000)
+        {
+            continue; // fades and stems settle
+        }
+        ASSERT_EQ(Generator.GetFreezeMix(), 0.0f);
+        ASSERT_EQ(Generator.GetFadeIn(), 1.0f);
+        for (int32_t Channel = 0; Channel < 2; ++Channel)
+        {
+            double Expected = 0.0;
+            for (int32_t Stem = 0; Stem < 8; ++Stem)
+            {
+                const float Gain = Generator.GetStemGains()[size_t(Stem)];
+                Expected += Gain > 0.00001f ? Gain * Levels[Stem][Channel] : 0.0;
+            }
+            Expected *= Generator.GetCurrentVolume();
+            Largest = std::max(Largest, std::abs(Out[Channel] - Expected));
+            ++Checked;
+        }
+    }
+    EXPECT_EQ(Checked, size_t(2 * (110000 - 36000)));
+    EXPECT_LT(Largest, 1e-5);
 }
