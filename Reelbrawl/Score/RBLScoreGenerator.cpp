@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 namespace
@@ -206,6 +207,12 @@ struct FRBLScoreGenerator::FBlock
     FDouble2 Window[WindowFrames]; // summed bank frames from the first one a read touches
     FSpliceWindow SpliceWindows[2];
     int32_t WindowHorizon = 0; // frames from the block's start a splice window may reach
+    // The cue's scale, gain, phase steps and phasor rotations of each frame while it glides.
+    double CueScale[Frames];
+    double CueGain[Frames];
+    FDouble2 CueSteps[Frames];
+    FDouble2 CueRotCos[Frames];
+    FDouble2 CueRotSin[Frames];
     // The splice search's row of shared positions and their squares.
     static constexpr int32_t SpliceRowFrames = 2048 + 8;
     double SpliceRow[SpliceRowFrames];
@@ -525,6 +532,7 @@ int32_t FRBLScoreGenerator::StepBlock(int32_t Frames)
     {
         const FRBLScoreBank& Bank = *Freeze;
         const double FreezeAdvance = double(Bank.SampleRate) * InvSampleRate;
+        double At = FreezePosition;
         for (int32_t Frame = 0; Frame < Count; ++Frame)
         {
             if (bFreezeSounds)
@@ -533,7 +541,7 @@ int32_t FRBLScoreGenerator::StepBlock(int32_t Frames)
                 if (B.FreezeMix[Frame] > 0.0f)
                 {
                     const std::array<float, 8>& Gains = bSectionsSettled ? SectionGains : B.SectionGains[Frame];
-                    const FFramePair Pair = FramesAt(Bank, WrapFrames(FreezePosition, Bank.Frames));
+                    const FFramePair Pair = FramesAt(Bank, WrapFrames(At, Bank.Frames));
                     for (int32_t K = 0; K < RBLScoreStems; ++K)
                     {
                         if (Gains[K] > SilentGain)
@@ -545,8 +553,9 @@ int32_t FRBLScoreGenerator::StepBlock(int32_t Frames)
                 }
                 B.Freeze[Frame] = FDouble2{Sections[0], Sections[1]};
             }
-            FreezePosition = WrapFrames(FreezePosition + FreezeAdvance, Bank.Frames);
+            At = WrapFrames(At + FreezeAdvance, Bank.Frames);
         }
+        FreezePosition = At;
     }
     return Count;
 }
@@ -1023,7 +1032,7 @@ void FRBLScoreGenerator::FindSpliceOffset(FRBLScoreVoice& Voice, double AtBeat)
 namespace
 {
 // cos and sin of two small angles (below 0.5 rad) by their series, exact to double precision.
-void SmallAngles(FDouble2 Angle, FDouble2& OutCos, FDouble2& OutSin)
+[[gnu::always_inline]] inline void SmallAngles(FDouble2 Angle, FDouble2& OutCos, FDouble2& OutSin)
 {
     const FDouble2 A2 = Angle * Angle;
     OutCos = 1.0 - A2 / 2.0 * (1.0 - A2 / 12.0 * (1.0 - A2 / 30.0 * (1.0 - A2 / 56.0 * (1.0 - A2 / 90.0))));
@@ -1039,15 +1048,24 @@ void FRBLScoreGenerator::ResyncCuePhasors()
     FramesSinceResync = 0;
 }
 
+namespace
+{
+// The phase steps of the tone and the tremolo at a cue scale, in cycles per frame. Both are far
+// below a cycle, so a phase's fraction is one subtraction.
+[[gnu::always_inline]] inline FDouble2 CueSteps(double Scale, double SampleRate)
+{
+    return (FDouble2{220.0, 5.0} * Scale + FDouble2{90.0, 0.65}) / SampleRate;
+}
+} // namespace
+
 void FRBLScoreGenerator::SetCueRotation()
 {
-    // Both steps are far below a cycle, so a phase's fraction is one subtraction.
     RotationScale = CueScale;
-    const FDouble2 Steps = (FDouble2{220.0, 5.0} * CueScale + FDouble2{90.0, 0.65}) / SampleRate;
-    Store(PhaseSteps, Steps);
+    const FDouble2 Steps = CueSteps(CueScale, SampleRate);
     FDouble2 Cos;
     FDouble2 Sin;
     SmallAngles(TwoPi * Steps, Cos, Sin);
+    Store(PhaseSteps, Steps);
     Store(RotationCos, Cos);
     Store(RotationSin, Sin);
 }
@@ -1059,7 +1077,7 @@ void FRBLScoreGenerator::AddCue(float* Out, int32_t Frames)
     {
         SetCueRotation();
     }
-    // The state in locals for the loop (Out may not hold it, but the compiler cannot know).
+    // The state in locals for the loops (Out may not hold it, but the compiler cannot know).
     double Scale = CueScale;
     double Gain = CueGain;
     const double TargetScale = CueTargetScale;
@@ -1076,74 +1094,128 @@ void FRBLScoreGenerator::AddCue(float* Out, int32_t Frames)
     FDouble2 RotSin = Load<FDouble2>(RotationSin);
     FDouble2 Cos = Load<FDouble2>(PhasorCos);
     FDouble2 Sin = Load<FDouble2>(PhasorSin);
-    // A step of half a radian or more is too coarse to rotate by.
-    bool bRotate = TwoPi * Steps[0] < 0.5;
-    for (int32_t Frame = 0; Frame < Frames; ++Frame)
+    FBlock& B = *Block;
+    for (int32_t Done = 0; Done < Frames; Done += FBlock::Frames)
     {
-        if (bGliding)
+        const int32_t Count = std::min(Frames - Done, FBlock::Frames);
+        const bool bGlides = bGliding;
+        if (bGlides)
         {
-            Scale += (TargetScale - Scale) * CueSmoothing;
-            Gain += (TargetGain - Gain) * CueSmoothing;
-            // Settle exactly once far below hearing, so a decayed cue adds zero (and never denormals).
-            if (std::abs(TargetScale - Scale) < 1e-12)
+            // While the cue glides: its scale and gain frame by frame, then each frame's steps and
+            // rotations (a function of the scale alone, so they are taken where they are used: on
+            // every frame the scale moved, and for the rotations only where the cue sounds).
+            for (int32_t Frame = 0; Frame < Count; ++Frame)
             {
-                Scale = TargetScale;
+                if (bGliding)
+                {
+                    Scale += (TargetScale - Scale) * CueSmoothing;
+                    Gain += (TargetGain - Gain) * CueSmoothing;
+                    // Settle exactly once far below hearing, so a decayed cue adds zero (and never
+                    // denormals).
+                    if (std::abs(TargetScale - Scale) < 1e-12)
+                    {
+                        Scale = TargetScale;
+                    }
+                    if (std::abs(TargetGain - Gain) < 1e-12)
+                    {
+                        Gain = TargetGain;
+                    }
+                    bGliding = Scale != TargetScale || Gain != TargetGain;
+                }
+                B.CueScale[Frame] = Scale;
+                B.CueGain[Frame] = Gain;
             }
-            if (std::abs(TargetGain - Gain) < 1e-12)
+            double StepScale = RotationScale;
+            double RotScale = RotationScale;
+            for (int32_t Frame = 0; Frame < Count; ++Frame)
             {
-                Gain = TargetGain;
+                const double At = B.CueScale[Frame];
+                if (At != StepScale)
+                {
+                    StepScale = At;
+                    Steps = CueSteps(At, SampleRate);
+                }
+                if (At != RotScale && B.CueGain[Frame] != 0.0)
+                {
+                    RotScale = At;
+                    SmallAngles(TwoPi * Steps, RotCos, RotSin);
+                }
+                B.CueSteps[Frame] = Steps;
+                B.CueRotCos[Frame] = RotCos;
+                B.CueRotSin[Frame] = RotSin;
             }
-            if (Scale != RotationScale)
+            if (RotScale != StepScale)
             {
-                CueScale = Scale;
-                SetCueRotation();
-                Steps = Load<FDouble2>(PhaseSteps);
-                RotCos = Load<FDouble2>(RotationCos);
-                RotSin = Load<FDouble2>(RotationSin);
-                bRotate = TwoPi * Steps[0] < 0.5;
+                SmallAngles(TwoPi * Steps, RotCos, RotSin);
             }
-            bGliding = Scale != TargetScale || Gain != TargetGain;
+            RotationScale = StepScale;
         }
-        // Less a whole cycle once past it (less 0 leaves a phase as it is).
-        Phase += Steps;
-        Phase -= (FDouble2)((FInt2)(Phase >= One) & (FInt2)One);
-        Seed = Seed * 1664525u + 1013904223u;
-        const double Noise = double(Seed >> 8) * (1.0 / 8388608.0) - 1.0;
-        Low += (Noise - Low) * 0.025;
-
-        // A silent cue needs no sines; they are taken afresh from the phases when it sounds again.
-        if (Gain == 0.0)
+        // The cue itself, frame by frame (from the block's values while it glides; a loop of its
+        // own for each case).
+        auto Render = [&](auto bFromBlock)
         {
-            SinceResync = 4096;
-            continue;
-        }
+            float* Samples = Out + 2 * size_t(Done);
+            for (int32_t Frame = 0; Frame < Count; ++Frame)
+            {
+                const FDouble2 FrameSteps = bFromBlock ? B.CueSteps[Frame] : Steps;
+                const double FrameGain = bFromBlock ? B.CueGain[Frame] : Gain;
+                // Less a whole cycle once past it (less 0 leaves a phase as it is).
+                Phase += FrameSteps;
+                Phase -= (FDouble2)((FInt2)(Phase >= One) & (FInt2)One);
+                Seed = Seed * 1664525u + 1013904223u;
+                const double Noise = double(Seed >> 8) * (1.0 / 8388608.0) - 1.0;
+                Low += (Noise - Low) * 0.025;
 
-        // sin and cos of 2 pi TonePhase and cos of 2 pi LfoPhase, stepped by rotation and taken
-        // afresh from the phases every few thousand frames (so they never drift).
-        if (++SinceResync >= 4096 || !bRotate)
+                // A silent cue needs no sines; they are taken afresh from the phases when it sounds
+                // again.
+                if (FrameGain == 0.0)
+                {
+                    SinceResync = 4096;
+                    continue;
+                }
+
+                // sin and cos of 2 pi TonePhase and cos of 2 pi LfoPhase, stepped by rotation and
+                // taken afresh from the phases every few thousand frames (so they never drift), or
+                // always when a step of half a radian or more is too coarse to rotate by.
+                if (++SinceResync >= 4096 || !(TwoPi * FrameSteps[0] < 0.5))
+                {
+                    SinceResync = 0;
+                    Cos = FDouble2{std::cos(TwoPi * Phase[0]), std::cos(TwoPi * Phase[1])};
+                    Sin = FDouble2{std::sin(TwoPi * Phase[0]), std::sin(TwoPi * Phase[1])};
+                }
+                else
+                {
+                    const FDouble2 FrameCos = bFromBlock ? B.CueRotCos[Frame] : RotCos;
+                    const FDouble2 FrameSin = bFromBlock ? B.CueRotSin[Frame] : RotSin;
+                    const FDouble2 NextCos = Cos * FrameCos - Sin * FrameSin;
+                    Sin = Sin * FrameCos + Cos * FrameSin;
+                    Cos = NextCos;
+                }
+                // The tone and its octave (sin(4 pi TonePhase)) in two lanes, each with its tremolo,
+                // then the noise.
+                const double ToneSin = Sin[0];
+                const double L = Cos[1];
+                const FDouble2 Tones = FDouble2{ToneSin, 2.0 * ToneSin * Cos[0]} *
+                                       (FDouble2{0.015, 0.003} + FDouble2{0.00375, 0.00075} * L) * FrameGain;
+                const double X = (Tones[0] + Tones[1]) + (0.005 + 0.00125 * L) * FrameGain * Low;
+                const FDouble2 Sample = __builtin_convertvector(Load<FFloat2>(Samples + 2 * Frame), FDouble2) + X;
+                Store(Samples + 2 * Frame, __builtin_convertvector(Sample, FFloat2));
+            }
+        };
+        if (bGlides)
         {
-            SinceResync = 0;
-            Cos = FDouble2{std::cos(TwoPi * Phase[0]), std::cos(TwoPi * Phase[1])};
-            Sin = FDouble2{std::sin(TwoPi * Phase[0]), std::sin(TwoPi * Phase[1])};
+            Render(std::true_type{});
         }
         else
         {
-            const FDouble2 NextCos = Cos * RotCos - Sin * RotSin;
-            Sin = Sin * RotCos + Cos * RotSin;
-            Cos = NextCos;
+            Render(std::false_type{});
         }
-        // The tone and its octave (sin(4 pi TonePhase)) in two lanes, each with its tremolo, then
-        // the noise.
-        const double ToneSin = Sin[0];
-        const double L = Cos[1];
-        const FDouble2 Tones = FDouble2{ToneSin, 2.0 * ToneSin * Cos[0]} *
-                               (FDouble2{0.015, 0.003} + FDouble2{0.00375, 0.00075} * L) * Gain;
-        const double X = (Tones[0] + Tones[1]) + (0.005 + 0.00125 * L) * Gain * Low;
-        const FDouble2 Sample = __builtin_convertvector(Load<FFloat2>(Out + 2 * Frame), FDouble2) + X;
-        Store(Out + 2 * Frame, __builtin_convertvector(Sample, FFloat2));
     }
     CueScale = Scale;
     CueGain = Gain;
+    Store(PhaseSteps, Steps);
+    Store(RotationCos, RotCos);
+    Store(RotationSin, RotSin);
     NoiseSeed = Seed;
     NoiseLow = Low;
     FramesSinceResync = SinceResync;
