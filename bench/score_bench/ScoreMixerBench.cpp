@@ -4,9 +4,11 @@
 #include "Score/RBLScoreBank.h"
 #include "Score/RBLScoreGenerator.h"
 #include "Score/RBLScoreQueue.h"
+#include "Score/RBLScoreTempo.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -131,3 +133,42 @@ static void BM_ScoreMixerSteadyFullSpeed(benchmark::State& State)
     ReportShare(State);
 }
 BENCHMARK(BM_ScoreMixerSteadyFullSpeed);
+
+// Play as the game drives it: the time scale glides (0.65 to 0.95 and back every 6 s), so the stems
+// move, the cue sounds and glides, and the tempo bank follows the scale with the score subsystem's
+// holds (a wish stable for 0.25 s, at most one switch a second) between 108 and 144 BPM.
+static void BM_ScoreMixerGlidingScale(benchmark::State& State)
+{
+    auto Queue = std::make_shared<FRBLScoreQueue>();
+    FRBLScoreGenerator Generator(OutputRate, Queue);
+    constexpr double BufferSeconds = double(BufferFrames) / OutputRate;
+    double Beat = 10.0;
+    double Seconds = 0.0;
+    int32_t Tempo = RBLScoreTempoIndexAtFullSpeed;
+    int32_t Wished = Tempo;
+    double WishStable = 0.0;
+    double SinceSwitch = 0.0;
+    PushBank(*Queue, Bank144(), FreezeBank());
+    std::vector<float> Buffer(size_t(BufferFrames) * 2);
+    for (auto _ : State)
+    {
+        const double Scale = 0.8 + 0.15 * std::sin(2.0 * 3.14159265358979323846 * Seconds / 6.0);
+        const int32_t Wish = RBLPickTempoIndex(Scale, Tempo);
+        WishStable = Wish == Wished ? WishStable + BufferSeconds : 0.0;
+        Wished = Wish;
+        SinceSwitch += BufferSeconds;
+        if (Wish != Tempo && WishStable >= 0.25 && SinceSwitch >= 1.0)
+        {
+            Tempo = Wish;
+            SinceSwitch = 0.0;
+            PushBank(*Queue, RBLScoreTempoBpm(Tempo) == 108 ? Bank108() : Bank144());
+        }
+        Beat += 2.4 * Scale * BufferSeconds;
+        Seconds += BufferSeconds;
+        PushClock(*Queue, Beat, Scale, 0.35f);
+        Generator.OnGenerateAudio(Buffer.data(), int32_t(Buffer.size()));
+        benchmark::DoNotOptimize(Buffer.data());
+    }
+    ReportShare(State);
+}
+BENCHMARK(BM_ScoreMixerGlidingScale);
