@@ -16,7 +16,8 @@ std::unique_ptr<FAudioDevice>& MainDevice()
 } // namespace
 
 FAudioDevice::FAudioDevice(EAudioDeviceKind InKind, int32_t SampleRate)
-    : Kind(InKind), DeviceId(++NextDeviceId), Mixer(std::make_unique<FAudioMixer>(SampleRate))
+    : Kind(InKind), DeviceId(++NextDeviceId), Mixer(std::make_unique<FAudioMixer>(SampleRate)),
+      Pacer(Mixer->GetSampleRate())
 {
 }
 
@@ -61,6 +62,25 @@ std::unique_ptr<FAudioDevice> FAudioDevice::Create(EAudioDeviceKind Kind, int32_
 std::thread::id FAudioDevice::GetRenderThreadId() const
 {
     return Output ? Output->GetRenderThreadId() : std::thread::id();
+}
+
+void FAudioDevice::AdvanceFrame(bool bFixedStep, double DeltaSeconds)
+{
+    if (!Output || !Output->CanPaceByGame())
+    {
+        return;
+    }
+    if (bFixedStep)
+    {
+        Output->RenderPaced(Pacer.Advance(DeltaSeconds));
+        bPacedByGame = true;
+    }
+    else if (bPacedByGame)
+    {
+        Output->ResumeRealTime();
+        Pacer.Reset();
+        bPacedByGame = false;
+    }
 }
 
 FAudioDevice* FAudioDevice::GetMain()

@@ -550,7 +550,8 @@ void FAudioMixer::ApplyCommand(FAudioMixerCommand& Command)
     }
 }
 
-void FAudioMixer::RenderBlock()
+// Mixes one step of Frames (1..BlockFrames) into the end of the block, where Render reads it next.
+void FAudioMixer::RenderBlock(int32_t Frames)
 {
     FAudioRenderState& S = *State;
     FAudioMixerCommand Command;
@@ -560,8 +561,9 @@ void FAudioMixer::RenderBlock()
         Command = FAudioMixerCommand();
     }
 
-    float* Mix = S.Block.data();
-    std::fill(S.Block.begin(), S.Block.end(), 0.0f);
+    float* Mix = S.Block.data() + size_t(BlockFrames - Frames) * NumOutputChannels;
+    float* const MixEnd = S.Block.data() + S.Block.size();
+    std::fill(Mix, MixEnd, 0.0f);
     for (size_t Index = 0; Index < S.Voices.size();)
     {
         FAudioActiveVoice& Voice = S.Voices[Index];
@@ -585,12 +587,12 @@ void FAudioMixer::RenderBlock()
         bool bAlive = !Voice.bStopping;
         if (Voice.Params.Wave)
         {
-            bAlive = MixWave(Voice, Mix, BlockFrames, SampleRate, Voice.GainLeft, Voice.GainRight, TargetL, TargetR) &&
+            bAlive = MixWave(Voice, Mix, Frames, SampleRate, Voice.GainLeft, Voice.GainRight, TargetL, TargetR) &&
                      bAlive;
         }
         else
         {
-            MixGenerator(Voice, Mix, BlockFrames, Voice.GainLeft, Voice.GainRight, TargetL, TargetR);
+            MixGenerator(Voice, Mix, Frames, Voice.GainLeft, Voice.GainRight, TargetL, TargetR);
         }
         Voice.GainLeft = TargetL;
         Voice.GainRight = TargetR;
@@ -613,8 +615,8 @@ void FAudioMixer::RenderBlock()
 
     const float M0 = S.MasterCurrent;
     const float M1 = S.MasterTarget;
-    const float InvFrames = 1.0f / float(BlockFrames);
-    for (int32_t F = 0; F < BlockFrames; ++F)
+    const float InvFrames = 1.0f / float(Frames);
+    for (int32_t F = 0; F < Frames; ++F)
     {
         const float Gain = M0 + (M1 - M0) * (float(F) * InvFrames);
         for (int32_t C = 0; C < NumOutputChannels; ++C)
@@ -629,15 +631,25 @@ void FAudioMixer::RenderBlock()
     {
         if (S.bRecording)
         {
-            S.Recording.insert(S.Recording.end(), S.Block.begin(), S.Block.end());
+            S.Recording.insert(S.Recording.end(), Mix, MixEnd);
         }
         S.RecordLock.unlock();
     }
-    S.BlockRead = 0;
-    RenderedFrames.fetch_add(uint64_t(BlockFrames), std::memory_order_acq_rel);
+    S.BlockRead = BlockFrames - Frames;
+    RenderedFrames.fetch_add(uint64_t(Frames), std::memory_order_acq_rel);
 }
 
 void FAudioMixer::Render(float* Out, int32_t NumFrames)
+{
+    RenderFrames(Out, NumFrames, false);
+}
+
+void FAudioMixer::RenderExact(float* Out, int32_t NumFrames)
+{
+    RenderFrames(Out, NumFrames, true);
+}
+
+void FAudioMixer::RenderFrames(float* Out, int32_t NumFrames, bool bExact)
 {
     FAudioRenderState& S = *State;
     int32_t Done = 0;
@@ -645,7 +657,7 @@ void FAudioMixer::Render(float* Out, int32_t NumFrames)
     {
         if (S.BlockRead >= BlockFrames)
         {
-            RenderBlock();
+            RenderBlock(bExact ? std::min(BlockFrames, NumFrames - Done) : BlockFrames);
         }
         const int32_t Count = std::min(NumFrames - Done, BlockFrames - S.BlockRead);
         std::memcpy(Out + size_t(Done) * NumOutputChannels, S.Block.data() + size_t(S.BlockRead) * NumOutputChannels,

@@ -6,6 +6,7 @@
 #include "Audio/SynthComponent.h"
 #include "AudioComponentTracker.h"
 #include "Core/Quat.h"
+#include "World/App.h"
 #include "World/EngineHooks.h"
 #include "World/Pawn.h"
 #include "World/PlayerCameraManager.h"
@@ -67,6 +68,8 @@ void FAudioModule::UpdateFrame(UWorld* World)
     if (FAudioDevice* Device = FAudioDevice::GetMain())
     {
         Device->GetMixer().Update();
+        // After the frame's commands are sent, so its sounds start in its own stretch of audio.
+        Device->AdvanceFrame(FApp::UseFixedTimeStep(), FApp::GetDeltaTime());
     }
 }
 

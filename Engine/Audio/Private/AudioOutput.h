@@ -14,6 +14,14 @@ public:
     virtual ~IAudioOutput() = default;
     std::thread::id GetRenderThreadId() const { return RenderThread.load(std::memory_order_acquire); }
 
+    // True when the backend can render at the game's pace instead of a clock's (no sound card).
+    virtual bool CanPaceByGame() const { return false; }
+    // Renders exactly Frames more frames on the backend's thread and returns once they are
+    // rendered; from then on nothing is rendered without being asked. Nothing without CanPaceByGame.
+    virtual void RenderPaced(int64_t Frames) { (void)Frames; }
+    // Back to the backend's own clock after RenderPaced.
+    virtual void ResumeRealTime() {}
+
 protected:
     void NoteRenderThread() { RenderThread.store(std::this_thread::get_id(), std::memory_order_release); }
 
@@ -23,5 +31,6 @@ private:
 
 // SDL2 audio at the mixer's rate, float stereo, 512-frame buffers; null when no device opens.
 std::unique_ptr<IAudioOutput> CreateSdlAudioOutput(FAudioMixer& Mixer);
-// A thread that renders block after block at the pace of the sample clock.
+// A thread that renders block after block at the pace of the sample clock, or per game frame
+// after RenderPaced.
 std::unique_ptr<IAudioOutput> CreateNullAudioOutput(FAudioMixer& Mixer);

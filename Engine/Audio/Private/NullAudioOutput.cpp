@@ -26,6 +26,27 @@ public:
         Thread.join();
     }
 
+    bool CanPaceByGame() const override { return true; }
+
+    void RenderPaced(int64_t Frames) override
+    {
+        std::unique_lock<std::mutex> Lock(WakeLock);
+        bPaced = true;
+        Owed += Frames > 0 ? Frames : 0;
+        Wake.notify_all();
+        Rendered.wait(Lock, [this] { return Owed == 0 || bQuit; });
+    }
+
+    void ResumeRealTime() override
+    {
+        {
+            std::lock_guard<std::mutex> Lock(WakeLock);
+            bPaced = false;
+            Owed = 0;
+        }
+        Wake.notify_all();
+    }
+
 private:
     void Run()
     {
@@ -38,6 +59,22 @@ private:
         std::unique_lock<std::mutex> Lock(WakeLock);
         while (!bQuit)
         {
+            if (bPaced)
+            {
+                // Game pace: exactly the frames the game thread asked for, then wait for more.
+                Wake.wait(Lock, [this] { return bQuit || !bPaced || Owed > 0; });
+                while (!bQuit && bPaced && Owed > 0)
+                {
+                    const int32_t Count = int32_t(std::min<int64_t>(Owed, FAudioMixer::BlockFrames));
+                    Lock.unlock();
+                    Mixer.RenderExact(Buffer.data(), Count);
+                    Lock.lock();
+                    Owed -= Count;
+                }
+                Rendered.notify_all();
+                Next = FClock::now();
+                continue;
+            }
             Lock.unlock();
             Mixer.Render(Buffer.data(), FAudioMixer::BlockFrames);
             Lock.lock();
@@ -48,15 +85,19 @@ private:
                 // After a long stall, keep pace from now instead of rushing to catch up.
                 Next = Now;
             }
-            Wake.wait_until(Lock, Next, [this] { return bQuit; });
+            Wake.wait_until(Lock, Next, [this] { return bQuit || bPaced; });
         }
+        Rendered.notify_all();
     }
 
     FAudioMixer& Mixer;
     std::thread Thread;
     std::mutex WakeLock;
-    std::condition_variable Wake;
+    std::condition_variable Wake;     // the audio thread waits here
+    std::condition_variable Rendered; // the game thread waits here for what it asked
     bool bQuit = false;
+    bool bPaced = false; // rendering per game frame instead of by the clock
+    int64_t Owed = 0;    // frames the game thread asked for and the thread has not rendered yet
 };
 } // namespace
 

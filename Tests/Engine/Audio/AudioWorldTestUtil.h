@@ -21,12 +21,15 @@ class FAudioWorldTest : public ::testing::Test
 {
 protected:
     virtual EAudioDeviceKind GetDeviceKind() const { return EAudioDeviceKind::Offline; }
+    // Seconds per engine frame (fixed step).
+    virtual double GetFixedDeltaSeconds() const { return 1.0 / 90.0; }
 
     void SetUp() override
     {
         FAudioModule::Startup(GetDeviceKind());
         std::string Error;
         FEngineLoopParams Params;
+        Params.FixedDeltaSeconds = GetFixedDeltaSeconds();
         ASSERT_TRUE(Loop.Init(Params, Error)) << Error;
         FMapData Map;
         Map.PackagePath = "/Game/Tests/AudioTest";

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Audio/AudioFramePacer.h"
 #include "Audio/AudioMixer.h"
 
 #include <cstdint>
@@ -13,12 +14,14 @@ enum class EAudioDeviceKind : uint8_t
 {
     Auto,     // the sound card, or the null device with -nosound or when none opens
     Platform, // the sound card (SDL2)
-    Null,     // no sound card: a thread consumes the output in real time
+    Null,     // no sound card: a thread consumes the output in real time, or per frame of a fixed step
     Offline,  // no thread at all: the caller pulls GetMixer().Render
 };
 
 // The audio output: a mixer and the backend that drives its Render. One main device per process,
-// made by the audio module's start-up and reached with GetMain.
+// made by the audio module's start-up and reached with GetMain. The engine tells it about every
+// frame: with a fixed time step the null device renders exactly each frame's game time of sound
+// (a headless run goes faster than real time and its recording still matches its frames).
 class FAudioDevice
 {
 public:
@@ -40,6 +43,13 @@ public:
     // Unique for every device the process makes (a replaced main device never matches an old id).
     uint64_t GetDeviceId() const { return DeviceId; }
 
+    // End of an engine frame of DeltaSeconds (s). Null device with a fixed step: renders the frame's
+    // sample frames on its thread and returns when they are done; from the first such frame on it
+    // renders only per frame. A variable step puts it back on the clock. Nothing on other devices.
+    void AdvanceFrame(bool bFixedStep, double DeltaSeconds);
+    // True while the device renders per game frame.
+    bool IsPacedByGame() const { return bPacedByGame; }
+
     // The process's main device; null before the module's start-up and after its shut-down.
     static FAudioDevice* GetMain();
     // Replaces the main device (null closes it).
@@ -52,4 +62,6 @@ private:
     uint64_t DeviceId;
     std::unique_ptr<FAudioMixer> Mixer;
     std::unique_ptr<IAudioOutput> Output; // after Mixer: stopped before the mixer goes
+    FAudioFramePacer Pacer;               // at the mixer's rate
+    bool bPacedByGame = false;
 };

@@ -91,13 +91,18 @@ public:
     // ---- audio thread ----
     // Renders NumFrames interleaved stereo frames into Out.
     void Render(float* Out, int32_t NumFrames);
+    // Renders NumFrames frames in mixing steps that end exactly at the last one (a block left over
+    // from Render goes out first), so commands sent before the call start at its first new step
+    // and the recording holds exactly what was rendered. For a device paced by game frames.
+    void RenderExact(float* Out, int32_t NumFrames);
     // Frames rendered since the mixer was made (any thread).
     uint64_t GetRenderedFrames() const { return RenderedFrames.load(std::memory_order_acquire); }
 
 private:
     void Send(FAudioMixerCommand&& Command);
     bool FlushPending();
-    void RenderBlock();
+    void RenderFrames(float* Out, int32_t NumFrames, bool bExact);
+    void RenderBlock(int32_t Frames);
     void ApplyCommand(FAudioMixerCommand& Command);
 
     int32_t SampleRate;
