@@ -587,8 +587,8 @@ void FAudioMixer::RenderBlock(int32_t Frames)
         bool bAlive = !Voice.bStopping;
         if (Voice.Params.Wave)
         {
-            bAlive = MixWave(Voice, Mix, Frames, SampleRate, Voice.GainLeft, Voice.GainRight, TargetL, TargetR) &&
-                     bAlive;
+            bAlive =
+                MixWave(Voice, Mix, Frames, SampleRate, Voice.GainLeft, Voice.GainRight, TargetL, TargetR) && bAlive;
         }
         else
         {

@@ -89,10 +89,14 @@ TEST(AudioFramePacer, HandsOutTheRoundedRunTotal)
         int64_t Expected;
     };
     const FCase Cases[] = {
-        {48000, 1.0 / 30.0, 300, 480000},          {48000, 1.0 / 90.0, 900, 480000},
-        {48000, 1.0 / 90.0, 7, 3733},              {48000, 1.0 / 144.0, 1000, 333333},
-        {44100, 1.0 / 90.0, 90 * 3600, 158760000}, {44100, 1.0 / 60.0, 7, 5145},
-        {48000, 0.0123, 1000, 590400},             {22050, 1.0 / 90.0, 1, 245},
+        {48000, 1.0 / 30.0, 300, 480000},
+        {48000, 1.0 / 90.0, 900, 480000},
+        {48000, 1.0 / 90.0, 7, 3733},
+        {48000, 1.0 / 144.0, 1000, 333333},
+        {44100, 1.0 / 90.0, 90 * 3600, 158760000},
+        {44100, 1.0 / 60.0, 7, 5145},
+        {48000, 0.0123, 1000, 590400},
+        {22050, 1.0 / 90.0, 1, 245},
     };
     for (const FCase& Case : Cases)
     {
@@ -120,8 +124,8 @@ TEST(AudioFramePacer, NewDeltaStartsANewRunAndBadDeltasAreNoFrames)
         Pacer.Advance(1.0 / 30.0);
     }
     EXPECT_EQ(Pacer.GetTotalFrames(), 16000);
-    for (const double Bad : {0.0, -1.0 / 30.0, std::numeric_limits<double>::quiet_NaN(),
-                             std::numeric_limits<double>::infinity()})
+    for (const double Bad :
+         {0.0, -1.0 / 30.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()})
     {
         EXPECT_EQ(Pacer.Advance(Bad), 0);
     }

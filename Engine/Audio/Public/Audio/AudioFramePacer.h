@@ -20,8 +20,8 @@ public:
 
 private:
     int32_t SampleRate;
-    double RunDelta = 0.0;  // s, the delta of the current run
-    int64_t RunFrames = 0;  // engine frames in the current run
-    int64_t RunStart = 0;   // sample frames handed out before the current run
+    double RunDelta = 0.0; // s, the delta of the current run
+    int64_t RunFrames = 0; // engine frames in the current run
+    int64_t RunStart = 0;  // sample frames handed out before the current run
     int64_t Total = 0;
 };
