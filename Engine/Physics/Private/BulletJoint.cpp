@@ -27,6 +27,13 @@ FBulletRagdollJoint::FBulletRagdollJoint(btRigidBody& Parent, btRigidBody& Child
             std::swap(Lower[I], Upper[I]);
         }
     }
+    // Twist and side both locked: a hinge about Z. Its own rows keep the Z axes together however far
+    // it bends; locked axes of the swing would lose their way near a half turn.
+    bHinge = Upper[0] - Lower[0] < LockedRange && Upper[1] - Lower[1] < LockedRange;
+    if (bHinge)
+    {
+        Lower[0] = Upper[0] = Lower[1] = Upper[1] = 0.f;
+    }
 }
 
 btVector3 FBulletRagdollJoint::AnglesOf(const btQuaternion& Relative, btVector3 OutRateAxes[3])
@@ -100,20 +107,72 @@ btVector3 FBulletRagdollJoint::GetAngles() const
     return AnglesOf(A.inverse() * B, Axes);
 }
 
+namespace
+{
+// The angle, or the angle a full turn away, that lies nearest to the range: an angle that went round
+// past one limit is seen past that limit, not past the other.
+btScalar NearestToRange(btScalar Angle, btScalar Lower, btScalar Upper)
+{
+    auto Outside = [&](btScalar A) { return A < Lower ? Lower - A : (A > Upper ? A - Upper : btScalar(0)); };
+    btScalar Best = Angle;
+    for (const btScalar Turn : {btScalar(-SIMD_2_PI), btScalar(SIMD_2_PI)})
+    {
+        if (Outside(Angle + Turn) < Outside(Best))
+        {
+            Best = Angle + Turn;
+        }
+    }
+    return Best;
+}
+} // namespace
+
 void FBulletRagdollJoint::Prepare()
 {
     const btTransform& TA = m_rbA.getCenterOfMassTransform();
     const btTransform& TB = m_rbB.getCenterOfMassTransform();
     PivotA = TA * FrameA.getOrigin();
     PivotB = TB * FrameB.getOrigin();
-    const btQuaternion A = TA.getRotation() * RotationA;
-    const btQuaternion B = TB.getRotation() * RotationB;
-    Angles = AnglesOf(A.inverse() * B, RateAxes);
-    // The rate axes into world space.
-    const btMatrix3x3 Basis(A);
-    for (btVector3& Axis : RateAxes)
+    if (bHinge)
     {
-        Axis = Basis * Axis;
+        // The child's Z held on the parent's (both parts of the turn between them, as a rotation
+        // vector, across the parent's X and Y), and the bend about it.
+        const btMatrix3x3 A = TA.getBasis() * FrameA.getBasis();
+        const btMatrix3x3 B = TB.getBasis() * FrameB.getBasis();
+        const btVector3 XA = A.getColumn(0), YA = A.getColumn(1), ZA = A.getColumn(2);
+        const btVector3 XB = B.getColumn(0), ZB = B.getColumn(2);
+        const btVector3 Cross = ZA.cross(ZB);
+        const btScalar Sin = Cross.length();
+        const btScalar Cos = ZA.dot(ZB);
+        btVector3 Turn = Cross;
+        if (Sin > 1e-6f)
+        {
+            Turn = Cross * (btAtan2(Sin, Cos) / Sin);
+        }
+        else if (Cos < 0.f)
+        {
+            Turn = XA * SIMD_PI; // upside down: any way round
+        }
+        Angles = btVector3(Turn.dot(XA), Turn.dot(YA), btAtan2(XA.cross(XB).dot(ZA), XA.dot(XB)));
+        RateAxes[0] = XA;
+        RateAxes[1] = YA;
+        RateAxes[2] = ZA;
+    }
+    else
+    {
+        const btQuaternion A = TA.getRotation() * RotationA;
+        const btQuaternion B = TB.getRotation() * RotationB;
+        Angles = AnglesOf(A.inverse() * B, RateAxes);
+        // The rate axes into world space.
+        const btMatrix3x3 Basis(A);
+        for (btVector3& Axis : RateAxes)
+        {
+            Axis = Basis * Axis;
+        }
+        Angles[0] = NearestToRange(Angles[0], Lower[0], Upper[0]);
+    }
+    if (bHinge)
+    {
+        Angles[2] = NearestToRange(Angles[2], Lower[2], Upper[2]);
     }
     const btVector3 W = m_rbB.getAngularVelocity() - m_rbA.getAngularVelocity();
     Rows = 3;
@@ -149,67 +208,136 @@ void FBulletRagdollJoint::getInfo1(btConstraintInfo1* Info)
     Info->nub = 3;
 }
 
-void FBulletRagdollJoint::getInfo2(btConstraintInfo2* Info)
+int FBulletRagdollJoint::BuildRows(FRow* Out, btScalar Fps, btScalar Erp) const
 {
-    const int Skip = Info->rowskip;
-    const btScalar K = Info->fps * Info->erp;
+    const btScalar K = Fps * Erp;
     const btVector3 RA = PivotA - m_rbA.getCenterOfMassPosition();
     const btVector3 RB = PivotB - m_rbB.getCenterOfMassPosition();
     // The pivots: the parent's pivot moves toward the child's along each world axis.
     for (int I = 0; I < 3; ++I)
     {
+        FRow& Row = Out[I];
         btVector3 Axis(0, 0, 0);
         Axis[I] = 1.f;
-        const btVector3 AngularA = RA.cross(Axis);
-        const btVector3 AngularB = -RB.cross(Axis);
-        btScalar* Row1 = Info->m_J1linearAxis + I * Skip;
-        btScalar* Row2 = Info->m_J2linearAxis + I * Skip;
-        btScalar* Ang1 = Info->m_J1angularAxis + I * Skip;
-        btScalar* Ang2 = Info->m_J2angularAxis + I * Skip;
-        for (int C = 0; C < 3; ++C)
-        {
-            Row1[C] = Axis[C];
-            Row2[C] = -Axis[C];
-            Ang1[C] = AngularA[C];
-            Ang2[C] = AngularB[C];
-        }
-        Info->m_constraintError[I * Skip] = K * (PivotB[I] - PivotA[I]);
+        Row.Linear1 = Axis;
+        Row.Angular1 = RA.cross(Axis);
+        Row.Linear2 = -Axis;
+        Row.Angular2 = -RB.cross(Axis);
+        Row.Target = K * (PivotB[I] - PivotA[I]);
+        Row.Lower = -SIMD_INFINITY;
+        Row.Upper = SIMD_INFINITY;
     }
     // The angles: a row's velocity is the angle's rate; a limit row may only push away from its limit,
     // and one not reached yet lets the angle close the gap within this step.
     for (int R = 3; R < Rows; ++R)
     {
+        FRow& Row = Out[R];
         const int I = Slots[R] - 3;
-        const btVector3& Axis = RateAxes[I];
-        btScalar* Ang1 = Info->m_J1angularAxis + R * Skip;
-        btScalar* Ang2 = Info->m_J2angularAxis + R * Skip;
-        for (int C = 0; C < 3; ++C)
-        {
-            Ang1[C] = -Axis[C];
-            Ang2[C] = Axis[C];
-        }
-        btScalar& Target = Info->m_constraintError[R * Skip];
+        Row.Linear1 = btVector3(0, 0, 0);
+        Row.Linear2 = btVector3(0, 0, 0);
+        Row.Angular1 = -RateAxes[I];
+        Row.Angular2 = RateAxes[I];
+        Row.Lower = -SIMD_INFINITY;
+        Row.Upper = SIMD_INFINITY;
         switch (Limit[I])
         {
         case 1:
         {
             const btScalar Gap = Angles[I] - Lower[I];
-            Target = Gap < 0.f ? -K * Gap : -Gap * Info->fps;
-            Info->m_lowerLimit[R * Skip] = 0.f;
+            Row.Target = Gap < 0.f ? -K * Gap : -Gap * Fps;
+            Row.Lower = 0.f;
             break;
         }
         case 2:
         {
             const btScalar Gap = Upper[I] - Angles[I];
-            Target = Gap < 0.f ? K * Gap : Gap * Info->fps;
-            Info->m_upperLimit[R * Skip] = 0.f;
+            Row.Target = Gap < 0.f ? K * Gap : Gap * Fps;
+            Row.Upper = 0.f;
             break;
         }
         default:
-            Target = K * (Lower[I] - Angles[I]);
+            Row.Target = K * (Lower[I] - Angles[I]);
             break;
         }
     }
+    return Rows;
+}
+
+void FBulletRagdollJoint::getInfo2(btConstraintInfo2* Info)
+{
+    FRow Built[6];
+    const int Count = BuildRows(Built, Info->fps, Info->erp);
+    const int Skip = Info->rowskip;
+    for (int R = 0; R < Count; ++R)
+    {
+        const FRow& Row = Built[R];
+        for (int C = 0; C < 3; ++C)
+        {
+            Info->m_J1linearAxis[R * Skip + C] = Row.Linear1[C];
+            Info->m_J1angularAxis[R * Skip + C] = Row.Angular1[C];
+            Info->m_J2linearAxis[R * Skip + C] = Row.Linear2[C];
+            Info->m_J2angularAxis[R * Skip + C] = Row.Angular2[C];
+        }
+        Info->m_constraintError[R * Skip] = Row.Target;
+        Info->m_lowerLimit[R * Skip] = Row.Lower;
+        Info->m_upperLimit[R * Skip] = Row.Upper;
+    }
+}
+
+void FBulletRagdollJoint::FillRows(btSolverConstraint* Out, int BodyA, int BodyB,
+                                   btAlignedObjectArray<btSolverBody>& Bodies, const btContactSolverInfo& Info,
+                                   int Iterations)
+{
+    FRow Built[6];
+    const int Count = BuildRows(Built, btScalar(1) / Info.m_timeStep, Info.m_erp);
+    const btSolverBody& SA = Bodies[BodyA];
+    const btSolverBody& SB = Bodies[BodyB];
+    const btScalar MassA = m_rbA.getInvMass();
+    const btScalar MassB = m_rbB.getInvMass();
+    const btMatrix3x3& InertiaA = m_rbA.getInvInertiaTensorWorld();
+    const btMatrix3x3& InertiaB = m_rbB.getInvInertiaTensorWorld();
+    // Velocities with this step's forces already in, as the solver sees them.
+    const btVector3 VA =
+        m_rbA.getLinearVelocity() + (SA.m_originalBody ? SA.m_externalForceImpulse : btVector3(0, 0, 0));
+    const btVector3 WA =
+        m_rbA.getAngularVelocity() + (SA.m_originalBody ? SA.m_externalTorqueImpulse : btVector3(0, 0, 0));
+    const btVector3 VB =
+        m_rbB.getLinearVelocity() + (SB.m_originalBody ? SB.m_externalForceImpulse : btVector3(0, 0, 0));
+    const btVector3 WB =
+        m_rbB.getAngularVelocity() + (SB.m_originalBody ? SB.m_externalTorqueImpulse : btVector3(0, 0, 0));
+    const btScalar Limit = getBreakingImpulseThreshold();
+    for (int R = 0; R < Count; ++R)
+    {
+        const FRow& Row = Built[R];
+        btSolverConstraint& C = Out[R];
+        C.m_contactNormal1 = Row.Linear1;
+        C.m_relpos1CrossNormal = Row.Angular1;
+        C.m_contactNormal2 = Row.Linear2;
+        C.m_relpos2CrossNormal = Row.Angular2;
+        const btVector3 IA = InertiaA * Row.Angular1;
+        const btVector3 IB = InertiaB * Row.Angular2;
+        C.m_angularComponentA = IA * m_rbA.getAngularFactor();
+        C.m_angularComponentB = IB * m_rbB.getAngularFactor();
+        const btScalar Sum =
+            MassA * Row.Linear1.length2() + IA.dot(Row.Angular1) + MassB * Row.Linear2.length2() + IB.dot(Row.Angular2);
+        C.m_jacDiagABInv = std::fabs(Sum) > SIMD_EPSILON ? btScalar(1) / Sum : btScalar(0);
+        const btScalar Velocity =
+            Row.Linear1.dot(VA) + Row.Angular1.dot(WA) + Row.Linear2.dot(VB) + Row.Angular2.dot(WB);
+        C.m_rhs = (Row.Target - Velocity * Info.m_damping) * C.m_jacDiagABInv;
+        C.m_rhsPenetration = 0.f;
+        C.m_cfm = Info.m_globalCfm;
+        C.m_lowerLimit = std::max(Row.Lower, -Limit);
+        C.m_upperLimit = std::min(Row.Upper, Limit);
+        C.m_appliedImpulse = 0.f;
+        C.m_appliedPushImpulse = 0.f;
+        C.m_friction = 0.f;
+        C.m_originalContactPoint = this;
+        C.m_overrideNumSolverIterations = Iterations;
+        C.m_frictionIndex = 0;
+        C.m_solverBodyIdA = BodyA;
+        C.m_solverBodyIdB = BodyB;
+    }
+    WarmStart(Out, Count, Bodies);
 }
 
 void FBulletRagdollJoint::WarmStart(btSolverConstraint* RowData, int Count, btAlignedObjectArray<btSolverBody>& Bodies)

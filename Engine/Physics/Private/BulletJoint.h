@@ -19,7 +19,8 @@ struct FBulletJointContext
 // split into a twist about the child's X and a swing, the shortest turn that carries the parent's X onto
 // the child's; the angles are the twist and the Y and Z parts of the swing as a rotation vector, each by
 // the right-hand rule (for small turns, the turns about X, Y and Z). The split has no blind spot short of
-// a swing of 180 degrees. Equal limits lock an axis. Rows cost solver time only on locked axes and on
+// a swing of 180 degrees. Equal limits lock an axis; with twist and side both locked the joint is a
+// hinge about Z, held by rows of its own at any bend. Rows cost solver time only on locked axes and on
 // axes at or about to reach a limit, and each row starts from most of its impulse of the step before
 // (see FBulletJointSolver), so a chain of bodies holds together with few solver iterations.
 class FBulletRagdollJoint final : public btTypedConstraint
@@ -43,14 +44,24 @@ public:
     static btVector3 AnglesOf(const btQuaternion& Relative, btVector3 OutRateAxes[3]);
     btVector3 GetAngles() const;
 
-    // Called by the solver: starts the rows from last step's impulses, and keeps the solved ones.
+    // Called by the solver after getInfo1: fills this joint's rows (as many as getInfo1 gave) for the
+    // solver bodies BodyA and BodyB, started from last step's impulses; and keeps the solved impulses.
+    void FillRows(btSolverConstraint* Rows, int BodyA, int BodyB, btAlignedObjectArray<btSolverBody>& Bodies,
+                  const btContactSolverInfo& Info, int Iterations);
     void WarmStart(btSolverConstraint* Rows, int Count, btAlignedObjectArray<btSolverBody>& Bodies);
     void StoreImpulses(const btSolverConstraint* Rows, int Count);
     // Forget the kept impulses (after a teleport or a change of simulation).
     void ResetImpulses();
 
 private:
+    // One row: the Jacobian parts of both bodies, the velocity it aims at and its impulse bounds.
+    struct FRow
+    {
+        btVector3 Linear1, Angular1, Linear2, Angular2;
+        btScalar Target, Lower, Upper;
+    };
     void Prepare();
+    int BuildRows(FRow* Out, btScalar Fps, btScalar Erp) const;
 
     btTransform FrameA; // in the parent's Bullet frame
     btTransform FrameB; // in the child's Bullet frame
@@ -68,6 +79,7 @@ private:
     std::int8_t Limit[3] = {0, 0, 0};          // 0 free, 1 at the lower limit, 2 at the upper, 3 locked
     std::int8_t Slots[6] = {0, 1, 2, 3, 4, 5}; // row -> impulse slot (0..2 linear, 3..5 angular)
     std::int8_t Rows = 3;
+    bool bHinge = false;
 
     // Impulses of the last solved step, per slot, with the limit each angular one belonged to.
     btScalar Impulses[6] = {0, 0, 0, 0, 0, 0};

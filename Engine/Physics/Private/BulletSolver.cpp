@@ -2,6 +2,8 @@
 
 #include "BulletJoint.h"
 
+#include <algorithm>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 
@@ -88,19 +90,119 @@ void FBulletJointSolver::convertJoints(btTypedConstraint** Constraints, int Coun
 {
     // Bullet picks its own row solvers again when it sees the solver mode change.
     UseOwnRowSolvers();
-    btSequentialImpulseConstraintSolver::convertJoints(Constraints, Count, Info);
-    // Rows lie in the pool constraint after constraint, as many as each reported.
-    int Row = 0;
-    for (int I = 0; I < Count && I < m_tmpConstraintSizesPool.size(); ++I)
+    m_tmpConstraintSizesPool.resizeNoInitialize(Count);
+    int Total = 0;
+    for (int I = 0; I < Count; ++I)
     {
-        const int Rows = m_tmpConstraintSizesPool[I].m_numConstraintRows;
-        if (Rows > 0 && Constraints[I]->getUserConstraintType() == FBulletRagdollJoint::UserType)
+        btTypedConstraint* Constraint = Constraints[I];
+        Constraint->buildJacobian();
+        Constraint->internalSetAppliedImpulse(0.f);
+        if (btJointFeedback* Feedback = Constraint->getJointFeedback())
         {
-            static_cast<FBulletRagdollJoint*>(Constraints[I])
-                ->WarmStart(&m_tmpSolverNonContactConstraintPool[Row], Rows, m_tmpSolverBodyPool);
+            Feedback->m_appliedForceBodyA.setZero();
+            Feedback->m_appliedTorqueBodyA.setZero();
+            Feedback->m_appliedForceBodyB.setZero();
+            Feedback->m_appliedTorqueBodyB.setZero();
         }
-        Row += Rows;
+        btTypedConstraint::btConstraintInfo1& Sizes = m_tmpConstraintSizesPool[I];
+        if (Constraint->isEnabled())
+        {
+            Constraint->getInfo1(&Sizes);
+        }
+        else
+        {
+            Sizes.m_numConstraintRows = 0;
+            Sizes.nub = 0;
+        }
+        Total += Sizes.m_numConstraintRows;
     }
+    m_tmpSolverNonContactConstraintPool.resizeNoInitialize(Total);
+    // Rows lie in the pool constraint after constraint, as many as each reported. Ragdoll joints fill
+    // theirs directly; any other constraint goes through Bullet's own set-up.
+    int Row = 0;
+    for (int I = 0; I < Count; ++I)
+    {
+        const btTypedConstraint::btConstraintInfo1& Sizes = m_tmpConstraintSizesPool[I];
+        if (Sizes.m_numConstraintRows > 0)
+        {
+            btTypedConstraint* Constraint = Constraints[I];
+            const int BodyA = getOrInitSolverBody(Constraint->getRigidBodyA(), Info.m_timeStep);
+            const int BodyB = getOrInitSolverBody(Constraint->getRigidBodyB(), Info.m_timeStep);
+            btSolverConstraint* Rows = &m_tmpSolverNonContactConstraintPool[Row];
+            if (Constraint->getUserConstraintType() == FBulletRagdollJoint::UserType)
+            {
+                const int Iterations = Constraint->getOverrideNumSolverIterations() > 0
+                                           ? Constraint->getOverrideNumSolverIterations()
+                                           : Info.m_numIterations;
+                m_maxOverrideNumSolverIterations = std::max(m_maxOverrideNumSolverIterations, Iterations);
+                static_cast<FBulletRagdollJoint*>(Constraint)
+                    ->FillRows(Rows, BodyA, BodyB, m_tmpSolverBodyPool, Info, Iterations);
+            }
+            else
+            {
+                convertJoint(Rows, Constraint, Sizes, BodyA, BodyB, Info);
+            }
+        }
+        Row += Sizes.m_numConstraintRows;
+    }
+}
+
+btScalar FBulletJointSolver::solveSingleIteration(int Iteration, btCollisionObject** Bodies, int BodyCount,
+                                                  btPersistentManifold** Manifolds, int ManifoldCount,
+                                                  btTypedConstraint** Constraints, int ConstraintCount,
+                                                  const btContactSolverInfo& Info, btIDebugDraw* Draw)
+{
+#if defined(__SSE2__)
+    // The pass Bullet makes, in the same order (joint rows, then contacts, then friction bounded by
+    // each contact's impulse), without its per-constraint calls that ragdoll joints do not use.
+    bool bOwnPass =
+        !(Info.m_solverMode & (SOLVER_RANDMIZE_ORDER | SOLVER_INTERLEAVE_CONTACT_AND_FRICTION_CONSTRAINTS)) &&
+        m_tmpSolverContactRollingFrictionConstraintPool.size() == 0;
+    for (int I = 0; I < ConstraintCount && bOwnPass; ++I)
+    {
+        bOwnPass = Constraints[I]->getUserConstraintType() == FBulletRagdollJoint::UserType;
+    }
+    if (bOwnPass)
+    {
+        btScalar Residual = 0.f;
+        for (int J = 0; J < m_tmpSolverNonContactConstraintPool.size(); ++J)
+        {
+            const btSolverConstraint& Row = m_tmpSolverNonContactConstraintPool[m_orderNonContactConstraintPool[J]];
+            if (Iteration < Row.m_overrideNumSolverIterations)
+            {
+                const btScalar R = SolveRow<true>(m_tmpSolverBodyPool[Row.m_solverBodyIdA],
+                                                  m_tmpSolverBodyPool[Row.m_solverBodyIdB], Row);
+                Residual = std::max(Residual, R * R);
+            }
+        }
+        if (Iteration < Info.m_numIterations)
+        {
+            for (int J = 0; J < m_tmpSolverContactConstraintPool.size(); ++J)
+            {
+                const btSolverConstraint& Row = m_tmpSolverContactConstraintPool[m_orderTmpConstraintPool[J]];
+                const btScalar R = SolveRow<false>(m_tmpSolverBodyPool[Row.m_solverBodyIdA],
+                                                   m_tmpSolverBodyPool[Row.m_solverBodyIdB], Row);
+                Residual = std::max(Residual, R * R);
+            }
+            for (int J = 0; J < m_tmpSolverContactFrictionConstraintPool.size(); ++J)
+            {
+                btSolverConstraint& Row = m_tmpSolverContactFrictionConstraintPool[m_orderFrictionConstraintPool[J]];
+                const btScalar Normal = m_tmpSolverContactConstraintPool[Row.m_frictionIndex].m_appliedImpulse;
+                if (Normal > 0.f)
+                {
+                    Row.m_lowerLimit = -(Row.m_friction * Normal);
+                    Row.m_upperLimit = Row.m_friction * Normal;
+                    const btScalar R = SolveRow<true>(m_tmpSolverBodyPool[Row.m_solverBodyIdA],
+                                                      m_tmpSolverBodyPool[Row.m_solverBodyIdB], Row);
+                    Residual = std::max(Residual, R * R);
+                }
+            }
+        }
+        return Residual;
+    }
+#endif
+    return btSequentialImpulseConstraintSolver::solveSingleIteration(
+        Iteration, Bodies, BodyCount, Manifolds, ManifoldCount, Constraints, ConstraintCount, Info, Draw);
 }
 
 btScalar FBulletJointSolver::solveGroupCacheFriendlyFinish(btCollisionObject** Bodies, int Count,

@@ -14,6 +14,9 @@ public:
 protected:
     void UseOwnRowSolvers();
     void convertJoints(btTypedConstraint** Constraints, int Count, const btContactSolverInfo& Info) override;
+    btScalar solveSingleIteration(int Iteration, btCollisionObject** Bodies, int BodyCount,
+                                  btPersistentManifold** Manifolds, int ManifoldCount, btTypedConstraint** Constraints,
+                                  int ConstraintCount, const btContactSolverInfo& Info, btIDebugDraw* Draw) override;
     btScalar solveGroupCacheFriendlyFinish(btCollisionObject** Bodies, int Count,
                                            const btContactSolverInfo& Info) override;
 };

@@ -25,6 +25,25 @@ btScalar BoxDistanceSq(const btVector3& P, const btVector3& H)
     return Sum;
 }
 
+// Which single face P lies out beyond (1 + axis, negative for the minus side), or 0 when it lies beyond
+// none or several.
+int OnlyOutsideFace(const btVector3& P, const btVector3& H)
+{
+    int Face = 0;
+    for (int K = 0; K < 3; ++K)
+    {
+        if (std::fabs(P[K]) > H[K])
+        {
+            if (Face != 0)
+            {
+                return 0;
+            }
+            Face = P[K] > 0.f ? K + 1 : -(K + 1);
+        }
+    }
+    return Face;
+}
+
 // The nearest point of the box surface to P, the outward normal there and the signed distance (negative
 // inside), all in the box frame.
 void NearestOnBox(const btVector3& P, const btVector3& H, btVector3& OutPoint, btVector3& OutNormal,
@@ -208,6 +227,16 @@ void FCapsuleBoxAlgorithm::processCollision(const btCollisionObjectWrapper* Body
     if (Half > 1e-6f)
     {
         AddContact(P0 + D);
+        // Both ends facing the same face: the distance along the segment is the distance to that
+        // face's plane, nearest at an end.
+        if (OnlyOutsideFace(P0, H) != 0 && OnlyOutsideFace(P0, H) == OnlyOutsideFace(P0 + D, H))
+        {
+            if (bOwnManifold)
+            {
+                Result->refreshContactPoints();
+            }
+            return;
+        }
         btScalar DMid;
         const btScalar T = ClosestOnSegment(P0, D, H, DMid);
         // A third point only where the segment dips clearly nearer than both ends (0.1 mm).

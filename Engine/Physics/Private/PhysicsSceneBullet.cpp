@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -651,19 +652,10 @@ void FPhysicsSceneBullet::WriteBack(FComponentState& State)
     }
     // Nothing to do while the weighted bodies sleep, the component stands still and nobody has
     // written another pose since ours.
+    // Bit for bit (a zero of the other sign only costs a fresh start).
+    static_assert(sizeof(FTransform) == 10 * sizeof(double), "FTransform is ten doubles");
     const auto SamePose = [](const std::vector<FTransform>& A, const std::vector<FTransform>& B) {
-        if (A.size() != B.size())
-        {
-            return false;
-        }
-        for (std::size_t I = 0; I < A.size(); ++I)
-        {
-            if (!A[I].Equals(B[I], 0.0))
-            {
-                return false;
-            }
-        }
-        return true;
+        return A.size() == B.size() && std::memcmp(A.data(), B.data(), A.size() * sizeof(FTransform)) == 0;
     };
     if (bAllAsleep && Component->GetComponentTransform().Equals(State.LastTransform, 0.0) &&
         SamePose(Skeletal->GetComponentSpaceTransforms(), State.WrittenPose))
