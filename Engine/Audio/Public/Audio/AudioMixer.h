@@ -44,7 +44,7 @@ public:
     using FVoiceId = uint32_t; // 0 is no voice
 
     static constexpr int32_t NumOutputChannels = 2;
-    static constexpr int32_t BlockFrames = 512; // frames rendered per mixing step
+    static constexpr int32_t BlockFrames = 512; // frames per mixing step (RenderExact may end one early)
     static constexpr int32_t MaxVoices = 256;   // voices beyond this are not started
     static constexpr float MinPitch = 0.125f;
     static constexpr float MaxPitch = 8.0f;
