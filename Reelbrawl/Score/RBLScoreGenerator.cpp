@@ -183,8 +183,7 @@ struct FRBLScoreGenerator::FBlock
     // Summed bank frames one read keeps; reads that cover more are split.
     static constexpr int32_t WindowFrames = 2 * Frames + 8;
 
-    double Beat[Frames + 1];     // the clock at the frame, before it steps (and after the last)
-    double Position[Frames + 1]; // beats since the jump, likewise
+    double Beat[Frames]; // the clock at the frame, before it steps
     float BankFade[Frames];
     float FreezeMix[Frames];
     float FadeIn[Frames];
@@ -422,16 +421,52 @@ void FRBLScoreGenerator::RenderScore(float* Out, int32_t Frames)
 int32_t FRBLScoreGenerator::StepBlock(int32_t Frames)
 {
     FBlock& B = *Block;
-    // The clock: each frame's beat and position before it steps.
+    // While stems move the gains change every frame; the block ends on the frame they settle, and
+    // from then on the voices sum each bank frame once per splice.
+    int32_t Count = Frames;
+    B.bFrameGains = !bStemsSettled;
+    if (B.bFrameGains)
+    {
+        double At = Position; // the clock's position at each frame, before it steps
+        for (int32_t Frame = 0; Frame < Frames; ++Frame)
+        {
+            StepStems(At);
+            std::memcpy(B.Gains[Frame], SlotGains, sizeof SlotGains);
+            if (bStemsSettled)
+            {
+                Count = Frame + 1;
+                break;
+            }
+            At += bPaused ? 0.0 : BeatStep;
+        }
+    }
+
+    // The clock, the freeze mix, bank cross-fade, jump fade-in and volume, each fade stepped only
+    // until it reaches its target, and the freeze bank's read position while it is silent: one
+    // loop, so that their chains of steps overlap.
+    const float FreezeTarget = bSilent ? 1.0f : 0.0f;
+    const bool bFreezeSettled = FreezeMixNow == FreezeTarget;
+    const bool bFadeDone = BankFade >= 1.0f;
+    const bool bInDone = FadeIn >= 1.0f;
+    const bool bVolumeSettled = CurrentVolume == TargetVolume;
+    const bool bFreezeSounds = Freeze && !(bFreezeSettled && FreezeTarget == 0.0f);
+    const bool bFreezeRuns = Freeze && !bFreezeSounds;
+    const int32_t FreezeFrames = Freeze ? Freeze->Frames : 1;
+    const double FreezeAdvance = Freeze ? double(Freeze->SampleRate) * InvSampleRate : 0.0;
+    const double Step = bPaused ? 0.0 : BeatStep;
     double NowBeat = Beat;
     double NowPosition = Position;
-    for (int32_t Frame = 0; Frame < Frames; ++Frame)
+    float FreezeMix = FreezeMixNow;
+    float Fade = BankFade;
+    float In = FadeIn;
+    float Volume = CurrentVolume;
+    const float Target = TargetVolume;
+    double FreezeAt = FreezePosition;
+    for (int32_t Frame = 0; Frame < Count; ++Frame)
     {
         B.Beat[Frame] = NowBeat;
-        B.Position[Frame] = NowPosition;
         if (!bPaused)
         {
-            const double Step = BeatStep;
             NowPosition += Step;
             NowBeat += Step;
             if (NowBeat >= 128.0)
@@ -439,63 +474,46 @@ int32_t FRBLScoreGenerator::StepBlock(int32_t Frames)
                 NowBeat -= 128.0; // Beat stays in 0..128 and a step is far below a beat
             }
         }
-    }
-    B.Beat[Frames] = NowBeat;
-    B.Position[Frames] = NowPosition;
-
-    // While stems move the gains change every frame; the block ends on the frame they settle, and
-    // from then on the voices sum each bank frame once per block.
-    int32_t Count = Frames;
-    B.bFrameGains = !bStemsSettled;
-    if (B.bFrameGains)
-    {
-        for (int32_t Frame = 0; Frame < Frames; ++Frame)
+        if (!bFreezeSettled)
         {
-            StepStems(B.Position[Frame]);
-            std::memcpy(B.Gains[Frame], SlotGains, sizeof SlotGains);
-            if (bStemsSettled)
-            {
-                Count = Frame + 1;
-                break;
-            }
+            FreezeMix = MoveToward(FreezeMix, FreezeTarget, FreezeStep, FreezeStep);
+            B.FreezeMix[Frame] = FreezeMix;
+        }
+        if (!bFadeDone)
+        {
+            Fade = std::min(Fade + BankFadeStep, 1.0f);
+            B.BankFade[Frame] = Fade;
+        }
+        if (!bInDone)
+        {
+            In = std::min(In + FadeInStep, 1.0f);
+            B.FadeIn[Frame] = In;
+        }
+        if (!bVolumeSettled)
+        {
+            Volume = MoveToward(Volume, Target, VolumeStep, VolumeStep);
+            B.Volume[Frame] = Volume;
+        }
+        if (bFreezeRuns)
+        {
+            FreezeAt = WrapFrames(FreezeAt + FreezeAdvance, FreezeFrames);
         }
     }
-    Beat = B.Beat[Count];
-    Position = B.Position[Count];
-
-    // Freeze mix, bank cross-fade, jump fade-in and volume; each stays put once at its target.
-    const float FreezeTarget = bSilent ? 1.0f : 0.0f;
-    const bool bFreezeSettled = FreezeMixNow == FreezeTarget;
-    const bool bInDone = FadeIn >= 1.0f;
-    const bool bVolumeSettled = CurrentVolume == TargetVolume;
-    B.bFadeDone = BankFade >= 1.0f;
+    Beat = NowBeat;
+    Position = NowPosition;
+    FreezeMixNow = FreezeMix;
+    BankFade = Fade;
+    FadeIn = In;
+    CurrentVolume = Volume;
+    FreezePosition = FreezeAt;
+    B.bFadeDone = bFadeDone;
     B.bPlain = bFreezeSettled && FreezeTarget == 0.0f && bInDone && bVolumeSettled && CurrentVolume > 0.0f;
-    for (int32_t Frame = 0; Frame < Count && !bFreezeSettled; ++Frame)
-    {
-        FreezeMixNow = MoveToward(FreezeMixNow, FreezeTarget, FreezeStep, FreezeStep);
-        B.FreezeMix[Frame] = FreezeMixNow;
-    }
-    for (int32_t Frame = 0; Frame < Count && !B.bFadeDone; ++Frame)
-    {
-        BankFade = std::min(BankFade + BankFadeStep, 1.0f);
-        B.BankFade[Frame] = BankFade;
-    }
-    for (int32_t Frame = 0; Frame < Count && !bInDone; ++Frame)
-    {
-        FadeIn = std::min(FadeIn + FadeInStep, 1.0f);
-        B.FadeIn[Frame] = FadeIn;
-    }
-    for (int32_t Frame = 0; Frame < Count && !bVolumeSettled; ++Frame)
-    {
-        CurrentVolume = MoveToward(CurrentVolume, TargetVolume, VolumeStep, VolumeStep);
-        B.Volume[Frame] = CurrentVolume;
-    }
     B.PlainVolume = CurrentVolume;
     // The plain mix reads none of these; the full one reads them all.
     if (!B.bPlain)
     {
         std::fill(B.FreezeMix, B.FreezeMix + (bFreezeSettled ? Count : 0), FreezeMixNow);
-        std::fill(B.BankFade, B.BankFade + (B.bFadeDone ? Count : 0), BankFade);
+        std::fill(B.BankFade, B.BankFade + (bFadeDone ? Count : 0), BankFade);
         std::fill(B.FadeIn, B.FadeIn + (bInDone ? Count : 0), FadeIn);
         std::fill(B.Volume, B.Volume + (bVolumeSettled ? Count : 0), CurrentVolume);
     }
@@ -525,34 +543,29 @@ int32_t FRBLScoreGenerator::StepBlock(int32_t Frames)
         B.SectionGains[Frame] = SectionGains;
     }
 
-    // The freeze bank plays on under the mix; at a freeze mix of 0 it adds exactly nothing.
-    const bool bFreezeSounds = Freeze && !(bFreezeSettled && FreezeTarget == 0.0f);
+    // The freeze bank under the mix, where it sounds; at a freeze mix of 0 it adds exactly nothing.
     std::fill(B.Freeze, B.Freeze + (bFreezeSounds || B.bPlain ? 0 : Count), FDouble2{0.0, 0.0});
-    if (Freeze)
+    if (bFreezeSounds)
     {
         const FRBLScoreBank& Bank = *Freeze;
-        const double FreezeAdvance = double(Bank.SampleRate) * InvSampleRate;
         double At = FreezePosition;
         for (int32_t Frame = 0; Frame < Count; ++Frame)
         {
-            if (bFreezeSounds)
+            double Sections[2] = {0.0, 0.0};
+            if (B.FreezeMix[Frame] > 0.0f)
             {
-                double Sections[2] = {0.0, 0.0};
-                if (B.FreezeMix[Frame] > 0.0f)
+                const std::array<float, 8>& Gains = bSectionsSettled ? SectionGains : B.SectionGains[Frame];
+                const FFramePair Pair = FramesAt(Bank, WrapFrames(At, Bank.Frames));
+                for (int32_t K = 0; K < RBLScoreStems; ++K)
                 {
-                    const std::array<float, 8>& Gains = bSectionsSettled ? SectionGains : B.SectionGains[Frame];
-                    const FFramePair Pair = FramesAt(Bank, WrapFrames(At, Bank.Frames));
-                    for (int32_t K = 0; K < RBLScoreStems; ++K)
+                    if (Gains[K] > SilentGain)
                     {
-                        if (Gains[K] > SilentGain)
-                        {
-                            Sections[0] += double(Gains[K]) * Interpolate(Pair, 2 * K);
-                            Sections[1] += double(Gains[K]) * Interpolate(Pair, 2 * K + 1);
-                        }
+                        Sections[0] += double(Gains[K]) * Interpolate(Pair, 2 * K);
+                        Sections[1] += double(Gains[K]) * Interpolate(Pair, 2 * K + 1);
                     }
                 }
-                B.Freeze[Frame] = FDouble2{Sections[0], Sections[1]};
             }
+            B.Freeze[Frame] = FDouble2{Sections[0], Sections[1]};
             At = WrapFrames(At + FreezeAdvance, Bank.Frames);
         }
         FreezePosition = At;
