@@ -460,7 +460,7 @@ int32_t FRBLScoreGenerator::StepBlock(int32_t Frames)
     float Fade = BankFade;
     float In = FadeIn;
     float Volume = CurrentVolume;
-    const float Target = TargetVolume;
+    const float VolumeTarget = TargetVolume;
     double FreezeAt = FreezePosition;
     for (int32_t Frame = 0; Frame < Count; ++Frame)
     {
@@ -491,7 +491,7 @@ int32_t FRBLScoreGenerator::StepBlock(int32_t Frames)
         }
         if (!bVolumeSettled)
         {
-            Volume = MoveToward(Volume, Target, VolumeStep, VolumeStep);
+            Volume = MoveToward(Volume, VolumeTarget, VolumeStep, VolumeStep);
             B.Volume[Frame] = Volume;
         }
         if (bFreezeRuns)
@@ -633,7 +633,7 @@ void FRBLScoreGenerator::MixBlock(float* Out, int32_t Frames)
         const bool bFadeDone = B.bFadeDone;
         for (int32_t Frame = 0; Frame < Frames && bFadeDone; ++Frame)
         {
-            Store(Out + 2 * size_t(Frame), __builtin_convertvector((Zero + B.Voices[0][Frame]) * Volume, FFloat2));
+            Store(Out + 2 * size_t(Frame), __builtin_convertvector((B.Voices[0][Frame] + Zero) * Volume, FFloat2));
         }
         for (int32_t Frame = 0; Frame < Frames && !bFadeDone; ++Frame)
         {
@@ -802,10 +802,8 @@ bool FRBLScoreGenerator::RenderSplice(FRBLScoreVoice& Voice, int32_t First, int3
         PrevCos = Cos;
         Cos = NextCos;
     }
-    const double OldPosition = Positions[0];
-    const double NewPosition = Positions[1];
-    Voice.OldPosition = OldPosition;
-    Voice.NewPosition = NewPosition;
+    Voice.OldPosition = Positions[0];
+    Voice.NewPosition = Positions[1];
     Voice.SpliceCos = Cos;
     Voice.SplicePrevCos = PrevCos;
     Voice.SpliceCounter += Count;

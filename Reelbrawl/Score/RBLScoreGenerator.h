@@ -61,7 +61,8 @@ public:
     static int32_t GetSectionAtBeat(double InBeat);
 
 private:
-    // Scratch of one block of frames (struct of arrays), made once by the constructor.
+    // Scratch of one block of frames (struct of arrays), made once by the constructor, and the
+    // summed bank frames a splice keeps.
     struct FBlock;
     struct FSpliceWindow;
 
