@@ -134,18 +134,24 @@ double Interpolate(const FFramePair& Pair, int32_t Slot)
     return __builtin_convertvector(__builtin_shufflevector(Channels, Channels, 0, 1), FDouble2);
 }
 
+// Two bank frames summed like SumFrame, their channels added in one go.
+[[gnu::always_inline]] inline void SumFramePair(const int16_t* First, const int16_t* Second, const FFloat4* Gains,
+                                                FDouble2& OutFirst, FDouble2& OutSecond)
+{
+    const FFloat4 A = SumLanes(First, Gains);
+    const FFloat4 B = SumLanes(Second, Gains);
+    const FFloat4 Channels = __builtin_shufflevector(A, B, 0, 1, 4, 5) + __builtin_shufflevector(A, B, 2, 3, 6, 7);
+    OutFirst = __builtin_convertvector(__builtin_shufflevector(Channels, Channels, 0, 1), FDouble2);
+    OutSecond = __builtin_convertvector(__builtin_shufflevector(Channels, Channels, 2, 3), FDouble2);
+}
+
 // Count consecutive bank frames from Frame summed into To, two at a time.
 void SumFrames(const int16_t* Frame, int32_t Count, const FFloat4* Gains, FDouble2* To)
 {
     int32_t K = 0;
     for (; K + 2 <= Count; K += 2)
     {
-        const FFloat4 First = SumLanes(Frame + size_t(K) * FrameStride, Gains);
-        const FFloat4 Second = SumLanes(Frame + size_t(K + 1) * FrameStride, Gains);
-        const FFloat4 Channels =
-            __builtin_shufflevector(First, Second, 0, 1, 4, 5) + __builtin_shufflevector(First, Second, 2, 3, 6, 7);
-        To[K] = __builtin_convertvector(__builtin_shufflevector(Channels, Channels, 0, 1), FDouble2);
-        To[K + 1] = __builtin_convertvector(__builtin_shufflevector(Channels, Channels, 2, 3), FDouble2);
+        SumFramePair(Frame + size_t(K) * FrameStride, Frame + size_t(K + 1) * FrameStride, Gains, To[K], To[K + 1]);
     }
     if (K < Count)
     {
@@ -851,8 +857,9 @@ void FRBLScoreGenerator::RenderStream(const FRBLScoreBank& Bank, double& InOutPo
             {
                 const int32_t Index = B.Index[F];
                 const int32_t Next = Index + 1 < BankFrames ? Index + 1 : 0;
-                const FDouble2 A = SumFrame(Data + size_t(Index) * FrameStride, B.Gains[F]);
-                const FDouble2 C = SumFrame(Data + size_t(Next) * FrameStride, B.Gains[F]);
+                FDouble2 A;
+                FDouble2 C;
+                SumFramePair(Data + size_t(Index) * FrameStride, Data + size_t(Next) * FrameStride, B.Gains[F], A, C);
                 const FDouble2 Value = A + (C - A) * B.Fraction[F];
                 Out[F] = bNew ? Out[F] + Value * B.SpliceWeight[F] : Value * (1.0 - B.SpliceWeight[F]);
             }
