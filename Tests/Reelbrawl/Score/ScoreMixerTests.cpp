@@ -771,3 +771,30 @@ TEST(ScoreMixer, EveryFrameIsTheStemsWeightedByTheirGains)
     EXPECT_EQ(Checked, size_t(2 * (110000 - 36000)));
     EXPECT_LT(Largest, 1e-5);
 }
+
+TEST(ScoreMixer, BanksShorterThanTheSpliceSearchStillMix)
+{
+    // The splice search reads its row of positions 4 bank frames apart, wrapping at the bank's
+    // end; banks of 1 to 3 frames wrap within one step. The game's banks are never that short, but
+    // the mixer takes any bank: off the clock's tempo (so the search runs) it must stay finite and
+    // give the same samples every time (a sanitizer build sees any read past the bank).
+    auto Ramp = [](int32_t Stem, int32_t Channel, int32_t Frame)
+    { return 0.1 * (Frame + 1) - 0.05 * (Stem + Channel); };
+    for (const int32_t Frames : {1, 2, 3, 5})
+    {
+        const FRBLScoreBankPtr Bank = MakeLoopBank(108, 32000, Frames, Ramp);
+        auto RenderOnce = [&]()
+        {
+            FMixerRig Rig;
+            Rig.Scale = 0.9;
+            Rig.SendBanks(Bank, nullptr);
+            Rig.Render(0.1);
+            return Rig.Output;
+        };
+        const std::vector<float> First = RenderOnce();
+        EXPECT_TRUE(
+            std::all_of(First.begin(), First.end(), [](float V) { return std::isfinite(V) && std::abs(V) < 2.0f; }))
+            << Frames;
+        EXPECT_EQ(First, RenderOnce()) << Frames;
+    }
+}
