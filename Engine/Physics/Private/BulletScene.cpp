@@ -359,6 +359,9 @@ FBulletScene::FBulletScene()
     btContactSolverInfo& Info = World->getSolverInfo();
     Info.m_numIterations = 8;
     Info.m_splitImpulse = 1;
+    // Friction along two directions in the contact plane: with one, along the sliding direction only, a
+    // body at rest could creep sideways and never settle.
+    Info.m_solverMode |= SOLVER_USE_2_FRICTION_DIRECTIONS;
     gDeactivationTime = 1.0f;
 }
 

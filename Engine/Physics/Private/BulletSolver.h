@@ -2,10 +2,11 @@
 
 #include <btBulletDynamicsCommon.h>
 
-// Bullet's sequential impulse solver with warm-started ragdoll joints: before the iterations each
-// FBulletRagdollJoint row starts from its impulse of the step before, and after them the solved impulses
-// are kept for the next step. Other constraints and contacts are solved as Bullet solves them. Rows are
-// solved four lanes at a time where the processor has SSE2 (Debian's Bullet is built without).
+// Bullet's sequential impulse solver with warm-started ragdoll joints: each FBulletRagdollJoint fills
+// its rows itself, starting them from its impulses of the step before, and keeps the solved impulses
+// for the next step. Other constraints and contacts are set up as Bullet sets them up. Where the
+// processor has SSE2 (Debian's Bullet is built without its SIMD paths) rows are solved four lanes at a
+// time, in the order and with the bounds of Bullet's own pass.
 class FBulletJointSolver final : public btSequentialImpulseConstraintSolver
 {
 public:

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace
 {
@@ -285,4 +286,124 @@ TEST(Ragdoll, JointsBendTheWayAHumanBends)
             EXPECT_GT(Reach[1], C.Back);
         }
     }
+}
+
+// Thrown hard against a wall, spinning: the joints stretch a little in the impact but the figure stays
+// whole, elbows and knees stay hinges (however far they are forced, they do not twist round), and it
+// comes to rest on the floor, joints together, without sinking into it.
+TEST(Ragdoll, ThrownAgainstAWallStaysWhole)
+{
+    FPhysicsTestWorld W;
+    W.SpawnBox({0, 0, -50}, {2000, 2000, 50});
+    W.SpawnBox({400, 0, 150}, {20, 600, 150});
+    USkeletalMeshComponent* Body = SpawnHuman(W, {0, 0, 0});
+    IPhysicsScene& Scene = W.Scene();
+    Body->SetSimulatePhysics(true);
+    std::vector<FPhysicsBodyHandle> Bodies;
+    Scene.GetBodies(Body, Bodies);
+    for (FPhysicsBodyHandle B : Bodies)
+    {
+        Scene.AddImpulse(B, {1200, 0, 200}, true);
+    }
+    Scene.AddImpulse(Scene.FindBody(Body, "head"), {0, 600, 300}, true);
+    Scene.AddImpulse(Scene.FindBody(Body, "foot_l"), {0, -600, -300}, true);
+
+    const UPhysicsAsset* Asset = Body->GetPhysicsAsset();
+    const FReferenceSkeleton& Skeleton = Body->GetSkeletalMeshAsset()->GetRefSkeleton();
+    const std::vector<FTransform> Ref = Skeleton.ComputeComponentSpaceRefPose();
+    // Each joint's two frames in world space, from its child's and its parent's body.
+    auto Frames = [&](const FPhysicsAssetConstraint& C, FTransform& OutParent, FTransform& OutChild) {
+        const FTransform InParent = (C.FrameInChild * Ref[Skeleton.FindBoneIndex(C.ChildBone)])
+                                        .GetRelativeTransform(Ref[Skeleton.FindBoneIndex(C.ParentBone)]);
+        OutParent = InParent * Scene.GetBodyTransform(Scene.FindBody(Body, C.ParentBone));
+        OutChild = C.FrameInChild * Scene.GetBodyTransform(Scene.FindBody(Body, C.ChildBone));
+    };
+    double WorstGap = 0.0;
+    double WorstHinge = 0.0; // degrees between a hinge's two axes
+    for (int F = 0; F < 600; ++F)
+    {
+        W.Step(1, 1.f / 90.f);
+        for (const FPhysicsAssetConstraint& C : Asset->Constraints)
+        {
+            FTransform P, Ch;
+            Frames(C, P, Ch);
+            WorstGap = std::max(WorstGap, (P.GetLocation() - Ch.GetLocation()).Size());
+            if (C.AngularLower.X == C.AngularUpper.X && C.AngularLower.Y == C.AngularUpper.Y)
+            {
+                const double Dot = P.GetRotation().GetAxisZ() | Ch.GetRotation().GetAxisZ();
+                WorstHinge = std::max(WorstHinge, FMath::RadiansToDegrees(std::acos(FMath::Clamp(Dot, -1.0, 1.0))));
+            }
+        }
+    }
+    EXPECT_LT(WorstGap, 10.0);
+    EXPECT_LT(WorstHinge, 60.0);
+    EXPECT_TRUE(Body->IsAtRest());
+    double RestGap = 0.0;
+    for (const FPhysicsAssetConstraint& C : Asset->Constraints)
+    {
+        FTransform P, Ch;
+        Frames(C, P, Ch);
+        RestGap = std::max(RestGap, (P.GetLocation() - Ch.GetLocation()).Size());
+    }
+    EXPECT_LT(RestGap, 1.0);
+    // The lowest point of each capsule, from the asset's shape and the body's place.
+    for (const FPhysicsAssetBody& A : Asset->Bodies)
+    {
+        const FKSphylElem& Capsule = A.AggGeom.SphylElems[0];
+        const FTransform Place = Scene.GetBodyTransform(Scene.FindBody(Body, A.BoneName));
+        const FVector Centre = Place.TransformPosition(Capsule.Center);
+        const FVector Axis = Place.GetRotation() * FQuat(Capsule.Rotation) * FVector(0.0, 0.0, 1.0);
+        const double Lowest = Centre.Z - std::fabs(Axis.Z) * Capsule.Length * 0.5 - Capsule.Radius;
+        EXPECT_GT(Lowest, -1.0) << A.BoneName.ToString();
+    }
+}
+
+// Fallen figures kept awake, as the time subsystem keeps its bodies, lie still: once down they do not
+// creep over the floor.
+TEST(Ragdoll, KeptAwakeOnTheFloorTheyLieStill)
+{
+    FPhysicsTestWorld W;
+    W.SpawnBox({0, 0, -50}, {2000, 2000, 50});
+    IPhysicsScene& Scene = W.Scene();
+    std::vector<FPhysicsBodyHandle> Bodies;
+    for (int I = 0; I < 6; ++I)
+    {
+        USkeletalMeshComponent* Body = SpawnHuman(W, {300.0 * I, 0, 30});
+        Body->SetSimulatePhysics(true);
+        // Each falls its own way.
+        Scene.AddImpulse(Scene.FindBody(Body, I % 2 ? "spine_03" : "thigh_l"), {60.0 * (I - 2), 40.0 * (3 - I), 0}, true);
+        std::vector<FPhysicsBodyHandle> Own;
+        Scene.GetBodies(Body, Own);
+        Bodies.insert(Bodies.end(), Own.begin(), Own.end());
+    }
+    auto StepAwake = [&](int Frames) {
+        for (int F = 0; F < Frames; ++F)
+        {
+            for (FPhysicsBodyHandle B : Bodies)
+            {
+                Scene.WakeBody(B);
+            }
+            W.Step(1);
+        }
+    };
+    StepAwake(600);
+    std::vector<FVector> Before;
+    for (FPhysicsBodyHandle B : Bodies)
+    {
+        Before.push_back(Scene.GetBodyTransform(B).GetLocation());
+    }
+    StepAwake(300);
+    double Total = 0.0;
+    int Far = 0;
+    for (std::size_t I = 0; I < Bodies.size(); ++I)
+    {
+        EXPECT_TRUE(Scene.IsBodyAwake(Bodies[I]));
+        const double Moved = (Scene.GetBodyTransform(Bodies[I]).GetLocation() - Before[I]).Size();
+        Total += Moved;
+        Far += Moved > 2.0 ? 1 : 0;
+    }
+    // Ten seconds after the fall, over the next five: under a centimetre on average, few bodies more
+    // than 2 cm (friction along the sliding direction only let them creep several times as far).
+    EXPECT_LT(Total / static_cast<double>(Bodies.size()), 1.0);
+    EXPECT_LE(Far, static_cast<int>(Bodies.size()) / 6);
 }
