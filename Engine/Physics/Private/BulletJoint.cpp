@@ -99,14 +99,6 @@ btVector3 FBulletRagdollJoint::AnglesOf(const btQuaternion& Relative, btVector3 
     return btVector3(Twist, SwingY, SwingZ);
 }
 
-btVector3 FBulletRagdollJoint::GetAngles() const
-{
-    btVector3 Axes[3];
-    const btQuaternion A = m_rbA.getOrientation() * RotationA;
-    const btQuaternion B = m_rbB.getOrientation() * RotationB;
-    return AnglesOf(A.inverse() * B, Axes);
-}
-
 namespace
 {
 // The angle, or the angle a full turn away, that lies nearest to the range: an angle that went round

@@ -42,7 +42,6 @@ public:
     // frame), and the axes, in the parent frame, whose dot products with the relative angular velocity
     // (in the parent frame) are their rates.
     static btVector3 AnglesOf(const btQuaternion& Relative, btVector3 OutRateAxes[3]);
-    btVector3 GetAngles() const;
 
     // Called by the solver after getInfo1: fills this joint's rows (as many as getInfo1 gave) for the
     // solver bodies BodyA and BodyB, started from last step's impulses; and keeps the solved impulses.
@@ -50,8 +49,6 @@ public:
                   const btContactSolverInfo& Info, int Iterations);
     void WarmStart(btSolverConstraint* Rows, int Count, btAlignedObjectArray<btSolverBody>& Bodies);
     void StoreImpulses(const btSolverConstraint* Rows, int Count);
-    // Forget the kept impulses (after a teleport or a change of simulation).
-    void ResetImpulses();
 
 private:
     // One row: the Jacobian parts of both bodies, the velocity it aims at and its impulse bounds.
@@ -62,6 +59,7 @@ private:
     };
     void Prepare();
     int BuildRows(FRow* Out, btScalar Fps, btScalar Erp) const;
+    void ResetImpulses();
 
     btTransform FrameA; // in the parent's Bullet frame
     btTransform FrameB; // in the child's Bullet frame
