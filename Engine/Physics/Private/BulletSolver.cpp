@@ -9,6 +9,21 @@
 
 namespace
 {
+// Adds a row's impulse change D to one body's velocity changes along the row's linear and
+// angular directions (the fourth lane is masked off by Xyz).
+inline void ApplyRowImpulse(btSolverBody& Body, const btVector3& Normal, const btVector3& AngularComponent,
+                            __m128 D, __m128 Xyz)
+{
+    const __m128 Linear = _mm_mul_ps(_mm_mul_ps(_mm_loadu_ps(Normal.m_floats), _mm_loadu_ps(Body.m_invMass.m_floats)),
+                                     _mm_mul_ps(D, _mm_loadu_ps(Body.m_linearFactor.m_floats)));
+    const __m128 Angular = _mm_mul_ps(_mm_loadu_ps(AngularComponent.m_floats),
+                                      _mm_mul_ps(D, _mm_loadu_ps(Body.m_angularFactor.m_floats)));
+    _mm_storeu_ps(Body.m_deltaLinearVelocity.m_floats,
+                  _mm_add_ps(_mm_loadu_ps(Body.m_deltaLinearVelocity.m_floats), _mm_and_ps(Linear, Xyz)));
+    _mm_storeu_ps(Body.m_deltaAngularVelocity.m_floats,
+                  _mm_add_ps(_mm_loadu_ps(Body.m_deltaAngularVelocity.m_floats), _mm_and_ps(Angular, Xyz)));
+}
+
 // One row of the projected Gauss-Seidel solve: the impulse change that brings the row's velocity to
 // its target, clamped so the accumulated impulse stays within the row's bounds, applied to both
 // bodies' velocity changes. Returns the change in the row's velocity, for the residual.
@@ -46,27 +61,11 @@ template <bool bUpperLimit> btScalar SolveRow(btSolverBody& A, btSolverBody& B, 
     const __m128 D = _mm_set1_ps(Delta);
     if (A.m_originalBody)
     {
-        const __m128 Linear =
-            _mm_mul_ps(_mm_mul_ps(_mm_loadu_ps(C.m_contactNormal1.m_floats), _mm_loadu_ps(A.m_invMass.m_floats)),
-                       _mm_mul_ps(D, _mm_loadu_ps(A.m_linearFactor.m_floats)));
-        const __m128 Angular = _mm_mul_ps(_mm_loadu_ps(C.m_angularComponentA.m_floats),
-                                          _mm_mul_ps(D, _mm_loadu_ps(A.m_angularFactor.m_floats)));
-        _mm_storeu_ps(A.m_deltaLinearVelocity.m_floats,
-                      _mm_add_ps(_mm_loadu_ps(A.m_deltaLinearVelocity.m_floats), _mm_and_ps(Linear, Xyz)));
-        _mm_storeu_ps(A.m_deltaAngularVelocity.m_floats,
-                      _mm_add_ps(_mm_loadu_ps(A.m_deltaAngularVelocity.m_floats), _mm_and_ps(Angular, Xyz)));
+        ApplyRowImpulse(A, C.m_contactNormal1, C.m_angularComponentA, D, Xyz);
     }
     if (B.m_originalBody)
     {
-        const __m128 Linear =
-            _mm_mul_ps(_mm_mul_ps(_mm_loadu_ps(C.m_contactNormal2.m_floats), _mm_loadu_ps(B.m_invMass.m_floats)),
-                       _mm_mul_ps(D, _mm_loadu_ps(B.m_linearFactor.m_floats)));
-        const __m128 Angular = _mm_mul_ps(_mm_loadu_ps(C.m_angularComponentB.m_floats),
-                                          _mm_mul_ps(D, _mm_loadu_ps(B.m_angularFactor.m_floats)));
-        _mm_storeu_ps(B.m_deltaLinearVelocity.m_floats,
-                      _mm_add_ps(_mm_loadu_ps(B.m_deltaLinearVelocity.m_floats), _mm_and_ps(Linear, Xyz)));
-        _mm_storeu_ps(B.m_deltaAngularVelocity.m_floats,
-                      _mm_add_ps(_mm_loadu_ps(B.m_deltaAngularVelocity.m_floats), _mm_and_ps(Angular, Xyz)));
+        ApplyRowImpulse(B, C.m_contactNormal2, C.m_angularComponentB, D, Xyz);
     }
     return Delta * (btScalar(1) / C.m_jacDiagABInv);
 }

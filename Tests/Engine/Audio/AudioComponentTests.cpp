@@ -210,20 +210,6 @@ protected:
         return Synth;
     }
 
-    template <typename F> static bool WaitFor(F Done, double Seconds)
-    {
-        const auto End = std::chrono::steady_clock::now() + std::chrono::duration<double>(Seconds);
-        while (!Done())
-        {
-            if (std::chrono::steady_clock::now() > End)
-            {
-                return false;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return true;
-    }
-
     AActor* Holder = nullptr;
 };
 } // namespace

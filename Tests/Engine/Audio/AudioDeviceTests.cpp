@@ -36,20 +36,6 @@ public:
     std::atomic<int32_t> Calls{0};
 };
 
-// Waits (polling) until Done holds or Seconds pass; true when it held.
-template <typename F> bool WaitFor(F Done, double Seconds)
-{
-    const auto End = FClock::now() + std::chrono::duration<double>(Seconds);
-    while (!Done())
-    {
-        if (FClock::now() > End)
-        {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
 } // namespace
 
 TEST(AudioDevice, NoSoundSwitchOpensTheNullDevice)

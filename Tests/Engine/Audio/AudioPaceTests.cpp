@@ -61,20 +61,6 @@ public:
     }
     std::atomic<std::thread::id> Thread{};
 };
-
-template <typename F> bool WaitFor(F Done, double Seconds)
-{
-    const auto End = FClock::now() + std::chrono::duration<double>(Seconds);
-    while (!Done())
-    {
-        if (FClock::now() > End)
-        {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
 } // namespace
 
 // After N frames of delta d the pacer has handed out exactly round(N * d * rate) sample frames,

@@ -3,16 +3,33 @@
 #include "Audio/AudioMixer.h"
 #include "Audio/SoundWaveData.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace AudioTest
 {
+// Waits (polling) until Done holds or Seconds pass; true when it held.
+template <typename F> bool WaitFor(F Done, double Seconds)
+{
+    const auto End = std::chrono::steady_clock::now() + std::chrono::duration<double>(Seconds);
+    while (!Done())
+    {
+        if (std::chrono::steady_clock::now() > End)
+        {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
 // A fresh folder under the system temporary folder, removed when the object goes.
 struct FTempDir
 {
