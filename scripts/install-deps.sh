@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-    cmake ninja-build ccache g++ pkg-config
+    cmake ninja-build ccache g++ pkg-config clang-format
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     libbullet-dev
     libsdl2-dev
