@@ -263,7 +263,7 @@ int RBLRunGame(int Argc, const char* const* Argv, const char* ProgramName, bool 
     Params.bHeadless = Options.bHeadless;
     Params.bFixedStep = Options.bHeadless;
     Params.MaxFrames = Options.Frames;
-    Params.StartMap = !Options.Map.empty()                   ? Options.Map
+    Params.StartMap = !Options.Map.empty()                  ? Options.Map
                       : FMapFile::DoesMapExist(MainMenuMap) ? std::string(MainMenuMap)
                                                             : std::string(DemoMap);
     FEngineLoop Loop;

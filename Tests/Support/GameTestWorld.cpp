@@ -116,8 +116,7 @@ bool FGameTestWorld::OpenMap(const FMapData& Map, std::string_view MapOptions)
     return OpenMap(Copy.PackagePath, MapOptions);
 }
 
-bool FGameTestWorld::OpenMapJson(std::string_view JsonText, std::string_view PackagePath,
-                                 std::string_view MapOptions)
+bool FGameTestWorld::OpenMapJson(std::string_view JsonText, std::string_view PackagePath, std::string_view MapOptions)
 {
     FJson Document;
     if (!FJsonUtil::ParseObject(JsonText, Document))

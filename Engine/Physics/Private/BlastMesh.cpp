@@ -133,7 +133,8 @@ bool UBlastMesh::BuildFromPoints(const std::vector<FVector>& Points, int32_t Chu
         const int Long = Size.maxAxis();
         N[Long] += (N[Long] >= 0.f ? 1.f : -1.f);
         N.normalize();
-        const btVector3 Offset((Stream.GetFraction() - 0.5f) * 0.3f * Size.x(), (Stream.GetFraction() - 0.5f) * 0.3f * Size.y(),
+        const btVector3 Offset((Stream.GetFraction() - 0.5f) * 0.3f * Size.x(),
+                               (Stream.GetFraction() - 0.5f) * 0.3f * Size.y(),
                                (Stream.GetFraction() - 0.5f) * 0.3f * Size.z());
         const btVector3 Through = Fragment.Hull.Centroid + Offset;
         const float D = N.dot(Through);

@@ -16,7 +16,10 @@ FPhysicsSceneBullet* SceneOf(const UPrimitiveComponent& Component)
     return dynamic_cast<FPhysicsSceneBullet*>(Component.GetPhysicsScene());
 }
 
-FTransform WithoutScale(const FTransform& T) { return FTransform(T.GetRotation(), T.GetLocation()); }
+FTransform WithoutScale(const FTransform& T)
+{
+    return FTransform(T.GetRotation(), T.GetLocation());
+}
 
 FBox BoundsOf(const std::vector<FVector3f>& Positions)
 {
@@ -278,7 +281,8 @@ int32_t UBlastMeshComponent::ApplyRadialDamage(const FVector& Origin, float Dama
             std::sort(Island.begin(), Island.end());
             Islands.push_back(std::move(Island));
         }
-        auto Volume = [&](const std::vector<int32_t>& Island) {
+        auto Volume = [&](const std::vector<int32_t>& Island)
+        {
             float V = 0.f;
             for (int32_t C : Island)
             {
@@ -302,7 +306,8 @@ int32_t UBlastMeshComponent::ApplyRadialDamage(const FVector& Origin, float Dama
         {
             if (Scene && !Scene->IsValidBody(Fragment.Body))
             {
-                Fragment.Body = Scene->CreateChunkBody(this, Fragment.Index, Fragment.Chunks, Fragment.Frame, Fragment.bSimulate);
+                Fragment.Body =
+                    Scene->CreateChunkBody(this, Fragment.Index, Fragment.Chunks, Fragment.Frame, Fragment.bSimulate);
                 Scene->SetLinearVelocity(Fragment.Body, Velocity, false);
                 Scene->SetAngularVelocityInRadians(Fragment.Body, Spin, false);
                 if (Impulse != 0.f)
@@ -334,7 +339,10 @@ int32_t UBlastMeshComponent::ApplyRadialDamage(const FVector& Origin, float Dama
     return Freed;
 }
 
-int32_t UBlastMeshComponent::GetChunkCount() const { return BlastMesh ? BlastMesh->GetChunkCount() : 0; }
+int32_t UBlastMeshComponent::GetChunkCount() const
+{
+    return BlastMesh ? BlastMesh->GetChunkCount() : 0;
+}
 
 int32_t UBlastMeshComponent::GetChunkActorIndex(int32_t ChunkIndex) const
 {
@@ -355,7 +363,10 @@ std::vector<int32_t> UBlastMeshComponent::GetActorIndices() const
     return Out;
 }
 
-int32_t UBlastMeshComponent::GetActorCount() const { return static_cast<int32_t>(Actors.size()); }
+int32_t UBlastMeshComponent::GetActorCount() const
+{
+    return static_cast<int32_t>(Actors.size());
+}
 
 std::vector<int32_t> UBlastMeshComponent::GetActorChunks(int32_t ActorIndex) const
 {
@@ -404,9 +415,15 @@ bool UBlastMeshComponent::IsChunkFree(int32_t ChunkIndex) const
     return A && A->bSimulate;
 }
 
-int32_t UBlastMeshComponent::GetAssetMaterialCount() const { return BlastMesh ? BlastMesh->GetNumMaterialSlots() : 0; }
+int32_t UBlastMeshComponent::GetAssetMaterialCount() const
+{
+    return BlastMesh ? BlastMesh->GetNumMaterialSlots() : 0;
+}
 
-int32_t UBlastMeshComponent::GetNumMaterials() const { return Super::GetNumMaterials(); }
+int32_t UBlastMeshComponent::GetNumMaterials() const
+{
+    return Super::GetNumMaterials();
+}
 
 FBoxSphereBounds UBlastMeshComponent::CalcLocalBounds() const
 {

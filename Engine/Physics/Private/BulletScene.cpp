@@ -13,10 +13,10 @@
 
 namespace
 {
-constexpr float ToM = 0.01f;   // cm -> m
-constexpr float ToCm = 100.f;  // m -> cm
-constexpr float Density = 0.001f; // kg per cm3
-constexpr float DepenetrationSlop = 0.1f; // cm of penetration below which the cap is not applied
+constexpr float ToM = 0.01f;               // cm -> m
+constexpr float ToCm = 100.f;              // m -> cm
+constexpr float Density = 0.001f;          // kg per cm3
+constexpr float DepenetrationSlop = 0.1f;  // cm of penetration below which the cap is not applied
 constexpr float PenetrationReport = 0.01f; // cm: a sweep starting deeper than this starts penetrating
 
 constexpr std::uint32_t SlotBits = 24;
@@ -26,10 +26,19 @@ FBulletBodyId MakeId(std::uint32_t Slot, std::uint32_t Generation)
 {
     return (static_cast<std::uint64_t>(Generation) << SlotBits) | (Slot + 1);
 }
-std::uint32_t SlotOf(std::uint64_t Id) { return static_cast<std::uint32_t>((Id & SlotMask) - 1); }
-std::uint32_t GenerationOf(std::uint64_t Id) { return static_cast<std::uint32_t>(Id >> SlotBits); }
+std::uint32_t SlotOf(std::uint64_t Id)
+{
+    return static_cast<std::uint32_t>((Id & SlotMask) - 1);
+}
+std::uint32_t GenerationOf(std::uint64_t Id)
+{
+    return static_cast<std::uint32_t>(Id >> SlotBits);
+}
 
-btTransform ScaleTransform(const btTransform& T, float S) { return btTransform(T.getBasis(), T.getOrigin() * S); }
+btTransform ScaleTransform(const btTransform& T, float S)
+{
+    return btTransform(T.getBasis(), T.getOrigin() * S);
+}
 
 // Scale factor of the body scale along a direction of the body frame.
 float ScaleAlong(const btVector3& Scale, const btVector3& Axis)
@@ -46,7 +55,7 @@ struct FBakedShape
     btVector3 HalfExtent{0, 0, 0};
     float Radius = 0.f;
     float HalfHeight = 0.f;
-    FConvexHull Hull; // convex only, in the shape frame (identity local)
+    FConvexHull Hull;                                  // convex only, in the shape frame (identity local)
     btTransform InBullet = btTransform::getIdentity(); // the shape frame in the Bullet frame (cm)
     bool bInBulletFrame = false;                       // InBullet is the identity
     std::int32_t Item = -1;
@@ -404,7 +413,10 @@ const FBulletScene::FBody* FBulletScene::Find(FBulletBodyId Id) const
     return const_cast<FBulletScene*>(this)->Find(Id);
 }
 
-bool FBulletScene::IsValid(FBulletBodyId Id) const { return Find(Id) != nullptr; }
+bool FBulletScene::IsValid(FBulletBodyId Id) const
+{
+    return Find(Id) != nullptr;
+}
 
 void FBulletScene::BuildShape(FBody& B)
 {
@@ -473,9 +485,9 @@ void FBulletScene::BuildShape(FBody& B)
         }
         else
         {
-            btVector3 E = K.Kind == EBulletShape::Box ? K.HalfExtent
-                        : K.Kind == EBulletShape::Sphere ? btVector3(K.Radius, K.Radius, K.Radius)
-                                                         : btVector3(K.Radius, K.Radius, K.HalfHeight);
+            btVector3 E = K.Kind == EBulletShape::Box      ? K.HalfExtent
+                          : K.Kind == EBulletShape::Sphere ? btVector3(K.Radius, K.Radius, K.Radius)
+                                                           : btVector3(K.Radius, K.Radius, K.HalfHeight);
             const btMatrix3x3 Abs = K.Local.getBasis().absolute();
             const btVector3 Ext(Abs[0].dot(E), Abs[1].dot(E), Abs[2].dot(E));
             Min = K.Local.getOrigin() - Ext;
@@ -606,8 +618,7 @@ void FBulletScene::BuildShape(FBody& B)
     for (FBakedShape& K : B.Baked)
     {
         K.InBullet = ToBody * K.Local;
-        K.bInBulletFrame = K.InBullet.getOrigin().length2() < 1e-12f &&
-                           (K.InBullet.getRotation().getAngle() < 1e-6f);
+        K.bInBulletFrame = K.InBullet.getOrigin().length2() < 1e-12f && (K.InBullet.getRotation().getAngle() < 1e-6f);
     }
 }
 
@@ -639,8 +650,8 @@ void FBulletScene::UpdateMassProps(FBody& B)
         btVector3 Inertia(0, 0, 0);
         B.Shape->calculateLocalInertia(Mass, Inertia);
         R.setMassProps(Mass, Inertia);
-        R.setCollisionFlags(R.getCollisionFlags() & ~(btCollisionObject::CF_STATIC_OBJECT |
-                                                       btCollisionObject::CF_KINEMATIC_OBJECT));
+        R.setCollisionFlags(R.getCollisionFlags() &
+                            ~(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_KINEMATIC_OBJECT));
         R.updateInertiaTensor();
         R.setGravity(btVector3(0, 0, B.Desc.bGravity ? GravityZ * ToM : 0.f));
         const btVector3 Size = (B.LocalMax - B.LocalMin) * ToM;
@@ -1460,7 +1471,8 @@ struct FQueryTreeBuilder
     {
         const std::int32_t Index = static_cast<std::int32_t>(Nodes.size());
         Nodes.emplace_back();
-        auto MakeLeaf = [&] {
+        auto MakeLeaf = [&]
+        {
             Nodes[Index].First = First;
             Nodes[Index].Count = Count;
         };
@@ -1492,7 +1504,8 @@ struct FQueryTreeBuilder
                 btVector3 Max{-3.4e38f, -3.4e38f, -3.4e38f};
                 int N = 0;
             } Bin[Bins];
-            auto BinOf = [&](std::int32_t I) {
+            auto BinOf = [&](std::int32_t I)
+            {
                 const int B = static_cast<int>((Centres[I][Axis] - Lo[Axis]) / Span * Bins);
                 return std::clamp(B, 0, Bins - 1);
             };
@@ -1836,21 +1849,23 @@ void FBulletScene::FinishHits(std::vector<FBulletHit>& Hits, const FBulletQuery&
 {
     // By time; at equal times blocks first, then by body and item so the order never depends on the
     // broadphase's walk.
-    std::sort(Hits.begin(), Hits.end(), [](const FBulletHit& A, const FBulletHit& B) {
-        if (A.Time != B.Time)
-        {
-            return A.Time < B.Time;
-        }
-        if (A.bBlocking != B.bBlocking)
-        {
-            return A.bBlocking;
-        }
-        if (A.Body != B.Body)
-        {
-            return A.Body < B.Body;
-        }
-        return A.Item < B.Item;
-    });
+    std::sort(Hits.begin(), Hits.end(),
+              [](const FBulletHit& A, const FBulletHit& B)
+              {
+                  if (A.Time != B.Time)
+                  {
+                      return A.Time < B.Time;
+                  }
+                  if (A.bBlocking != B.bBlocking)
+                  {
+                      return A.bBlocking;
+                  }
+                  if (A.Body != B.Body)
+                  {
+                      return A.Body < B.Body;
+                  }
+                  return A.Item < B.Item;
+              });
     if (Query.bObjectQuery)
     {
         if (!Query.bMulti)
@@ -1977,8 +1992,9 @@ inline bool SegmentEntersBox(const btVector3& From, const btVector3& Inv, const 
 
 // Walks the flat query tree along the segment, nearer children first, skipping what lies past the
 // callback's cap.
-void WalkQueryTree(const std::vector<FBulletScene::FQueryNode>& Nodes, const std::vector<const FBulletScene::FBody*>& Items,
-                   const btVector3& From, const btVector3& Inv, FBulletRayCallback& Callback)
+void WalkQueryTree(const std::vector<FBulletScene::FQueryNode>& Nodes,
+                   const std::vector<const FBulletScene::FBody*>& Items, const btVector3& From, const btVector3& Inv,
+                   FBulletRayCallback& Callback)
 {
     if (Nodes.empty())
     {
@@ -2175,9 +2191,9 @@ struct FBulletSweepCallback : public btCollisionWorld::ConvexResultCallback
         {
             return 1.f;
         }
-        btVector3 Normal = bNormalInWorldSpace ? R.m_hitNormalLocal
-                                               : R.m_hitCollisionObject->getWorldTransform().getBasis() *
-                                                     R.m_hitNormalLocal;
+        btVector3 Normal = bNormalInWorldSpace
+                               ? R.m_hitNormalLocal
+                               : R.m_hitCollisionObject->getWorldTransform().getBasis() * R.m_hitNormalLocal;
         Normal.safeNormalize();
         // Touching at the start while moving away is no hit.
         if (R.m_hitFraction <= 1e-4f && Normal.dot(Delta) >= 0.f)

@@ -30,12 +30,12 @@ enum class EBulletShape : std::uint8_t
 struct FBulletShapeDesc
 {
     EBulletShape Kind = EBulletShape::Box;
-    btVector3 HalfExtent{50.f, 50.f, 50.f}; // cm
-    float Radius = 50.f;                    // cm
-    float HalfHeight = 50.f;                // cm
-    std::vector<btVector3> Points;          // cm, body space before scale
+    btVector3 HalfExtent{50.f, 50.f, 50.f};         // cm
+    float Radius = 50.f;                            // cm
+    float HalfHeight = 50.f;                        // cm
+    std::vector<btVector3> Points;                  // cm, body space before scale
     btTransform Local = btTransform::getIdentity(); // in body space before scale (cm)
-    std::int32_t Item = -1;                 // reported by hits: instance or chunk index
+    std::int32_t Item = -1;                         // reported by hits: instance or chunk index
 };
 
 // Response values match ECollisionResponse: 0 ignore, 1 overlap, 2 block.
@@ -56,12 +56,12 @@ struct FBulletBodyDesc
     bool bSimulate = false;
     bool bGravity = true;
     bool bCCD = false;
-    float MassKg = 0.f; // 0: from the volume at 1 g/cm3
-    float LinearDamping = 0.01f;  // 1/s, velocity *= 1 / (1 + c dt) per step
+    float MassKg = 0.f;          // 0: from the volume at 1 g/cm3
+    float LinearDamping = 0.01f; // 1/s, velocity *= 1 / (1 + c dt) per step
     float AngularDamping = 0.0f;
     float MaxDepenetrationVelocity = -1.f; // cm/s; negative: no cap
     std::uint8_t Surface = 0;
-    std::uint64_t IgnoreGroup = 0; // bodies sharing a non-zero group never touch each other
+    std::uint64_t IgnoreGroup = 0;    // bodies sharing a non-zero group never touch each other
     const void* Owner = nullptr;      // the component
     const void* OwnerActor = nullptr; // the component's actor
     std::string BoneName;
@@ -205,7 +205,11 @@ public:
     float GetGravityZ() const { return GravityZ; }
     // Advances by DeltaSeconds in equal sub-steps no longer than MaxSubstep.
     void Step(float DeltaSeconds);
-    void SetMaxSubstep(float Seconds) { MaxSubstep = Seconds; JointContext.MaxStep = Seconds; }
+    void SetMaxSubstep(float Seconds)
+    {
+        MaxSubstep = Seconds;
+        JointContext.MaxStep = Seconds;
+    }
     void SetSolverIterations(int Iterations);
 
     // ---- queries (cm) ----

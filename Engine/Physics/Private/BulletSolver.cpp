@@ -11,13 +11,13 @@ namespace
 {
 // Adds a row's impulse change D to one body's velocity changes along the row's linear and
 // angular directions (the fourth lane is masked off by Xyz).
-inline void ApplyRowImpulse(btSolverBody& Body, const btVector3& Normal, const btVector3& AngularComponent,
-                            __m128 D, __m128 Xyz)
+inline void ApplyRowImpulse(btSolverBody& Body, const btVector3& Normal, const btVector3& AngularComponent, __m128 D,
+                            __m128 Xyz)
 {
     const __m128 Linear = _mm_mul_ps(_mm_mul_ps(_mm_loadu_ps(Normal.m_floats), _mm_loadu_ps(Body.m_invMass.m_floats)),
                                      _mm_mul_ps(D, _mm_loadu_ps(Body.m_linearFactor.m_floats)));
-    const __m128 Angular = _mm_mul_ps(_mm_loadu_ps(AngularComponent.m_floats),
-                                      _mm_mul_ps(D, _mm_loadu_ps(Body.m_angularFactor.m_floats)));
+    const __m128 Angular =
+        _mm_mul_ps(_mm_loadu_ps(AngularComponent.m_floats), _mm_mul_ps(D, _mm_loadu_ps(Body.m_angularFactor.m_floats)));
     _mm_storeu_ps(Body.m_deltaLinearVelocity.m_floats,
                   _mm_add_ps(_mm_loadu_ps(Body.m_deltaLinearVelocity.m_floats), _mm_and_ps(Linear, Xyz)));
     _mm_storeu_ps(Body.m_deltaAngularVelocity.m_floats,

@@ -48,32 +48,37 @@ int32_t StableSeed(std::string_view Text)
 
 void FPhysicsModule::Startup()
 {
-    FEngineHooks::SetPhysicsSceneFactory(
-        [](UWorld& World) -> std::unique_ptr<IPhysicsScene> { return std::make_unique<FPhysicsSceneBullet>(World.GetGravityZ()); });
+    FEngineHooks::SetPhysicsSceneFactory([](UWorld& World) -> std::unique_ptr<IPhysicsScene>
+                                         { return std::make_unique<FPhysicsSceneBullet>(World.GetGravityZ()); });
     StaticClass<UPhysicsAsset>();
     StaticClass<UBlastMesh>();
     StaticClass<UBlastMeshComponent>();
 
     const std::string PhysicsAssetPath = FAssetRegistry::GetResolvedPath(FProceduralHumanoid::GetPhysicsAssetPath());
-    FAssetRegistry::RegisterProvider(PhysicsAssetPath, [PhysicsAssetPath](UObject* Outer, const std::string& Path) -> UObject* {
-        if (Path != PhysicsAssetPath)
-        {
-            return nullptr;
-        }
-        return GetHumanoidPhysicsAsset(Outer);
-    });
+    FAssetRegistry::RegisterProvider(PhysicsAssetPath,
+                                     [PhysicsAssetPath](UObject* Outer, const std::string& Path) -> UObject*
+                                     {
+                                         if (Path != PhysicsAssetPath)
+                                         {
+                                             return nullptr;
+                                         }
+                                         return GetHumanoidPhysicsAsset(Outer);
+                                     });
     for (const char* MeshPath : FProceduralHumanoid::GetSkeletalMeshPaths())
     {
         const std::string Resolved = FAssetRegistry::GetResolvedPath(MeshPath);
-        FAssetRegistry::RegisterProvider(Resolved, [Resolved](UObject* Outer, const std::string& Path) -> UObject* {
-            if (Path != Resolved)
-            {
-                return nullptr;
-            }
-            USkeletalMesh* Mesh = FProceduralHumanoid::CreateSkeletalMesh(Outer, FName(FSoftObjectPath(Path).GetAssetName()));
-            Mesh->SetPhysicsAsset(GetHumanoidPhysicsAsset(Outer));
-            return Mesh;
-        });
+        FAssetRegistry::RegisterProvider(Resolved,
+                                         [Resolved](UObject* Outer, const std::string& Path) -> UObject*
+                                         {
+                                             if (Path != Resolved)
+                                             {
+                                                 return nullptr;
+                                             }
+                                             USkeletalMesh* Mesh = FProceduralHumanoid::CreateSkeletalMesh(
+                                                 Outer, FName(FSoftObjectPath(Path).GetAssetName()));
+                                             Mesh->SetPhysicsAsset(GetHumanoidPhysicsAsset(Outer));
+                                             return Mesh;
+                                         });
     }
     bStarted = true;
 }
@@ -84,7 +89,10 @@ void FPhysicsModule::Shutdown()
     bStarted = false;
 }
 
-bool FPhysicsModule::IsStarted() { return bStarted; }
+bool FPhysicsModule::IsStarted()
+{
+    return bStarted;
+}
 
 bool FPhysicsModule::RegisterBreakableMesh(std::string_view MeshPath, int32_t ChunkCount)
 {
@@ -99,22 +107,25 @@ bool FPhysicsModule::RegisterBreakableMesh(std::string_view MeshPath, int32_t Ch
     {
         return false;
     }
-    FAssetRegistry::RegisterProvider(Twin, [Twin, ResolvedMesh, Name, ChunkCount](UObject* Outer, const std::string& Path) -> UObject* {
-        if (Path != Twin)
+    FAssetRegistry::RegisterProvider(
+        Twin,
+        [Twin, ResolvedMesh, Name, ChunkCount](UObject* Outer, const std::string& Path) -> UObject*
         {
-            return nullptr;
-        }
-        const UStaticMesh* Source = FAssetRegistry::Find<UStaticMesh>(ResolvedMesh);
-        if (!Source)
-        {
-            return nullptr;
-        }
-        UBlastMesh* Blast = NewObject<UBlastMesh>(Outer, FName("BM_" + Name));
-        if (!Blast->BuildFromStaticMesh(*Source, ChunkCount, StableSeed(Name)))
-        {
-            return nullptr;
-        }
-        return Blast;
-    });
+            if (Path != Twin)
+            {
+                return nullptr;
+            }
+            const UStaticMesh* Source = FAssetRegistry::Find<UStaticMesh>(ResolvedMesh);
+            if (!Source)
+            {
+                return nullptr;
+            }
+            UBlastMesh* Blast = NewObject<UBlastMesh>(Outer, FName("BM_" + Name));
+            if (!Blast->BuildFromStaticMesh(*Source, ChunkCount, StableSeed(Name)))
+            {
+                return nullptr;
+            }
+            return Blast;
+        });
     return true;
 }

@@ -28,14 +28,23 @@ btVector3 ToBt(const FVector& V)
 {
     return btVector3(static_cast<float>(V.X), static_cast<float>(V.Y), static_cast<float>(V.Z));
 }
-FVector ToF(const btVector3& V) { return FVector(V.x(), V.y(), V.z()); }
+FVector ToF(const btVector3& V)
+{
+    return FVector(V.x(), V.y(), V.z());
+}
 btQuaternion ToBt(const FQuat& Q)
 {
     return btQuaternion(static_cast<float>(Q.X), static_cast<float>(Q.Y), static_cast<float>(Q.Z),
                         static_cast<float>(Q.W));
 }
-FQuat ToF(const btQuaternion& Q) { return FQuat(Q.x(), Q.y(), Q.z(), Q.w()); }
-btTransform ToBt(const FTransform& T) { return btTransform(ToBt(T.GetRotation().GetNormalized()), ToBt(T.GetLocation())); }
+FQuat ToF(const btQuaternion& Q)
+{
+    return FQuat(Q.x(), Q.y(), Q.z(), Q.w());
+}
+btTransform ToBt(const FTransform& T)
+{
+    return btTransform(ToBt(T.GetRotation().GetNormalized()), ToBt(T.GetLocation()));
+}
 FTransform ToF(const btTransform& T, const FVector& Scale = FVector::OneVector)
 {
     return FTransform(ToF(T.getRotation()), ToF(T.getOrigin()), Scale);
@@ -129,7 +138,10 @@ void AppendMeshShapes(const UStaticMesh& Mesh, const FTransform& Local, int32_t 
 }
 } // namespace
 
-FPhysicsSceneBullet::FPhysicsSceneBullet(float InGravityZ) { Bullet.SetGravityZ(InGravityZ); }
+FPhysicsSceneBullet::FPhysicsSceneBullet(float InGravityZ)
+{
+    Bullet.SetGravityZ(InGravityZ);
+}
 
 FPhysicsSceneBullet::~FPhysicsSceneBullet()
 {
@@ -271,8 +283,9 @@ void FPhysicsSceneBullet::CreateSimpleBody(UPrimitiveComponent* Component, FComp
         }
         FBulletShapeDesc S;
         S.Kind = EBulletShape::Box;
-        S.HalfExtent = btVector3(static_cast<float>(std::max(Extent.X, 0.01)), static_cast<float>(std::max(Extent.Y, 0.01)),
-                                 static_cast<float>(std::max(Extent.Z, 0.01)));
+        S.HalfExtent =
+            btVector3(static_cast<float>(std::max(Extent.X, 0.01)), static_cast<float>(std::max(Extent.Y, 0.01)),
+                      static_cast<float>(std::max(Extent.Z, 0.01)));
         S.Local.setOrigin(ToBt(Bounds.Origin));
         D.Shapes.push_back(S);
         D.Scale = ToBt(World.GetScale3D());
@@ -346,7 +359,8 @@ void FPhysicsSceneBullet::CreateSkeletalBodies(USkeletalMeshComponent* Component
     // Joints in the reference pose: each frame given in the child bone's space, carried into the
     // parent bone's space through the reference pose, so limits centre on it whatever the current pose.
     const std::vector<FTransform> RefCS = Skeleton.ComputeComponentSpaceRefPose();
-    auto BodyOfBone = [&](FName Bone) -> FBulletBodyId {
+    auto BodyOfBone = [&](FName Bone) -> FBulletBodyId
+    {
         const int32_t Index = Skeleton.FindBoneIndex(Bone);
         for (const FMade& M : Made)
         {
@@ -357,9 +371,8 @@ void FPhysicsSceneBullet::CreateSkeletalBodies(USkeletalMeshComponent* Component
         }
         return 0;
     };
-    auto Unscaled = [&](const FTransform& T) {
-        return FTransform(T.GetRotation(), T.GetLocation() * Scale, FVector::OneVector);
-    };
+    auto Unscaled = [&](const FTransform& T)
+    { return FTransform(T.GetRotation(), T.GetLocation() * Scale, FVector::OneVector); };
     for (const FPhysicsAssetConstraint& C : Asset->Constraints)
     {
         const FBulletBodyId ChildId = BodyOfBone(C.ChildBone);
@@ -654,9 +667,8 @@ void FPhysicsSceneBullet::WriteBack(FComponentState& State)
     // written another pose since ours.
     // Bit for bit (a zero of the other sign only costs a fresh start).
     static_assert(sizeof(FTransform) == 10 * sizeof(double), "FTransform is ten doubles");
-    const auto SamePose = [](const std::vector<FTransform>& A, const std::vector<FTransform>& B) {
-        return A.size() == B.size() && std::memcmp(A.data(), B.data(), A.size() * sizeof(FTransform)) == 0;
-    };
+    const auto SamePose = [](const std::vector<FTransform>& A, const std::vector<FTransform>& B)
+    { return A.size() == B.size() && std::memcmp(A.data(), B.data(), A.size() * sizeof(FTransform)) == 0; };
     if (bAllAsleep && Component->GetComponentTransform().Equals(State.LastTransform, 0.0) &&
         SamePose(Skeletal->GetComponentSpaceTransforms(), State.WrittenPose))
     {
@@ -670,8 +682,9 @@ void FPhysicsSceneBullet::WriteBack(FComponentState& State)
     {
         const FTransform RootWorld = ToF(Bullet.GetTransform(Root), Scale);
         const FTransform NewComponent = State.RootRefInverse * RootWorld;
-        Component->SetWorldTransform(FTransform(NewComponent.GetRotation().GetNormalized(), NewComponent.GetLocation(), Scale),
-                                     false, nullptr, ETeleportType::None);
+        Component->SetWorldTransform(
+            FTransform(NewComponent.GetRotation().GetNormalized(), NewComponent.GetLocation(), Scale), false, nullptr,
+            ETeleportType::None);
     }
 
     const FTransform ComponentWorld = Component->GetComponentTransform();
@@ -711,7 +724,8 @@ void FPhysicsSceneBullet::WriteBack(FComponentState& State)
             }
             const FTransform AnimLocal = Parent >= 0 ? Anim[I].GetRelativeTransform(Anim[Parent]) : Anim[I];
             const FTransform PhysLocal = Parent >= 0 ? PhysCS.GetRelativeTransform(ParentNew) : PhysCS;
-            const FTransform Local = Weight[I] >= 1.f ? PhysLocal : FTransform::BlendTransforms(AnimLocal, PhysLocal, Weight[I]);
+            const FTransform Local =
+                Weight[I] >= 1.f ? PhysLocal : FTransform::BlendTransforms(AnimLocal, PhysLocal, Weight[I]);
             Pose[I] = Parent >= 0 ? Local * ParentNew : Local;
             continue;
         }
@@ -1063,7 +1077,10 @@ void FPhysicsSceneBullet::GetBodies(const UPrimitiveComponent* Component,
     }
 }
 
-bool FPhysicsSceneBullet::IsValidBody(FPhysicsBodyHandle Body) const { return Bullet.IsValid(Body.Id); }
+bool FPhysicsSceneBullet::IsValidBody(FPhysicsBodyHandle Body) const
+{
+    return Bullet.IsValid(Body.Id);
+}
 
 UPrimitiveComponent* FPhysicsSceneBullet::GetBodyComponent(FPhysicsBodyHandle Body) const
 {
@@ -1077,21 +1094,30 @@ FName FPhysicsSceneBullet::GetBodyBoneName(FPhysicsBodyHandle Body) const
     return It == Bodies.end() ? NAME_None : It->second.BoneName;
 }
 
-bool FPhysicsSceneBullet::IsSimulatingPhysics(FPhysicsBodyHandle Body) const { return Bullet.IsSimulating(Body.Id); }
+bool FPhysicsSceneBullet::IsSimulatingPhysics(FPhysicsBodyHandle Body) const
+{
+    return Bullet.IsSimulating(Body.Id);
+}
 
 void FPhysicsSceneBullet::SetSimulatePhysics(FPhysicsBodyHandle Body, bool bSimulate)
 {
     Bullet.SetSimulate(Body.Id, bSimulate);
 }
 
-float FPhysicsSceneBullet::GetMass(FPhysicsBodyHandle Body) const { return Bullet.GetMass(Body.Id); }
+float FPhysicsSceneBullet::GetMass(FPhysicsBodyHandle Body) const
+{
+    return Bullet.GetMass(Body.Id);
+}
 
 void FPhysicsSceneBullet::SetMassOverrideInKg(FPhysicsBodyHandle Body, float MassKg, bool bOverride)
 {
     Bullet.SetMass(Body.Id, bOverride ? MassKg : 0.f);
 }
 
-float FPhysicsSceneBullet::GetLinearDamping(FPhysicsBodyHandle Body) const { return Bullet.GetLinearDamping(Body.Id); }
+float FPhysicsSceneBullet::GetLinearDamping(FPhysicsBodyHandle Body) const
+{
+    return Bullet.GetLinearDamping(Body.Id);
+}
 
 float FPhysicsSceneBullet::GetAngularDamping(FPhysicsBodyHandle Body) const
 {
@@ -1142,15 +1168,13 @@ void FPhysicsSceneBullet::AddImpulse(FPhysicsBodyHandle Body, const FVector& Imp
     Bullet.Wake(Body.Id);
 }
 
-void FPhysicsSceneBullet::AddImpulseAtLocation(FPhysicsBodyHandle Body, const FVector& Impulse,
-                                               const FVector& Location)
+void FPhysicsSceneBullet::AddImpulseAtLocation(FPhysicsBodyHandle Body, const FVector& Impulse, const FVector& Location)
 {
     Bullet.AddImpulseAtLocation(Body.Id, ToBt(Impulse), ToBt(Location));
     Bullet.Wake(Body.Id);
 }
 
-void FPhysicsSceneBullet::AddAngularImpulseInRadians(FPhysicsBodyHandle Body, const FVector& Impulse,
-                                                     bool bVelChange)
+void FPhysicsSceneBullet::AddAngularImpulseInRadians(FPhysicsBodyHandle Body, const FVector& Impulse, bool bVelChange)
 {
     Bullet.AddAngularImpulse(Body.Id, ToBt(Impulse), bVelChange);
     Bullet.Wake(Body.Id);
@@ -1193,8 +1217,8 @@ bool RadialPush(const FVector& P, const FVector& Origin, float Radius, float Str
 }
 } // namespace
 
-void FPhysicsSceneBullet::AddRadialImpulse(FPhysicsBodyHandle Body, const FVector& Origin, float Radius,
-                                           float Strength, ERadialImpulseFalloff Falloff, bool bVelChange)
+void FPhysicsSceneBullet::AddRadialImpulse(FPhysicsBodyHandle Body, const FVector& Origin, float Radius, float Strength,
+                                           ERadialImpulseFalloff Falloff, bool bVelChange)
 {
     FVector Push;
     if (Bullet.IsSimulating(Body.Id) &&
@@ -1215,20 +1239,35 @@ void FPhysicsSceneBullet::AddRadialForce(FPhysicsBodyHandle Body, const FVector&
     }
 }
 
-bool FPhysicsSceneBullet::IsGravityEnabled(FPhysicsBodyHandle Body) const { return Bullet.IsGravityEnabled(Body.Id); }
+bool FPhysicsSceneBullet::IsGravityEnabled(FPhysicsBodyHandle Body) const
+{
+    return Bullet.IsGravityEnabled(Body.Id);
+}
 
 void FPhysicsSceneBullet::SetEnableGravity(FPhysicsBodyHandle Body, bool bEnable)
 {
     Bullet.SetGravityEnabled(Body.Id, bEnable);
 }
 
-void FPhysicsSceneBullet::WakeBody(FPhysicsBodyHandle Body) { Bullet.Wake(Body.Id); }
+void FPhysicsSceneBullet::WakeBody(FPhysicsBodyHandle Body)
+{
+    Bullet.Wake(Body.Id);
+}
 
-void FPhysicsSceneBullet::PutBodyToSleep(FPhysicsBodyHandle Body) { Bullet.Sleep(Body.Id); }
+void FPhysicsSceneBullet::PutBodyToSleep(FPhysicsBodyHandle Body)
+{
+    Bullet.Sleep(Body.Id);
+}
 
-bool FPhysicsSceneBullet::IsBodyAwake(FPhysicsBodyHandle Body) const { return Bullet.IsAwake(Body.Id); }
+bool FPhysicsSceneBullet::IsBodyAwake(FPhysicsBodyHandle Body) const
+{
+    return Bullet.IsAwake(Body.Id);
+}
 
-bool FPhysicsSceneBullet::IsBodyAtRest(FPhysicsBodyHandle Body) const { return Bullet.IsAtRest(Body.Id); }
+bool FPhysicsSceneBullet::IsBodyAtRest(FPhysicsBodyHandle Body) const
+{
+    return Bullet.IsAtRest(Body.Id);
+}
 
 void FPhysicsSceneBullet::SetMaxDepenetrationVelocity(FPhysicsBodyHandle Body, float MaxVelocity)
 {
@@ -1240,7 +1279,10 @@ float FPhysicsSceneBullet::GetMaxDepenetrationVelocity(FPhysicsBodyHandle Body) 
     return Bullet.GetMaxDepenetrationVelocity(Body.Id);
 }
 
-void FPhysicsSceneBullet::SetUseCCD(FPhysicsBodyHandle Body, bool bUseCCD) { Bullet.SetCCD(Body.Id, bUseCCD); }
+void FPhysicsSceneBullet::SetUseCCD(FPhysicsBodyHandle Body, bool bUseCCD)
+{
+    Bullet.SetCCD(Body.Id, bUseCCD);
+}
 
 FTransform FPhysicsSceneBullet::GetBodyTransform(FPhysicsBodyHandle Body) const
 {
@@ -1259,8 +1301,7 @@ FTransform FPhysicsSceneBullet::GetBodyTransform(FPhysicsBodyHandle Body) const
     return ToF(Bullet.GetTransform(Body.Id), Scale);
 }
 
-void FPhysicsSceneBullet::SetBodyTransform(FPhysicsBodyHandle Body, const FTransform& Transform,
-                                           ETeleportType Teleport)
+void FPhysicsSceneBullet::SetBodyTransform(FPhysicsBodyHandle Body, const FTransform& Transform, ETeleportType Teleport)
 {
     Bullet.SetTransform(Body.Id, ToBt(Transform));
     if (Teleport == ETeleportType::ResetPhysics)

@@ -171,7 +171,10 @@ const FBodyRow* FindBodyRow(const char* Bone)
     return nullptr;
 }
 
-FVector BonePosition(const FBoneRow& Row) { return FVector(Row.X, Row.Y, Row.Z); }
+FVector BonePosition(const FBoneRow& Row)
+{
+    return FVector(Row.X, Row.Y, Row.Z);
+}
 
 bool IsRightSide(const char* Name)
 {
@@ -206,7 +209,8 @@ void AppendCapsuleSurface(USkeletalMesh& Mesh, const FBodyRow& Row, uint16_t Bon
     constexpr int Segments = 8;
     constexpr int Rings = 6; // latitude rings between the poles
     const uint32_t Base = static_cast<uint32_t>(Mesh.Positions.size());
-    auto AddVertex = [&](const FVector& LocalPos, const FVector& LocalNormal) {
+    auto AddVertex = [&](const FVector& LocalPos, const FVector& LocalNormal)
+    {
         const FVector P = Centre + Q.RotateVector(LocalPos);
         const FVector N = Q.RotateVector(LocalNormal);
         Mesh.Positions.push_back(FVector3f(P));
@@ -311,8 +315,10 @@ UPhysicsAsset* FProceduralHumanoid::CreatePhysicsAsset(UObject* Outer, FName Nam
         Joint.ParentBone = FName(Row.Parent);
         Joint.FrameInChild = FTransform(FQuat(FMatrix(X, Y, Z, FVector::ZeroVector)));
         const bool bMirror = IsRightSide(Row.Child);
-        Joint.AngularLower = FVector(bMirror ? -Row.TwistHi : Row.TwistLo, bMirror ? -Row.SideHi : Row.SideLo, Row.BendLo);
-        Joint.AngularUpper = FVector(bMirror ? -Row.TwistLo : Row.TwistHi, bMirror ? -Row.SideLo : Row.SideHi, Row.BendHi);
+        Joint.AngularLower =
+            FVector(bMirror ? -Row.TwistHi : Row.TwistLo, bMirror ? -Row.SideHi : Row.SideLo, Row.BendLo);
+        Joint.AngularUpper =
+            FVector(bMirror ? -Row.TwistLo : Row.TwistHi, bMirror ? -Row.SideLo : Row.SideHi, Row.BendHi);
         Asset->Constraints.push_back(Joint);
     }
     return Asset;

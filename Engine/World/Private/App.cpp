@@ -19,16 +19,55 @@ FAppState& State()
 }
 } // namespace
 
-double FApp::GetDeltaTime() { return State().DeltaTime; }
-double FApp::GetCurrentTime() { return State().CurrentTime; }
-bool FApp::UseFixedTimeStep() { return State().bFixed; }
-double FApp::GetFixedDeltaTime() { return State().FixedDelta; }
-bool FApp::IsHeadless() { return State().bHeadless; }
-bool FApp::IsUnattended() { return State().bUnattended; }
-void FApp::SetDeltaTime(double Seconds) { State().DeltaTime = Seconds; }
-void FApp::SetCurrentTime(double Seconds) { State().CurrentTime = Seconds; }
-void FApp::SetUseFixedTimeStep(bool bFixed) { State().bFixed = bFixed; }
-void FApp::SetFixedDeltaTime(double Seconds) { State().FixedDelta = Seconds; }
-void FApp::SetHeadless(bool bHeadless) { State().bHeadless = bHeadless; }
-void FApp::SetUnattended(bool bUnattended) { State().bUnattended = bUnattended; }
-void FApp::ResetForTests() { State() = FAppState(); }
+double FApp::GetDeltaTime()
+{
+    return State().DeltaTime;
+}
+double FApp::GetCurrentTime()
+{
+    return State().CurrentTime;
+}
+bool FApp::UseFixedTimeStep()
+{
+    return State().bFixed;
+}
+double FApp::GetFixedDeltaTime()
+{
+    return State().FixedDelta;
+}
+bool FApp::IsHeadless()
+{
+    return State().bHeadless;
+}
+bool FApp::IsUnattended()
+{
+    return State().bUnattended;
+}
+void FApp::SetDeltaTime(double Seconds)
+{
+    State().DeltaTime = Seconds;
+}
+void FApp::SetCurrentTime(double Seconds)
+{
+    State().CurrentTime = Seconds;
+}
+void FApp::SetUseFixedTimeStep(bool bFixed)
+{
+    State().bFixed = bFixed;
+}
+void FApp::SetFixedDeltaTime(double Seconds)
+{
+    State().FixedDelta = Seconds;
+}
+void FApp::SetHeadless(bool bHeadless)
+{
+    State().bHeadless = bHeadless;
+}
+void FApp::SetUnattended(bool bUnattended)
+{
+    State().bUnattended = bUnattended;
+}
+void FApp::ResetForTests()
+{
+    State() = FAppState();
+}

@@ -82,9 +82,8 @@ void FBasicShapes::BuildCube(UStaticMesh& Mesh)
         FVector3f N, U, V;
     };
     const FFace Faces[6] = {
-        {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}},  {{-1, 0, 0}, {0, -1, 0}, {0, 0, 1}},
-        {{0, 1, 0}, {0, 0, 1}, {1, 0, 0}},  {{0, -1, 0}, {0, 0, -1}, {1, 0, 0}},
-        {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}},  {{0, 0, -1}, {-1, 0, 0}, {0, 1, 0}},
+        {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}},   {{-1, 0, 0}, {0, -1, 0}, {0, 0, 1}}, {{0, 1, 0}, {0, 0, 1}, {1, 0, 0}},
+        {{0, -1, 0}, {0, 0, -1}, {1, 0, 0}}, {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}},   {{0, 0, -1}, {-1, 0, 0}, {0, 1, 0}},
     };
     const float Corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
     for (const FFace& F : Faces)
@@ -113,7 +112,7 @@ void FBasicShapes::BuildSphere(UStaticMesh& Mesh, int Segments, int Rings)
 {
     Reset(Mesh);
     Segments = Segments < 4 ? 4 : Segments - Segments % 4; // multiples of 4 reach +-X and +-Y
-    Rings = Rings < 2 ? 2 : Rings - Rings % 2;               // even: a ring on the equator
+    Rings = Rings < 2 ? 2 : Rings - Rings % 2;             // even: a ring on the equator
     for (int Ri = 0; Ri <= Rings; ++Ri)
     {
         const double Theta = FMath::PI * Ri / Rings;
@@ -122,8 +121,8 @@ void FBasicShapes::BuildSphere(UStaticMesh& Mesh, int Segments, int Rings)
         for (int S = 0; S <= Segments; ++S)
         {
             const double Phi = 2.0 * FMath::PI * S / Segments;
-            const FVector3f N(static_cast<float>(SinT * Snap(std::cos(Phi))), static_cast<float>(SinT * Snap(std::sin(Phi))),
-                              static_cast<float>(CosT));
+            const FVector3f N(static_cast<float>(SinT * Snap(std::cos(Phi))),
+                              static_cast<float>(SinT * Snap(std::sin(Phi))), static_cast<float>(CosT));
             AddVertex(Mesh, N * R, N, FVector2f(static_cast<float>(S) / Segments, static_cast<float>(Ri) / Rings));
         }
     }
@@ -218,16 +217,17 @@ void FBasicShapes::BuildCone(UStaticMesh& Mesh, int Segments)
         const double Phi0 = 2.0 * FMath::PI * S / Segments;
         const double Phi1 = 2.0 * FMath::PI * (S + 1) / Segments;
         const double PhiMid = 0.5 * (Phi0 + Phi1);
-        auto SideNormal = [&](double Phi) {
+        auto SideNormal = [&](double Phi)
+        {
             const FVector3f Radial = Ring(Phi, 1.f, 0.f);
             return FVector3f(Radial.X * 100.f / SlantLen, Radial.Y * 100.f / SlantLen, R / SlantLen);
         };
         const uint32_t Apex = AddVertex(Mesh, FVector3f(0.f, 0.f, R), SideNormal(PhiMid),
                                         FVector2f(static_cast<float>(PhiMid / (2.0 * FMath::PI)), 0.f));
-        const uint32_t B0 = AddVertex(Mesh, Ring(Phi0, R, -R), SideNormal(Phi0),
-                                      FVector2f(static_cast<float>(S) / Segments, 1.f));
-        const uint32_t B1 = AddVertex(Mesh, Ring(Phi1, R, -R), SideNormal(Phi1),
-                                      FVector2f(static_cast<float>(S + 1) / Segments, 1.f));
+        const uint32_t B0 =
+            AddVertex(Mesh, Ring(Phi0, R, -R), SideNormal(Phi0), FVector2f(static_cast<float>(S) / Segments, 1.f));
+        const uint32_t B1 =
+            AddVertex(Mesh, Ring(Phi1, R, -R), SideNormal(Phi1), FVector2f(static_cast<float>(S + 1) / Segments, 1.f));
         AddTriangle(Mesh, Apex, B0, B1);
         Hull.VertexData.push_back(Ring(Phi0, R, -R).ToDouble());
     }
@@ -277,7 +277,8 @@ void FBasicShapes::Register()
     {
         Material->SetVectorParameterDefault("Color", FLinearColor(1.f, 1.f, 1.f, 1.f));
     }
-    auto Make = [Material](std::string_view Path, void (*Build)(UStaticMesh&)) {
+    auto Make = [Material](std::string_view Path, void (*Build)(UStaticMesh&))
+    {
         if (UStaticMesh* Mesh = FAssetRegistry::CreateAsset<UStaticMesh>(Path))
         {
             Mesh->StaticMaterials.push_back(FMeshMaterialSlot{Material, FName("Material")});

@@ -6,8 +6,8 @@
 #include "Core/StringUtil.h"
 
 #include <cctype>
-#include <cxxabi.h>
 #include <cstdlib>
+#include <cxxabi.h>
 #include <memory>
 #include <mutex>
 #include <string>

@@ -166,8 +166,7 @@ bool UEngine::LoadMap(const FMapData& Map, const FURL& URL, std::string& OutErro
     TearDownWorld(EEndPlayReason::LevelTransition);
 
     std::unique_ptr<UObject> Made = FObjectInternals::Construct(StaticClass<UWorld>(), nullptr,
-                                                                FName(ShortName(Map.PackagePath)),
-                                                                EObjectFlags::None);
+                                                                FName(ShortName(Map.PackagePath)), EObjectFlags::None);
     World.reset(static_cast<UWorld*>(Made.release()));
     World->WorldType = EWorldType::Game;
     if (Map.bHasGravityZ)

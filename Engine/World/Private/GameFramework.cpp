@@ -100,7 +100,8 @@ APawn* AGameModeBase::SpawnDefaultPawnFor(AController* NewPlayer, AActor* StartS
     FTransform SpawnTransform = FTransform::Identity;
     if (StartSpot)
     {
-        SpawnTransform = FTransform(FRotator(0.0, StartSpot->GetActorRotation().Yaw, 0.0), StartSpot->GetActorLocation());
+        SpawnTransform =
+            FTransform(FRotator(0.0, StartSpot->GetActorRotation().Yaw, 0.0), StartSpot->GetActorLocation());
     }
     return SpawnDefaultPawnAtTransform(NewPlayer, SpawnTransform);
 }

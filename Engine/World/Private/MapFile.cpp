@@ -36,7 +36,8 @@ std::vector<std::string> SplitComponents(std::string_view Path)
     while (Start <= Path.size())
     {
         const size_t Slash = Path.find('/', Start);
-        Parts.emplace_back(Path.substr(Start, Slash == std::string_view::npos ? std::string_view::npos : Slash - Start));
+        Parts.emplace_back(
+            Path.substr(Start, Slash == std::string_view::npos ? std::string_view::npos : Slash - Start));
         if (Slash == std::string_view::npos)
         {
             break;

@@ -30,12 +30,30 @@ template <class V> void SetIn(std::vector<std::pair<FName, V>>& List, FName Name
 }
 } // namespace
 
-const float* FMaterialParameterSet::FindScalar(FName Name) const { return FindIn(Scalars, Name); }
-const FLinearColor* FMaterialParameterSet::FindVector(FName Name) const { return FindIn(Vectors, Name); }
-UTexture* const* FMaterialParameterSet::FindTexture(FName Name) const { return FindIn(Textures, Name); }
-void FMaterialParameterSet::SetScalar(FName Name, float Value) { SetIn(Scalars, Name, Value); }
-void FMaterialParameterSet::SetVector(FName Name, const FLinearColor& Value) { SetIn(Vectors, Name, Value); }
-void FMaterialParameterSet::SetTexture(FName Name, UTexture* Value) { SetIn(Textures, Name, Value); }
+const float* FMaterialParameterSet::FindScalar(FName Name) const
+{
+    return FindIn(Scalars, Name);
+}
+const FLinearColor* FMaterialParameterSet::FindVector(FName Name) const
+{
+    return FindIn(Vectors, Name);
+}
+UTexture* const* FMaterialParameterSet::FindTexture(FName Name) const
+{
+    return FindIn(Textures, Name);
+}
+void FMaterialParameterSet::SetScalar(FName Name, float Value)
+{
+    SetIn(Scalars, Name, Value);
+}
+void FMaterialParameterSet::SetVector(FName Name, const FLinearColor& Value)
+{
+    SetIn(Vectors, Name, Value);
+}
+void FMaterialParameterSet::SetTexture(FName Name, UTexture* Value)
+{
+    SetIn(Textures, Name, Value);
+}
 void FMaterialParameterSet::Clear()
 {
     Scalars.clear();

@@ -198,7 +198,8 @@ FTransform UStaticMeshComponent::GetSocketTransform(FName InSocketName, ERelativ
     switch (Space)
     {
     case RTS_Component:
-    case RTS_ParentBoneSpace: return Local;
+    case RTS_ParentBoneSpace:
+        return Local;
     case RTS_Actor:
         if (const AActor* Actor = GetOwner())
         {
@@ -206,7 +207,8 @@ FTransform UStaticMeshComponent::GetSocketTransform(FName InSocketName, ERelativ
         }
         return Local * GetComponentTransform();
     case RTS_World:
-    default: return Local * GetComponentTransform();
+    default:
+        return Local * GetComponentTransform();
     }
 }
 
@@ -264,7 +266,8 @@ bool UInstancedStaticMeshComponent::RemoveInstance(int32_t InstanceIndex)
     InstanceTransforms.erase(InstanceTransforms.begin() + InstanceIndex);
     if (NumCustomDataFloats > 0)
     {
-        const auto First = PerInstanceSMCustomData.begin() + static_cast<std::ptrdiff_t>(InstanceIndex) * NumCustomDataFloats;
+        const auto First =
+            PerInstanceSMCustomData.begin() + static_cast<std::ptrdiff_t>(InstanceIndex) * NumCustomDataFloats;
         PerInstanceSMCustomData.erase(First, First + NumCustomDataFloats);
     }
     MarkShapeDirty();

@@ -232,7 +232,8 @@ UObject* GetTransientPackage()
 
 UObject* FObjectInternals::GetAssetPackage()
 {
-    static UObject* Package = [] {
+    static UObject* Package = []
+    {
         GConstructContext = FConstructContext();
         GConstructContext.bActive = true;
         GConstructContext.Name = FName("Assets");
@@ -258,7 +259,8 @@ void FObjectInternals::ResetTransientPackage()
 
 FName FObjectInternals::MakeUniqueObjectName(UObject* Outer, const UClass* Class, FName Requested)
 {
-    auto IsTaken = [Outer](FName N) {
+    auto IsTaken = [Outer](FName N)
+    {
         if (!Outer)
         {
             return false;
@@ -368,8 +370,8 @@ UObject* StaticConstructObject(UClass* Class, UObject* Outer, FName Name, EObjec
     }
     UObject* EffectiveOuter = Outer ? Outer : GetTransientPackage();
     const FName UniqueName = FObjectInternals::MakeUniqueObjectName(EffectiveOuter, Class, Name);
-    UObject* Object = FObjectInternals::Adopt(EffectiveOuter,
-                                              FObjectInternals::Construct(Class, EffectiveOuter, UniqueName, Flags));
+    UObject* Object =
+        FObjectInternals::Adopt(EffectiveOuter, FObjectInternals::Construct(Class, EffectiveOuter, UniqueName, Flags));
     if (Object)
     {
         Object->PostInitProperties();

@@ -62,8 +62,8 @@ template <class T> bool ReadInteger(const FJson& J, T& Out, std::string& OutErro
 
 // Reads N numbers from an array or from an object with the given member names (missing members
 // take Defaults).
-bool ReadComponents(const FJson& J, const char* const* Names, int N, const double* Defaults, double* Out,
-                    int MinArray, std::string& OutError, const char* What)
+bool ReadComponents(const FJson& J, const char* const* Names, int N, const double* Defaults, double* Out, int MinArray,
+                    std::string& OutError, const char* What)
 {
     if (J.is_array())
     {
@@ -128,22 +128,38 @@ const char* GetPropertyTypeName(EPropertyType Type)
 {
     switch (Type)
     {
-    case EPropertyType::Bool: return "bool";
-    case EPropertyType::Int: return "int";
-    case EPropertyType::Float: return "float";
-    case EPropertyType::String: return "string";
-    case EPropertyType::Name: return "name";
-    case EPropertyType::Vector: return "vector";
-    case EPropertyType::Vector2D: return "vector2d";
-    case EPropertyType::Rotator: return "rotator";
-    case EPropertyType::Transform: return "transform";
-    case EPropertyType::LinearColor: return "linear colour";
-    case EPropertyType::Color: return "colour";
-    case EPropertyType::Enum: return "enum";
-    case EPropertyType::Object: return "object";
-    case EPropertyType::Class: return "class";
-    case EPropertyType::SoftObjectPath: return "soft object path";
-    case EPropertyType::Array: return "array";
+    case EPropertyType::Bool:
+        return "bool";
+    case EPropertyType::Int:
+        return "int";
+    case EPropertyType::Float:
+        return "float";
+    case EPropertyType::String:
+        return "string";
+    case EPropertyType::Name:
+        return "name";
+    case EPropertyType::Vector:
+        return "vector";
+    case EPropertyType::Vector2D:
+        return "vector2d";
+    case EPropertyType::Rotator:
+        return "rotator";
+    case EPropertyType::Transform:
+        return "transform";
+    case EPropertyType::LinearColor:
+        return "linear colour";
+    case EPropertyType::Color:
+        return "colour";
+    case EPropertyType::Enum:
+        return "enum";
+    case EPropertyType::Object:
+        return "object";
+    case EPropertyType::Class:
+        return "class";
+    case EPropertyType::SoftObjectPath:
+        return "soft object path";
+    case EPropertyType::Array:
+        return "array";
     }
     return "unknown";
 }
@@ -267,10 +283,22 @@ bool ReadPropertyValue(const FJson& J, bool& Out, std::string& OutError)
     OutError = "expected true or false";
     return false;
 }
-bool ReadPropertyValue(const FJson& J, int32_t& Out, std::string& OutError) { return ReadInteger(J, Out, OutError); }
-bool ReadPropertyValue(const FJson& J, int64_t& Out, std::string& OutError) { return ReadInteger(J, Out, OutError); }
-bool ReadPropertyValue(const FJson& J, uint8_t& Out, std::string& OutError) { return ReadInteger(J, Out, OutError); }
-bool ReadPropertyValue(const FJson& J, uint32_t& Out, std::string& OutError) { return ReadInteger(J, Out, OutError); }
+bool ReadPropertyValue(const FJson& J, int32_t& Out, std::string& OutError)
+{
+    return ReadInteger(J, Out, OutError);
+}
+bool ReadPropertyValue(const FJson& J, int64_t& Out, std::string& OutError)
+{
+    return ReadInteger(J, Out, OutError);
+}
+bool ReadPropertyValue(const FJson& J, uint8_t& Out, std::string& OutError)
+{
+    return ReadInteger(J, Out, OutError);
+}
+bool ReadPropertyValue(const FJson& J, uint32_t& Out, std::string& OutError)
+{
+    return ReadInteger(J, Out, OutError);
+}
 bool ReadPropertyValue(const FJson& J, float& Out, std::string& OutError)
 {
     double D = 0.0;
@@ -281,7 +309,10 @@ bool ReadPropertyValue(const FJson& J, float& Out, std::string& OutError)
     Out = static_cast<float>(D);
     return true;
 }
-bool ReadPropertyValue(const FJson& J, double& Out, std::string& OutError) { return ReadNumber(J, Out, OutError); }
+bool ReadPropertyValue(const FJson& J, double& Out, std::string& OutError)
+{
+    return ReadNumber(J, Out, OutError);
+}
 bool ReadPropertyValue(const FJson& J, std::string& Out, std::string& OutError)
 {
     if (!J.is_string())
@@ -424,18 +455,54 @@ bool ReadPropertyValue(const FJson& J, FSoftObjectPath& Out, std::string& OutErr
     return true;
 }
 
-FJson WritePropertyValue(bool V) { return V; }
-FJson WritePropertyValue(int32_t V) { return V; }
-FJson WritePropertyValue(int64_t V) { return V; }
-FJson WritePropertyValue(uint8_t V) { return V; }
-FJson WritePropertyValue(uint32_t V) { return V; }
-FJson WritePropertyValue(float V) { return static_cast<double>(V); }
-FJson WritePropertyValue(double V) { return V; }
-FJson WritePropertyValue(const std::string& V) { return V; }
-FJson WritePropertyValue(const FName& V) { return V.IsNone() ? std::string() : V.ToString(); }
-FJson WritePropertyValue(const FVector& V) { return FJson::array({V.X, V.Y, V.Z}); }
-FJson WritePropertyValue(const FVector2D& V) { return FJson::array({V.X, V.Y}); }
-FJson WritePropertyValue(const FRotator& V) { return FJson::array({V.Pitch, V.Yaw, V.Roll}); }
+FJson WritePropertyValue(bool V)
+{
+    return V;
+}
+FJson WritePropertyValue(int32_t V)
+{
+    return V;
+}
+FJson WritePropertyValue(int64_t V)
+{
+    return V;
+}
+FJson WritePropertyValue(uint8_t V)
+{
+    return V;
+}
+FJson WritePropertyValue(uint32_t V)
+{
+    return V;
+}
+FJson WritePropertyValue(float V)
+{
+    return static_cast<double>(V);
+}
+FJson WritePropertyValue(double V)
+{
+    return V;
+}
+FJson WritePropertyValue(const std::string& V)
+{
+    return V;
+}
+FJson WritePropertyValue(const FName& V)
+{
+    return V.IsNone() ? std::string() : V.ToString();
+}
+FJson WritePropertyValue(const FVector& V)
+{
+    return FJson::array({V.X, V.Y, V.Z});
+}
+FJson WritePropertyValue(const FVector2D& V)
+{
+    return FJson::array({V.X, V.Y});
+}
+FJson WritePropertyValue(const FRotator& V)
+{
+    return FJson::array({V.Pitch, V.Yaw, V.Roll});
+}
 FJson WritePropertyValue(const FTransform& V)
 {
     FJson J = FJson::object();
@@ -446,8 +513,14 @@ FJson WritePropertyValue(const FTransform& V)
 }
 FJson WritePropertyValue(const FLinearColor& V)
 {
-    return FJson::array({static_cast<double>(V.R), static_cast<double>(V.G), static_cast<double>(V.B),
-                         static_cast<double>(V.A)});
+    return FJson::array(
+        {static_cast<double>(V.R), static_cast<double>(V.G), static_cast<double>(V.B), static_cast<double>(V.A)});
 }
-FJson WritePropertyValue(const FColor& V) { return FJson::array({V.R, V.G, V.B, V.A}); }
-FJson WritePropertyValue(const FSoftObjectPath& V) { return V.Path; }
+FJson WritePropertyValue(const FColor& V)
+{
+    return FJson::array({V.R, V.G, V.B, V.A});
+}
+FJson WritePropertyValue(const FSoftObjectPath& V)
+{
+    return V.Path;
+}

@@ -182,8 +182,8 @@ void USceneComponent::SetRelativeLocationAndRotation(const FVector& NewLocation,
     SetRelativeInternal(NewLocation, NewRotation, RelativeScale3D, Teleport);
 }
 
-void USceneComponent::SetRelativeLocationAndRotation(const FVector& NewLocation, const FQuat& NewRotation,
-                                                     bool bSweep, FHitResult* OutHit, ETeleportType Teleport)
+void USceneComponent::SetRelativeLocationAndRotation(const FVector& NewLocation, const FQuat& NewRotation, bool bSweep,
+                                                     FHitResult* OutHit, ETeleportType Teleport)
 {
     SetRelativeLocationAndRotation(NewLocation, NewRotation.Rotator(), bSweep, OutHit, Teleport);
 }
@@ -379,21 +379,36 @@ bool USceneComponent::AttachToComponent(USceneComponent* Parent, const FAttachme
     FVector NewScale = RelativeScale3D;
     switch (Rules.LocationRule)
     {
-    case EAttachmentRule::KeepRelative: break;
-    case EAttachmentRule::KeepWorld: NewLocation = KeptWorld.GetTranslation(); break;
-    case EAttachmentRule::SnapToTarget: NewLocation = FVector::ZeroVector; break;
+    case EAttachmentRule::KeepRelative:
+        break;
+    case EAttachmentRule::KeepWorld:
+        NewLocation = KeptWorld.GetTranslation();
+        break;
+    case EAttachmentRule::SnapToTarget:
+        NewLocation = FVector::ZeroVector;
+        break;
     }
     switch (Rules.RotationRule)
     {
-    case EAttachmentRule::KeepRelative: break;
-    case EAttachmentRule::KeepWorld: NewRotation = KeptWorld.Rotator(); break;
-    case EAttachmentRule::SnapToTarget: NewRotation = FRotator(0.0, 0.0, 0.0); break;
+    case EAttachmentRule::KeepRelative:
+        break;
+    case EAttachmentRule::KeepWorld:
+        NewRotation = KeptWorld.Rotator();
+        break;
+    case EAttachmentRule::SnapToTarget:
+        NewRotation = FRotator(0.0, 0.0, 0.0);
+        break;
     }
     switch (Rules.ScaleRule)
     {
-    case EAttachmentRule::KeepRelative: break;
-    case EAttachmentRule::KeepWorld: NewScale = KeptWorld.GetScale3D(); break;
-    case EAttachmentRule::SnapToTarget: NewScale = FVector::OneVector; break;
+    case EAttachmentRule::KeepRelative:
+        break;
+    case EAttachmentRule::KeepWorld:
+        NewScale = KeptWorld.GetScale3D();
+        break;
+    case EAttachmentRule::SnapToTarget:
+        NewScale = FVector::OneVector;
+        break;
     }
     SetRelativeInternal(NewLocation, NewRotation, NewScale, ETeleportType::TeleportPhysics);
     return true;
@@ -482,16 +497,19 @@ FTransform USceneComponent::GetSocketTransform(FName InSocketName, ERelativeTran
     (void)InSocketName;
     switch (Space)
     {
-    case RTS_Component: return FTransform::Identity;
+    case RTS_Component:
+        return FTransform::Identity;
     case RTS_Actor:
         if (const AActor* Actor = GetOwner())
         {
             return ComponentToWorld.GetRelativeTransform(Actor->GetActorTransform());
         }
         return ComponentToWorld;
-    case RTS_ParentBoneSpace: return GetRelativeTransform();
+    case RTS_ParentBoneSpace:
+        return GetRelativeTransform();
     case RTS_World:
-    default: return ComponentToWorld;
+    default:
+        return ComponentToWorld;
     }
 }
 

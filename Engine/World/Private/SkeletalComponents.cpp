@@ -26,8 +26,8 @@ void USkinnedMeshComponent::SetSkeletalMesh(USkeletalMesh* NewMesh, bool bReinit
 
 void USkinnedMeshComponent::ResetToRefPose()
 {
-    ComponentSpaceTransforms = SkeletalMesh ? SkeletalMesh->GetRefSkeleton().ComputeComponentSpaceRefPose()
-                                            : std::vector<FTransform>();
+    ComponentSpaceTransforms =
+        SkeletalMesh ? SkeletalMesh->GetRefSkeleton().ComputeComponentSpaceRefPose() : std::vector<FTransform>();
     OnPoseChanged();
 }
 
@@ -170,8 +170,8 @@ FTransform USkinnedMeshComponent::GetSocketTransform(FName InSocketName, ERelati
     {
         ComponentSpace = ComponentSpaceTransforms[Bone];
         const int32_t Parent = SkeletalMesh->GetRefSkeleton().GetParentIndex(Bone);
-        ParentBoneSpace = Parent >= 0 ? ComponentSpace.GetRelativeTransform(ComponentSpaceTransforms[Parent])
-                                      : ComponentSpace;
+        ParentBoneSpace =
+            Parent >= 0 ? ComponentSpace.GetRelativeTransform(ComponentSpaceTransforms[Parent]) : ComponentSpace;
     }
     else
     {
@@ -179,8 +179,10 @@ FTransform USkinnedMeshComponent::GetSocketTransform(FName InSocketName, ERelati
     }
     switch (Space)
     {
-    case RTS_Component: return ComponentSpace;
-    case RTS_ParentBoneSpace: return ParentBoneSpace;
+    case RTS_Component:
+        return ComponentSpace;
+    case RTS_ParentBoneSpace:
+        return ParentBoneSpace;
     case RTS_Actor:
         if (const AActor* Actor = GetOwner())
         {
@@ -188,7 +190,8 @@ FTransform USkinnedMeshComponent::GetSocketTransform(FName InSocketName, ERelati
         }
         return ComponentSpace * GetComponentTransform();
     case RTS_World:
-    default: return ComponentSpace * GetComponentTransform();
+    default:
+        return ComponentSpace * GetComponentTransform();
     }
 }
 

@@ -21,7 +21,8 @@ std::vector<std::string_view> SplitOptions(std::string_view Options)
     while (Start <= Options.size())
     {
         const size_t Q = Options.find('?', Start);
-        const std::string_view Part = Options.substr(Start, Q == std::string_view::npos ? std::string_view::npos : Q - Start);
+        const std::string_view Part =
+            Options.substr(Start, Q == std::string_view::npos ? std::string_view::npos : Q - Start);
         if (!Part.empty())
         {
             Out.push_back(Part);

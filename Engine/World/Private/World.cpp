@@ -237,8 +237,8 @@ bool UWorld::EncroachesBlockingGeometry(const UClass* Class, const FTransform& T
     FCollisionQueryParams Params;
     FCollisionResponseParams Response(Root->GetCollisionResponseToChannels());
     return PhysicsScene->OverlapBlockingTestByChannel(RootWorld.GetLocation(), RootWorld.GetRotation(),
-                                                      Root->GetCollisionObjectType(),
-                                                      Root->GetCollisionShape(), Params, Response);
+                                                      Root->GetCollisionObjectType(), Root->GetCollisionShape(), Params,
+                                                      Response);
 }
 
 AActor* UWorld::SpawnActorInternal(UClass* Class, const FTransform& Transform, const FActorSpawnParameters& Params)
@@ -355,9 +355,9 @@ FDelegateHandle UWorld::AddOnActorSpawnedHandler(std::function<void(AActor*)> Ha
 
 void UWorld::RemoveOnActorSpawnedHandler(FDelegateHandle Handle)
 {
-    SpawnHandlers.erase(std::remove_if(SpawnHandlers.begin(), SpawnHandlers.end(),
-                                       [&](const auto& P) { return P.first == Handle.Id; }),
-                        SpawnHandlers.end());
+    SpawnHandlers.erase(
+        std::remove_if(SpawnHandlers.begin(), SpawnHandlers.end(), [&](const auto& P) { return P.first == Handle.Id; }),
+        SpawnHandlers.end());
 }
 
 void UWorld::BroadcastActorSpawned(AActor* Actor)
@@ -402,8 +402,8 @@ APlayerController* UWorld::GetFirstPlayerController() const
 
 void UWorld::AddPlayerController(APlayerController* Controller)
 {
-    if (Controller && std::find(PlayerControllers.begin(), PlayerControllers.end(), Controller) ==
-                          PlayerControllers.end())
+    if (Controller &&
+        std::find(PlayerControllers.begin(), PlayerControllers.end(), Controller) == PlayerControllers.end())
     {
         PlayerControllers.push_back(Controller);
     }

@@ -31,15 +31,17 @@ UBlastMesh* MakeCrate(int32_t Chunks, int32_t Seed = 7)
 
 UBlastMeshComponent* SpawnBreakable(FPhysicsTestWorld& W, UBlastMesh* Mesh, const FVector& Location)
 {
-    return W.Spawn<UBlastMeshComponent>(FTransform(Location), [&](UBlastMeshComponent& C) {
-        C.SetCollisionObjectType(ECC_PhysicsBody);
-        C.SetCollisionResponseToAllChannels(ECR_Ignore);
-        C.SetCollisionResponseToChannel(ECC_WorldStatic, ECR_Block);
-        C.SetCollisionResponseToChannel(ECC_WorldDynamic, ECR_Block);
-        C.SetCollisionResponseToChannel(ECC_Visibility, ECR_Block);
-        C.SetCollisionEnabled(ECollisionEnabled::QueryAndPhysics);
-        C.SetBlastMesh(Mesh);
-    });
+    return W.Spawn<UBlastMeshComponent>(FTransform(Location),
+                                        [&](UBlastMeshComponent& C)
+                                        {
+                                            C.SetCollisionObjectType(ECC_PhysicsBody);
+                                            C.SetCollisionResponseToAllChannels(ECR_Ignore);
+                                            C.SetCollisionResponseToChannel(ECC_WorldStatic, ECR_Block);
+                                            C.SetCollisionResponseToChannel(ECC_WorldDynamic, ECR_Block);
+                                            C.SetCollisionResponseToChannel(ECC_Visibility, ECR_Block);
+                                            C.SetCollisionEnabled(ECollisionEnabled::QueryAndPhysics);
+                                            C.SetBlastMesh(Mesh);
+                                        });
 }
 } // namespace
 

@@ -13,7 +13,8 @@
 TEST(PhysicsBody, ScaledThrowFollowsTheSamePathSlower)
 {
     const float Dt = 1.f / 90.f;
-    auto Throw = [&](float S, int Frames, int Every) {
+    auto Throw = [&](float S, int Frames, int Every)
+    {
         FPhysicsTestWorld W;
         USphereComponent* Ball = W.SpawnBall({0, 0, 0}, 5.f, true);
         IPhysicsScene& Scene = W.Scene();
@@ -54,9 +55,10 @@ TEST(PhysicsBody, BodyInsideAWallIsPushedOutNoFasterThanTheCap)
         double FastestOut = 0.0;
         double FinalX = 0.0;
     };
-    auto Run = [](float Cap) {
+    auto Run = [](float Cap)
+    {
         FPhysicsTestWorld W;
-        W.SpawnBox({0, 0, 0}, {100, 100, 100}); // the wall's face at X 100
+        W.SpawnBox({0, 0, 0}, {100, 100, 100});                       // the wall's face at X 100
         USphereComponent* Ball = W.SpawnBall({95, 0, 0}, 10.f, true); // 15 cm into it
         const FPhysicsBodyHandle Body = Ball->GetBodyHandle();
         W.Scene().SetEnableGravity(Body, false);
@@ -152,7 +154,7 @@ TEST(PhysicsBody, RadialImpulseAndTeleport)
     Scene.AddRadialImpulse(Near->GetBodyHandle(), {0, 0, 1000}, 200.f, 400.f, RIF_Linear, true);
     Scene.AddRadialImpulse(Far->GetBodyHandle(), {0, 0, 1000}, 200.f, 400.f, RIF_Linear, true);
     EXPECT_NEAR(Scene.GetLinearVelocity(Near->GetBodyHandle()).X, 200.0, 1e-3); // half way out: half strength
-    EXPECT_EQ(Scene.GetLinearVelocity(Far->GetBodyHandle()).Size(), 0.0);        // outside the radius
+    EXPECT_EQ(Scene.GetLinearVelocity(Far->GetBodyHandle()).Size(), 0.0);       // outside the radius
 
     // A teleport keeps the velocity.
     Near->SetWorldLocation({0, 0, 2000}, false, nullptr, ETeleportType::TeleportPhysics);
@@ -218,12 +220,16 @@ TEST(PhysicsBody, CapsulesAndBoxesRestOnEachOther)
         FPhysicsTestWorld W;
         W.SpawnBox({0, 0, -50}, {500, 500, 50});
         W.SpawnBox({300, 0, 45}, {3, 200, 5});
-        auto SpawnCapsule = [&](const FVector& At, bool bSimulate) {
-            return W.Spawn<UCapsuleComponent>(FTransform(C.CapsuleRotation, At), [&](UCapsuleComponent& Shape) {
-                Shape.SetCapsuleSize(5.f, 30.f);
-                Shape.SetCollisionProfileName(bSimulate ? "PhysicsActor" : "BlockAll");
-                Shape.SetSimulatePhysics(bSimulate);
-            });
+        auto SpawnCapsule = [&](const FVector& At, bool bSimulate)
+        {
+            return W.Spawn<UCapsuleComponent>(FTransform(C.CapsuleRotation, At),
+                                              [&](UCapsuleComponent& Shape)
+                                              {
+                                                  Shape.SetCapsuleSize(5.f, 30.f);
+                                                  Shape.SetCollisionProfileName(bSimulate ? "PhysicsActor"
+                                                                                          : "BlockAll");
+                                                  Shape.SetSimulatePhysics(bSimulate);
+                                              });
         };
         const double X = std::string(C.Name) == "across the beam" ? 300.0 : 0.0;
         UPrimitiveComponent* Falling = nullptr;
@@ -236,11 +242,13 @@ TEST(PhysicsBody, CapsulesAndBoxesRestOnEachOther)
             // Rails along Y at x = +-8, 100 cm up so the crate never reaches the floor.
             SpawnCapsule({-8, 0, 100}, false);
             SpawnCapsule({8, 0, 100}, false);
-            Falling = W.Spawn<UBoxComponent>(FTransform(FVector(0, 0, 100 + C.DropZ)), [](UBoxComponent& Shape) {
-                Shape.SetBoxExtent({20, 10, 10});
-                Shape.SetCollisionProfileName("PhysicsActor");
-                Shape.SetSimulatePhysics(true);
-            });
+            Falling = W.Spawn<UBoxComponent>(FTransform(FVector(0, 0, 100 + C.DropZ)),
+                                             [](UBoxComponent& Shape)
+                                             {
+                                                 Shape.SetBoxExtent({20, 10, 10});
+                                                 Shape.SetCollisionProfileName("PhysicsActor");
+                                                 Shape.SetSimulatePhysics(true);
+                                             });
         }
         const double RestZ = C.bCapsuleFalls ? C.RestZ : 100.0 + C.RestZ;
         W.Step(180);

@@ -1,8 +1,8 @@
 #include "PhysicsTestWorld.h"
 
+#include "World/AssetRegistry.h"
 #include "World/InstancedStaticMeshComponent.h"
 #include "World/StaticMesh.h"
-#include "World/AssetRegistry.h"
 
 #include <gtest/gtest.h>
 
@@ -33,10 +33,12 @@ struct FQueryScene
         Wall = W.SpawnBox(FVector(200, 0, 100), FVector(50, 100, 100));
         FarWall = W.SpawnBox(FVector(400, 0, 100), FVector(10, 100, 100));
         Crate = W.SpawnBox(FVector(-100, 0, 50), FVector(10, 10, 10), "BlockAllDynamic");
-        Pawn = W.Spawn<UCapsuleComponent>(FTransform(FVector(0, 300, 92)), [](UCapsuleComponent& C) {
-            C.SetCapsuleSize(38.f, 92.f);
-            C.SetCollisionProfileName("Pawn");
-        });
+        Pawn = W.Spawn<UCapsuleComponent>(FTransform(FVector(0, 300, 92)),
+                                          [](UCapsuleComponent& C)
+                                          {
+                                              C.SetCapsuleSize(38.f, 92.f);
+                                              C.SetCollisionProfileName("Pawn");
+                                          });
     }
 };
 
@@ -62,18 +64,118 @@ TEST(PhysicsQuery, TracesAndSweepsGiveKnownAnswers)
     const FQuat Id = FQuat::Identity;
     const FQuat Lying(FVector(0, 1, 0), FMath::HALF_PI); // capsule axis along X
     const std::vector<FTraceCase> Cases = {
-        {"line down onto the floor", {0, 0, 100}, {0, 0, -100}, Line, Id, true, {0, 0, 0}, {0, 0, 0}, {0, 0, 1}, 100.f, false},
-        {"line through the glass to the wall", {0, 0, 100}, {600, 0, 100}, Line, Id, true, {150, 0, 100}, {150, 0, 100}, {-1, 0, 0}, 150.f, false},
+        {"line down onto the floor",
+         {0, 0, 100},
+         {0, 0, -100},
+         Line,
+         Id,
+         true,
+         {0, 0, 0},
+         {0, 0, 0},
+         {0, 0, 1},
+         100.f,
+         false},
+        {"line through the glass to the wall",
+         {0, 0, 100},
+         {600, 0, 100},
+         Line,
+         Id,
+         true,
+         {150, 0, 100},
+         {150, 0, 100},
+         {-1, 0, 0},
+         150.f,
+         false},
         {"line past the wall's top", {0, 0, 250}, {600, 0, 250}, Line, Id, false, {}, {}, {}, 0.f, false},
         {"line short of the wall", {0, 0, 100}, {140, 0, 100}, Line, Id, false, {}, {}, {}, 0.f, false},
-        {"line at an angle onto the wall", {0, -100, 100}, {300, 200, 100}, Line, Id, true, {150, 50, 100}, {150, 50, 100}, {-1, 0, 0}, 212.132f, false},
-        {"sphere onto the wall", {0, 0, 100}, {600, 0, 100}, FCollisionShape::MakeSphere(10), Id, true, {140, 0, 100}, {150, 0, 100}, {-1, 0, 0}, 140.f, false},
-        {"sphere onto the floor", {0, 0, 100}, {0, 0, -100}, FCollisionShape::MakeSphere(25), Id, true, {0, 0, 25}, {0, 0, 0}, {0, 0, 1}, 75.f, false},
-        {"box onto the wall", {0, 0, 100}, {600, 0, 100}, FCollisionShape::MakeBox({20, 20, 20}), Id, true, {130, 0, 100}, {150, 0, 100}, {-1, 0, 0}, 130.f, false},
-        {"capsule lying along the sweep", {0, 0, 100}, {600, 0, 100}, FCollisionShape::MakeCapsule(10, 40), Lying, true, {110, 0, 100}, {150, 0, 100}, {-1, 0, 0}, 110.f, false},
-        {"capsule standing onto the floor", {0, 0, 200}, {0, 0, 0}, FCollisionShape::MakeCapsule(10, 40), Id, true, {0, 0, 40}, {0, 0, 0}, {0, 0, 1}, 160.f, false},
-        {"sphere starting inside the wall", {160, 0, 100}, {600, 0, 100}, FCollisionShape::MakeSphere(10), Id, true, {160, 0, 100}, {150, 0, 100}, {-1, 0, 0}, 0.f, true},
-        {"line starting inside the wall", {200, 0, 100}, {600, 0, 100}, Line, Id, true, {200, 0, 100}, {200, 0, 100}, {-1, 0, 0}, 0.f, true},
+        {"line at an angle onto the wall",
+         {0, -100, 100},
+         {300, 200, 100},
+         Line,
+         Id,
+         true,
+         {150, 50, 100},
+         {150, 50, 100},
+         {-1, 0, 0},
+         212.132f,
+         false},
+        {"sphere onto the wall",
+         {0, 0, 100},
+         {600, 0, 100},
+         FCollisionShape::MakeSphere(10),
+         Id,
+         true,
+         {140, 0, 100},
+         {150, 0, 100},
+         {-1, 0, 0},
+         140.f,
+         false},
+        {"sphere onto the floor",
+         {0, 0, 100},
+         {0, 0, -100},
+         FCollisionShape::MakeSphere(25),
+         Id,
+         true,
+         {0, 0, 25},
+         {0, 0, 0},
+         {0, 0, 1},
+         75.f,
+         false},
+        {"box onto the wall",
+         {0, 0, 100},
+         {600, 0, 100},
+         FCollisionShape::MakeBox({20, 20, 20}),
+         Id,
+         true,
+         {130, 0, 100},
+         {150, 0, 100},
+         {-1, 0, 0},
+         130.f,
+         false},
+        {"capsule lying along the sweep",
+         {0, 0, 100},
+         {600, 0, 100},
+         FCollisionShape::MakeCapsule(10, 40),
+         Lying,
+         true,
+         {110, 0, 100},
+         {150, 0, 100},
+         {-1, 0, 0},
+         110.f,
+         false},
+        {"capsule standing onto the floor",
+         {0, 0, 200},
+         {0, 0, 0},
+         FCollisionShape::MakeCapsule(10, 40),
+         Id,
+         true,
+         {0, 0, 40},
+         {0, 0, 0},
+         {0, 0, 1},
+         160.f,
+         false},
+        {"sphere starting inside the wall",
+         {160, 0, 100},
+         {600, 0, 100},
+         FCollisionShape::MakeSphere(10),
+         Id,
+         true,
+         {160, 0, 100},
+         {150, 0, 100},
+         {-1, 0, 0},
+         0.f,
+         true},
+        {"line starting inside the wall",
+         {200, 0, 100},
+         {600, 0, 100},
+         Line,
+         Id,
+         true,
+         {200, 0, 100},
+         {200, 0, 100},
+         {-1, 0, 0},
+         0.f,
+         true},
     };
     for (const FTraceCase& C : Cases)
     {
@@ -246,7 +348,8 @@ TEST(PhysicsQuery, OverlapsBySphereAndRotatedBox)
     // A long thin box between the glass and the wall misses both unturned, and reaches the wall when
     // turned 45 degrees about Z.
     const FCollisionShape Bar = FCollisionShape::MakeBox({60, 2, 2});
-    EXPECT_FALSE(S.W.Scene().OverlapAnyTestByChannel({130, 0, 100}, FQuat(FVector(0, 0, 1), FMath::HALF_PI), ECC_Visibility, Bar));
+    EXPECT_FALSE(S.W.Scene().OverlapAnyTestByChannel({130, 0, 100}, FQuat(FVector(0, 0, 1), FMath::HALF_PI),
+                                                     ECC_Visibility, Bar));
     EXPECT_TRUE(S.W.Scene().OverlapBlockingTestByChannel({130, 0, 100}, FQuat(FVector(0, 0, 1), FMath::PI / 4),
                                                          ECC_Visibility, Bar));
     // Only the glass overlaps a small sphere inside it: no block.
@@ -267,14 +370,17 @@ TEST(PhysicsQuery, InstancedMeshHitsReportTheInstance)
     FPhysicsTestWorld W;
     UStaticMesh* Cube = FAssetRegistry::Find<UStaticMesh>("/Engine/BasicShapes/Cube.Cube");
     ASSERT_NE(Cube, nullptr);
-    auto* Instances = W.Spawn<UInstancedStaticMeshComponent>(FTransform::Identity, [&](UInstancedStaticMeshComponent& C) {
-        C.SetStaticMesh(Cube);
-        C.SetCollisionProfileName("BlockAll");
-        for (int I = 0; I < 5; ++I)
-        {
-            C.AddInstance(FTransform(FVector(300.0 * I, 0, 0)));
-        }
-    });
+    auto* Instances =
+        W.Spawn<UInstancedStaticMeshComponent>(FTransform::Identity,
+                                               [&](UInstancedStaticMeshComponent& C)
+                                               {
+                                                   C.SetStaticMesh(Cube);
+                                                   C.SetCollisionProfileName("BlockAll");
+                                                   for (int I = 0; I < 5; ++I)
+                                                   {
+                                                       C.AddInstance(FTransform(FVector(300.0 * I, 0, 0)));
+                                                   }
+                                               });
     FHitResult Hit;
     ASSERT_TRUE(W.Scene().LineTraceSingleByChannel(Hit, {900, 0, 200}, {900, 0, -200}, ECC_Visibility));
     EXPECT_EQ(Hit.GetComponent(), Instances);

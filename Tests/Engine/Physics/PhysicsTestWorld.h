@@ -50,19 +50,23 @@ public:
     UBoxComponent* SpawnBox(const FVector& Location, const FVector& Extent, FName Profile = "BlockAll",
                             const FRotator& Rotation = FRotator(0.0, 0.0, 0.0))
     {
-        return Spawn<UBoxComponent>(FTransform(Rotation, Location), [&](UBoxComponent& Box) {
-            Box.SetBoxExtent(Extent);
-            Box.SetCollisionProfileName(Profile);
-        });
+        return Spawn<UBoxComponent>(FTransform(Rotation, Location),
+                                    [&](UBoxComponent& Box)
+                                    {
+                                        Box.SetBoxExtent(Extent);
+                                        Box.SetCollisionProfileName(Profile);
+                                    });
     }
 
     USphereComponent* SpawnBall(const FVector& Location, float Radius, bool bSimulate)
     {
-        return Spawn<USphereComponent>(FTransform(Location), [&](USphereComponent& Sphere) {
-            Sphere.SetSphereRadius(Radius);
-            Sphere.SetCollisionProfileName("PhysicsActor");
-            Sphere.SetSimulatePhysics(bSimulate);
-        });
+        return Spawn<USphereComponent>(FTransform(Location),
+                                       [&](USphereComponent& Sphere)
+                                       {
+                                           Sphere.SetSphereRadius(Radius);
+                                           Sphere.SetCollisionProfileName("PhysicsActor");
+                                           Sphere.SetSimulatePhysics(bSimulate);
+                                       });
     }
 
     void Step(int Frames, float DeltaSeconds = 1.f / 60.f)

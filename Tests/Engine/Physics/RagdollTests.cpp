@@ -26,7 +26,8 @@ USkeletalMeshComponent* SpawnHuman(FPhysicsTestWorld& W, const FVector& Location
 {
     USkeletalMesh* Mesh = Stunt();
     return W.Spawn<USkeletalMeshComponent>(FTransform(FRotator(0.0, -90.0, 0.0), Location),
-                                           [&](USkeletalMeshComponent& C) {
+                                           [&](USkeletalMeshComponent& C)
+                                           {
                                                C.SetSkeletalMesh(Mesh);
                                                C.SetCollisionProfileName("Ragdoll");
                                            });
@@ -47,15 +48,17 @@ TEST(Humanoid, RegisteredUnderTheCastPathsWithTheReferencePose)
     const USkeletalMesh* Mesh = Stunt();
     const FReferenceSkeleton& Skeleton = Mesh->GetRefSkeleton();
     const std::vector<FTransform> Pose = Skeleton.ComputeComponentSpaceRefPose();
-    auto At = [&](const char* Bone) {
+    auto At = [&](const char* Bone)
+    {
         const int32_t Index = Skeleton.FindBoneIndex(Bone);
         EXPECT_GE(Index, 0) << Bone;
         return Index >= 0 ? Pose[Index].GetLocation() : FVector::ZeroVector;
     };
-    for (const char* Bone : {"pelvis", "spine_01", "spine_02", "spine_03", "neck_01", "head", "clavicle_l", "clavicle_r",
-                             "upperarm_l", "upperarm_r", "lowerarm_l", "lowerarm_r", "hand_l", "hand_r", "middle_01_l",
-                             "middle_01_r", "index_01_l", "thumb_03_r", "thigh_l", "thigh_r", "calf_l", "calf_r",
-                             "foot_l", "foot_r", "ball_l", "ball_r"})
+    for (const char* Bone :
+         {"pelvis",      "spine_01",    "spine_02",   "spine_03",   "neck_01",    "head",    "clavicle_l",
+          "clavicle_r",  "upperarm_l",  "upperarm_r", "lowerarm_l", "lowerarm_r", "hand_l",  "hand_r",
+          "middle_01_l", "middle_01_r", "index_01_l", "thumb_03_r", "thigh_l",    "thigh_r", "calf_l",
+          "calf_r",      "foot_l",      "foot_r",     "ball_l",     "ball_r"})
     {
         At(Bone);
     }
@@ -95,14 +98,10 @@ TEST(Ragdoll, TracesAndSweepsReportTheBoneHit)
     };
     // The figure faces +X: its left side is -Y.
     const FCase Cases[] = {
-        {{-100, 0, 172}, {100, 0, 172}, 0.f, "head"},
-        {{-100, 0, 140}, {100, 0, 140}, 0.f, "spine_03"},
-        {{-100, 0, 97}, {100, 0, 97}, 0.f, "pelvis"},
-        {{-100, -9, 70}, {100, -9, 70}, 0.f, "thigh_l"},
-        {{-100, 9, 30}, {100, 9, 30}, 0.f, "calf_r"},
-        {{100, 0, 165}, {-100, 0, 165}, 4.f, "head"},
-        {{100, 0, 112}, {-100, 0, 112}, 3.f, "spine_01"},
-        {{0, -100, 110}, {0, 100, 110}, 3.f, "lowerarm_l"},
+        {{-100, 0, 172}, {100, 0, 172}, 0.f, "head"},     {{-100, 0, 140}, {100, 0, 140}, 0.f, "spine_03"},
+        {{-100, 0, 97}, {100, 0, 97}, 0.f, "pelvis"},     {{-100, -9, 70}, {100, -9, 70}, 0.f, "thigh_l"},
+        {{-100, 9, 30}, {100, 9, 30}, 0.f, "calf_r"},     {{100, 0, 165}, {-100, 0, 165}, 4.f, "head"},
+        {{100, 0, 112}, {-100, 0, 112}, 3.f, "spine_01"}, {{0, -100, 110}, {0, 100, 110}, 3.f, "lowerarm_l"},
     };
     for (const FCase& C : Cases)
     {
@@ -221,7 +220,8 @@ TEST(Ragdoll, TeleportMovesTheWholeRagdollRigidly)
 
 TEST(Ragdoll, SameStartGivesTheSameFallBitForBit)
 {
-    auto Fall = [] {
+    auto Fall = []
+    {
         FPhysicsTestWorld W;
         W.SpawnBox({0, 0, -50}, {1000, 1000, 50});
         USkeletalMeshComponent* Body = SpawnHuman(W, {0, 0, 80});
@@ -251,9 +251,9 @@ TEST(Ragdoll, JointsBendTheWayAHumanBends)
     };
     // Elbows flex forward, knees back; a hip swings forward far more than back.
     const FCase Cases[] = {
-        {"lowerarm_l", "hand_l", 15.0, 6.0, true},  {"lowerarm_r", "hand_r", 15.0, 6.0, true},
-        {"calf_l", "foot_l", 5.0, 15.0, false},     {"calf_r", "foot_r", 5.0, 15.0, false},
-        {"thigh_l", "calf_l", 25.0, 18.0, true},    {"thigh_r", "calf_r", 25.0, 18.0, true},
+        {"lowerarm_l", "hand_l", 15.0, 6.0, true}, {"lowerarm_r", "hand_r", 15.0, 6.0, true},
+        {"calf_l", "foot_l", 5.0, 15.0, false},    {"calf_r", "foot_r", 5.0, 15.0, false},
+        {"thigh_l", "calf_l", 25.0, 18.0, true},   {"thigh_r", "calf_r", 25.0, 18.0, true},
     };
     for (const FCase& C : Cases)
     {
@@ -312,7 +312,8 @@ TEST(Ragdoll, ThrownAgainstAWallStaysWhole)
     const FReferenceSkeleton& Skeleton = Body->GetSkeletalMeshAsset()->GetRefSkeleton();
     const std::vector<FTransform> Ref = Skeleton.ComputeComponentSpaceRefPose();
     // Each joint's two frames in world space, from its child's and its parent's body.
-    auto Frames = [&](const FPhysicsAssetConstraint& C, FTransform& OutParent, FTransform& OutChild) {
+    auto Frames = [&](const FPhysicsAssetConstraint& C, FTransform& OutParent, FTransform& OutChild)
+    {
         const FTransform InParent = (C.FrameInChild * Ref[Skeleton.FindBoneIndex(C.ChildBone)])
                                         .GetRelativeTransform(Ref[Skeleton.FindBoneIndex(C.ParentBone)]);
         OutParent = InParent * Scene.GetBodyTransform(Scene.FindBody(Body, C.ParentBone));
@@ -371,12 +372,14 @@ TEST(Ragdoll, KeptAwakeOnTheFloorTheyLieStill)
         USkeletalMeshComponent* Body = SpawnHuman(W, {300.0 * I, 0, 30});
         Body->SetSimulatePhysics(true);
         // Each falls its own way.
-        Scene.AddImpulse(Scene.FindBody(Body, I % 2 ? "spine_03" : "thigh_l"), {60.0 * (I - 2), 40.0 * (3 - I), 0}, true);
+        Scene.AddImpulse(Scene.FindBody(Body, I % 2 ? "spine_03" : "thigh_l"), {60.0 * (I - 2), 40.0 * (3 - I), 0},
+                         true);
         std::vector<FPhysicsBodyHandle> Own;
         Scene.GetBodies(Body, Own);
         Bodies.insert(Bodies.end(), Own.begin(), Own.end());
     }
-    auto StepAwake = [&](int Frames) {
+    auto StepAwake = [&](int Frames)
+    {
         for (int F = 0; F < Frames; ++F)
         {
             for (FPhysicsBodyHandle B : Bodies)

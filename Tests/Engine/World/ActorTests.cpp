@@ -202,7 +202,8 @@ protected:
 TEST_F(FActorTest, DeferredSpawnPropertyIsSeenByConstructionAndBeginPlay)
 {
     UWorld* World = GetWorld();
-    ADeferredProbe* Probe = World->SpawnActorDeferred<ADeferredProbe>(StaticClass<ADeferredProbe>(), FTransform::Identity);
+    ADeferredProbe* Probe =
+        World->SpawnActorDeferred<ADeferredProbe>(StaticClass<ADeferredProbe>(), FTransform::Identity);
     ASSERT_NE(Probe, nullptr);
     EXPECT_FALSE(Probe->HasActorBegunPlay());
     Probe->Setting = 7;

@@ -109,9 +109,18 @@ TEST_F(FAssetTest, TypedLookupIsQuietAndPathsResolve)
 TEST_F(FAssetTest, UnsafePathsAreRefused)
 {
     const char* Refused[] = {
-        "/Game/../Secrets.Secrets", "/Game/RBL/./X.X", "Game/RBL/X.X", "/Game//X.X",  "/Game/RBL\\X.X",
-        "C:/Game/X.X",              "/X",              "/Game/X.",     "/Game/X.Y.Z", "/Game/X.Y/Z",
-        "",                         "/Game/RBL/..",
+        "/Game/../Secrets.Secrets",
+        "/Game/RBL/./X.X",
+        "Game/RBL/X.X",
+        "/Game//X.X",
+        "/Game/RBL\\X.X",
+        "C:/Game/X.X",
+        "/X",
+        "/Game/X.",
+        "/Game/X.Y.Z",
+        "/Game/X.Y/Z",
+        "",
+        "/Game/RBL/..",
     };
     for (const char* Path : Refused)
     {
@@ -125,16 +134,19 @@ TEST_F(FAssetTest, UnsafePathsAreRefused)
 TEST_F(FAssetTest, ProvidersMakeGeneratedAssetsOnFirstLookup)
 {
     int Calls = 0;
-    FAssetRegistry::RegisterProvider("/Game/Test/Generated/", [&Calls](UObject* Outer, const std::string& Path) {
-        ++Calls;
-        if (Path.find("Missing") != std::string::npos)
-        {
-            return static_cast<UObject*>(nullptr);
-        }
-        UStaticMesh* Mesh = NewObject<UStaticMesh>(Outer, FName(FPackageName::GetShortName(Path)));
-        FBasicShapes::BuildCube(*Mesh);
-        return static_cast<UObject*>(Mesh);
-    });
+    FAssetRegistry::RegisterProvider("/Game/Test/Generated/",
+                                     [&Calls](UObject* Outer, const std::string& Path)
+                                     {
+                                         ++Calls;
+                                         if (Path.find("Missing") != std::string::npos)
+                                         {
+                                             return static_cast<UObject*>(nullptr);
+                                         }
+                                         UStaticMesh* Mesh =
+                                             NewObject<UStaticMesh>(Outer, FName(FPackageName::GetShortName(Path)));
+                                         FBasicShapes::BuildCube(*Mesh);
+                                         return static_cast<UObject*>(Mesh);
+                                     });
     UStaticMesh* Made = FAssetRegistry::Find<UStaticMesh>("/Game/Test/Generated/SM_Box");
     ASSERT_NE(Made, nullptr);
     EXPECT_EQ(FAssetRegistry::Find<UStaticMesh>("/Game/Test/Generated/SM_Box.SM_Box"), Made);

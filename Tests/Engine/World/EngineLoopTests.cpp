@@ -127,7 +127,7 @@ TEST(ActorLifecycle, DestroyCallsDestroyedThenEndPlayAndALevelChangeEndsPlay)
     ASSERT_TRUE(Game.OpenMap(LoggerMap("/Game/Test/L_LifeA")));
     ASSERT_TRUE(Game.OpenMap(LoggerMap("/Game/Test/L_LifeB")));
     Game.GetWorld()->FindActorByName("Logger")->Destroy();
-    const std::vector<std::string> Expected = {"BeginPlay",         "EndPlay LevelTransition", "BeginPlay",
-                                               "Destroyed",         "EndPlay Destroyed"};
+    const std::vector<std::string> Expected = {"BeginPlay", "EndPlay LevelTransition", "BeginPlay", "Destroyed",
+                                               "EndPlay Destroyed"};
     EXPECT_EQ(GLifeLog, Expected);
 }

@@ -4,9 +4,9 @@
 #include "World/Actor.h"
 #include "World/ActorIterator.h"
 #include "World/AssetRegistry.h"
+#include "World/GameInstanceSubsystem.h"
 #include "World/GameModeBase.h"
 #include "World/GameplayStatics.h"
-#include "World/GameInstanceSubsystem.h"
 #include "World/Pawn.h"
 #include "World/PlayerController.h"
 #include "World/PlayerStart.h"
@@ -219,7 +219,8 @@ TEST_F(FLevelTest, MapWithUnknownClassAndBadPropertyLoadsTheRestAndReports)
     EXPECT_FLOAT_EQ(Crate->CustomTimeDilation, 1.f);
 
     const std::vector<std::string>& Skipped = World->GetLoadReport().Skipped;
-    auto Mentions = [&](const char* A, const char* B) {
+    auto Mentions = [&](const char* A, const char* B)
+    {
         for (const std::string& S : Skipped)
         {
             if (S.find(A) != std::string::npos && S.find(B) != std::string::npos)

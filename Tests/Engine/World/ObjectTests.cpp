@@ -104,9 +104,9 @@ protected:
     void SetUp() override
     {
         FWorldModule::Startup();
-        RegisterEnum<EPropTestStyle>("EPropTestStyle", {{"Plate", EPropTestStyle::Plate},
-                                                        {"Neon", EPropTestStyle::Neon},
-                                                        {"Chalk", EPropTestStyle::Chalk}});
+        RegisterEnum<EPropTestStyle>(
+            "EPropTestStyle",
+            {{"Plate", EPropTestStyle::Plate}, {"Neon", EPropTestStyle::Neon}, {"Chalk", EPropTestStyle::Chalk}});
     }
     void TearDown() override { FProcessStatics::ResetForTests(); }
 };

@@ -43,7 +43,10 @@ public:
     bool HasPhysicsState(const UPrimitiveComponent* C) const override { return Index(C) >= 0; }
     void UpdatePhysicsShape(UPrimitiveComponent* C) override { Calls.push_back("shape " + C->GetName()); }
     void UpdateCollisionSettings(UPrimitiveComponent* C) override { Calls.push_back("collision " + C->GetName()); }
-    void UpdateBodyTransform(UPrimitiveComponent* C, ETeleportType) override { Calls.push_back("move " + C->GetName()); }
+    void UpdateBodyTransform(UPrimitiveComponent* C, ETeleportType) override
+    {
+        Calls.push_back("move " + C->GetName());
+    }
     void Step(float Dt) override { Stepped += Dt; }
     float GetGravityZ() const override { return Gravity; }
     void SetGravityZ(float G) override { Gravity = G; }
@@ -84,8 +87,8 @@ public:
         Out.Distance = static_cast<float>(FVector::Dist(Start, End) * 0.5);
         return true;
     }
-    bool SweepMultiByChannel(std::vector<FHitResult>&, const FVector&, const FVector&, const FQuat&,
-                             ECollisionChannel, const FCollisionShape&, const FCollisionQueryParams&,
+    bool SweepMultiByChannel(std::vector<FHitResult>&, const FVector&, const FVector&, const FQuat&, ECollisionChannel,
+                             const FCollisionShape&, const FCollisionQueryParams&,
                              const FCollisionResponseParams&) const override
     {
         return false;
@@ -257,11 +260,13 @@ class FPhysicsForwardTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        FEngineHooks::SetPhysicsSceneFactory([](UWorld&) {
-            auto Scene = std::make_unique<FRecordingScene>();
-            GScene = Scene.get();
-            return Scene;
-        });
+        FEngineHooks::SetPhysicsSceneFactory(
+            [](UWorld&)
+            {
+                auto Scene = std::make_unique<FRecordingScene>();
+                GScene = Scene.get();
+                return Scene;
+            });
         Game = std::make_unique<FGameTestWorld>();
         ASSERT_TRUE(Game->OpenMap(EmptyMap()));
     }
@@ -380,8 +385,8 @@ TEST(PrimitiveWithoutPhysics, StaticMeshActorBoundsComeFromTheMesh)
 {
     FGameTestWorld Game;
     ASSERT_TRUE(Game.OpenMap(EmptyMap()));
-    AStaticMeshActor* Actor = Game.GetWorld()->SpawnActor<AStaticMeshActor>(FVector(100.0, 0.0, 0.0),
-                                                                            FRotator(0.0, 45.0, 0.0));
+    AStaticMeshActor* Actor =
+        Game.GetWorld()->SpawnActor<AStaticMeshActor>(FVector(100.0, 0.0, 0.0), FRotator(0.0, 45.0, 0.0));
     UStaticMeshComponent* Mesh = Actor->GetStaticMeshComponent();
     EXPECT_EQ(Mesh->GetCollisionProfileName(), FName("BlockAll"));
     EXPECT_FALSE(Mesh->GetWorldBounds().IsValid() && Mesh->GetLocalBounds().IsValid()) << "no mesh: no extent";

@@ -23,7 +23,11 @@ class USubTestStudio : public UGameInstanceSubsystem
 {
 public:
     using Super = UGameInstanceSubsystem;
-    bool ShouldCreateSubsystem(UObject* Outer) const override { (void)Outer; return GSubsystemsEnabled; }
+    bool ShouldCreateSubsystem(UObject* Outer) const override
+    {
+        (void)Outer;
+        return GSubsystemsEnabled;
+    }
     void Initialize(FSubsystemCollectionBase& Collection) override
     {
         Super::Initialize(Collection);
@@ -37,7 +41,11 @@ class USubTestRun : public UGameInstanceSubsystem
 {
 public:
     using Super = UGameInstanceSubsystem;
-    bool ShouldCreateSubsystem(UObject* Outer) const override { (void)Outer; return GSubsystemsEnabled; }
+    bool ShouldCreateSubsystem(UObject* Outer) const override
+    {
+        (void)Outer;
+        return GSubsystemsEnabled;
+    }
     void Initialize(FSubsystemCollectionBase& Collection) override
     {
         Super::Initialize(Collection);

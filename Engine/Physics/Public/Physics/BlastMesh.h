@@ -21,8 +21,8 @@ struct FBlastChunk
     std::vector<uint8_t> TriangleMaterials; // 0 outer, 1 interior
     std::vector<FVector> HullPoints;        // the hull's corners (for collision)
     FVector Centroid = FVector::ZeroVector;
-    float Volume = 0.f;                     // cm3
-    std::vector<int32_t> Neighbours;        // chunks sharing a cut face
+    float Volume = 0.f;              // cm3
+    std::vector<int32_t> Neighbours; // chunks sharing a cut face
 };
 
 // A pre-fractured mesh: the convex hull of a source mesh cut by seeded planes into convex chunks. The

@@ -12,11 +12,10 @@
 // S.Emissive (added light), S.Opacity (translucent) and S.OpacityMask (masked); it can read S.UV,
 // S.Normal, S.WorldPos, S.VertexColor, uTime (seconds) and CustomPrimitiveData(i) /
 // CustomPrimitiveData4(i). On text, uGlyphs is 1, S.UV is the glyph atlas's, S.VertexColor the
-// text colour, and the glyphs' coverage scales the opacity after the function. Each parameter named below is a uniform the function may use:
-// scalar "Foo" -> `uniform float S_Foo;`, vector "Foo" -> `uniform vec4 V_Foo;`,
-// texture "Foo" -> `uniform sampler2D T_Foo;` (white when unset). The declarations are added
-// for the function; values come from the material chain (instance overrides first), else
-// from the defaults given here.
+// text colour, and the glyphs' coverage scales the opacity after the function. Each parameter named below is a uniform
+// the function may use: scalar "Foo" -> `uniform float S_Foo;`, vector "Foo" -> `uniform vec4 V_Foo;`, texture "Foo" ->
+// `uniform sampler2D T_Foo;` (white when unset). The declarations are added for the function; values come from the
+// material chain (instance overrides first), else from the defaults given here.
 struct FMaterialShaderParameter
 {
     std::string Name;

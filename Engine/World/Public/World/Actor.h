@@ -92,14 +92,14 @@ public:
                              ETeleportType Teleport = ETeleportType::None);
     void AddActorWorldRotation(const FRotator& DeltaRotation, bool bSweep = false,
                                FHitResult* OutSweepHitResult = nullptr, ETeleportType Teleport = ETeleportType::None);
-    void AddActorWorldRotation(const FQuat& DeltaRotation, bool bSweep = false,
-                               FHitResult* OutSweepHitResult = nullptr, ETeleportType Teleport = ETeleportType::None);
+    void AddActorWorldRotation(const FQuat& DeltaRotation, bool bSweep = false, FHitResult* OutSweepHitResult = nullptr,
+                               ETeleportType Teleport = ETeleportType::None);
     void AddActorLocalOffset(const FVector& DeltaLocation, bool bSweep = false, FHitResult* OutSweepHitResult = nullptr,
                              ETeleportType Teleport = ETeleportType::None);
     void AddActorLocalRotation(const FRotator& DeltaRotation, bool bSweep = false,
                                FHitResult* OutSweepHitResult = nullptr, ETeleportType Teleport = ETeleportType::None);
-    void AddActorLocalRotation(const FQuat& DeltaRotation, bool bSweep = false,
-                               FHitResult* OutSweepHitResult = nullptr, ETeleportType Teleport = ETeleportType::None);
+    void AddActorLocalRotation(const FQuat& DeltaRotation, bool bSweep = false, FHitResult* OutSweepHitResult = nullptr,
+                               ETeleportType Teleport = ETeleportType::None);
     void TeleportTo(const FVector& DestLocation, const FRotator& DestRotation);
     double GetDistanceTo(const AActor* Other) const;
     double GetSquaredDistanceTo(const AActor* Other) const;

@@ -23,5 +23,9 @@ public:
     virtual void NativeUpdateAnimation(float DeltaSeconds) { (void)DeltaSeconds; }
     // Writes the pose (one transform per bone, parent-bone space; it arrives as the reference
     // pose). False leaves the component's pose untouched.
-    virtual bool EvaluatePose(std::vector<FTransform>& InOutBoneSpaceTransforms) { (void)InOutBoneSpaceTransforms; return false; }
+    virtual bool EvaluatePose(std::vector<FTransform>& InOutBoneSpaceTransforms)
+    {
+        (void)InOutBoneSpaceTransforms;
+        return false;
+    }
 };

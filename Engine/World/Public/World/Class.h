@@ -107,13 +107,16 @@ template <class T> constexpr UClass::FFactory GetFactory()
         return &Construct<T>;
     }
 }
-template <class T> bool IsInstance(const UObject* Object) { return dynamic_cast<const T*>(Object) != nullptr; }
+template <class T> bool IsInstance(const UObject* Object)
+{
+    return dynamic_cast<const T*>(Object) != nullptr;
+}
 
 template <class T> constexpr auto GetDeclare() -> void (*)(UClass&)
 {
-    if constexpr (requires(UClass& C) { T::DeclareProperties(C); })
+    if constexpr (requires(UClass & C) { T::DeclareProperties(C); })
     {
-        if constexpr (!std::is_same_v<T, typename T::Super> && requires(UClass& C) { T::Super::DeclareProperties(C); })
+        if constexpr (!std::is_same_v<T, typename T::Super> && requires(UClass & C) { T::Super::DeclareProperties(C); })
         {
             if (static_cast<void (*)(UClass&)>(&T::DeclareProperties) ==
                 static_cast<void (*)(UClass&)>(&T::Super::DeclareProperties))
@@ -133,7 +136,8 @@ template <class T> constexpr auto GetDeclare() -> void (*)(UClass&)
 // The class of T, registered on first use. T must derive from UObject and declare `using Super`.
 template <class T> UClass* StaticClass()
 {
-    static UClass* const Class = [] {
+    static UClass* const Class = []
+    {
         UClass* SuperClass = nullptr;
         if constexpr (!std::is_same_v<T, typename T::Super>)
         {
@@ -146,7 +150,10 @@ template <class T> UClass* StaticClass()
     return Class;
 }
 
-template <class T> bool UClass::IsChildOf() const { return IsChildOf(StaticClass<T>()); }
+template <class T> bool UClass::IsChildOf() const
+{
+    return IsChildOf(StaticClass<T>());
+}
 
 // A class reference restricted to T and its subclasses (null when unset).
 template <class T> class TSubclassOf
@@ -156,10 +163,7 @@ public:
     TSubclassOf(std::nullptr_t) {}
     TSubclassOf(UClass* InClass) : Class(InClass && InClass->IsChildOf(StaticClass<T>()) ? InClass : nullptr) {}
     template <class U>
-        requires std::is_base_of_v<T, U>
-    TSubclassOf(const TSubclassOf<U>& Other) : Class(Other.Get())
-    {
-    }
+    requires std::is_base_of_v<T, U> TSubclassOf(const TSubclassOf<U>& Other) : Class(Other.Get()) {}
 
     UClass* Get() const { return Class; }
     operator UClass*() const { return Class; }
@@ -173,8 +177,14 @@ private:
 };
 
 // Checked conversions between object types (null for null or another type).
-template <class To, class From> To* Cast(From* Object) { return dynamic_cast<To*>(Object); }
-template <class To, class From> const To* Cast(const From* Object) { return dynamic_cast<const To*>(Object); }
+template <class To, class From> To* Cast(From* Object)
+{
+    return dynamic_cast<To*>(Object);
+}
+template <class To, class From> const To* Cast(const From* Object)
+{
+    return dynamic_cast<const To*>(Object);
+}
 // Exactly of class To, not a subclass.
 template <class To, class From> To* ExactCast(From* Object)
 {
@@ -186,7 +196,7 @@ UObject* FindAssetForProperty(const std::string& Path, const UClass* Class, std:
 std::string GetAssetPathForProperty(const UObject* Object);
 
 template <class T>
-    requires std::is_base_of_v<UObject, T>
+requires std::is_base_of_v<UObject, T>
 bool ReadPropertyValue(const FJson& J, T*& Out, std::string& OutError)
 {
     if (J.is_null())
@@ -208,8 +218,7 @@ bool ReadPropertyValue(const FJson& J, T*& Out, std::string& OutError)
     return true;
 }
 template <class T>
-    requires std::is_base_of_v<UObject, T>
-FJson WritePropertyValue(T* const& V)
+requires std::is_base_of_v<UObject, T> FJson WritePropertyValue(T* const& V)
 {
     return V ? FJson(GetAssetPathForProperty(V)) : FJson(nullptr);
 }
@@ -256,7 +265,8 @@ template <class T> struct TPropertyTypeOf<TSubclassOf<T>>
 
 template <class C, class M> void UClass::AddProperty(FName PropertyName, M C::*Member)
 {
-    FProperty::FSetter Set = [Member](UObject* Object, const FJson& J, std::string& OutError) {
+    FProperty::FSetter Set = [Member](UObject* Object, const FJson& J, std::string& OutError)
+    {
         M Value{};
         if (!ReadPropertyValue(J, Value, OutError))
         {
@@ -265,9 +275,8 @@ template <class C, class M> void UClass::AddProperty(FName PropertyName, M C::*M
         static_cast<C*>(Object)->*Member = std::move(Value);
         return true;
     };
-    FProperty::FGetter Get = [Member](const UObject* Object) {
-        return WritePropertyValue(static_cast<const C*>(Object)->*Member);
-    };
+    FProperty::FGetter Get = [Member](const UObject* Object)
+    { return WritePropertyValue(static_cast<const C*>(Object)->*Member); };
     for (FProperty& Existing : Properties)
     {
         if (Existing.GetFName() == PropertyName)

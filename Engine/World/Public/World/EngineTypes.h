@@ -111,10 +111,10 @@ struct FAttachmentTransformRules
     static const FAttachmentTransformRules SnapToTargetNotIncludingScale;
     static const FAttachmentTransformRules SnapToTargetIncludingScale;
 };
-inline constexpr FAttachmentTransformRules FAttachmentTransformRules::KeepRelativeTransform{EAttachmentRule::KeepRelative,
-                                                                                           false};
+inline constexpr FAttachmentTransformRules FAttachmentTransformRules::KeepRelativeTransform{
+    EAttachmentRule::KeepRelative, false};
 inline constexpr FAttachmentTransformRules FAttachmentTransformRules::KeepWorldTransform{EAttachmentRule::KeepWorld,
-                                                                                        false};
+                                                                                         false};
 inline constexpr FAttachmentTransformRules FAttachmentTransformRules::SnapToTargetNotIncludingScale{
     EAttachmentRule::SnapToTarget, EAttachmentRule::SnapToTarget, EAttachmentRule::KeepWorld, false};
 inline constexpr FAttachmentTransformRules FAttachmentTransformRules::SnapToTargetIncludingScale{
@@ -142,10 +142,10 @@ struct FDetachmentTransformRules
     static const FDetachmentTransformRules KeepRelativeTransform;
     static const FDetachmentTransformRules KeepWorldTransform;
 };
-inline constexpr FDetachmentTransformRules FDetachmentTransformRules::KeepRelativeTransform{EDetachmentRule::KeepRelative,
-                                                                                           true};
+inline constexpr FDetachmentTransformRules FDetachmentTransformRules::KeepRelativeTransform{
+    EDetachmentRule::KeepRelative, true};
 inline constexpr FDetachmentTransformRules FDetachmentTransformRules::KeepWorldTransform{EDetachmentRule::KeepWorld,
-                                                                                        true};
+                                                                                         true};
 
 // What a spawn does when the new actor would overlap blocking geometry. Without a physics scene
 // nothing overlaps. "Adjust" is not attempted: the adjusting methods spawn where asked (or, with

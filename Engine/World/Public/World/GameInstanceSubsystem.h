@@ -15,7 +15,6 @@ protected:
     UGameInstanceSubsystem() = default;
 
 public:
-
     UGameInstance* GetGameInstance() const;
     // The game instance's current world (changes with each level).
     UWorld* GetWorld() const override;

@@ -37,7 +37,11 @@ public:
     // Spawns DefaultPawnClass at StartSpot (its location, yaw only); null without a class.
     virtual APawn* SpawnDefaultPawnFor(AController* NewPlayer, AActor* StartSpot);
     virtual APawn* SpawnDefaultPawnAtTransform(AController* NewPlayer, const FTransform& SpawnTransform);
-    virtual UClass* GetDefaultPawnClassForController(AController* InController) { (void)InController; return DefaultPawnClass; }
+    virtual UClass* GetDefaultPawnClassForController(AController* InController)
+    {
+        (void)InController;
+        return DefaultPawnClass;
+    }
 
     // The options the level was opened with ("?Key=Value?...").
     std::string OptionsString;

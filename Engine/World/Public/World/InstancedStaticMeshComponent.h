@@ -20,8 +20,7 @@ public:
     // False for an index out of range; later instances move down by one.
     bool RemoveInstance(int32_t InstanceIndex);
     bool UpdateInstanceTransform(int32_t InstanceIndex, const FTransform& NewInstanceTransform,
-                                 bool bWorldSpace = false, bool bMarkRenderStateDirty = false,
-                                 bool bTeleport = false);
+                                 bool bWorldSpace = false, bool bMarkRenderStateDirty = false, bool bTeleport = false);
     bool GetInstanceTransform(int32_t InstanceIndex, FTransform& OutInstanceTransform, bool bWorldSpace = false) const;
     int32_t GetInstanceCount() const { return static_cast<int32_t>(InstanceTransforms.size()); }
     bool IsValidInstance(int32_t InstanceIndex) const

@@ -15,8 +15,8 @@ struct FMapLoadReport;
 // One placed actor of a map.
 struct FMapActorData
 {
-    std::string Class;       // class name ("StaticMeshActor", "/Script/Reelbrawl.RBLButton")
-    FName Name;              // requested actor name (made unique if taken)
+    std::string Class; // class name ("StaticMeshActor", "/Script/Reelbrawl.RBLButton")
+    FName Name;        // requested actor name (made unique if taken)
     FTransform Transform;
     FJson Properties = FJson::object(); // property name -> value (World/Property.h forms)
     FJson Components = FJson::object(); // component name -> { property name -> value }
@@ -38,7 +38,7 @@ struct FMapActorData
 struct FMapData
 {
     std::string PackagePath;
-    std::string GameMode;     // empty: the engine default
+    std::string GameMode; // empty: the engine default
     bool bHasGravityZ = false;
     float GravityZ = -980.f;
     std::vector<FMapActorData> Actors;

@@ -50,6 +50,14 @@ public:
 protected:
     // The asset's slots (meshes override).
     virtual int32_t GetAssetMaterialCount() const { return 0; }
-    virtual UMaterialInterface* GetAssetMaterial(int32_t Index) const { (void)Index; return nullptr; }
-    virtual FName GetAssetMaterialSlotName(int32_t Index) const { (void)Index; return NAME_None; }
+    virtual UMaterialInterface* GetAssetMaterial(int32_t Index) const
+    {
+        (void)Index;
+        return nullptr;
+    }
+    virtual FName GetAssetMaterialSlotName(int32_t Index) const
+    {
+        (void)Index;
+        return NAME_None;
+    }
 };

@@ -26,7 +26,7 @@ struct FVector2f
 struct FMeshSection
 {
     int32_t MaterialIndex = 0;
-    uint32_t FirstIndex = 0;   // into the index list
+    uint32_t FirstIndex = 0; // into the index list
     uint32_t NumTriangles = 0;
 };
 

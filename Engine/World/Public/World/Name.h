@@ -51,7 +51,10 @@ public:
     // The name only when its base has been made before; NAME_None otherwise.
     static FName Find(std::string_view Text);
 
-    std::size_t GetHash() const { return std::hash<const void*>()(Entry) ^ (std::size_t(Number) * 0x9E3779B97F4A7C15ull); }
+    std::size_t GetHash() const
+    {
+        return std::hash<const void*>()(Entry) ^ (std::size_t(Number) * 0x9E3779B97F4A7C15ull);
+    }
 
 private:
     const struct FNameEntry* Entry = nullptr;

@@ -120,8 +120,8 @@ void CollectGarbage();
 // actor class (actors are spawned by a world).
 UObject* StaticConstructObject(UClass* Class, UObject* Outer, FName Name, EObjectFlags Flags = EObjectFlags::None);
 
-template <class T> T* NewObject(UObject* Outer, UClass* Class, FName Name = NAME_None,
-                                EObjectFlags Flags = EObjectFlags::None);
+template <class T>
+T* NewObject(UObject* Outer, UClass* Class, FName Name = NAME_None, EObjectFlags Flags = EObjectFlags::None);
 template <class T> T* NewObject(UObject* Outer = nullptr, FName Name = NAME_None);
 
 template <class T> T* UObject::GetTypedOuter() const

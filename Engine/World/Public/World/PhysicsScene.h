@@ -65,76 +65,64 @@ public:
     // ---- traces and sweeps: true when a blocking hit was found; multi forms give the overlaps met
     // before the first block and that block, sorted by distance (object forms: every hit, none
     // blocking). Sweeps with a zero-extent shape are line traces. ----
-    virtual bool LineTraceSingleByChannel(FHitResult& OutHit, const FVector& Start, const FVector& End,
-                                          ECollisionChannel TraceChannel,
-                                          const FCollisionQueryParams& Params = FCollisionQueryParams::DefaultQueryParam,
-                                          const FCollisionResponseParams& ResponseParams =
-                                              FCollisionResponseParams::DefaultResponseParam) const = 0;
-    virtual bool LineTraceMultiByChannel(std::vector<FHitResult>& OutHits, const FVector& Start, const FVector& End,
-                                         ECollisionChannel TraceChannel,
-                                         const FCollisionQueryParams& Params = FCollisionQueryParams::DefaultQueryParam,
-                                         const FCollisionResponseParams& ResponseParams =
-                                             FCollisionResponseParams::DefaultResponseParam) const = 0;
+    virtual bool LineTraceSingleByChannel(
+        FHitResult& OutHit, const FVector& Start, const FVector& End, ECollisionChannel TraceChannel,
+        const FCollisionQueryParams& Params = FCollisionQueryParams::DefaultQueryParam,
+        const FCollisionResponseParams& ResponseParams = FCollisionResponseParams::DefaultResponseParam) const = 0;
+    virtual bool LineTraceMultiByChannel(
+        std::vector<FHitResult>& OutHits, const FVector& Start, const FVector& End, ECollisionChannel TraceChannel,
+        const FCollisionQueryParams& Params = FCollisionQueryParams::DefaultQueryParam,
+        const FCollisionResponseParams& ResponseParams = FCollisionResponseParams::DefaultResponseParam) const = 0;
     // Object forms return true when anything was hit.
-    virtual bool LineTraceSingleByObjectType(FHitResult& OutHit, const FVector& Start, const FVector& End,
-                                             const FCollisionObjectQueryParams& ObjectParams,
-                                             const FCollisionQueryParams& Params =
-                                                 FCollisionQueryParams::DefaultQueryParam) const = 0;
-    virtual bool LineTraceMultiByObjectType(std::vector<FHitResult>& OutHits, const FVector& Start,
-                                            const FVector& End, const FCollisionObjectQueryParams& ObjectParams,
-                                            const FCollisionQueryParams& Params =
-                                                FCollisionQueryParams::DefaultQueryParam) const = 0;
-    virtual bool SweepSingleByChannel(FHitResult& OutHit, const FVector& Start, const FVector& End, const FQuat& Rot,
-                                      ECollisionChannel TraceChannel, const FCollisionShape& Shape,
-                                      const FCollisionQueryParams& Params = FCollisionQueryParams::DefaultQueryParam,
-                                      const FCollisionResponseParams& ResponseParams =
-                                          FCollisionResponseParams::DefaultResponseParam) const = 0;
-    virtual bool SweepMultiByChannel(std::vector<FHitResult>& OutHits, const FVector& Start, const FVector& End,
-                                     const FQuat& Rot, ECollisionChannel TraceChannel, const FCollisionShape& Shape,
-                                     const FCollisionQueryParams& Params = FCollisionQueryParams::DefaultQueryParam,
-                                     const FCollisionResponseParams& ResponseParams =
-                                         FCollisionResponseParams::DefaultResponseParam) const = 0;
-    virtual bool SweepSingleByObjectType(FHitResult& OutHit, const FVector& Start, const FVector& End,
-                                         const FQuat& Rot, const FCollisionObjectQueryParams& ObjectParams,
-                                         const FCollisionShape& Shape,
-                                         const FCollisionQueryParams& Params =
-                                             FCollisionQueryParams::DefaultQueryParam) const = 0;
-    virtual bool SweepMultiByObjectType(std::vector<FHitResult>& OutHits, const FVector& Start, const FVector& End,
-                                        const FQuat& Rot, const FCollisionObjectQueryParams& ObjectParams,
-                                        const FCollisionShape& Shape,
-                                        const FCollisionQueryParams& Params =
-                                            FCollisionQueryParams::DefaultQueryParam) const = 0;
+    virtual bool LineTraceSingleByObjectType(
+        FHitResult& OutHit, const FVector& Start, const FVector& End, const FCollisionObjectQueryParams& ObjectParams,
+        const FCollisionQueryParams& Params = FCollisionQueryParams::DefaultQueryParam) const = 0;
+    virtual bool LineTraceMultiByObjectType(
+        std::vector<FHitResult>& OutHits, const FVector& Start, const FVector& End,
+        const FCollisionObjectQueryParams& ObjectParams,
+        const FCollisionQueryParams& Params = FCollisionQueryParams::DefaultQueryParam) const = 0;
+    virtual bool SweepSingleByChannel(
+        FHitResult& OutHit, const FVector& Start, const FVector& End, const FQuat& Rot, ECollisionChannel TraceChannel,
+        const FCollisionShape& Shape, const FCollisionQueryParams& Params = FCollisionQueryParams::DefaultQueryParam,
+        const FCollisionResponseParams& ResponseParams = FCollisionResponseParams::DefaultResponseParam) const = 0;
+    virtual bool SweepMultiByChannel(
+        std::vector<FHitResult>& OutHits, const FVector& Start, const FVector& End, const FQuat& Rot,
+        ECollisionChannel TraceChannel, const FCollisionShape& Shape,
+        const FCollisionQueryParams& Params = FCollisionQueryParams::DefaultQueryParam,
+        const FCollisionResponseParams& ResponseParams = FCollisionResponseParams::DefaultResponseParam) const = 0;
+    virtual bool
+    SweepSingleByObjectType(FHitResult& OutHit, const FVector& Start, const FVector& End, const FQuat& Rot,
+                            const FCollisionObjectQueryParams& ObjectParams, const FCollisionShape& Shape,
+                            const FCollisionQueryParams& Params = FCollisionQueryParams::DefaultQueryParam) const = 0;
+    virtual bool
+    SweepMultiByObjectType(std::vector<FHitResult>& OutHits, const FVector& Start, const FVector& End, const FQuat& Rot,
+                           const FCollisionObjectQueryParams& ObjectParams, const FCollisionShape& Shape,
+                           const FCollisionQueryParams& Params = FCollisionQueryParams::DefaultQueryParam) const = 0;
 
     // ---- overlaps at a pose. Multi forms: true when any blocking overlap; OutOverlaps lists blocking
     // and overlapping bodies (one entry per body and item). Any-tests: true on a block or an overlap;
     // blocking tests: true on a block only. ----
-    virtual bool OverlapMultiByChannel(std::vector<FOverlapResult>& OutOverlaps, const FVector& Pos, const FQuat& Rot,
-                                       ECollisionChannel TraceChannel, const FCollisionShape& Shape,
-                                       const FCollisionQueryParams& Params = FCollisionQueryParams::DefaultQueryParam,
-                                       const FCollisionResponseParams& ResponseParams =
-                                           FCollisionResponseParams::DefaultResponseParam) const = 0;
+    virtual bool OverlapMultiByChannel(
+        std::vector<FOverlapResult>& OutOverlaps, const FVector& Pos, const FQuat& Rot, ECollisionChannel TraceChannel,
+        const FCollisionShape& Shape, const FCollisionQueryParams& Params = FCollisionQueryParams::DefaultQueryParam,
+        const FCollisionResponseParams& ResponseParams = FCollisionResponseParams::DefaultResponseParam) const = 0;
     // True when anything was found.
-    virtual bool OverlapMultiByObjectType(std::vector<FOverlapResult>& OutOverlaps, const FVector& Pos,
-                                          const FQuat& Rot, const FCollisionObjectQueryParams& ObjectParams,
-                                          const FCollisionShape& Shape,
-                                          const FCollisionQueryParams& Params =
-                                              FCollisionQueryParams::DefaultQueryParam) const = 0;
-    virtual bool OverlapAnyTestByChannel(const FVector& Pos, const FQuat& Rot, ECollisionChannel TraceChannel,
-                                         const FCollisionShape& Shape,
-                                         const FCollisionQueryParams& Params = FCollisionQueryParams::DefaultQueryParam,
-                                         const FCollisionResponseParams& ResponseParams =
-                                             FCollisionResponseParams::DefaultResponseParam) const = 0;
-    virtual bool OverlapBlockingTestByChannel(const FVector& Pos, const FQuat& Rot, ECollisionChannel TraceChannel,
-                                              const FCollisionShape& Shape,
-                                              const FCollisionQueryParams& Params =
-                                                  FCollisionQueryParams::DefaultQueryParam,
-                                              const FCollisionResponseParams& ResponseParams =
-                                                  FCollisionResponseParams::DefaultResponseParam) const = 0;
-    virtual bool OverlapAnyTestByObjectType(const FVector& Pos, const FQuat& Rot,
-                                            const FCollisionObjectQueryParams& ObjectParams,
-                                            const FCollisionShape& Shape,
-                                            const FCollisionQueryParams& Params =
-                                                FCollisionQueryParams::DefaultQueryParam) const = 0;
+    virtual bool
+    OverlapMultiByObjectType(std::vector<FOverlapResult>& OutOverlaps, const FVector& Pos, const FQuat& Rot,
+                             const FCollisionObjectQueryParams& ObjectParams, const FCollisionShape& Shape,
+                             const FCollisionQueryParams& Params = FCollisionQueryParams::DefaultQueryParam) const = 0;
+    virtual bool OverlapAnyTestByChannel(
+        const FVector& Pos, const FQuat& Rot, ECollisionChannel TraceChannel, const FCollisionShape& Shape,
+        const FCollisionQueryParams& Params = FCollisionQueryParams::DefaultQueryParam,
+        const FCollisionResponseParams& ResponseParams = FCollisionResponseParams::DefaultResponseParam) const = 0;
+    virtual bool OverlapBlockingTestByChannel(
+        const FVector& Pos, const FQuat& Rot, ECollisionChannel TraceChannel, const FCollisionShape& Shape,
+        const FCollisionQueryParams& Params = FCollisionQueryParams::DefaultQueryParam,
+        const FCollisionResponseParams& ResponseParams = FCollisionResponseParams::DefaultResponseParam) const = 0;
+    virtual bool OverlapAnyTestByObjectType(
+        const FVector& Pos, const FQuat& Rot, const FCollisionObjectQueryParams& ObjectParams,
+        const FCollisionShape& Shape,
+        const FCollisionQueryParams& Params = FCollisionQueryParams::DefaultQueryParam) const = 0;
 
     // ---- finding bodies ----
     // The body of a bone (skeletal meshes) or the component's body (BoneName None); invalid when none.

@@ -43,8 +43,8 @@ namespace ECollisionEnabled
 enum Type : uint8_t
 {
     NoCollision = 0,
-    QueryOnly = 1,       // traces, sweeps and overlaps only
-    PhysicsOnly = 2,     // contacts only
+    QueryOnly = 1,   // traces, sweeps and overlaps only
+    PhysicsOnly = 2, // contacts only
     QueryAndPhysics = 3,
 };
 }
@@ -151,10 +151,10 @@ inline const FCollisionResponseParams FCollisionResponseParams::DefaultResponseP
 // query call only.
 struct FCollisionQueryParams
 {
-    FName TraceTag;      // names the query (callers' own bookkeeping)
+    FName TraceTag; // names the query (callers' own bookkeeping)
     FName OwnerTag;
-    bool bTraceComplex = false;          // the scene has simple collision only: both answers agree
-    bool bFindInitialOverlaps = true;    // sweeps report bodies the shape starts inside
+    bool bTraceComplex = false;           // the scene has simple collision only: both answers agree
+    bool bFindInitialOverlaps = true;     // sweeps report bodies the shape starts inside
     bool bReturnPhysicalMaterial = false; // hits always carry the surface
     bool bReturnFaceIndex = false;
     bool bIgnoreBlocks = false;  // blocking hits are dropped
@@ -318,18 +318,18 @@ struct FHitResult
     // The sweep started inside the body; Time and Distance are 0 and PenetrationDepth tells how far
     // along Normal the shape must move to get out.
     bool bStartPenetrating = false;
-    float Time = 1.f;     // fraction of the way from TraceStart to TraceEnd
-    float Distance = 0.f; // cm from TraceStart to Location
-    FVector Location = FVector::ZeroVector;    // the query shape's centre at the hit (the point for lines)
-    FVector ImpactPoint = FVector::ZeroVector; // the contact point on the hit body
-    FVector Normal = FVector::ZeroVector;      // the query shape's surface normal at the contact
+    float Time = 1.f;                           // fraction of the way from TraceStart to TraceEnd
+    float Distance = 0.f;                       // cm from TraceStart to Location
+    FVector Location = FVector::ZeroVector;     // the query shape's centre at the hit (the point for lines)
+    FVector ImpactPoint = FVector::ZeroVector;  // the contact point on the hit body
+    FVector Normal = FVector::ZeroVector;       // the query shape's surface normal at the contact
     FVector ImpactNormal = FVector::ZeroVector; // the hit body's surface normal at the contact
     FVector TraceStart = FVector::ZeroVector;
     FVector TraceEnd = FVector::ZeroVector;
     float PenetrationDepth = 0.f;
-    int32_t Item = -1;      // instance index of an instanced mesh, chunk index of a fractured mesh
+    int32_t Item = -1; // instance index of an instanced mesh, chunk index of a fractured mesh
     int32_t FaceIndex = -1;
-    FName BoneName;         // the bone whose body was hit (skeletal meshes)
+    FName BoneName; // the bone whose body was hit (skeletal meshes)
     FName MyBoneName;
     uint8_t SurfaceType = SurfaceType_Default;
     TWeakObjectPtr<AActor> Actor;
@@ -342,7 +342,11 @@ struct FHitResult
     template <class T = AActor> AActor* GetActor() const { return Actor.Get(); }
     template <class T = UPrimitiveComponent> UPrimitiveComponent* GetComponent() const { return Component.Get(); }
     bool IsValidBlockingHit() const { return bBlockingHit && !bStartPenetrating; }
-    void Reset(float InTime = 1.f) { *this = FHitResult(); Time = InTime; }
+    void Reset(float InTime = 1.f)
+    {
+        *this = FHitResult();
+        Time = InTime;
+    }
 };
 
 // One body found by an overlap query.

@@ -17,8 +17,8 @@ public:
     APlayerCameraManager();
 
     // Fades from FromAlpha to ToAlpha over Duration seconds (real time).
-    void StartCameraFade(float FromAlpha, float ToAlpha, float Duration, FLinearColor Color, bool bShouldFadeAudio = false,
-                         bool bHoldWhenFinished = false);
+    void StartCameraFade(float FromAlpha, float ToAlpha, float Duration, FLinearColor Color,
+                         bool bShouldFadeAudio = false, bool bHoldWhenFinished = false);
     void StopCameraFade();
     // A fade amount set by the caller each frame (0 clear, 1 opaque).
     void SetManualCameraFade(float InFadeAmount, FLinearColor Color, bool bInFadeAudio);

@@ -26,8 +26,8 @@ struct FBodyInstance
     bool bEnableGravity = true;
     bool bOverrideMass = false;
     float MassInKgOverride = 100.f;
-    float LinearDamping = 0.01f;  // 1/s
-    float AngularDamping = 0.f;   // 1/s
+    float LinearDamping = 0.01f; // 1/s
+    float AngularDamping = 0.f;  // 1/s
     bool bUseCCD = false;
     // cm/s; negative: no cap.
     float MaxDepenetrationVelocity = -1.f;
@@ -78,7 +78,10 @@ public:
     void SetCollisionResponseToAllChannels(ECollisionResponse NewResponse);
     void SetCollisionResponseToChannels(const FCollisionResponseContainer& NewResponses);
     ECollisionResponse GetCollisionResponseToChannel(ECollisionChannel Channel) const;
-    const FCollisionResponseContainer& GetCollisionResponseToChannels() const { return BodyInstance.ResponseToChannels; }
+    const FCollisionResponseContainer& GetCollisionResponseToChannels() const
+    {
+        return BodyInstance.ResponseToChannels;
+    }
     // Applies a named profile ("BlockAll", "NoCollision", ...). Unknown names change nothing.
     void SetCollisionProfileName(FName InCollisionProfileName, bool bUpdateOverlaps = true);
     FName GetCollisionProfileName() const { return BodyInstance.CollisionProfileName; }
@@ -144,13 +147,37 @@ public:
 
     // ---- rendering ----
     void SetCastShadow(bool bNewCastShadow);
-    void SetHiddenInSceneCapture(bool bValue) { bHiddenInSceneCapture = bValue; MarkRenderStateDirty(); }
-    void SetVisibleInSceneCaptureOnly(bool bValue) { bVisibleInSceneCaptureOnly = bValue; MarkRenderStateDirty(); }
+    void SetHiddenInSceneCapture(bool bValue)
+    {
+        bHiddenInSceneCapture = bValue;
+        MarkRenderStateDirty();
+    }
+    void SetVisibleInSceneCaptureOnly(bool bValue)
+    {
+        bVisibleInSceneCaptureOnly = bValue;
+        MarkRenderStateDirty();
+    }
     void SetTranslucentSortPriority(int32_t NewTranslucentSortPriority);
-    void SetRenderCustomDepth(bool bValue) { bRenderCustomDepth = bValue; MarkRenderStateDirty(); }
-    void SetCustomDepthStencilValue(int32_t Value) { CustomDepthStencilValue = Value; MarkRenderStateDirty(); }
-    void SetReceivesDecals(bool bNewReceivesDecals) { bReceivesDecals = bNewReceivesDecals; MarkRenderStateDirty(); }
-    void SetCullDistance(float NewCullDistance) { LDMaxDrawDistance = NewCullDistance; MarkRenderStateDirty(); }
+    void SetRenderCustomDepth(bool bValue)
+    {
+        bRenderCustomDepth = bValue;
+        MarkRenderStateDirty();
+    }
+    void SetCustomDepthStencilValue(int32_t Value)
+    {
+        CustomDepthStencilValue = Value;
+        MarkRenderStateDirty();
+    }
+    void SetReceivesDecals(bool bNewReceivesDecals)
+    {
+        bReceivesDecals = bNewReceivesDecals;
+        MarkRenderStateDirty();
+    }
+    void SetCullDistance(float NewCullDistance)
+    {
+        LDMaxDrawDistance = NewCullDistance;
+        MarkRenderStateDirty();
+    }
     void SetLightingChannels(bool bChannel0, bool bChannel1, bool bChannel2);
     // Custom primitive data: one float per index, grown with zeros as needed.
     void SetCustomPrimitiveDataFloat(int32_t DataIndex, float Value);
@@ -164,8 +191,16 @@ public:
 
     // ---- materials (meshes override) ----
     virtual int32_t GetNumMaterials() const { return 0; }
-    virtual UMaterialInterface* GetMaterial(int32_t ElementIndex) const { (void)ElementIndex; return nullptr; }
-    virtual void SetMaterial(int32_t ElementIndex, UMaterialInterface* Material) { (void)ElementIndex; (void)Material; }
+    virtual UMaterialInterface* GetMaterial(int32_t ElementIndex) const
+    {
+        (void)ElementIndex;
+        return nullptr;
+    }
+    virtual void SetMaterial(int32_t ElementIndex, UMaterialInterface* Material)
+    {
+        (void)ElementIndex;
+        (void)Material;
+    }
 
     // ---- bounds ----
     // Local bounds (component space); invalid when the primitive has no extent.

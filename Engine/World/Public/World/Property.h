@@ -88,7 +88,10 @@ const FEnumInfo* RegisterEnum(std::string_view Name, std::initializer_list<std::
     return TEnumInfoHolder<E>::Info;
 }
 // Null when E has not been registered (its properties then take numbers only).
-template <class E> const FEnumInfo* GetEnumInfo() { return TEnumInfoHolder<E>::Info; }
+template <class E> const FEnumInfo* GetEnumInfo()
+{
+    return TEnumInfoHolder<E>::Info;
+}
 
 // Converters between member types and JSON. Read returns false with a sentence in OutError.
 bool ReadPropertyValue(const FJson& J, bool& Out, std::string& OutError);
@@ -129,7 +132,7 @@ bool ReadEnumValue(const FEnumInfo* Info, const FJson& J, int64_t& Out, std::str
 FJson WriteEnumValue(const FEnumInfo* Info, int64_t Value);
 
 template <class E>
-    requires std::is_enum_v<E>
+requires std::is_enum_v<E>
 bool ReadPropertyValue(const FJson& J, E& Out, std::string& OutError)
 {
     int64_t V = 0;
@@ -141,8 +144,7 @@ bool ReadPropertyValue(const FJson& J, E& Out, std::string& OutError)
     return true;
 }
 template <class E>
-    requires std::is_enum_v<E>
-FJson WritePropertyValue(E V)
+requires std::is_enum_v<E> FJson WritePropertyValue(E V)
 {
     return WriteEnumValue(GetEnumInfo<E>(), static_cast<int64_t>(V));
 }
@@ -181,27 +183,78 @@ template <class V> FJson WritePropertyValue(const std::vector<V>& Values)
 
 // The type tag of a member type.
 template <class V, class Enable = void> struct TPropertyTypeOf;
-template <> struct TPropertyTypeOf<bool> { static constexpr EPropertyType Type = EPropertyType::Bool; };
-template <> struct TPropertyTypeOf<int32_t> { static constexpr EPropertyType Type = EPropertyType::Int; };
-template <> struct TPropertyTypeOf<int64_t> { static constexpr EPropertyType Type = EPropertyType::Int; };
-template <> struct TPropertyTypeOf<uint8_t> { static constexpr EPropertyType Type = EPropertyType::Int; };
-template <> struct TPropertyTypeOf<uint32_t> { static constexpr EPropertyType Type = EPropertyType::Int; };
-template <> struct TPropertyTypeOf<float> { static constexpr EPropertyType Type = EPropertyType::Float; };
-template <> struct TPropertyTypeOf<double> { static constexpr EPropertyType Type = EPropertyType::Float; };
-template <> struct TPropertyTypeOf<std::string> { static constexpr EPropertyType Type = EPropertyType::String; };
-template <> struct TPropertyTypeOf<FName> { static constexpr EPropertyType Type = EPropertyType::Name; };
-template <> struct TPropertyTypeOf<FVector> { static constexpr EPropertyType Type = EPropertyType::Vector; };
-template <> struct TPropertyTypeOf<FVector2D> { static constexpr EPropertyType Type = EPropertyType::Vector2D; };
-template <> struct TPropertyTypeOf<FRotator> { static constexpr EPropertyType Type = EPropertyType::Rotator; };
-template <> struct TPropertyTypeOf<FTransform> { static constexpr EPropertyType Type = EPropertyType::Transform; };
-template <> struct TPropertyTypeOf<FLinearColor> { static constexpr EPropertyType Type = EPropertyType::LinearColor; };
-template <> struct TPropertyTypeOf<FColor> { static constexpr EPropertyType Type = EPropertyType::Color; };
-template <> struct TPropertyTypeOf<FSoftObjectPath> { static constexpr EPropertyType Type = EPropertyType::SoftObjectPath; };
+template <> struct TPropertyTypeOf<bool>
+{
+    static constexpr EPropertyType Type = EPropertyType::Bool;
+};
+template <> struct TPropertyTypeOf<int32_t>
+{
+    static constexpr EPropertyType Type = EPropertyType::Int;
+};
+template <> struct TPropertyTypeOf<int64_t>
+{
+    static constexpr EPropertyType Type = EPropertyType::Int;
+};
+template <> struct TPropertyTypeOf<uint8_t>
+{
+    static constexpr EPropertyType Type = EPropertyType::Int;
+};
+template <> struct TPropertyTypeOf<uint32_t>
+{
+    static constexpr EPropertyType Type = EPropertyType::Int;
+};
+template <> struct TPropertyTypeOf<float>
+{
+    static constexpr EPropertyType Type = EPropertyType::Float;
+};
+template <> struct TPropertyTypeOf<double>
+{
+    static constexpr EPropertyType Type = EPropertyType::Float;
+};
+template <> struct TPropertyTypeOf<std::string>
+{
+    static constexpr EPropertyType Type = EPropertyType::String;
+};
+template <> struct TPropertyTypeOf<FName>
+{
+    static constexpr EPropertyType Type = EPropertyType::Name;
+};
+template <> struct TPropertyTypeOf<FVector>
+{
+    static constexpr EPropertyType Type = EPropertyType::Vector;
+};
+template <> struct TPropertyTypeOf<FVector2D>
+{
+    static constexpr EPropertyType Type = EPropertyType::Vector2D;
+};
+template <> struct TPropertyTypeOf<FRotator>
+{
+    static constexpr EPropertyType Type = EPropertyType::Rotator;
+};
+template <> struct TPropertyTypeOf<FTransform>
+{
+    static constexpr EPropertyType Type = EPropertyType::Transform;
+};
+template <> struct TPropertyTypeOf<FLinearColor>
+{
+    static constexpr EPropertyType Type = EPropertyType::LinearColor;
+};
+template <> struct TPropertyTypeOf<FColor>
+{
+    static constexpr EPropertyType Type = EPropertyType::Color;
+};
+template <> struct TPropertyTypeOf<FSoftObjectPath>
+{
+    static constexpr EPropertyType Type = EPropertyType::SoftObjectPath;
+};
 template <class E> struct TPropertyTypeOf<E, std::enable_if_t<std::is_enum_v<E>>>
 {
     static constexpr EPropertyType Type = EPropertyType::Enum;
 };
-template <class V> struct TPropertyTypeOf<std::vector<V>> { static constexpr EPropertyType Type = EPropertyType::Array; };
+template <class V> struct TPropertyTypeOf<std::vector<V>>
+{
+    static constexpr EPropertyType Type = EPropertyType::Array;
+};
 
 // One settable property of a class. Type-erased: the class registry keeps a list per class.
 class FProperty

@@ -126,7 +126,11 @@ public:
     bool IsAttachedTo(const USceneComponent* Other) const;
 
     // ---- sockets (virtual lookup; a plain component has none) ----
-    virtual bool DoesSocketExist(FName InSocketName) const { (void)InSocketName; return false; }
+    virtual bool DoesSocketExist(FName InSocketName) const
+    {
+        (void)InSocketName;
+        return false;
+    }
     // The socket's transform in Space; the component's own transform when it has no such socket.
     virtual FTransform GetSocketTransform(FName InSocketName, ERelativeTransformSpace Space = RTS_World) const;
     FVector GetSocketLocation(FName InSocketName) const { return GetSocketTransform(InSocketName).GetLocation(); }

@@ -28,7 +28,7 @@ public:
     std::vector<FVector3f> Normals;
     std::vector<FVector3f> Tangents; // optional (empty or one per vertex)
     std::vector<FVector2f> UVs;
-    std::vector<FColor> Colors;      // optional
+    std::vector<FColor> Colors; // optional
     std::vector<uint32_t> Indices;
     std::vector<FMeshSection> Sections;
     std::vector<FMeshMaterialSlot> StaticMaterials;

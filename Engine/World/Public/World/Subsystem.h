@@ -48,9 +48,12 @@ protected:
     USubsystem() = default;
 
 public:
-
     // Asked on the class default object before one is made for Outer.
-    virtual bool ShouldCreateSubsystem(UObject* Outer) const { (void)Outer; return true; }
+    virtual bool ShouldCreateSubsystem(UObject* Outer) const
+    {
+        (void)Outer;
+        return true;
+    }
     virtual void Initialize(FSubsystemCollectionBase& Collection) { (void)Collection; }
     virtual void Deinitialize() {}
 };

@@ -20,7 +20,6 @@ protected:
     UTickableWorldSubsystem() = default;
 
 public:
-
     virtual void Tick(float DeltaTime) { (void)DeltaTime; }
     virtual bool IsTickable() const { return true; }
     virtual TStatId GetStatId() const { return {}; }

@@ -26,7 +26,11 @@ struct FWeakObjectPtr
     // Was set once but the object is gone.
     bool IsStale() const { return ObjectSerialNumber != 0 && Get() == nullptr; }
     bool IsExplicitlyNull() const { return ObjectSerialNumber == 0; }
-    void Reset() { ObjectIndex = -1; ObjectSerialNumber = 0; }
+    void Reset()
+    {
+        ObjectIndex = -1;
+        ObjectSerialNumber = 0;
+    }
 
     bool operator==(const FWeakObjectPtr& O) const
     {
@@ -42,10 +46,7 @@ public:
     TWeakObjectPtr(std::nullptr_t) {}
     TWeakObjectPtr(const T* Object) : Weak(static_cast<const UObject*>(Object)) {}
     template <class U>
-        requires std::is_base_of_v<T, U>
-    TWeakObjectPtr(const TWeakObjectPtr<U>& Other) : Weak(Other.GetWeakPtr())
-    {
-    }
+    requires std::is_base_of_v<T, U> TWeakObjectPtr(const TWeakObjectPtr<U>& Other) : Weak(Other.GetWeakPtr()) {}
 
     TWeakObjectPtr& operator=(const T* Object)
     {
@@ -78,7 +79,10 @@ private:
     FWeakObjectPtr Weak;
 };
 
-template <class T> TWeakObjectPtr<T> MakeWeakObjectPtr(T* Object) { return TWeakObjectPtr<T>(Object); }
+template <class T> TWeakObjectPtr<T> MakeWeakObjectPtr(T* Object)
+{
+    return TWeakObjectPtr<T>(Object);
+}
 
 template <> struct std::hash<FWeakObjectPtr>
 {

@@ -82,19 +82,19 @@ public:
     AActor* SpawnActor(UClass* Class, const FVector* Location = nullptr, const FRotator* Rotation = nullptr,
                        const FActorSpawnParameters& Params = {});
     template <class T> T* SpawnActor(const FActorSpawnParameters& Params = {});
-    template <class T> T* SpawnActor(const FVector& Location, const FRotator& Rotation,
-                                     const FActorSpawnParameters& Params = {});
-    template <class T> T* SpawnActor(UClass* Class, const FVector& Location, const FRotator& Rotation,
-                                     const FActorSpawnParameters& Params = {});
-    template <class T> T* SpawnActor(UClass* Class, const FTransform& Transform,
-                                     const FActorSpawnParameters& Params = {});
+    template <class T>
+    T* SpawnActor(const FVector& Location, const FRotator& Rotation, const FActorSpawnParameters& Params = {});
+    template <class T>
+    T* SpawnActor(UClass* Class, const FVector& Location, const FRotator& Rotation,
+                  const FActorSpawnParameters& Params = {});
+    template <class T>
+    T* SpawnActor(UClass* Class, const FTransform& Transform, const FActorSpawnParameters& Params = {});
     template <class T> T* SpawnActor(UClass* Class, const FActorSpawnParameters& Params = {});
     // Spawns without construction: set properties, then call AActor::FinishSpawning.
     template <class T>
-    T* SpawnActorDeferred(UClass* Class, const FTransform& Transform, AActor* Owner = nullptr,
-                          APawn* Instigator = nullptr,
-                          ESpawnActorCollisionHandlingMethod CollisionHandling =
-                              ESpawnActorCollisionHandlingMethod::Undefined);
+    T* SpawnActorDeferred(
+        UClass* Class, const FTransform& Transform, AActor* Owner = nullptr, APawn* Instigator = nullptr,
+        ESpawnActorCollisionHandlingMethod CollisionHandling = ESpawnActorCollisionHandlingMethod::Undefined);
     // Same as Actor->Destroy().
     bool DestroyActor(AActor* Actor);
 
@@ -150,7 +150,10 @@ public:
 
     // ---- subsystems ----
     template <class T> T* GetSubsystem() const { return Subsystems.GetSubsystem<T>(); }
-    template <class T> static T* GetSubsystem(const UWorld* World) { return World ? World->GetSubsystem<T>() : nullptr; }
+    template <class T> static T* GetSubsystem(const UWorld* World)
+    {
+        return World ? World->GetSubsystem<T>() : nullptr;
+    }
     const FSubsystemCollectionBase& GetSubsystemCollection() const { return Subsystems; }
 
     // ---- map load ----
@@ -250,7 +253,8 @@ T* UWorld::SpawnActor(UClass* Class, const FVector& Location, const FRotator& Ro
 {
     return SpawnActor<T>(Class, FTransform(Rotation, Location), Params);
 }
-template <class T> T* UWorld::SpawnActor(UClass* Class, const FTransform& Transform, const FActorSpawnParameters& Params)
+template <class T>
+T* UWorld::SpawnActor(UClass* Class, const FTransform& Transform, const FActorSpawnParameters& Params)
 {
     if (!Class)
     {

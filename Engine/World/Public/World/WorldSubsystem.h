@@ -16,7 +16,6 @@ protected:
     UWorldSubsystem() = default;
 
 public:
-
     UWorld* GetWorld() const override;
     UWorld& GetWorldRef() const { return *GetWorld(); }
 
