@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Cast/RBLGunSpec.h"
 #include "Player/RBLWeapon.h"
 #include "SceneFlow/RBLSceneActor.h"
 
@@ -21,6 +22,10 @@ public:
     ARBLEnemy();
 
     static void DeclareProperties(UClass& Class);
+
+    // The firing parameters of a weapon kind (the one gun table); kinds without a row and values
+    // outside the enumeration get the default row.
+    static FRBLGunSpec GetGunSpec(ERBLWeapon Kind);
 
     // Back home for a take: alive again.
     void ResetToHome() override;
