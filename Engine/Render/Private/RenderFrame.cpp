@@ -7,7 +7,7 @@
 #include "Render/WindowEvents.h"
 #include "RenderDevice.h"
 #include "Scene/SceneRenderer.h"
-#include "XR/StereoRenderer.h"
+#include "Stereo/StereoRenderer.h"
 
 #include "World/Actor.h"
 #include "World/Engine.h"

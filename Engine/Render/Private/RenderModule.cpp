@@ -23,7 +23,7 @@
 #include "RenderDevice.h"
 #include "RenderFrame.h"
 #include "Scene/SceneRenderer.h"
-#include "XR/StereoRenderer.h"
+#include "Stereo/StereoRenderer.h"
 
 #include "World/EngineHooks.h"
 #include "World/ProcessStatics.h"

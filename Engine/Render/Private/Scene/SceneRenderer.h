@@ -4,48 +4,18 @@
 #include "Render/MinimalViewInfo.h"
 #include "RenderDevice.h"
 #include "Scene/MaterialBinding.h"
+#include "Scene/RenderCaches.h"
+#include "Scene/SceneDraw.h"
+#include "Scene/ViewFrustum.h"
 
-#include "World/WeakObjectPtr.h"
-
-#include "Core/Box.h"
 #include "Core/Vector.h"
 
-#include <memory>
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
 class UPrimitiveComponent;
 class USceneCaptureComponent2D;
-class UStaticMesh;
 class UWorld;
-
-// An off-centre lens, as a headset eye has: the tangents of the view's four half-angles (left
-// and down negative).
-struct FOffCenterProjection
-{
-    float TanLeft = -1.f;
-    float TanRight = 1.f;
-    float TanUp = 1.f;
-    float TanDown = -1.f;
-};
-
-// The planes (normals inward) that bound a perspective view; boxes outside are not drawn.
-struct FViewFrustum
-{
-    FViewFrustum(const FVector& InEye, const FVector& Forward, const FVector& Right, const FVector& Up,
-                 float HorizontalFovDegrees, float Aspect, float Near, bool bInKeepShadowCasters);
-    FViewFrustum(const FVector& InEye, const FVector& Forward, const FVector& Right, const FVector& Up,
-                 const FOffCenterProjection& Lens, float Near, bool bInKeepShadowCasters);
-    // False only when the box lies wholly outside one plane.
-    bool Intersects(const FBox& Box) const;
-
-    FVector Eye;
-    FVector Normals[5];
-    FVector Points[5];
-    // Primitives outside the view still cast key-light shadows into it.
-    bool bKeepShadowCasters = false;
-};
 
 // What one render of the world draws and how its picture is finished.
 struct FSceneRenderRequest
@@ -81,23 +51,16 @@ public:
     int GetLastDrawCount() const { return LastDrawCount; }
 
 private:
-    struct FMeshCache;
-    struct FComponentCache;
-    struct FDraw;
-
-    FMeshCache* GetMeshCache(UStaticMesh* Mesh);
-    FComponentCache& GetComponentCache(const UPrimitiveComponent* Component);
+    // Hands the primitive to the collector of its type (see PrimitiveCollectors.h).
     void CollectPrimitive(UPrimitiveComponent* Primitive, const FViewFrustum& Frustum, std::vector<FDraw>& Opaque,
                           std::vector<FDraw>& Translucent);
     void DrawItem(const FDraw& Draw, const FViewConstants& View, bool bDepthOnly);
 
-    std::unordered_map<FWeakObjectPtr, std::unique_ptr<FMeshCache>> MeshCaches;
-    std::unordered_map<FWeakObjectPtr, std::unique_ptr<FComponentCache>> ComponentCaches;
+    FRenderCaches Caches;
     FMaterialResolver Materials;
     FGpuRenderTarget SceneColor;
     FGLFramebuffer ShadowFramebuffer;
     FGLTexture ShadowDepth;
-    uint64_t FrameNumber = 0;
     int LastDrawCount = 0;
 };
 

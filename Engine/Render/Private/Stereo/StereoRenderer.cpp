@@ -1,4 +1,4 @@
-#include "XR/StereoRenderer.h"
+#include "Stereo/StereoRenderer.h"
 
 #include "GL/GLApi.h"
 #include "GpuResources.h"
