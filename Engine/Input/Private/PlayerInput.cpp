@@ -8,8 +8,15 @@ void FPlayerInput::BeginFrame()
 {
     for (auto& Entry : States)
     {
-        Entry.second.bPressed = false;
-        Entry.second.bReleased = false;
+        FKeyState& State = Entry.second;
+        State.bPressed = false;
+        State.bReleased = false;
+        if (!State.Pending.empty())
+        {
+            const bool bDown = State.Pending.front();
+            State.Pending.erase(State.Pending.begin());
+            ApplyChange(State, bDown, Entry.first.IsAxis1D());
+        }
     }
     for (const FKey* Key : {&EKeys::MouseX, &EKeys::MouseY, &EKeys::MouseWheelAxis})
     {
@@ -28,16 +35,26 @@ void FPlayerInput::InputKey(const FKey& Key, bool bDown)
         return;
     }
     FKeyState& State = States[Key];
-    if (bDown && !State.bDown)
+    const bool bLastDown = State.Pending.empty() ? State.bDown : State.Pending.back();
+    if (bDown == bLastDown)
     {
-        State.bPressed = true;
+        return; // a repeat
     }
-    else if (!bDown && State.bDown)
+    if (State.bPressed || State.bReleased || !State.Pending.empty())
     {
-        State.bReleased = true;
+        // The key already changed this frame: this change waits for a frame of its own.
+        State.Pending.push_back(bDown);
+        return;
     }
+    ApplyChange(State, bDown, Key.IsAxis1D());
+}
+
+void FPlayerInput::ApplyChange(FKeyState& State, bool bDown, bool bIsAxis)
+{
+    State.bPressed = bDown;
+    State.bReleased = !bDown;
     State.bDown = bDown;
-    if (!Key.IsAxis1D())
+    if (!bIsAxis)
     {
         State.Value = bDown ? 1.0f : 0.0f;
     }
@@ -84,6 +101,7 @@ void FPlayerInput::FlushPressedKeys()
         State.bDown = false;
         State.bPressed = false;
         State.Value = 0.0f;
+        State.Pending.clear();
     }
 }
 

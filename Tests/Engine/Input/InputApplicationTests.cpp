@@ -63,14 +63,64 @@ TEST_F(InputApplicationTest, PressShowsInExactlyOneFrameAndHoldsUntilReleased)
     EXPECT_FALSE(Player().WasInputKeyJustPressed(EKeys::SpaceBar));
 }
 
-TEST_F(InputApplicationTest, TapWithinOneFrameIsStillAPress)
+// A game that polls "down" once a frame sees every change, however many came between two frames.
+TEST_F(InputApplicationTest, ChangesBetweenTwoFramesEachGetAFrame)
+{
+    struct FCase
+    {
+        const char* Name;
+        std::vector<bool> Events;         // injected before the first frame, in order (true: down)
+        std::vector<bool> DownEachFrame;  // what "down" reads in the frames that follow
+        std::vector<bool> PressEachFrame; // "just pressed" in the same frames
+    };
+    const FCase Cases[] = {
+        {"tap", {true, false}, {true, false, false}, {true, false, false}},
+        {"double tap",
+         {true, false, true, false},
+         {true, false, true, false, false},
+         {true, false, true, false, false}},
+        {"press then a repeat", {true, true}, {true, true}, {true, false}},
+    };
+    for (const FCase& Case : Cases)
+    {
+        SCOPED_TRACE(Case.Name);
+        Player().FlushPressedKeys();
+        for (bool bDown : Case.Events)
+        {
+            App().InjectKey(EKeys::R, bDown);
+        }
+        for (size_t Frame = 0; Frame < Case.DownEachFrame.size(); ++Frame)
+        {
+            App().Tick(0.016f);
+            EXPECT_EQ(Player().IsInputKeyDown(EKeys::R), Case.DownEachFrame[Frame]) << "frame " << Frame;
+            EXPECT_EQ(Player().WasInputKeyJustPressed(EKeys::R), Case.PressEachFrame[Frame]) << "frame " << Frame;
+        }
+    }
+}
+
+TEST_F(InputApplicationTest, HeldKeyReleasedAndPressedInOneFrameReadsUpForOneFrame)
+{
+    App().InjectKey(EKeys::R, true);
+    App().Tick(0.016f);
+    App().InjectKey(EKeys::R, false);
+    App().InjectKey(EKeys::R, true);
+    App().Tick(0.016f);
+    EXPECT_TRUE(Player().WasInputKeyJustReleased(EKeys::R));
+    EXPECT_FALSE(Player().IsInputKeyDown(EKeys::R));
+    App().Tick(0.016f);
+    EXPECT_TRUE(Player().WasInputKeyJustPressed(EKeys::R));
+    EXPECT_TRUE(Player().IsInputKeyDown(EKeys::R));
+}
+
+TEST_F(InputApplicationTest, FlushDropsChangesStillWaiting)
 {
     App().InjectKey(EKeys::R, true);
     App().InjectKey(EKeys::R, false);
     App().Tick(0.016f);
-    EXPECT_TRUE(Player().WasInputKeyJustPressed(EKeys::R));
-    EXPECT_TRUE(Player().WasInputKeyJustReleased(EKeys::R));
+    Player().FlushPressedKeys();
+    App().Tick(0.016f);
     EXPECT_FALSE(Player().IsInputKeyDown(EKeys::R));
+    EXPECT_FALSE(Player().WasInputKeyJustPressed(EKeys::R));
 }
 
 TEST_F(InputApplicationTest, RepeatsDoNotPressAgain)

@@ -3,11 +3,16 @@
 #include "Input/Key.h"
 
 #include <unordered_map>
+#include <vector>
 
 // The game's view of the keys, frame by frame. The input application calls BeginFrame at the
 // start of every frame and then feeds the events that no pre-processor consumed; queries during
 // the frame see them. A key pressed in a frame reads "just pressed" in exactly that frame and
 // "down" until its release; mouse movement is a per-frame delta.
+//
+// A key changes state at most once a frame, so a game that polls "down" once a frame sees every
+// press and release: a key pressed and released between two frames reads down for one frame and
+// up in the next, and further changes in the same frame wait, in order, one frame each.
 class FPlayerInput
 {
 public:
@@ -39,7 +44,10 @@ private:
         bool bPressed = false;  // went down this frame
         bool bReleased = false; // went up this frame
         float Value = 0.0f;
+        // Changes that came after this frame's one (true: down), applied one a frame.
+        std::vector<bool> Pending;
     };
+    void ApplyChange(FKeyState& State, bool bDown, bool bIsAxis);
     const FKeyState* Find(const FKey& Key) const;
 
     std::unordered_map<FKey, FKeyState, FKeyHash> States;

@@ -68,8 +68,8 @@ void RBLCollectDrawSections(FDrawCollector& Collector, UPrimitiveComponent& Comp
         const FTransform& Transform = Cache.SectionTransforms[S];
         const FBox SectionBounds =
             Cache.SectionBounds[S].IsValid() ? Cache.SectionBounds[S].TransformBy(Transform) : FBox();
-        const double SectionDistance =
-            FVector::Dist(SectionBounds.IsValid() ? SectionBounds.GetCenter() : Transform.GetLocation(), Collector.GetEye());
+        const double SectionDistance = FVector::Dist(
+            SectionBounds.IsValid() ? SectionBounds.GetCenter() : Transform.GetLocation(), Collector.GetEye());
         const bool bSectionInView =
             (Component.LDMaxDrawDistance <= 0.f || SectionDistance <= Component.LDMaxDrawDistance) &&
             (!SectionBounds.IsValid() || Collector.Frustum.Intersects(SectionBounds));

@@ -7,8 +7,7 @@ void RBLCollectProceduralMesh(FDrawCollector& Collector, UProceduralMeshComponen
 {
     FComponentCache& Cache = Collector.Caches.GetComponentCache(&Component);
     const int32_t Count = Component.GetNumSections();
-    if (Cache.GeometrySerial != Component.GetGeometrySerial() ||
-        static_cast<int32_t>(Cache.Sections.size()) != Count)
+    if (Cache.GeometrySerial != Component.GetGeometrySerial() || static_cast<int32_t>(Cache.Sections.size()) != Count)
     {
         Cache.Sections.clear();
         Cache.Sections.resize(static_cast<size_t>(Count));
@@ -26,9 +25,8 @@ void RBLCollectProceduralMesh(FDrawCollector& Collector, UProceduralMeshComponen
                 Data.Positions.insert(Data.Positions.end(),
                                       {static_cast<float>(V.Position.X), static_cast<float>(V.Position.Y),
                                        static_cast<float>(V.Position.Z)});
-                Data.Normals.insert(Data.Normals.end(),
-                                    {static_cast<float>(V.Normal.X), static_cast<float>(V.Normal.Y),
-                                     static_cast<float>(V.Normal.Z)});
+                Data.Normals.insert(Data.Normals.end(), {static_cast<float>(V.Normal.X), static_cast<float>(V.Normal.Y),
+                                                         static_cast<float>(V.Normal.Z)});
                 Data.UVs.insert(Data.UVs.end(), {static_cast<float>(V.UV0.X), static_cast<float>(V.UV0.Y)});
                 const FLinearColor C = V.Color.ReinterpretAsLinear();
                 Data.Colors.insert(Data.Colors.end(), {C.R, C.G, C.B, C.A});
