@@ -1,13 +1,10 @@
 #include "Takes/RBLTakeFile.h"
 
-#include "Cinema/RBLSaveStringAtomic.h"
-
 #include "Core/Compression.h"
 #include "Core/Crc.h"
 #include "Core/FileUtil.h"
 
 #include <algorithm>
-#include <string_view>
 
 namespace
 {
@@ -96,19 +93,14 @@ bool RBLWriteTakeFile(const std::string& Path, const std::vector<std::uint8_t>& 
     {
         return false;
     }
-    return RBLSaveStringAtomic(Path, std::string_view(reinterpret_cast<const char*>(Image.data()), Image.size()));
+    return FFileUtil::SaveAtomic(Image.data(), Image.size(), Path);
 }
 
 bool RBLReadTakeFile(const std::string& Path, std::vector<std::uint8_t>& OutBytes)
 {
     OutBytes.clear();
-    const std::int64_t FileSize = FFileUtil::FileSize(Path);
-    if (FileSize < RBLTakeFileHeaderBytes || FileSize > RBLTakeFileMaxBytes)
-    {
-        return false;
-    }
     std::vector<std::uint8_t> Image;
-    if (!FFileUtil::LoadFileToBytes(Path, Image))
+    if (!FFileUtil::LoadFileToBytes(Path, Image, RBLTakeFileMaxBytes))
     {
         return false;
     }

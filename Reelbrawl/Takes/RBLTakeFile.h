@@ -31,13 +31,12 @@ bool RBLEncodeTakeFile(const std::vector<std::uint8_t>& Bytes, std::vector<std::
 // other than the image size minus 16, a damaged stream or a CRC mismatch.
 bool RBLDecodeTakeFile(const std::uint8_t* Image, std::size_t ImageSize, std::vector<std::uint8_t>& OutBytes);
 
-// Writes Bytes as a take file at Path: the folders are made, the image goes to Path + ".tmp" and is
-// then moved over Path (a read-only target too). False when encoding fails (nothing written), the
-// temporary file cannot be saved (target untouched) or the move fails. Any thread; two writers
-// must not target one path at the same time.
+// Writes Bytes as a take file at Path with FFileUtil::SaveAtomic (folders made, a read-only target
+// replaced, the target whole at every moment). False when encoding fails (nothing written) or the
+// save fails (target untouched). Any thread.
 bool RBLWriteTakeFile(const std::string& Path, const std::vector<std::uint8_t>& Bytes);
 
 // Reads and checks the take file at Path. True with OutBytes holding exactly the raw bytes; false
-// with OutBytes empty for a missing file, a file shorter than 16 or longer than
-// RBLTakeFileMaxBytes bytes, or any refusal of RBLDecodeTakeFile.
+// with OutBytes empty for a missing file or one that is no regular file, a file longer than
+// RBLTakeFileMaxBytes bytes (refused before it is read), or any refusal of RBLDecodeTakeFile.
 bool RBLReadTakeFile(const std::string& Path, std::vector<std::uint8_t>& OutBytes);

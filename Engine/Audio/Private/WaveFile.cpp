@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 namespace
 {
@@ -141,13 +139,8 @@ std::shared_ptr<FSoundWaveData> FWaveFile::LoadFromMemory(const uint8_t* Data, s
 
 std::shared_ptr<FSoundWaveData> FWaveFile::LoadFromFile(const std::string& Path)
 {
-    std::ifstream In(Path, std::ios::binary);
-    if (!In)
-    {
-        return nullptr;
-    }
-    std::vector<uint8_t> Bytes((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
-    if (In.bad())
+    std::vector<uint8_t> Bytes;
+    if (!FFileUtil::LoadFileToBytes(Path, Bytes, MaxFileBytes))
     {
         return nullptr;
     }
@@ -201,7 +194,7 @@ bool FWaveFile::SaveToFile(const std::string& Path, const float* Interleaved, si
     {
         return false;
     }
-    return FFileUtil::SaveBytesThroughTemp(Bytes.data(), Bytes.size(), Path);
+    return FFileUtil::SaveAtomic(Bytes.data(), Bytes.size(), Path);
 }
 
 bool FWaveFile::SaveToFile(const std::string& Path, const FSoundWaveData& Wave)

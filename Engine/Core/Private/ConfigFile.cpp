@@ -168,12 +168,8 @@ bool FConfigFile::Load(const std::string& Path)
 
 bool FConfigFile::Save(const std::string& Path) const
 {
-    const std::string Folder = FPaths::GetPath(Path);
-    if (!Folder.empty() && !FFileUtil::MakeDirectory(Folder))
-        return false;
-    // Through a temporary file so a crash mid-write never leaves a cut settings file.
-    const std::string Text = ToString();
-    return FFileUtil::SaveBytesThroughTemp(Text.data(), Text.size(), Path);
+    // Whole or not at all: a crash mid-write never leaves a cut settings file.
+    return FFileUtil::SaveStringAtomic(ToString(), Path);
 }
 
 std::string FConfigFile::ToString() const

@@ -6,66 +6,96 @@
 #include <filesystem>
 #include <system_error>
 
+#include <climits>
+
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "Core/DateTime.h"
 #include "Core/Guid.h"
 #include "Core/Paths.h"
 #include "Core/StringUtil.h"
+#include "Core/Utf8.h"
 
 namespace fs = std::filesystem;
 
 namespace
 {
-template <typename ContainerType> bool ReadWhole(const std::string& Path, ContainerType& Out)
+template <typename ContainerType>
+bool ReadWhole(const std::string& Path, ContainerType& Out, int64_t MaxBytes, EFileReadError* OutError)
 {
     Out.clear();
-    const int Fd = open(Path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (Fd < 0)
+    EFileReadError Error = EFileReadError::None;
+    auto Fail = [&](EFileReadError Why)
+    {
+        Out.clear();
+        Out.shrink_to_fit();
+        if (OutError)
+            *OutError = Why;
         return false;
+    };
+    if (OutError)
+        *OutError = EFileReadError::None;
+    if (Path.empty())
+        return Fail(EFileReadError::Missing);
+    // Without blocking: a FIFO or a device in the file's place must not stall the game.
+    const int Fd = open(Path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (Fd < 0)
+        return Fail(errno == ENOENT || errno == ENOTDIR ? EFileReadError::Missing : EFileReadError::ReadFailed);
     struct stat Info;
-    if (fstat(Fd, &Info) != 0 || !S_ISREG(Info.st_mode))
+    if (fstat(Fd, &Info) != 0)
+        Error = EFileReadError::ReadFailed;
+    else if (!S_ISREG(Info.st_mode))
+        Error = EFileReadError::NotAFile;
+    else if (MaxBytes < 0 || Info.st_size > MaxBytes)
+        Error = EFileReadError::TooLarge;
+    if (Error != EFileReadError::None)
     {
         close(Fd);
-        return false;
+        return Fail(Error);
     }
+    const size_t Limit = static_cast<size_t>(MaxBytes);
+    // The stated size first; a file that reports none (or grew) is read on in chunks, one byte past
+    // the limit at most, so a growing file is refused instead of followed.
     Out.resize(static_cast<size_t>(Info.st_size));
     size_t Done = 0;
-    bool bOk = true;
-    char Extra[65536];
-    while (true)
+    while (Error == EFileReadError::None)
     {
-        // Into the buffer while the stated size lasts, then in chunks (a file that grew or reports no size).
-        const bool bInto = Done < Out.size();
-        const ssize_t Got = bInto ? read(Fd, reinterpret_cast<char*>(Out.data()) + Done, Out.size() - Done)
-                                  : read(Fd, Extra, sizeof(Extra));
+        if (Done == Out.size())
+        {
+            if (Done > Limit)
+            {
+                Error = EFileReadError::TooLarge;
+                break;
+            }
+            Out.resize(std::min(Limit + 1, std::max<size_t>(Done + 65536, Done + Done / 2)));
+        }
+        const ssize_t Got = read(Fd, reinterpret_cast<char*>(Out.data()) + Done, Out.size() - Done);
         if (Got < 0)
         {
-            if (errno == EINTR)
-                continue;
-            bOk = false;
-            break;
+            if (errno != EINTR)
+                Error = EFileReadError::ReadFailed;
+            continue;
         }
         if (Got == 0)
             break;
-        if (!bInto)
-            Out.insert(Out.end(), Extra, Extra + Got);
         Done += static_cast<size_t>(Got);
     }
     close(Fd);
-    Out.resize(bOk ? Done : 0);
-    return bOk;
+    if (Error == EFileReadError::None && Done > Limit)
+        Error = EFileReadError::TooLarge;
+    if (Error != EFileReadError::None)
+        return Fail(Error);
+    Out.resize(Done);
+    return true;
 }
 
-bool WriteWhole(const void* Data, size_t Size, const std::string& Path)
+bool WriteAll(int Fd, const void* Data, size_t Size)
 {
-    const int Fd = open(Path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (Fd < 0)
-        return false;
     const char* Bytes = static_cast<const char*>(Data);
     size_t Done = 0;
-    bool bOk = true;
     while (Done < Size)
     {
         const ssize_t Put = write(Fd, Bytes + Done, Size - Done);
@@ -73,14 +103,62 @@ bool WriteWhole(const void* Data, size_t Size, const std::string& Path)
         {
             if (errno == EINTR)
                 continue;
-            bOk = false;
-            break;
+            return false;
         }
         Done += static_cast<size_t>(Put);
     }
+    return true;
+}
+
+bool WriteWhole(const void* Data, size_t Size, const std::string& Path)
+{
+    const int Fd = open(Path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (Fd < 0)
+        return false;
+    bool bOk = WriteAll(Fd, Data, Size);
     if (close(Fd) != 0)
         bOk = false;
     return bOk;
+}
+
+// An open folder, locked for one save while held (flock: between processes and between threads
+// alike, since every save opens the folder anew).
+class FFolderHandle
+{
+public:
+    explicit FFolderHandle(const std::string& Path) : Fd(open(Path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+    ~FFolderHandle()
+    {
+        if (Fd >= 0)
+            close(Fd); // drops the lock
+    }
+    FFolderHandle(const FFolderHandle&) = delete;
+    FFolderHandle& operator=(const FFolderHandle&) = delete;
+
+    bool IsValid() const { return Fd >= 0; }
+    int Get() const { return Fd; }
+    // Waits for the folder's save lock. A file system without locks saves unlocked.
+    void Lock()
+    {
+        while (flock(Fd, LOCK_EX) != 0 && errno == EINTR)
+        {
+        }
+    }
+
+private:
+    int Fd;
+};
+
+// A fresh temporary name beside Name: "<Name>.tmp-<12 hex digits>", with Name cut (on a UTF-8
+// boundary) so the whole name fits the folder's name length limit.
+std::string TempNameFor(const std::string& Name, int DirFd)
+{
+    const std::string Suffix = ".tmp-" + FGuid::NewGuid().ToString(EGuidFormats::DigitsLower).substr(0, 12);
+    long MaxName = fpathconf(DirFd, _PC_NAME_MAX);
+    if (MaxName <= 0)
+        MaxName = NAME_MAX;
+    const size_t Room = static_cast<size_t>(MaxName) > Suffix.size() ? static_cast<size_t>(MaxName) - Suffix.size() : 0;
+    return (Name.size() <= Room ? Name : FUtf8::TruncateBytes(Name, Room)) + Suffix;
 }
 
 // A name beside Path for a temporary copy (same folder, so the final rename stays atomic).
@@ -116,14 +194,16 @@ template <class FKeep> std::vector<std::string> ListEntries(const std::string& D
 }
 } // namespace
 
-bool FFileUtil::LoadFileToString(const std::string& Path, std::string& OutText)
+bool FFileUtil::LoadFileToString(const std::string& Path, std::string& OutText, int64_t MaxBytes,
+                                 EFileReadError* OutError)
 {
-    return ReadWhole(Path, OutText);
+    return ReadWhole(Path, OutText, MaxBytes, OutError);
 }
 
-bool FFileUtil::LoadFileToBytes(const std::string& Path, std::vector<uint8_t>& OutBytes)
+bool FFileUtil::LoadFileToBytes(const std::string& Path, std::vector<uint8_t>& OutBytes, int64_t MaxBytes,
+                                EFileReadError* OutError)
 {
-    return ReadWhole(Path, OutBytes);
+    return ReadWhole(Path, OutBytes, MaxBytes, OutError);
 }
 
 bool FFileUtil::SaveStringToFile(std::string_view Text, const std::string& Path)
@@ -141,17 +221,77 @@ bool FFileUtil::SaveBytesToFile(const std::vector<uint8_t>& Bytes, const std::st
     return WriteWhole(Bytes.data(), Bytes.size(), Path);
 }
 
-bool FFileUtil::SaveBytesThroughTemp(const void* Data, size_t Size, const std::string& Path)
+bool FFileUtil::SaveAtomic(const void* Data, size_t Size, const std::string& Path, uint32_t Mode)
 {
-    if (Path.empty())
+    if (Path.empty() || Path.back() == '/' || (!Data && Size > 0))
         return false;
-    const std::string Temp = Path + ".tmp";
-    if (!WriteWhole(Data, Size, Temp) || !Move(Temp, Path, true))
+    const std::string Folder = FPaths::GetPath(Path);
+    const std::string Name = FPaths::GetCleanFilename(Path);
+    if (Name.empty() || Name == "." || Name == "..")
+        return false;
+    if (!Folder.empty() && !MakeDirectory(Folder, true))
+        return false;
+    FFolderHandle Dir(Folder.empty() ? std::string(".") : Folder);
+    if (!Dir.IsValid())
+        return false;
+    Dir.Lock();
+
+    std::string Temp;
+    int Fd = -1;
+    for (int Attempt = 0; Attempt < 16 && Fd < 0; ++Attempt)
     {
-        Delete(Temp);
+        Temp = TempNameFor(Name, Dir.Get());
+        Fd = openat(Dir.Get(), Temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                    static_cast<mode_t>(Mode & 07777));
+        if (Fd < 0 && errno != EEXIST)
+            return false;
+    }
+    if (Fd < 0)
+        return false;
+    bool bOk = WriteAll(Fd, Data, Size) && fsync(Fd) == 0;
+    if (close(Fd) != 0)
+        bOk = false;
+    if (bOk && renameat(Dir.Get(), Temp.c_str(), Dir.Get(), Name.c_str()) != 0)
+        bOk = false;
+    if (!bOk)
+    {
+        unlinkat(Dir.Get(), Temp.c_str(), 0);
         return false;
     }
+    // The move itself is done; flushing the folder makes it survive a power loss too.
+    fsync(Dir.Get());
     return true;
+}
+
+bool FFileUtil::SaveStringAtomic(std::string_view Text, const std::string& Path, uint32_t Mode)
+{
+    return SaveAtomic(Text.data(), Text.size(), Path, Mode);
+}
+
+std::string FFileUtil::KeepAside(const std::string& Path)
+{
+    struct stat Info;
+    if (Path.empty() || lstat(Path.c_str(), &Info) != 0 || S_ISDIR(Info.st_mode))
+        return std::string();
+    const std::string Stem = Path + ".damaged-" + FDateTime::Now().ToString("%Y%m%d_%H%M%S");
+    for (int Index = 1; Index < 1000; ++Index)
+    {
+        const std::string Aside = Index == 1 ? Stem : Stem + "-" + std::to_string(Index);
+        // Never over an earlier copy: link, then drop the old name (both on one file system).
+        if (link(Path.c_str(), Aside.c_str()) == 0)
+        {
+            unlink(Path.c_str());
+            return Aside;
+        }
+        if (errno != EEXIST)
+        {
+            // No hard links here (or not for this file): a plain rename when the name is free.
+            if (lstat(Aside.c_str(), &Info) != 0 && rename(Path.c_str(), Aside.c_str()) == 0)
+                return Aside;
+            return std::string();
+        }
+    }
+    return std::string();
 }
 
 bool FFileUtil::MakeDirectory(const std::string& Path, bool bTree)

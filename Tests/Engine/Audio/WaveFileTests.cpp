@@ -122,7 +122,8 @@ TEST(WaveFile, RefusesBrokenFiles)
     EXPECT_FALSE(FWaveFile::LoadFromMemory(nullptr, 0));
     EXPECT_FALSE(FWaveFile::LoadFromFile("/nonexistent/none.wav"));
     EXPECT_TRUE(FWaveFile::SaveToMemory(Samples.data(), 100, 3, 48000).empty());
-    EXPECT_FALSE(FWaveFile::SaveToFile("/nonexistent/folder/x.wav", Samples.data(), 100, 1, 48000));
+    // A file where the folder should be.
+    EXPECT_FALSE(FWaveFile::SaveToFile("/dev/null/x.wav", Samples.data(), 100, 1, 48000));
 }
 
 // The file is what other tools expect of a WAV (sox is part of the build's packages).

@@ -153,25 +153,168 @@ TEST(FileUtil, WholeReadsAndWrites)
     EXPECT_EQ(FFileUtil::GetModificationTime(Temp / "missing.txt"), -1.0);
 }
 
-TEST(FileUtil, SavingThroughATemporaryFileKeepsTheTargetWhole)
+TEST(FileUtil, WholeReadsRefuseWhatIsNoRegularFileWithoutWaiting)
 {
     FCoreTestTemp Temp;
-    const std::string Target = Temp / "settings.ini";
-    ASSERT_TRUE(FFileUtil::SaveBytesThroughTemp("first", 5, Target));
-    ASSERT_TRUE(FFileUtil::SaveBytesThroughTemp("second", 6, Target));
+    // A FIFO nobody writes to: a blocking open would wait for a writer for ever.
+    const std::string Fifo = Temp / "profile.json";
+    ASSERT_EQ(mkfifo(Fifo.c_str(), 0644), 0);
+    std::string Read = "stale";
+    EFileReadError Error = EFileReadError::None;
+    EXPECT_FALSE(FFileUtil::LoadFileToString(Fifo, Read, 16 << 20, &Error));
+    EXPECT_EQ(Error, EFileReadError::NotAFile);
+    EXPECT_TRUE(Read.empty());
+    EXPECT_FALSE(FFileUtil::LoadFileToString(Temp.Get(), Read, 16 << 20, &Error));
+    EXPECT_EQ(Error, EFileReadError::NotAFile);
+    EXPECT_FALSE(FFileUtil::LoadFileToString("/dev/zero", Read, 16 << 20, &Error));
+    EXPECT_EQ(Error, EFileReadError::NotAFile);
+    EXPECT_FALSE(FFileUtil::LoadFileToString(Temp / "missing.json", Read, 16 << 20, &Error));
+    EXPECT_EQ(Error, EFileReadError::Missing);
+    EXPECT_FALSE(FFileUtil::LoadFileToString(Temp / "missing/deeper.json", Read, 16 << 20, &Error));
+    EXPECT_EQ(Error, EFileReadError::Missing);
+
+    // Files that state no size (as /proc's do) are still read to their end.
+    EXPECT_TRUE(FFileUtil::LoadFileToString("/proc/self/status", Read, 1 << 20, &Error));
+    EXPECT_NE(Read.find("Pid:"), std::string::npos);
+    EXPECT_EQ(Error, EFileReadError::None);
+}
+
+TEST(FileUtil, WholeReadsRefuseFilesAboveTheLimitBeforeReadingThem)
+{
+    FCoreTestTemp Temp;
+    // A sparse 64 GiB file costs no disk; reading it whole would need 64 GiB of memory.
+    const std::string Huge = Temp / "plan.json";
+    ASSERT_TRUE(FFileUtil::SaveStringToFile("{", Huge));
+    ASSERT_EQ(truncate(Huge.c_str(), int64_t(64) << 30), 0);
+    std::string Read;
+    EFileReadError Error = EFileReadError::None;
+    EXPECT_FALSE(FFileUtil::LoadFileToString(Huge, Read, 64 << 20, &Error));
+    EXPECT_EQ(Error, EFileReadError::TooLarge);
+    EXPECT_FALSE(FFileUtil::LoadFileToString(Huge, Read)); // the default limit holds too
+    std::vector<uint8_t> Bytes;
+    EXPECT_FALSE(FFileUtil::LoadFileToBytes(Huge, Bytes, 64 << 20, &Error));
+    EXPECT_EQ(Error, EFileReadError::TooLarge);
+
+    // The limit is inclusive: a file of exactly the limit reads, one byte more does not.
+    const std::string Small = Temp / "run.json";
+    ASSERT_TRUE(FFileUtil::SaveStringToFile("0123456789", Small));
+    EXPECT_TRUE(FFileUtil::LoadFileToString(Small, Read, 10, &Error));
+    EXPECT_EQ(Read, "0123456789");
+    EXPECT_FALSE(FFileUtil::LoadFileToString(Small, Read, 9, &Error));
+    EXPECT_EQ(Error, EFileReadError::TooLarge);
+    // A file that states no size is cut off one byte past the limit and refused.
+    EXPECT_FALSE(FFileUtil::LoadFileToString("/proc/self/status", Read, 8, &Error));
+    EXPECT_EQ(Error, EFileReadError::TooLarge);
+}
+
+TEST(FileUtil, AtomicSavesKeepTheTargetWholeAndLeaveNothingBehind)
+{
+    FCoreTestTemp Temp;
+    const std::string Target = Temp / "Deep/Folders/settings.ini";
+    ASSERT_TRUE(FFileUtil::SaveAtomic("first", 5, Target));
+    ASSERT_TRUE(FFileUtil::SaveStringAtomic("second", Target));
     std::string Read;
     EXPECT_TRUE(FFileUtil::LoadFileToString(Target, Read));
     EXPECT_EQ(Read, "second");
-    EXPECT_EQ(FFileUtil::ListFiles(Temp.Get()), std::vector<std::string>{"settings.ini"}) << "no temporary file left";
+    EXPECT_EQ(FFileUtil::ListFiles(Temp / "Deep/Folders"), std::vector<std::string>{"settings.ini"})
+        << "no temporary file left";
+    ASSERT_TRUE(FFileUtil::SaveStringAtomic("", Target));
+    EXPECT_EQ(FFileUtil::FileSize(Target), 0);
 
-    // A folder in the target's place cannot be replaced: it stays, and so does nothing else.
+    // A folder in the target's place cannot be replaced: it stays, and nothing is left beside it.
     const std::string Folder = Temp / "taken";
     ASSERT_TRUE(FFileUtil::MakeDirectory(Folder));
-    EXPECT_FALSE(FFileUtil::SaveBytesThroughTemp("x", 1, Folder));
+    EXPECT_FALSE(FFileUtil::SaveStringAtomic("x", Folder));
     EXPECT_TRUE(FFileUtil::DirectoryExists(Folder));
-    EXPECT_FALSE(FFileUtil::Exists(Folder + ".tmp"));
-    EXPECT_FALSE(FFileUtil::SaveBytesThroughTemp("x", 1, Temp / "no/such/folder/a.ini"));
-    EXPECT_FALSE(FFileUtil::SaveBytesThroughTemp("x", 1, ""));
+    EXPECT_EQ(FFileUtil::ListFiles(Temp.Get()), std::vector<std::string>{});
+    // A file where a folder should be, and names that are no file names.
+    ASSERT_TRUE(FFileUtil::SaveStringToFile("a file", Temp / "Blocked"));
+    EXPECT_FALSE(FFileUtil::SaveStringAtomic("x", Temp / "Blocked/a.ini"));
+    EXPECT_FALSE(FFileUtil::SaveStringAtomic("x", ""));
+    EXPECT_FALSE(FFileUtil::SaveStringAtomic("x", Temp / "trailing/"));
+    EXPECT_FALSE(FFileUtil::SaveStringAtomic("x", Temp / ".."));
+}
+
+TEST(FileUtil, AtomicSavesNeverWriteThroughASymlink)
+{
+    FCoreTestTemp Temp;
+    const std::string Victim = Temp / "victim.txt";
+    ASSERT_TRUE(FFileUtil::SaveStringToFile("precious", Victim));
+    const std::string Target = Temp / "profile.json";
+    // Links planted at the temporary name older saves used, and at the target itself.
+    ASSERT_EQ(symlink(Victim.c_str(), (Target + ".tmp").c_str()), 0);
+    ASSERT_TRUE(FFileUtil::SaveStringAtomic("saved", Target));
+    ASSERT_EQ(unlink(Target.c_str()), 0);
+    ASSERT_EQ(symlink(Victim.c_str(), Target.c_str()), 0);
+    ASSERT_TRUE(FFileUtil::SaveStringAtomic("saved again", Target));
+
+    std::string Read;
+    ASSERT_TRUE(FFileUtil::LoadFileToString(Victim, Read));
+    EXPECT_EQ(Read, "precious");
+    struct stat Info;
+    ASSERT_EQ(lstat(Target.c_str(), &Info), 0);
+    EXPECT_TRUE(S_ISREG(Info.st_mode)) << "the link itself is replaced";
+    ASSERT_TRUE(FFileUtil::LoadFileToString(Target, Read));
+    EXPECT_EQ(Read, "saved again");
+}
+
+TEST(FileUtil, AtomicSavesFitTheTemporaryNameUnderTheNameLimit)
+{
+    FCoreTestTemp Temp;
+    for (const size_t Length : {size_t(200), size_t(250), size_t(255)})
+    {
+        const std::string Name(Length, 'n');
+        ASSERT_TRUE(FFileUtil::SaveStringAtomic("long", Temp / Name)) << Length;
+        std::string Read;
+        EXPECT_TRUE(FFileUtil::LoadFileToString(Temp / Name, Read));
+        EXPECT_EQ(Read, "long");
+    }
+    // Cut on a character boundary: a name of two-byte characters still fits and saves.
+    std::string Wide;
+    while (Wide.size() < 254)
+        Wide += "\xC3\xA9";
+    ASSERT_TRUE(FFileUtil::SaveStringAtomic("wide", Temp / Wide));
+    EXPECT_EQ(FFileUtil::ListFiles(Temp.Get()).size(), 4u);
+}
+
+TEST(FileUtil, AtomicSavesGiveTheModeAsked)
+{
+    FCoreTestTemp Temp;
+    const mode_t Old = umask(022);
+    ASSERT_TRUE(FFileUtil::SaveStringAtomic("secret", Temp / "keys.dat", 0600));
+    ASSERT_TRUE(FFileUtil::SaveStringAtomic("open", Temp / "film.json"));
+    umask(Old);
+    struct stat Info;
+    ASSERT_EQ(stat((Temp / "keys.dat").c_str(), &Info), 0);
+    EXPECT_EQ(Info.st_mode & 0777, 0600u);
+    ASSERT_EQ(stat((Temp / "film.json").c_str(), &Info), 0);
+    EXPECT_EQ(Info.st_mode & 0777, 0644u);
+}
+
+TEST(FileUtil, DamagedFilesAreKeptAsideUnderAFreshName)
+{
+    FCoreTestTemp Temp;
+    const std::string Path = Temp / "profile.json";
+    ASSERT_TRUE(FFileUtil::SaveStringToFile("{\"points\": 5}x", Path));
+    const std::string First = FFileUtil::KeepAside(Path);
+    ASSERT_FALSE(First.empty());
+    EXPECT_EQ(First.rfind(Path + ".damaged-", 0), 0u) << First;
+    EXPECT_EQ(First.size(), Path.size() + std::string(".damaged-YYYYMMDD_HHMMSS").size()) << First;
+    EXPECT_FALSE(FFileUtil::Exists(Path));
+    std::string Read;
+    ASSERT_TRUE(FFileUtil::LoadFileToString(First, Read));
+    EXPECT_EQ(Read, "{\"points\": 5}x");
+
+    // A second copy in the same second gets its own name; the first is never replaced.
+    ASSERT_TRUE(FFileUtil::SaveStringToFile("second", Path));
+    const std::string Second = FFileUtil::KeepAside(Path);
+    ASSERT_FALSE(Second.empty());
+    EXPECT_NE(Second, First);
+    ASSERT_TRUE(FFileUtil::LoadFileToString(First, Read));
+    EXPECT_EQ(Read, "{\"points\": 5}x");
+
+    EXPECT_EQ(FFileUtil::KeepAside(Path), "") << "nothing left to keep";
+    EXPECT_EQ(FFileUtil::KeepAside(Temp.Get()), "") << "folders stay";
 }
 
 namespace

@@ -3,12 +3,15 @@
 #include "Core/Compression.h"
 #include "Core/Crc.h"
 #include "Core/FileUtil.h"
+#include "Core/Paths.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <functional>
 #include <random>
@@ -205,9 +208,20 @@ TEST_F(TakeFile, AFailedSaveLeavesTheTargetAsItWas)
     const std::string Path = PathOf("Scene04.rbltake");
     const std::vector<uint8_t> Older = SampleBytes(100, 3);
     ASSERT_TRUE(RBLWriteTakeFile(Path, Older));
-    // The temporary name is taken by a folder: the save fails before the target is touched.
-    ASSERT_TRUE(FFileUtil::MakeDirectory(Path + ".tmp/blocked", true));
-    EXPECT_FALSE(RBLWriteTakeFile(Path, SampleBytes(100, 4)));
+    // A file size limit below the image makes the write fail (for root too).
+    struct sigaction Ignore = {};
+    struct sigaction Old = {};
+    Ignore.sa_handler = SIG_IGN;
+    ASSERT_EQ(sigaction(SIGXFSZ, &Ignore, &Old), 0);
+    rlimit Limit = {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &Limit), 0);
+    const rlimit Small = {20, Limit.rlim_max};
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &Small), 0);
+    const bool bSaved = RBLWriteTakeFile(Path, SampleBytes(100, 4));
+    setrlimit(RLIMIT_FSIZE, &Limit);
+    sigaction(SIGXFSZ, &Old, nullptr);
+    EXPECT_FALSE(bSaved);
+    EXPECT_EQ(FFileUtil::ListFiles(FPaths::GetPath(Path)), std::vector<std::string>{"Scene04.rbltake"});
     std::vector<uint8_t> Read;
     ASSERT_TRUE(RBLReadTakeFile(Path, Read));
     EXPECT_EQ(Read, Older);

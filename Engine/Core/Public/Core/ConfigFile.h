@@ -21,7 +21,7 @@ public:
     bool Parse(std::string_view Text);
     // Loads Path. A missing file gives an empty config and true; unreadable or malformed text false.
     bool Load(const std::string& Path);
-    // Writes the whole text to Path (parent folders made, through Path + ".tmp"); false on a write error.
+    // Writes the whole text to Path with FFileUtil::SaveAtomic; false on a write error.
     bool Save(const std::string& Path) const;
     std::string ToString() const;
 
