@@ -1,12 +1,11 @@
 #include "Takes/RBLTakeArchive.h"
 
-#include "Takes/RBLTransform3f.h"
-
 #include "Core/Box.h"
 #include "Core/Color.h"
 #include "Core/Matrix.h"
 #include "Core/Quat.h"
 #include "Core/Transform.h"
+#include "Core/Transform3f.h"
 #include "Core/Utf8.h"
 #include "Core/Vector.h"
 #include "Core/Vector2D.h"

@@ -1,29 +1,13 @@
 #pragma once
 
-#include "Takes/RBLTransform3f.h"
+#include "World/MaterialParameterValue.h"
 
-#include "World/Name.h"
-
-#include "Core/Color.h"
+#include "Core/Transform3f.h"
 
 #include <cstdint>
 #include <vector>
 
 class UMaterialInterface;
-
-// A scalar parameter of a dynamic material instance.
-struct FScalarParameterValue
-{
-    FName ParameterName;
-    float ParameterValue = 0.f;
-};
-
-// A vector parameter of a dynamic material instance.
-struct FVectorParameterValue
-{
-    FName ParameterName;
-    FLinearColor ParameterValue;
-};
 
 // One material slot of a recorded component at one key.
 struct FRBLMaterialSnapshot

@@ -81,6 +81,7 @@ void UPrimitiveComponent::OnUnregister()
 void UPrimitiveComponent::OnUpdateTransform(ETeleportType Teleport)
 {
     Super::OnUpdateTransform(Teleport);
+    ++Revision;
     if (IPhysicsScene* Scene = GetPhysicsScene())
     {
         Scene->UpdateBodyTransform(this, Teleport);

@@ -6,6 +6,7 @@
 #include "World/AssetRegistry.h"
 #include "World/BoxComponent.h"
 #include "World/EngineHooks.h"
+#include "World/MaterialInterface.h"
 #include "World/PhysicsScene.h"
 #include "World/SphereComponent.h"
 #include "World/StaticMesh.h"
@@ -14,6 +15,7 @@
 #include "World/World.h"
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -400,4 +402,37 @@ TEST(PrimitiveWithoutPhysics, StaticMeshActorBoundsComeFromTheMesh)
     EXPECT_TRUE(Origin.Equals(FVector(100.0, 0.0, 0.0), 1e-9));
     EXPECT_NEAR(Extent.X, 50.0 * std::sqrt(2.0), 1e-6);
     EXPECT_NEAR(Extent.Z, 50.0, 1e-9);
+}
+
+TEST(PrimitiveWithoutPhysics, RevisionChangesWithWhatTheComponentShows)
+{
+    FGameTestWorld Game;
+    ASSERT_TRUE(Game.OpenMap(EmptyMap()));
+    AStaticMeshActor* Actor = Game.GetWorld()->SpawnActor<AStaticMeshActor>(FVector(0.0), FRotator(0.0, 0.0, 0.0));
+    // The component watched is a child, so that its parent's moves are seen too.
+    UStaticMeshComponent* Mesh = NewObject<UStaticMeshComponent>(Actor);
+    Mesh->SetupAttachment(Actor->GetRootComponent());
+    Actor->AddInstanceComponent(Mesh);
+    ASSERT_TRUE(Mesh->RegisterComponent());
+    UStaticMesh* Cube = LoadObject<UStaticMesh>(nullptr, "/Engine/BasicShapes/Cube.Cube");
+    UMaterialInterface* Material = Cube ? Cube->GetMaterial(0) : nullptr;
+
+    const std::vector<std::pair<const char*, std::function<void()>>> Changes = {
+        {"move", [&] { Mesh->SetRelativeLocation(FVector(0.0, 5.0, 0.0)); }},
+        {"parent moves", [&] { Actor->SetActorLocation(FVector(10.0, 0.0, 0.0)); }},
+        {"visibility", [&] { Mesh->SetVisibility(false); }},
+        {"hidden in game", [&] { Mesh->SetHiddenInGame(true); }},
+        {"owner hidden", [&] { Actor->SetActorHiddenInGame(true); }},
+        {"mesh", [&] { Mesh->SetStaticMesh(Cube); }},
+        {"material", [&] { Mesh->SetMaterial(0, Material); }},
+    };
+    for (const auto& [Name, Change] : Changes)
+    {
+        const uint32_t Before = Mesh->GetRevision();
+        Change();
+        EXPECT_NE(Mesh->GetRevision(), Before) << Name;
+    }
+    const uint32_t Still = Mesh->GetRevision();
+    Game.Step(3);
+    EXPECT_EQ(Mesh->GetRevision(), Still) << "nothing changed, nothing counted";
 }

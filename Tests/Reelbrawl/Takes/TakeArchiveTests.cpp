@@ -1,13 +1,12 @@
-#include "Takes/RBLTakeArchive.h"
-#include "Takes/RBLTransform3f.h"
-
 #include "Core/Box.h"
 #include "Core/Color.h"
 #include "Core/Matrix.h"
 #include "Core/Quat.h"
 #include "Core/Transform.h"
+#include "Core/Transform3f.h"
 #include "Core/Vector.h"
 #include "Core/Vector2D.h"
+#include "Takes/RBLTakeArchive.h"
 
 #include <gtest/gtest.h>
 

@@ -213,7 +213,15 @@ public:
 
     // Changes whenever a render-relevant setting changes; the renderer compares it.
     uint32_t GetRenderStateSerial() const { return RenderStateSerial; }
-    void MarkRenderStateDirty() { ++RenderStateSerial; }
+    void MarkRenderStateDirty()
+    {
+        ++RenderStateSerial;
+        ++Revision;
+    }
+    // Changes whenever the world transform or a render-relevant setting changes (visibility, the
+    // owner's hidden flag, mesh, materials, pose, instances): a component whose revision is unchanged
+    // shows what it showed. Parameter changes inside a material do not count.
+    uint32_t GetRevision() const { return Revision; }
     // The shape changed: the physics body is rebuilt and the render state refreshed.
     void MarkShapeDirty();
 
@@ -254,5 +262,6 @@ protected:
 private:
     friend class AActor;
     uint32_t RenderStateSerial = 0;
+    uint32_t Revision = 0;
     bool bPhysicsStateCreated = false;
 };

@@ -4,8 +4,9 @@
 #include "Core/Transform.h"
 #include "Core/Vector.h"
 
-// The single-precision transform a take keeps per key and per bone: rotation quaternion, translation
-// (cm) and scale as floats. Converting from a double transform rounds each component to float.
+// The single-precision twin of FTransform: rotation quaternion, translation (cm) and scale as
+// floats, for data kept in bulk (recorded keys and bones). Converting from a double transform
+// rounds each component to float; converting back widens them exactly.
 struct FTransform3f
 {
     float RotationX = 0.f;
