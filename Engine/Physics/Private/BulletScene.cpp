@@ -90,6 +90,31 @@ struct FBulletScene::FBody
     float Mass() const { return Desc.MassKg > 0.f ? Desc.MassKg : ComputedMass; }
 };
 
+namespace
+{
+// The broadphase and the query tree work in floats: a body whose bounds are not finite or reach
+// further from the origin than this is kept out of both (a scale of 1e20 corrupted their trees).
+constexpr float MaxBoundsM = 1e6f;
+constexpr float MaxScale = 1e6f;
+
+bool IsWithin(const btVector3& V, float Limit)
+{
+    // False for NaN too.
+    return std::fabs(V.x()) <= Limit && std::fabs(V.y()) <= Limit && std::fabs(V.z()) <= Limit;
+}
+
+bool IsInRange(const FBulletScene::FBody& B)
+{
+    if (!IsWithin(B.Desc.Scale, MaxScale))
+    {
+        return false;
+    }
+    btVector3 Min, Max;
+    B.Rigid->getCollisionShape()->getAabb(B.Rigid->getWorldTransform(), Min, Max);
+    return IsWithin(Min, MaxBoundsM) && IsWithin(Max, MaxBoundsM);
+}
+} // namespace
+
 struct FBulletScene::FJoint
 {
     FBulletJointId Id = 0;
@@ -460,6 +485,10 @@ void FBulletScene::BuildShape(FBody& B)
             break;
         case EBulletShape::Convex:
         {
+            if (!IsWithin(S, MaxScale))
+            {
+                continue; // never in the world (see IsInRange); spare the hull builder the infinities
+            }
             std::vector<btVector3> Points;
             Points.reserve(D.Points.size());
             for (const btVector3& P : D.Points)
@@ -679,7 +708,7 @@ void FBulletScene::UpdateMassProps(FBody& B)
 
 void FBulletScene::AddToWorld(FBody& B)
 {
-    if (B.bInWorld || B.Desc.Filter.CollisionEnabled == 0)
+    if (B.bInWorld || B.Desc.Filter.CollisionEnabled == 0 || !IsInRange(B))
     {
         return;
     }
@@ -891,7 +920,16 @@ void FBulletScene::SetTransform(FBulletBodyId Id, const btTransform& Transform)
     B->Rigid->setWorldTransform(New);
     B->Rigid->setInterpolationWorldTransform(New);
     B->Desc.Transform = Transform;
-    if (B->bInWorld)
+    if (B->bInWorld && !IsInRange(*B))
+    {
+        RemoveFromWorld(*B);
+    }
+    else if (!B->bInWorld)
+    {
+        // Back from out of range (nothing happens while its collision is off).
+        AddToWorld(*B);
+    }
+    else
     {
         bQueryTreeMoved = true;
         World->updateSingleAabb(B->Rigid.get());
