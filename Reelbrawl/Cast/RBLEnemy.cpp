@@ -17,6 +17,7 @@ void ARBLEnemy::DeclareProperties(UClass& Class)
     Class.AddProperty("WeaponType", &ARBLEnemy::WeaponType);
     Class.AddProperty("bVIP", &ARBLEnemy::bVIP);
     Class.AddProperty("bCivilian", &ARBLEnemy::bCivilian);
+    Class.AddProperty("bSeated", &ARBLEnemy::bSeated);
 }
 
 void ARBLEnemy::ResetToHome()
@@ -61,4 +62,19 @@ void ARBLEnemy::Die(const FVector& Direction, float Strength, FName Bone, bool b
             GameMode->NotifyEnemyKilled(this);
         }
     }
+}
+
+bool ARBLEnemy::TakeBulletHit(int32_t Damage, const FHitResult& Hit, const FVector& Direction, ARBLEnemy* Shooter)
+{
+    (void)Damage;
+    (void)Hit;
+    (void)Direction;
+    (void)Shooter;
+    return false;
+}
+
+void ARBLEnemy::ApplyBlast(const FVector& Origin, float Strength)
+{
+    (void)Origin;
+    (void)Strength;
 }

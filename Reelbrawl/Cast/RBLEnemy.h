@@ -10,6 +10,8 @@
 #include "Core/Vector.h"
 
 class ARBLWeaponPickup;
+class USkeletalMeshComponent;
+struct FHitResult;
 
 // A member of the cast: gunman, brawler, boss, sniper, bystander, VIP or hostage taker. For now
 // only the roles and the fight state the game mode's take logic reads; the body, its animation,
@@ -40,16 +42,25 @@ public:
     // (ragdoll, impulses, the weapon flung) is not built yet.
     void Die(const FVector& Direction, float Strength, FName Bone, bool bWeaponToLead, float Lift,
              bool bReportBystander);
+    // A round's hit (Direction the unit flight direction; Shooter the enemy who fired it, null for
+    // the lead's rounds). True when it struck flesh. Until the cast's damage is built: nothing, false.
+    bool TakeBulletHit(int32_t Damage, const FHitResult& Hit, const FVector& Direction, ARBLEnemy* Shooter);
+    // A blast from Origin. Until the cast's damage is built: nothing.
+    void ApplyBlast(const FVector& Origin, float Strength);
 
     ERBLWeapon WeaponType = ERBLWeapon::None;
     bool bVIP = false;      // the VIP: the take is won when the VIPs are down
     bool bCivilian = false; // a bystander: never a threat
+    bool bSeated = false;   // a seated figure: the cast's own rounds pass it
     // The enemy's hidden drop item, set at scene start.
     TWeakObjectPtr<ARBLWeaponPickup> DropPickup;
+    // The body mesh (bones "head", "spine_03", "pelvis", ...); null until the cast has bodies.
+    USkeletalMeshComponent* Body = nullptr;
 
     // ---- runtime state ----
     bool bAlive = true;
-    bool bOutOfFight = false; // disarmed and kneeling, or tased
-    bool bShutOut = false;    // held off stage by the entrance logic of a generated location
-    bool bTurncoat = false;   // turned by the TURNCOAT run item
+    bool bOutOfFight = false;     // disarmed and kneeling, or tased
+    bool bShutOut = false;        // held off stage by the entrance logic of a generated location
+    bool bTurncoat = false;       // turned by the TURNCOAT run item
+    bool bWaitingToEnter = false; // off stage until its entrance lets it in
 };

@@ -135,8 +135,7 @@ void ARBLPlayerPawn::TakeHit(int32_t Damage, AActor* Instigator)
     AddViewShake(4, 1.f);
     BrokenHeart = FMath::Max(0, FMath::Min(HeartsLeft, static_cast<int32_t>(Hearts.size()) - 1));
     Rumble(1.f, 0.3f, true, 1);
-    // The game mode's hit feedback (hit-stop, the automated-play screenshot) comes with the combat
-    // feedback; it has no notice to take yet.
+    GameMode->NotifyPlayerHit(Instigator);
     if (HeartsLeft <= 0)
     {
         if (GameMode->Phase == ERBLPhase::Practice)

@@ -117,6 +117,22 @@ bool RBLIsFirearm(ERBLWeapon Kind)
     return Row && Row->bFirearm;
 }
 
+bool RBLIsTwoHandedGun(ERBLWeapon Kind)
+{
+    switch (Kind)
+    {
+    case ERBLWeapon::Rifle:
+    case ERBLWeapon::Shotgun:
+    case ERBLWeapon::Sniper:
+    case ERBLWeapon::MP5:
+    case ERBLWeapon::MissileLauncher:
+    case ERBLWeapon::ScopedRifle:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool RBLIsExplosive(ERBLWeapon Kind)
 {
     return Kind == ERBLWeapon::Grenade || Kind == ERBLWeapon::Satchel || Kind == ERBLWeapon::TNT;

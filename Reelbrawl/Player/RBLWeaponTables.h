@@ -37,6 +37,9 @@ const char* RBLItemModelFallbackPath(ERBLWeapon Kind);
 
 // Pistol, Rifle, Uzi, Shotgun, Sniper, MP5, MissileLauncher, ScopedRifle.
 bool RBLIsFirearm(ERBLWeapon Kind);
+// The guns held with two hands, which the free hand may steady at the fore-grip: Rifle, Shotgun,
+// Sniper, MP5, MissileLauncher, ScopedRifle.
+bool RBLIsTwoHandedGun(ERBLWeapon Kind);
 // Grenade, Satchel, TNT.
 bool RBLIsExplosive(ERBLWeapon Kind);
 // Fuse of a thrown explosive in seconds: 3 for the grenade, 5 for TNT; 0 for the satchel (armed

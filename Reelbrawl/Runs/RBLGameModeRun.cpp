@@ -1,8 +1,16 @@
 #include "SceneFlow/RBLGameMode.h"
 
-// Generated locations and runs are not built yet: every level is a hand-made scene at row 0 of
-// the scene table, with no slate text, no one-weapon rule, no round limit, no run tools, no
-// entrance schedule and no run lines on the HUD.
+#include "SceneFlow/RBLSceneTable.h"
+#include "SceneFlow/RBLStatics.h"
+
+#include "Player/RBLPlayerPawn.h"
+
+#include "World/World.h"
+
+#include "Core/StringUtil.h"
+
+// Generated locations and runs are not built yet: every level is a hand-made scene of the scene
+// table, with no one-weapon rule, no run tools, no entrance schedule and no run lines on the HUD.
 
 bool ARBLGameMode::StartGeneratedLevel()
 {
@@ -11,11 +19,20 @@ bool ARBLGameMode::StartGeneratedLevel()
 
 void ARBLGameMode::BeginGeneratedLocation() {}
 
-void ARBLGameMode::PickSceneFromMap() {}
+void ARBLGameMode::PickSceneFromMap()
+{
+    const UWorld* World = GetWorld();
+    SceneIndex = RBLPickSceneIndex(World ? World->GetMapName() : std::string());
+    if (ARBLPlayerPawn* Pawn = RBLGetPlayerPawn(this))
+    {
+        Pawn->SceneNumber = SceneIndex + 1;
+    }
+}
 
 std::string ARBLGameMode::GetSlateText() const
 {
-    return std::string();
+    const FRBLSceneInfo& Row = RBLGetSceneInfo(SceneIndex);
+    return FStringUtil::Printf("%s\nTime only moves when you move.\n%s", Row.Title, Row.Brief);
 }
 
 uint8_t ARBLGameMode::GetSetupOnlyWeapon() const
@@ -27,6 +44,14 @@ void ARBLGameMode::RestockOnlyWeapon() {}
 
 std::string ARBLGameMode::GetRoundsText() const
 {
+    if (RBLGetSceneInfo(SceneIndex).Rounds > 0)
+    {
+        return FStringUtil::Printf("   ROUNDS %d", RoundsLeft);
+    }
+    if (BossPhase > 0)
+    {
+        return FStringUtil::Printf("   BOSS PHASE %d", BossPhase + 1);
+    }
     return std::string();
 }
 

@@ -77,6 +77,8 @@ ARBLGameMode::ARBLGameMode()
     WhooshSound = Assets.WhooshSound;
     BoneSound = Assets.BoneSound;
     PainSounds = Assets.PainSounds;
+
+    FinishConstruction();
 }
 
 ARBLGameMode::~ARBLGameMode() = default;

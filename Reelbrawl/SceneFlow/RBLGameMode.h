@@ -6,6 +6,7 @@
 #include "SceneFlow/RBLPhase.h"
 
 #include "Locations/RBLLocationPlan.h"
+#include "Player/RBLWeapon.h"
 #include "Takes/RBLFilmEdit.h"
 #include "Takes/RBLTakeLog.h"
 
@@ -34,8 +35,10 @@ class ARBLProp;
 class ARBLSceneActor;
 class ARBLShellPool;
 class ARBLTakeCache;
+class ARBLVehicle;
 class ARBLWeaponPickup;
 class UParticleSystem;
+class UParticleSystemComponent;
 class USoundBase;
 class UTextureRenderTarget2D;
 struct FCollisionQueryParams;
@@ -143,14 +146,55 @@ public:
     // is not reported.
     void WriteLockedScene();
 
-    // ---- combat feedback and scene rules ----
+    // ---- combat feedback: answers with sound, hit-stop, motion pulses, haptics and messages ----
+    // The second half of the constructor: the blade, glass, shot and film-effect assets.
+    void FinishConstruction();
+    // A player action: in live play or film playback marks that the take's action has begun.
+    // Returns the phase.
+    uint8_t NotifyActionStarted();
+    void NotifyEnemyHit(ARBLEnemy* Enemy);
+    void NotifyArmorHit(ARBLEnemy* Enemy);
+    // The lead's round struck a fallen body.
+    void NotifyBodyShot(ARBLEnemy* Enemy);
     // An enemy died or left the fight, or a drone came down (null): a kill of the take.
     void NotifyEnemyKilled(ARBLEnemy* Enemy);
+    void NotifyPlayerHit(AActor* Instigator);
+    void NotifyPropBroken(AActor* Prop);
+    // Forwards a strike to the dojo trainer when the level has one.
+    void NotifyTrainerStrike(int32_t StrikeKind, ARBLEnemy* Enemy);
+    // Bank 0 a punch blocked, 1 a kick blocked.
+    void PlayBlockSound(ARBLEnemy* Enemy, const FVector& Location, uint8_t Bank);
+    void PlayEnemyGrunt(ARBLEnemy* Enemy);
+    // A variant of the bank that differs from the last one chosen there when the bank has two or
+    // more; null when the bank holds none (or Bank is not 0..2).
+    USoundBase* PickBlockSound(int32_t Bank);
     void LoadBlockSounds();
+    // A casing's floor contact; only contacts 0 and 1 sound.
+    void PlayShellDrop(const FVector& Location, int32_t Bounce);
+    void AnnounceWeaponTaken(ERBLWeapon Kind);
+    void PlayGunshot(const FVector& Location, bool bPlayer, bool bRifle);
+    void PlayWeaponShot(const FVector& Location, ERBLWeapon Kind);
+    // Moves FX to the hit and plays it anew (no effect for flesh with the blood option off), then
+    // the impact sound.
+    void PlayImpact(UParticleSystemComponent* FX, const FVector& Location, const FVector& Normal, bool bFlesh,
+                    UParticleSystem* Template);
+    // A two-dimensional interface sound (not recorded); nothing for null.
+    void PlayUISound(USoundBase* Sound, float Pitch);
+    void PlayBoneHit(const FVector& Location);
+    void PlaySwooshAt(const FVector& Location);
+    void PlayGlassBreak(const FVector& Location);
+
+    // ---- scene rules ----
     // The scene's rounds, boss phase and VIP clocks for a new take, and its start weapon.
     void InitSceneRounds(ARBLPlayerPawn* Pawn);
+    // False only in Action on a Scene level whose row limits rounds and none is left.
+    bool HasRoundsLeft() const;
+    void SetBossCall(int32_t NewPhase);
+    void NotifyBystanderHit(ARBLEnemy* Enemy);
+    void NotifyVipCarThrough(ARBLVehicle* Car);
     // The VIP rules of a frame; true when they called a cut.
     bool CheckVipRules(float ScaledDelta);
+    void NotifyFriendlyFire(ARBLEnemy* Shooter, ARBLEnemy* Victim);
 
     // ---- take log ----
     // Appends an event (film time now, no flag) in phase Action; nothing otherwise or without an actor.
@@ -282,7 +326,7 @@ public:
     USoundBase* WhooshSound = nullptr;
     USoundBase* BoneSound = nullptr;
     std::array<USoundBase*, 4> PainSounds{};
-    std::array<USoundBase*, 9> BlockSounds{}; // loaded at the first take
+    std::array<USoundBase*, 9> BlockSounds{}; // loaded at the first take; bank-major, 3 variants each
 
     // ================= runtime state =================
     ERBLLevelKind LevelKind = ERBLLevelKind::Scene;
@@ -296,6 +340,24 @@ public:
     bool bWrapMenuShown = false;
 
     int32_t SceneIndex = 0;
+
+    // scene rules of the take
+    int32_t RoundsLeft = 0;
+    int32_t BossPhase = 0;       // 0 no call yet, 1 called for help, 2 hurt and not alone
+    float VipClock = 0.f;        // scaled seconds of action while a VIP stands
+    float OutOfRoundsTime = 0.f; // scaled seconds with no round left while a VIP stands
+    int32_t Infighting = 0;      // friendly-fire turns in this take
+
+    // combat feedback (lives with the level)
+    bool bBlockSoundsLoaded = false;
+    std::array<int32_t, 3> LastBlockSound{-1, -1, -1}; // variant last chosen per bank; -1 none
+    int32_t BlockSoundCount = 0;
+    int32_t PainSoundIndex = 0;
+    int32_t BladeSoundIndex = 0; // shared by the swooshes (mod 3) and the slices (mod 4)
+    bool bPlayerHitShotQueued = false;
+    bool bPropBreakShotQueued = false;
+    std::string PendingScreenshot; // queued automated-play screenshot
+    float ScreenshotDelay = 0.f;   // s until it is taken
 
     // run-movie state
     bool bRunMovieClip = false;   // this level was opened to render a clip of the run movie
@@ -371,6 +433,8 @@ public:
     float AutoPulseClock = 0.f; // s
 
 private:
+    // Phase Action on a Scene level whose row limits the rounds.
+    bool IsRoundLimited() const;
     void TickPhase(ARBLPlayerPawn* Pawn, const FRBLPawnInput& Input, float DeltaSeconds);
     void TickLogos(ARBLPlayerPawn* Pawn, const FRBLPawnInput& Input, float DeltaSeconds);
     void TickSlate(ARBLPlayerPawn* Pawn, const FRBLPawnInput& Input);

@@ -56,6 +56,50 @@ constexpr FSoundDesc Sounds[] = {
     {"/Game/RBL/Audio/SW_RBL_Pain_1.SW_RBL_Pain_1", ESoundStandInKind::Sweep, 0.3f, 380.f, 220.f, 6.f, 0.2f, 0.6f},
     {"/Game/RBL/Audio/SW_RBL_Pain_2.SW_RBL_Pain_2", ESoundStandInKind::Sweep, 0.4f, 460.f, 300.f, 5.f, 0.25f, 0.6f},
     {"/Game/RBL/Audio/SW_RBL_Pain_3.SW_RBL_Pain_3", ESoundStandInKind::Sweep, 0.28f, 340.f, 200.f, 7.f, 0.2f, 0.6f},
+    // Combat feedback: blades, glass, the heavier guns, the film effects and the block banks (a
+    // bank may hold fewer than three variants: the kick and grunt banks hold two).
+    {"/Game/VR_Swords/Audio/SoundWaves/SW_Slice01.SW_Slice01", ESoundStandInKind::Sweep, 0.22f, 900.f, 2400.f, 9.f,
+     0.9f, 0.6f},
+    {"/Game/VR_Swords/Audio/SoundWaves/SW_Slice02.SW_Slice02", ESoundStandInKind::Sweep, 0.2f, 1000.f, 2600.f, 10.f,
+     0.9f, 0.6f},
+    {"/Game/VR_Swords/Audio/SoundWaves/SW_Slice03.SW_Slice03", ESoundStandInKind::Sweep, 0.24f, 800.f, 2200.f, 9.f,
+     0.9f, 0.6f},
+    {"/Game/VR_Swords/Audio/SoundWaves/SW_Slice04.SW_Slice04", ESoundStandInKind::Sweep, 0.21f, 950.f, 2500.f, 10.f,
+     0.9f, 0.6f},
+    {"/Game/VR_Swords/Audio/SoundWaves/SW_Swoosh01.SW_Swoosh01", ESoundStandInKind::Sweep, 0.3f, 260.f, 700.f, 6.f,
+     0.5f, 0.5f},
+    {"/Game/VR_Swords/Audio/SoundWaves/SW_Swoosh03.SW_Swoosh03", ESoundStandInKind::Sweep, 0.28f, 300.f, 760.f, 6.f,
+     0.5f, 0.5f},
+    {"/Game/VR_Swords/Audio/SoundWaves/SW_Swoosh05.SW_Swoosh05", ESoundStandInKind::Sweep, 0.32f, 240.f, 660.f, 6.f,
+     0.5f, 0.5f},
+    {"/Game/VR_Swords/Audio/SoundWaves/SW_SwordHitHard01.SW_SwordHitHard01", ESoundStandInKind::NoiseBurst, 0.3f, 0.f,
+     0.f, 14.f, 1.f, 0.8f},
+    {"/Game/VR_Swords/Audio/SoundWaves/SW_AxeHitHard02.SW_AxeHitHard02", ESoundStandInKind::Thump, 0.2f, 220.f, 80.f,
+     18.f, 0.5f, 0.8f},
+    {"/Game/RBL/Audio/SW_RBL_BreakGlass.SW_RBL_BreakGlass", ESoundStandInKind::NoiseBurst, 0.45f, 0.f, 0.f, 9.f, 1.f,
+     0.75f},
+    {"/Game/MilitaryWeapDark/Sound/Shotgun/ShotgunB_Fire_Cue.ShotgunB_Fire_Cue", ESoundStandInKind::NoiseBurst, 0.42f,
+     0.f, 0.f, 9.f, 0.55f, 0.9f},
+    {"/Game/MilitaryWeapDark/Sound/SniperRifle/SniperRifleB_Fire_Cue.SniperRifleB_Fire_Cue",
+     ESoundStandInKind::NoiseBurst, 0.5f, 0.f, 0.f, 8.f, 0.75f, 0.95f},
+    {"/Game/MilitaryWeapDark/Sound/RocketLauncher/RocketLauncherB_Fire_Cue.RocketLauncherB_Fire_Cue",
+     ESoundStandInKind::Sweep, 0.6f, 180.f, 90.f, 4.f, 0.4f, 0.9f},
+    {"/Game/RBL/Audio/SW_RBL_Explosion.SW_RBL_Explosion", ESoundStandInKind::NoiseBurst, 0.9f, 0.f, 0.f, 4.f, 0.3f,
+     0.95f},
+    {"/Game/RBL/Audio/SW_RBL_BlockPunch_0.SW_RBL_BlockPunch_0", ESoundStandInKind::Thump, 0.12f, 200.f, 90.f, 28.f,
+     0.5f, 0.7f},
+    {"/Game/RBL/Audio/SW_RBL_BlockPunch_1.SW_RBL_BlockPunch_1", ESoundStandInKind::Thump, 0.12f, 230.f, 95.f, 28.f,
+     0.5f, 0.7f},
+    {"/Game/RBL/Audio/SW_RBL_BlockPunch_2.SW_RBL_BlockPunch_2", ESoundStandInKind::Thump, 0.13f, 180.f, 85.f, 26.f,
+     0.5f, 0.7f},
+    {"/Game/RBL/Audio/SW_RBL_BlockKick_0.SW_RBL_BlockKick_0", ESoundStandInKind::Thump, 0.16f, 150.f, 60.f, 22.f, 0.4f,
+     0.75f},
+    {"/Game/RBL/Audio/SW_RBL_BlockKick_1.SW_RBL_BlockKick_1", ESoundStandInKind::Thump, 0.17f, 140.f, 55.f, 22.f, 0.4f,
+     0.75f},
+    {"/Game/RBL/Audio/SW_RBL_BlockGrunt_0.SW_RBL_BlockGrunt_0", ESoundStandInKind::Sweep, 0.25f, 300.f, 180.f, 8.f,
+     0.2f, 0.6f},
+    {"/Game/RBL/Audio/SW_RBL_BlockGrunt_1.SW_RBL_BlockGrunt_1", ESoundStandInKind::Sweep, 0.22f, 340.f, 200.f, 8.f,
+     0.2f, 0.6f},
 };
 
 constexpr const char* OverlayPath = "/Game/RBL/Materials/M_RBL_Overlay.M_RBL_Overlay";
@@ -137,4 +181,15 @@ void RBLRegisterSceneFlowStandIns()
                          FLinearColor(0.55f, 0.42f, 0.33f, 1.f), 10);
     RegisterImpactEffect("/Game/Realistic_Starter_VFX_Pack_Vol2/Particles/Blood/P_Blood_Splat_Cone.P_Blood_Splat_Cone",
                          FLinearColor(0.45f, 0.02f, 0.02f, 1.f), 14);
+    RegisterImpactEffect(
+        "/Game/Realistic_Starter_VFX_Pack_Vol2/Particles/Destruction/P_Destruction_Glass.P_Destruction_Glass",
+        FLinearColor(0.7f, 0.85f, 0.9f, 1.f), 24);
+    RegisterImpactEffect(
+        "/Game/Realistic_Starter_VFX_Pack_Vol2/Particles/Explosion/P_Explosion_Big_A.P_Explosion_Big_A",
+        FLinearColor(1.f, 0.55f, 0.12f, 1.f), 40);
+    RegisterImpactEffect("/Game/Realistic_Starter_VFX_Pack_Vol2/Particles/Sparks/P_Sparks_B.P_Sparks_B",
+                         FLinearColor(1.f, 0.85f, 0.4f, 1.f), 18);
+    RegisterImpactEffect(
+        "/Game/Realistic_Starter_VFX_Pack_Vol2/Particles/Destruction/P_Destruction_Concrete.P_Destruction_Concrete",
+        FLinearColor(0.5f, 0.48f, 0.45f, 1.f), 20);
 }

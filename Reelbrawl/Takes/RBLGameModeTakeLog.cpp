@@ -71,8 +71,3 @@ void ARBLGameMode::RecordLeadSample(ARBLPlayerPawn* Pawn)
     }
     Track.push_back(Sample);
 }
-
-void ARBLGameMode::ConsumeRound()
-{
-    // The scene's round limit is not built yet: no shot is counted against it.
-}
