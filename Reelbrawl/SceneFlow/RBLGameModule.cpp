@@ -7,8 +7,11 @@
 #include "SceneFlow/RBLStandInContent.h"
 #include "SceneFlow/RBLTimeSubsystem.h"
 
+#include "Cast/RBLBlendAnimInstance.h"
+#include "Cast/RBLCastClips.h"
 #include "Cast/RBLDrone.h"
 #include "Cast/RBLEnemy.h"
+#include "Cast/RBLReactionMesh.h"
 #include "Locations/RBLSetInfo.h"
 #include "Player/RBLPlayerPawn.h"
 #include "Player/RBLPlayerStandIns.h"
@@ -89,6 +92,8 @@ void RegisterClasses()
     StaticClass<ARBLProjectile>();
     StaticClass<ARBLShellPool>();
     StaticClass<ARBLEnemy>();
+    StaticClass<URBLReactionMesh>();
+    StaticClass<URBLBlendAnimInstance>();
     StaticClass<ARBLDrone>();
     StaticClass<ARBLBarrel>();
     StaticClass<ARBLProp>();
@@ -106,6 +111,7 @@ void FReelbrawlModule::Startup()
     RBLRegisterSceneFlowStandIns();
     RBLRegisterSignContent();
     RBLRegisterPlayerStandIns();
+    RBLRegisterCastClips();
     static const bool bRegistered = []
     {
         RegisterEnums();
