@@ -14,23 +14,23 @@ FVector ClampLength(const FVector& V, float MaxLength)
 }
 } // namespace
 
-void FRBLBodyTimeScale::Apply(IPhysicsScene& Scene, FPhysicsBodyHandle Body) const
+void FRBLBodyTimeScale::Apply(FPhysicsBody& Body) const
 {
     if (bRagdoll || FMath::Abs(Ratio - 1.f) > 0.0001f)
     {
-        FVector V = Scene.GetLinearVelocity(Body) * Ratio;
-        FVector W = Scene.GetAngularVelocityInRadians(Body) * Ratio;
+        FVector V = Body.GetLinearVelocity() * Ratio;
+        FVector W = Body.GetAngularVelocityInRadians() * Ratio;
         if (bRagdoll)
         {
-            Scene.SetMaxDepenetrationVelocity(Body, 25.f * Scale);
+            Body.SetMaxDepenetrationVelocity(25.f * Scale);
             V.Z = FMath::Min(V.Z, static_cast<double>(220.f * Scale));
             V = ClampLength(V, 900.f * Scale);
             W = ClampLength(W, 12.f * Scale);
         }
-        Scene.SetLinearVelocity(Body, V);
-        Scene.SetAngularVelocityInRadians(Body, W);
-        Scene.WakeBody(Body);
+        Body.SetLinearVelocity(V);
+        Body.SetAngularVelocityInRadians(W);
+        Body.Wake();
     }
-    Scene.AddForce(Body, Gravity, true);
-    Scene.WakeBody(Body);
+    Body.AddForce(Gravity, true);
+    Body.Wake();
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "World/PhysicsScene.h"
+#include "World/PhysicsBody.h"
 
 #include "Core/Vector.h"
 
@@ -16,5 +16,5 @@ struct FRBLBodyTimeScale
 
     // Rescales and limits the body's velocities (cm/s, rad/s), adds the scaled gravity as an
     // acceleration for the next step and wakes the body.
-    void Apply(IPhysicsScene& Scene, FPhysicsBodyHandle Body) const;
+    void Apply(FPhysicsBody& Body) const;
 };

@@ -12,7 +12,6 @@
 #include "Takes/RBLTakeCache.h"
 
 #include "World/ActorIterator.h"
-#include "World/PhysicsScene.h"
 #include "World/PlayerStart.h"
 #include "World/World.h"
 
@@ -137,7 +136,7 @@ void ARBLGameMode::FindStartMark()
 {
     const UWorld* World = GetWorld();
     TActorIterator<APlayerStart> Start(World);
-    if (!Start)
+    if (!World || !Start)
     {
         return;
     }
@@ -145,15 +144,10 @@ void ARBLGameMode::FindStartMark()
     StartMark = Root ? Root->GetComponentTransform() : FTransform::Identity;
 
     // Drop the mark onto the floor below it.
-    const IPhysicsScene* Physics = World ? World->GetPhysicsScene() : nullptr;
-    if (!Physics)
-    {
-        return;
-    }
     const FVector From = StartMark.GetLocation();
     const FVector To = From - FVector(0.0, 0.0, 500.0);
     FHitResult Hit;
-    if (Physics->LineTraceSingleByChannel(Hit, From, To, ECC_WorldStatic))
+    if (World->LineTraceSingleByChannel(Hit, From, To, ECC_WorldStatic))
     {
         StartMark.SetLocation(FVector(From.X, From.Y, Hit.ImpactPoint.Z));
     }

@@ -236,7 +236,13 @@ void URBLTimeSubsystem::ScalePhysics()
     Step.Gravity = FVector(0.0, 0.0, GravityZ * PhysicsScale * PhysicsScale);
     Step.Scale = PhysicsScale;
 
-    std::vector<FPhysicsBodyHandle>& Bodies = ScratchBodies;
+    const auto StepBody = [&Step](FPhysicsBody& Body)
+    {
+        if (Body.IsValid() && Body.IsSimulatingPhysics())
+        {
+            Step.Apply(Body);
+        }
+    };
     for (size_t Index = Components.size(); Index-- > 0;)
     {
         UPrimitiveComponent* Component = Components[Index].Get();
@@ -246,28 +252,15 @@ void URBLTimeSubsystem::ScalePhysics()
             Components.pop_back();
             continue;
         }
-        IPhysicsScene* Scene = Component->GetPhysicsScene();
-        if (!Scene)
+        Step.bRagdoll = Cast<USkeletalMeshComponent>(Component) != nullptr;
+        if (Step.bRagdoll)
         {
-            continue;
-        }
-        Bodies.clear();
-        if (const USkeletalMeshComponent* Skeletal = Cast<USkeletalMeshComponent>(Component))
-        {
-            Step.bRagdoll = true;
-            Bodies = Skeletal->GetAllBodyHandles();
+            Component->ForEachBody(StepBody);
         }
         else
         {
-            Step.bRagdoll = false;
-            Bodies.push_back(Component->GetBodyHandle());
-        }
-        for (const FPhysicsBodyHandle Body : Bodies)
-        {
-            if (Scene->IsValidBody(Body) && Scene->IsSimulatingPhysics(Body))
-            {
-                Step.Apply(*Scene, Body);
-            }
+            FPhysicsBody Body = Component->GetBody();
+            StepBody(Body);
         }
     }
 }

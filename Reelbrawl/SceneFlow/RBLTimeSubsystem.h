@@ -1,6 +1,6 @@
 #pragma once
 
-#include "World/PhysicsScene.h"
+#include "World/Name.h"
 #include "World/TickableWorldSubsystem.h"
 #include "World/WeakObjectPtr.h"
 
@@ -82,5 +82,4 @@ private:
 
     // Per-frame scratch lists, kept to avoid allocating every frame.
     std::vector<class UParticleSystemComponent*> ScratchParticles;
-    std::vector<FPhysicsBodyHandle> ScratchBodies;
 };

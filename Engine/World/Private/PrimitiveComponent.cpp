@@ -1,6 +1,7 @@
 #include "World/PrimitiveComponent.h"
 
 #include "World/Actor.h"
+#include "World/PhysicsScene.h"
 #include "World/World.h"
 
 #include "Core/MathUtil.h"
@@ -233,6 +234,20 @@ FPhysicsBodyHandle UPrimitiveComponent::GetBodyHandle(FName BoneName) const
 {
     const IPhysicsScene* Scene = GetPhysicsScene();
     return Scene ? Scene->FindBody(this, BoneName) : FPhysicsBodyHandle();
+}
+
+FPhysicsBody UPrimitiveComponent::GetBody(FName BoneName) const
+{
+    return FPhysicsBody(this, GetBodyHandle(BoneName));
+}
+
+void UPrimitiveComponent::ForEachBody(const std::function<void(FPhysicsBody& Body)>& Visit) const
+{
+    for (const FPhysicsBodyHandle Handle : GetAllBodies())
+    {
+        FPhysicsBody Body(this, Handle);
+        Visit(Body);
+    }
 }
 
 std::vector<FPhysicsBodyHandle> UPrimitiveComponent::GetAllBodies() const

@@ -1,5 +1,6 @@
 #include "World/Actor.h"
 #include "World/AnimInstance.h"
+#include "World/PhysicsScene.h"
 #include "World/SkeletalMesh.h"
 #include "World/SkeletalMeshComponent.h"
 #include "World/SkinnedMeshComponent.h"

@@ -9,7 +9,6 @@
 
 #include "World/Actor.h"
 #include "World/AssetRegistry.h"
-#include "World/PhysicsScene.h"
 #include "World/SkeletalMesh.h"
 #include "World/SkeletalMeshComponent.h"
 #include "World/SphereComponent.h"
@@ -419,12 +418,12 @@ std::vector<double> DropPath(FTimePhysics& Test, FGameTestWorld& Game, float Sca
         Mesh->SetCollisionEnabled(ECollisionEnabled::QueryAndPhysics);
         Mesh->SetAllBodiesSimulatePhysics(true);
         // Damping acts per real second, not per scaled second: leave it out of the comparison.
-        IPhysicsScene* Scene = World->GetPhysicsScene();
-        for (const FPhysicsBodyHandle Handle : Mesh->GetAllBodyHandles())
-        {
-            Scene->SetLinearDamping(Handle, 0.f);
-            Scene->SetAngularDamping(Handle, 0.f);
-        }
+        Mesh->ForEachBody(
+            [](FPhysicsBody& Body)
+            {
+                Body.SetLinearDamping(0.f);
+                Body.SetAngularDamping(0.f);
+            });
         Body = Mesh;
         Height = [Mesh] { return Mesh->GetBoneLocation("pelvis").Z; };
     }
@@ -496,9 +495,8 @@ TEST_F(FTimePhysics, RagdollLimitsCapFallingAndRisingSpeed)
     OpenEmptyWorld();
     APhysicsProbe* Probe = GetWorld()->SpawnActor<APhysicsProbe>(FVector(0.0, 0.0, 1000.0), FRotator());
     Probe->Ball->SetSimulatePhysics(true);
-    IPhysicsScene* Scene = GetWorld()->GetPhysicsScene();
-    const FPhysicsBodyHandle Body = Probe->Ball->GetBodyHandle();
-    ASSERT_TRUE(Scene->IsValidBody(Body));
+    FPhysicsBody Body = Probe->Ball->GetBody();
+    ASSERT_TRUE(Body.IsValid());
 
     struct FCase
     {
@@ -520,20 +518,20 @@ TEST_F(FTimePhysics, RagdollLimitsCapFallingAndRisingSpeed)
     };
     for (const FCase& Case : Cases)
     {
-        Scene->SetLinearVelocity(Body, Case.In);
+        Body.SetLinearVelocity(Case.In);
         FRBLBodyTimeScale Step;
         Step.bRagdoll = Case.bRagdoll;
         Step.Ratio = Case.Ratio;
         Step.Scale = Case.Scale;
-        Step.Apply(*Scene, Body);
-        const FVector V = Scene->GetLinearVelocity(Body);
+        Step.Apply(Body);
+        const FVector V = Body.GetLinearVelocity();
         EXPECT_NEAR(V.X, Case.Out.X, 1e-3) << Case.In.X << " " << Case.In.Z;
         EXPECT_NEAR(V.Z, Case.Out.Z, 1e-3) << Case.In.X << " " << Case.In.Z;
     }
     FRBLBodyTimeScale Ragdoll;
     Ragdoll.bRagdoll = true;
     Ragdoll.Scale = 0.5f;
-    Ragdoll.Apply(*Scene, Body);
-    EXPECT_NEAR(Scene->GetMaxDepenetrationVelocity(Body), 12.5f, 1e-4f);
+    Ragdoll.Apply(Body);
+    EXPECT_NEAR(Body.GetMaxDepenetrationVelocity(), 12.5f, 1e-4f);
 }
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "World/EngineTypes.h"
 #include "World/Name.h"
+#include "World/PhysicsBodyHandle.h"
 #include "World/PhysicsTypes.h"
 
 #include "Core/Box.h"
@@ -16,17 +17,6 @@
 
 class UPrimitiveComponent;
 class UWorld;
-
-// A rigid body of the physics scene. A stale handle (its body destroyed) reads as no body: every
-// operation on it does nothing and every query returns its "nothing" value.
-struct FPhysicsBodyHandle
-{
-    uint64_t Id = 0;
-
-    bool IsValid() const { return Id != 0; }
-    bool operator==(const FPhysicsBodyHandle& O) const { return Id == O.Id; }
-    bool operator!=(const FPhysicsBodyHandle& O) const { return Id != O.Id; }
-};
 
 // The physics of one world, owned by the world and made by the factory the physics module registers.
 // Units: cm, s, kg; angular values in radians. Gravity is -980 cm/s2 along Z unless set.

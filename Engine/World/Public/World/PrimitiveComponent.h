@@ -1,7 +1,8 @@
 #pragma once
 
 #include "World/BoxSphereBounds.h"
-#include "World/PhysicsScene.h"
+#include "World/PhysicsBody.h"
+#include "World/PhysicsBodyHandle.h"
 #include "World/PhysicsTypes.h"
 #include "World/SceneComponent.h"
 
@@ -9,6 +10,7 @@
 #include "Core/Vector4.h"
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class IPhysicsScene;
@@ -140,6 +142,12 @@ public:
     void SetUseCCD(bool bInUseCCD, FName BoneName = NAME_None);
     void SetMaxDepenetrationVelocity(float MaxVelocity);
     FVector GetCenterOfMass(FName BoneName = NAME_None) const;
+    // The body of a bone (or the component's own: the root-most bone's for a skeletal mesh); a body
+    // that reads as none without physics.
+    FPhysicsBody GetBody(FName BoneName = NAME_None) const;
+    // Calls Visit for every body of the component: one per bone of a skeletal mesh (in bone order),
+    // one per fragment of a fractured mesh, the one body of other primitives; none without physics.
+    void ForEachBody(const std::function<void(FPhysicsBody& Body)>& Visit) const;
     // The body of a bone (or the component's); invalid without physics.
     FPhysicsBodyHandle GetBodyHandle(FName BoneName = NAME_None) const;
     // The world's physics scene when this component is registered in a world that has one.

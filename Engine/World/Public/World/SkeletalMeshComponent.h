@@ -41,8 +41,6 @@ public:
                                              bool bSkipCustomPhysicsType = false, bool bIncludeSelf = true);
     // Moves the whole ragdoll with the component (velocities kept).
     void TeleportAllBodies(const FTransform& NewComponentTransform);
-    // The bodies, in bone order; empty without physics.
-    std::vector<FPhysicsBodyHandle> GetAllBodyHandles() const { return GetAllBodies(); }
 
     TSubclassOf<UAnimInstance> AnimClass;
     bool bBlendPhysics = false;

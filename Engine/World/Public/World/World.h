@@ -3,9 +3,11 @@
 #include "World/ActorSpawnParameters.h"
 #include "World/EngineTypes.h"
 #include "World/Object.h"
+#include "World/PhysicsTypes.h"
 #include "World/Subsystem.h"
 #include "World/Url.h"
 
+#include "Core/Quat.h"
 #include "Core/Rotator.h"
 #include "Core/Transform.h"
 #include "Core/Vector.h"
@@ -147,6 +149,66 @@ public:
     void SetGravityZ(float NewGravityZ);
     // Null when no physics module registered a factory.
     IPhysicsScene* GetPhysicsScene() const { return PhysicsScene.get(); }
+
+    // ---- collision queries (simple collision of every registered primitive that has query collision).
+    // Traces and sweeps return true when a blocking hit was found; OutHit is the first blocking hit.
+    // Multi forms give the overlaps met before the first block and that block, sorted by distance;
+    // object-type forms return true when anything was hit, and their multi forms give every hit. A
+    // sweep of a shape with no extent is a line trace. Overlaps at a pose: the multi forms list
+    // blocking and overlapping bodies (true by channel when one blocks, by object type when any is
+    // found); any-tests are true on a block or an overlap, blocking tests on a block only.
+    // Without a physics scene nothing is hit: false, OutHit reset to the trace, lists empty. ----
+    bool LineTraceSingleByChannel(
+        FHitResult& OutHit, const FVector& Start, const FVector& End, ECollisionChannel TraceChannel,
+        const FCollisionQueryParams& Params = FCollisionQueryParams::DefaultQueryParam,
+        const FCollisionResponseParams& ResponseParams = FCollisionResponseParams::DefaultResponseParam) const;
+    bool LineTraceMultiByChannel(
+        std::vector<FHitResult>& OutHits, const FVector& Start, const FVector& End, ECollisionChannel TraceChannel,
+        const FCollisionQueryParams& Params = FCollisionQueryParams::DefaultQueryParam,
+        const FCollisionResponseParams& ResponseParams = FCollisionResponseParams::DefaultResponseParam) const;
+    bool
+    LineTraceSingleByObjectType(FHitResult& OutHit, const FVector& Start, const FVector& End,
+                                const FCollisionObjectQueryParams& ObjectParams,
+                                const FCollisionQueryParams& Params = FCollisionQueryParams::DefaultQueryParam) const;
+    bool
+    LineTraceMultiByObjectType(std::vector<FHitResult>& OutHits, const FVector& Start, const FVector& End,
+                               const FCollisionObjectQueryParams& ObjectParams,
+                               const FCollisionQueryParams& Params = FCollisionQueryParams::DefaultQueryParam) const;
+    bool SweepSingleByChannel(
+        FHitResult& OutHit, const FVector& Start, const FVector& End, const FQuat& Rot, ECollisionChannel TraceChannel,
+        const FCollisionShape& Shape, const FCollisionQueryParams& Params = FCollisionQueryParams::DefaultQueryParam,
+        const FCollisionResponseParams& ResponseParams = FCollisionResponseParams::DefaultResponseParam) const;
+    bool SweepMultiByChannel(
+        std::vector<FHitResult>& OutHits, const FVector& Start, const FVector& End, const FQuat& Rot,
+        ECollisionChannel TraceChannel, const FCollisionShape& Shape,
+        const FCollisionQueryParams& Params = FCollisionQueryParams::DefaultQueryParam,
+        const FCollisionResponseParams& ResponseParams = FCollisionResponseParams::DefaultResponseParam) const;
+    bool SweepSingleByObjectType(FHitResult& OutHit, const FVector& Start, const FVector& End, const FQuat& Rot,
+                                 const FCollisionObjectQueryParams& ObjectParams, const FCollisionShape& Shape,
+                                 const FCollisionQueryParams& Params = FCollisionQueryParams::DefaultQueryParam) const;
+    bool SweepMultiByObjectType(std::vector<FHitResult>& OutHits, const FVector& Start, const FVector& End,
+                                const FQuat& Rot, const FCollisionObjectQueryParams& ObjectParams,
+                                const FCollisionShape& Shape,
+                                const FCollisionQueryParams& Params = FCollisionQueryParams::DefaultQueryParam) const;
+    bool OverlapMultiByChannel(
+        std::vector<FOverlapResult>& OutOverlaps, const FVector& Pos, const FQuat& Rot, ECollisionChannel TraceChannel,
+        const FCollisionShape& Shape, const FCollisionQueryParams& Params = FCollisionQueryParams::DefaultQueryParam,
+        const FCollisionResponseParams& ResponseParams = FCollisionResponseParams::DefaultResponseParam) const;
+    bool OverlapMultiByObjectType(std::vector<FOverlapResult>& OutOverlaps, const FVector& Pos, const FQuat& Rot,
+                                  const FCollisionObjectQueryParams& ObjectParams, const FCollisionShape& Shape,
+                                  const FCollisionQueryParams& Params = FCollisionQueryParams::DefaultQueryParam) const;
+    bool OverlapAnyTestByChannel(
+        const FVector& Pos, const FQuat& Rot, ECollisionChannel TraceChannel, const FCollisionShape& Shape,
+        const FCollisionQueryParams& Params = FCollisionQueryParams::DefaultQueryParam,
+        const FCollisionResponseParams& ResponseParams = FCollisionResponseParams::DefaultResponseParam) const;
+    bool OverlapBlockingTestByChannel(
+        const FVector& Pos, const FQuat& Rot, ECollisionChannel TraceChannel, const FCollisionShape& Shape,
+        const FCollisionQueryParams& Params = FCollisionQueryParams::DefaultQueryParam,
+        const FCollisionResponseParams& ResponseParams = FCollisionResponseParams::DefaultResponseParam) const;
+    bool
+    OverlapAnyTestByObjectType(const FVector& Pos, const FQuat& Rot, const FCollisionObjectQueryParams& ObjectParams,
+                               const FCollisionShape& Shape,
+                               const FCollisionQueryParams& Params = FCollisionQueryParams::DefaultQueryParam) const;
 
     // ---- subsystems ----
     template <class T> T* GetSubsystem() const { return Subsystems.GetSubsystem<T>(); }
