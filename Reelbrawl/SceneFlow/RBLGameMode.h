@@ -450,4 +450,6 @@ private:
                    float DeltaSeconds);
     void BeginCarry(ARBLSceneActor* Piece, const FVector& Origin, const FVector& Dir, ARBLPlayerPawn* Pawn);
     void SetOutOfEditsHint();
+    // The unattended scripts start their steps over (take start, wrap, edit).
+    void ClearAutoPlayState();
 };

@@ -96,9 +96,7 @@ void ARBLGameMode::StartTake()
     Hovered = nullptr;
     Grabbed = nullptr;
     LastKiller = nullptr;
-    AutoTimer = 0.f;
-    AutoStage = 0;
-    AutoPulseClock = 0.f;
+    ClearAutoPlayState();
 
     for (const TWeakObjectPtr<ARBLProjectile>& Projectile : Projectiles)
     {
@@ -398,7 +396,7 @@ void ARBLGameMode::WrapTake()
     LastTakeNumber = TakeNumber;
     LastTakeSeconds = FilmTime;
     LastTakeKills = Kills;
-    AutoTimer = 0.f;
+    ClearAutoPlayState();
     bLastTakeValid = true;
     LastTakeEdits = CountEditsUsed();
 
@@ -433,8 +431,7 @@ void ARBLGameMode::EnterDirectorsEdit()
     Hovered = nullptr;
     Grabbed = nullptr;
     HintText.clear();
-    AutoTimer = 0.f;
-    AutoStage = 0;
+    ClearAutoPlayState();
     if (URBLTimeSubsystem* Time = URBLTimeSubsystem::Get(this))
     {
         Time->SetFrozen(true, false);
@@ -466,4 +463,11 @@ void ARBLGameMode::EnterDirectorsEdit()
     }
     BuildRunToolMenu();
     UAudioStatics::PlaySound2D(this, EditSound, EditSoundVolume, 1.f);
+}
+
+void ARBLGameMode::ClearAutoPlayState()
+{
+    AutoTimer = 0.f;
+    AutoStage = 0;
+    AutoPulseClock = 0.f;
 }

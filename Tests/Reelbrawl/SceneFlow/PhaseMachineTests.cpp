@@ -6,6 +6,8 @@
 
 #include "Player/RBLPlayerPawn.h"
 
+#include "Render/TextRenderComponent.h"
+
 #include "World/Engine.h"
 #include "World/EngineHooks.h"
 #include "World/MapFile.h"
@@ -149,13 +151,68 @@ TEST_F(FPhaseMachine, SlateShowsOncePerTakeAndMovingOnOnlyOnce)
     OpenTestStage();
     Game().Step(1);
     ARBLGameMode* GM = GameMode();
+    ARBLPlayerPawn* P = Pawn();
     ASSERT_TRUE(GM->bSlateShown);
+    EXPECT_EQ(P->ClapLine->GetText(), "ACTION?");
+    EXPECT_EQ(P->ClapLine->TextRenderColor, FColor(255, 176, 32, 255));
+    EXPECT_EQ(P->ClapTake->GetText(), "SCENE 01      TAKE 01") << "the coming take";
+    EXPECT_EQ(P->ClapHint->GetText(), GM->GetSlateText());
+    EXPECT_FLOAT_EQ(P->ClapTime, -1.f) << "the slate waits without a clap";
 
+    // Run code asks for the moving-on line once; the take after shows ACTION? again.
+    GM->TakeNumber = 4;
     GM->bSlateShown = false;
     GM->bMovingOnSlate = true;
     Game().Step(1);
     EXPECT_TRUE(GM->bSlateShown);
     EXPECT_FALSE(GM->bMovingOnSlate);
+    EXPECT_EQ(P->ClapLine->GetText(), "MOVING ON");
+    EXPECT_EQ(P->ClapTake->GetText(), "SCENE 01      TAKE 05");
+    P->ClapLine->SetText("");
+    Game().Step(1);
+    EXPECT_EQ(P->ClapLine->GetText(), "") << "shown once per take";
+    GM->bSlateShown = false;
+    Game().Step(1);
+    EXPECT_EQ(P->ClapLine->GetText(), "ACTION?");
+}
+
+// Failed lasts 1.4 s; a trigger or start press skips it only once its timer is below 0.9.
+TEST_F(FPhaseMachine, TheFailedScreenIsSkippableOnlyAfterHalfASecond)
+{
+    OpenTestStage();
+    Game().Step(1);
+    ARBLGameMode* GM = GameMode();
+    ARBLPlayerPawn* P = Pawn();
+    const float Dt = static_cast<float>(Game().GetFixedDeltaSeconds());
+    struct FCase
+    {
+        float TimerAtPress; // PhaseTimer in the frame the game mode sees the press
+        bool bTrigger;
+        bool bEntersEdit;
+    };
+    const FCase Cases[] = {
+        {1.0f, false, false}, {0.92f, false, false}, {0.92f, true, false},
+        {0.88f, false, true}, {0.88f, true, true},   {0.8f, false, true},
+    };
+    for (const FCase& Case : Cases)
+    {
+        GM->Phase = ERBLPhase::Failed;
+        GM->PhaseTimer = Case.TimerAtPress + 2.f * Dt;
+        P->bTriggerLatch = false;
+        P->SetScriptedInput(Case.bTrigger, false, !Case.bTrigger, false, FVector::ZeroVector);
+        Game().Step(1);
+        P->SetScriptedInput(false, false, false, false, FVector::ZeroVector);
+        Game().Step(1);
+        EXPECT_EQ(GM->Phase, Case.bEntersEdit ? ERBLPhase::Edit : ERBLPhase::Failed)
+            << Case.TimerAtPress << (Case.bTrigger ? " trigger" : " start");
+    }
+    // Without a press it runs out at 0.
+    GM->Phase = ERBLPhase::Failed;
+    GM->PhaseTimer = 3.5f * Dt;
+    Game().Step(3);
+    EXPECT_EQ(GM->Phase, ERBLPhase::Failed);
+    Game().Step(1);
+    EXPECT_EQ(GM->Phase, ERBLPhase::Edit);
 }
 
 TEST_F(FPhaseMachine, CountdownsRunInRealTimeAndStopAtZero)

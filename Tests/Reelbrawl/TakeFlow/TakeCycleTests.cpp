@@ -36,7 +36,8 @@ std::string ReadFixture(const char* Name)
 using FTakeCycle = FTakeFlowTest;
 
 // One whole cycle on the test stage with scripted input: a take that runs out of film, the edit
-// (three cuts, a refused fourth, undo, a carry), and a second take that gets the shot and wraps.
+// (three cuts, a refused fourth, undo, a carry), and a second take that gets the shot and wraps,
+// ending in the locked summary that the fixture holds.
 TEST_F(FTakeCycle, OneTakeCycleOnTheTestStage)
 {
     OpenTestStage();
@@ -46,7 +47,9 @@ TEST_F(FTakeCycle, OneTakeCycleOnTheTestStage)
     ASSERT_NE(T, nullptr);
     ASSERT_EQ(GM->Phase, ERBLPhase::Slate);
     EXPECT_EQ(RBLComposeHudLines(GM->GetHudState(P)).Status, "ROLL CAMERA");
-    HoldFullMotion();
+    // The scene runs at a forced full speed, so the film time and the summary's numbers come from
+    // frame counts alone, not from how the time scale eases.
+    T->ForcedTimeScale = 1.f;
 
     // ---- slate, then ACTION ----
     Press(false, false, true);
@@ -70,9 +73,8 @@ TEST_F(FTakeCycle, OneTakeCycleOnTheTestStage)
     EXPECT_LT(FilmBefore, 60.f);
     EXPECT_GE(GM->FilmTime, 60.f);
     EXPECT_FLOAT_EQ(GM->TakeEndFilmTime, GM->FilmTime);
-    // At full motion the film keeps pace with real time, less the moment the scale takes to rise.
-    EXPECT_GE(GM->ActionTime, 60.f);
-    EXPECT_LT(GM->ActionTime, 60.5f);
+    // At full speed the film keeps pace with real time: 60 s are 5400 frames.
+    EXPECT_NEAR(GM->ActionTime, 60.0, 0.5 * Frame);
     EXPECT_EQ(GM->CutLine, "Ran out of film");
     EXPECT_EQ(GM->MessageText, "CUT!");
     EXPECT_EQ(GM->MessageColor, Red);
@@ -109,6 +111,9 @@ TEST_F(FTakeCycle, OneTakeCycleOnTheTestStage)
     EXPECT_NEAR(Frames * Frame, 1.4, 1.5 * Frame);
     EXPECT_TRUE(P->bEditButtonsShown);
     Game().Step(1);
+    // The HUD hands the pawn its edit-phase flag and the flat screen's panel height in the edit.
+    EXPECT_TRUE(P->bHidePanel);
+    EXPECT_FLOAT_EQ(P->HudHeight, -10.f);
     EXPECT_EQ(RBLComposeHudLines(GM->GetHudState(P)).Sub,
               "0 / 3 edits   |   Point to select   |   Undo / Reset beside you");
 
@@ -188,6 +193,8 @@ TEST_F(FTakeCycle, OneTakeCycleOnTheTestStage)
     EXPECT_EQ(GM->TakeNumber, 2);
     EXPECT_EQ(GM->MessageText, "ACTION!");
     EXPECT_FALSE(P->bEditButtonsShown);
+    EXPECT_FALSE(P->bHidePanel);
+    EXPECT_FLOAT_EQ(P->HudHeight, 0.f);
     EXPECT_TRUE(Crate->IsHidden()) << "a cut piece stays out of the take";
     EXPECT_TRUE(Table->GetActorLocation().Equals(Table->HomeTransform.GetLocation(), 1e-6))
         << "the table plays from its new place";

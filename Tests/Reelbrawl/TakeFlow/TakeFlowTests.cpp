@@ -4,6 +4,7 @@
 #include "SceneFlow/RBLSceneActor.h"
 #include "SceneFlow/RBLTimeSubsystem.h"
 
+#include "Cast/RBLDrone.h"
 #include "Cast/RBLEnemy.h"
 #include "Player/RBLPlayerPawn.h"
 #include "Player/RBLWeaponPickup.h"
@@ -139,6 +140,10 @@ TEST_F(FTakeFlow, WithAVipOnlyTheVipCounts)
     HoldFullMotion();
     Press(false, false, true);
     ARBLGameMode* GM = GameMode();
+    // A drone in the air does not count beside a VIP either.
+    ARBLDrone* Drone = GetWorld()->SpawnActor<ARBLDrone>(FVector(1500.0, 0.0, 300.0), FRotator());
+    ASSERT_NE(Drone, nullptr);
+    GM->SceneActors.emplace_back(Drone);
     Game().StepSeconds(0.5);
     Enemy("Gunman")->Die(FVector::ZeroVector, 85.f, FName("spine_03"), false, 0.f, true);
     Game().Step(2);
@@ -146,7 +151,168 @@ TEST_F(FTakeFlow, WithAVipOnlyTheVipCounts)
     Enemy("Gunman")->ResetToHome();
     Enemy("Rifleman")->Die(FVector::ZeroVector, 85.f, FName("spine_03"), false, 0.f, true);
     Game().Step(1);
-    EXPECT_EQ(GM->TakeEndKind, 1) << "the VIP down ends it with the gunman standing";
+    EXPECT_EQ(GM->TakeEndKind, 1) << "the VIP down ends it with the gunman standing and the drone flying";
+}
+
+TEST_F(FTakeFlow, AFlyingDroneIsAThreatUntilItComesDownOrIsCut)
+{
+    RollTake();
+    ARBLGameMode* GM = GameMode();
+    ARBLDrone* Drone = GetWorld()->SpawnActor<ARBLDrone>(FVector(1500.0, 0.0, 300.0), FRotator());
+    ASSERT_NE(Drone, nullptr);
+    GM->SceneActors.emplace_back(Drone);
+    Game().StepSeconds(0.5);
+    KillEveryone();
+    Game().Step(2);
+    EXPECT_EQ(GM->TakeEndKind, 0) << "the drone still flies";
+    Drone->bCut = true;
+    Game().Step(1);
+    EXPECT_EQ(GM->TakeEndKind, 1) << "a cut drone is no threat";
+
+    // The next take: the drone flies again and holds the take until it comes down.
+    GM->Phase = ERBLPhase::Slate;
+    Drone->bCut = false;
+    Press(false, false, true);
+    ASSERT_EQ(GM->Phase, ERBLPhase::Action);
+    ASSERT_TRUE(Drone->bFlying);
+    KillEveryone();
+    Game().Step(2);
+    EXPECT_EQ(GM->TakeEndKind, 0);
+    Drone->bFlying = false;
+    Game().Step(1);
+    EXPECT_EQ(GM->TakeEndKind, 1);
+}
+
+// The take start resets the take's state (not its number), the wrap and the edit clear the
+// auto-play steps, and the wrap drops the previous take's film edit.
+TEST_F(FTakeFlow, TakeStartWrapAndEditClearWhatTheyOwn)
+{
+    RollTake();
+    ARBLGameMode* GM = GameMode();
+    const auto DirtyAutoPlay = [GM]
+    {
+        GM->AutoTimer = 3.f;
+        GM->AutoStage = 4;
+        GM->AutoPulseClock = 5.f;
+    };
+    const auto ExpectAutoPlayCleared = [GM](const char* Where)
+    {
+        EXPECT_EQ(GM->AutoTimer, 0.f) << Where;
+        EXPECT_EQ(GM->AutoStage, 0) << Where;
+        EXPECT_EQ(GM->AutoPulseClock, 0.f) << Where;
+    };
+
+    // ---- a take start after a dirty take ----
+    Game().StepSeconds(0.5);
+    GM->Phase = ERBLPhase::Slate;
+    GM->Kills = 4;
+    GM->bActionStarted = true;
+    GM->TakeEndKind = 2;
+    GM->WrapUpTime = 2.f;
+    GM->QuietTime = 1.f;
+    GM->TakeEndFilmTime = 7.f;
+    GM->CutLine = "The lead was hit";
+    GM->Culprit = Enemy("Gunman");
+    GM->LastKiller = Enemy("Gunman");
+    GM->Hovered = Piece("Crate");
+    GM->Grabbed = Piece("Table");
+    GM->LiveLog.Events.emplace_back();
+    GM->LiveLog.LeadTrack.emplace_back();
+    GM->LiveLog.FilmLength = 3.f;
+    ASSERT_GT(GM->FilmTime, 0.f);
+    ASSERT_GT(GM->ActionTime, 0.f);
+    DirtyAutoPlay();
+    GM->StartTake();
+    EXPECT_EQ(GM->TakeNumber, 2);
+    EXPECT_EQ(GM->Phase, ERBLPhase::Action);
+    EXPECT_EQ(GM->Kills, 0);
+    EXPECT_EQ(GM->FilmTime, 0.f);
+    EXPECT_EQ(GM->ActionTime, 0.f);
+    EXPECT_FALSE(GM->bActionStarted);
+    EXPECT_EQ(GM->TakeEndKind, 0);
+    EXPECT_EQ(GM->WrapUpTime, 0.f);
+    EXPECT_EQ(GM->QuietTime, 0.f);
+    EXPECT_EQ(GM->TakeEndFilmTime, 0.f);
+    EXPECT_TRUE(GM->CutLine.empty());
+    EXPECT_EQ(GM->Culprit.Get(), nullptr);
+    EXPECT_EQ(GM->LastKiller.Get(), nullptr);
+    EXPECT_EQ(GM->Hovered.Get(), nullptr);
+    EXPECT_EQ(GM->Grabbed.Get(), nullptr);
+    EXPECT_TRUE(GM->LiveLog.Events.empty());
+    EXPECT_TRUE(GM->LiveLog.LeadTrack.empty());
+    EXPECT_EQ(GM->LiveLog.FilmLength, 0.f);
+    ExpectAutoPlayCleared("take start");
+
+    // ---- the wrap ----
+    GM->Cuts.push_back({1.f, 1});
+    GM->SpeedChanges.push_back({1.f, 0.5f});
+    GM->Effects.emplace_back();
+    KillEveryone();
+    Game().Step(1);
+    ASSERT_EQ(GM->TakeEndKind, 1);
+    DirtyAutoPlay();
+    StepOutOfAction(90 * 6);
+    ASSERT_EQ(GM->Phase, ERBLPhase::Wrapped);
+    ExpectAutoPlayCleared("wrap");
+    EXPECT_TRUE(GM->Cuts.empty());
+    EXPECT_TRUE(GM->SpeedChanges.empty());
+    EXPECT_TRUE(GM->Effects.empty());
+
+    // ---- the edit ----
+    GM->Phase = ERBLPhase::Slate;
+    Press(false, false, true);
+    ASSERT_EQ(GM->Phase, ERBLPhase::Action);
+    Game().StepSeconds(0.6);
+    DirtyAutoPlay();
+    GM->HintText = "stale";
+    Press(false, false, true);
+    ASSERT_EQ(GM->Phase, ERBLPhase::Edit);
+    ExpectAutoPlayCleared("edit");
+    EXPECT_TRUE(GM->HintText.empty());
+}
+
+// The wind-down plays at full speed on its own: nothing here moves the lead.
+TEST_F(FTakeFlow, TheWindDownRunsAtFullSpeed)
+{
+    OpenTestStage();
+    Press(false, false, true);
+    ARBLGameMode* GM = GameMode();
+    ASSERT_EQ(GM->Phase, ERBLPhase::Action);
+    Game().StepSeconds(0.5);
+    EXPECT_NEAR(Time()->TimeScale, 0.02f, 1e-4f) << "standing still";
+    KillEveryone();
+    Game().Step(1);
+    ASSERT_EQ(GM->TakeEndKind, 1);
+    Game().StepSeconds(0.5);
+    EXPECT_GT(Time()->TimeScale, 0.99f);
+    EXPECT_GE(Time()->PulseMinMotion, 1.f);
+    EXPECT_GT(Time()->PulseTime, 0.18f) << "asked again every frame for 0.2 s";
+    EXPECT_LE(Time()->PulseTime, 0.2f);
+}
+
+// Standing still the film runs at a fiftieth of real time: 60 s of film last 3000 s.
+TEST_F(FTakeFlow, StandingStillTheFilmRunsAtTheIdleScale)
+{
+    OpenTestStage();
+    Press(false, false, true);
+    ARBLGameMode* GM = GameMode();
+    ASSERT_EQ(GM->Phase, ERBLPhase::Action);
+    Game().StepSeconds(3.0);
+    EXPECT_NEAR(GM->FilmTime, 0.02 * GM->ActionTime, 1e-4);
+    // The last 0.01 s of film take half a second of standing still.
+    GM->FilmTime = GM->FilmSeconds - 0.01f;
+    const int Frames = [&]
+    {
+        int Count = 0;
+        while (GM->TakeEndKind == 0 && Count < 900)
+        {
+            Game().Step(1);
+            ++Count;
+        }
+        return Count;
+    }();
+    EXPECT_EQ(GM->CutLine, "Ran out of film");
+    EXPECT_NEAR(Frames * Frame, 0.5, 1.5 * Frame);
 }
 
 TEST_F(FTakeFlow, ATumblingItemKeepsTheWindDownGoingUntilItFallsAway)
