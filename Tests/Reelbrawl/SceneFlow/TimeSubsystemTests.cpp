@@ -5,6 +5,8 @@
 #include "SceneFlow/RBLStatics.h"
 #include "SceneFlow/RBLTimeSubsystem.h"
 
+#include "Score/RBLMusicSubsystem.h"
+
 #include "Render/ParticleSystemComponent.h"
 
 #include "World/Actor.h"
@@ -335,6 +337,31 @@ TEST_F(FTimeSubsystem, ParticlesOfRegisteredActorsRunAtLeastAtFourTenths)
     }
 }
 
+// The score clock moves 2.4 beats a second at the time scale and stands while time is frozen
+// (even at a forced scale).
+TEST_F(FTimeSubsystem, TheScoreClockStandsWhileFrozen)
+{
+    OpenTestStage();
+    Game().Step(1);
+    URBLTimeSubsystem* T = Time();
+    const URBLMusicSubsystem* Music = URBLMusicSubsystem::Get(GetWorld());
+    ASSERT_NE(Music, nullptr);
+    ASSERT_NE(Music->GetState(), nullptr);
+    const auto Beat = [Music] { return Music->GetState()->Beat; };
+    ASSERT_TRUE(T->bFrozen);
+    T->ForcedTimeScale = 1.f;
+    const double Start = Beat();
+    Game().Step(45);
+    EXPECT_DOUBLE_EQ(Beat(), Start) << "frozen: paused";
+
+    T->SetFrozen(false, false);
+    Game().Step(45);
+    EXPECT_NEAR(Beat(), Start + 1.2, 1e-4) << "half a second at full speed";
+    T->ForcedTimeScale = 0.5f;
+    Game().Step(90);
+    EXPECT_NEAR(Beat(), Start + 2.4, 1e-4) << "then a second at half speed";
+}
+
 TEST_F(FTimeSubsystem, SlowMotionPitchFollowsTheScale)
 {
     OpenTestStage();
@@ -383,6 +410,26 @@ TEST_F(FTimePhysics, RegisteringSwitchesEngineGravityOff)
     EXPECT_TRUE(Time()->Components.empty());
     EXPECT_FALSE(Probe->Ball->IsGravityEnabled());
     Time()->UnregisterComponent(nullptr);
+
+    // A component that was never registered still sweeps out the dead entries; the others keep
+    // their order.
+    std::vector<APhysicsProbe*> Probes;
+    for (int Index = 0; Index < 4; ++Index)
+    {
+        Probes.push_back(GetWorld()->SpawnActor<APhysicsProbe>(FVector(100.0 * Index, 0.0, 1000.0), FRotator()));
+        ASSERT_NE(Probes.back(), nullptr);
+        Time()->RegisterComponent(Probes.back()->Ball);
+    }
+    Probes[1]->Ball->DestroyComponent();
+    Time()->UnregisterComponent(Probe->Ball);
+    ASSERT_EQ(Time()->Components.size(), 3u);
+    EXPECT_EQ(Time()->Components[0].Get(), Probes[0]->Ball);
+    EXPECT_EQ(Time()->Components[1].Get(), Probes[2]->Ball);
+    EXPECT_EQ(Time()->Components[2].Get(), Probes[3]->Ball);
+    Probes[3]->Ball->DestroyComponent();
+    Time()->UnregisterComponent(Probes[0]->Ball);
+    ASSERT_EQ(Time()->Components.size(), 1u);
+    EXPECT_EQ(Time()->Components[0].Get(), Probes[2]->Ball);
 }
 
 TEST_F(FTimePhysics, ImpulsesAreScaledToThePhysicsScale)
@@ -533,5 +580,26 @@ TEST_F(FTimePhysics, RagdollLimitsCapFallingAndRisingSpeed)
     Ragdoll.Scale = 0.5f;
     Ragdoll.Apply(Body);
     EXPECT_NEAR(Body.GetMaxDepenetrationVelocity(), 12.5f, 1e-4f);
+
+    // The spin of a ragdoll body is capped at 12 rad/s times the scale; other bodies only rescale.
+    const FCase Spins[] = {
+        {true, 1.f, 1.f, FVector(0.0, 0.0, 20.0), FVector(0.0, 0.0, 12.0)},
+        {true, 1.f, 0.5f, FVector(0.0, 16.0, 0.0), FVector(0.0, 6.0, 0.0)},
+        {true, 1.f, 1.f, FVector(5.0, 0.0, 0.0), FVector(5.0, 0.0, 0.0)},
+        {true, 1.f, 0.000001f, FVector(5.0, 0.0, 0.0), FVector(0.0, 0.0, 0.0)},
+        {false, 0.5f, 0.5f, FVector(0.0, 0.0, 30.0), FVector(0.0, 0.0, 15.0)},
+    };
+    for (const FCase& Case : Spins)
+    {
+        Body.SetLinearVelocity(FVector::ZeroVector);
+        Body.SetAngularVelocityInRadians(Case.In);
+        FRBLBodyTimeScale Step;
+        Step.bRagdoll = Case.bRagdoll;
+        Step.Ratio = Case.Ratio;
+        Step.Scale = Case.Scale;
+        Step.Apply(Body);
+        const FVector W = Body.GetAngularVelocityInRadians();
+        EXPECT_NEAR((W - Case.Out).Size(), 0.0, 1e-3) << Case.In.Size() << " at " << Case.Scale;
+    }
 }
 } // namespace
