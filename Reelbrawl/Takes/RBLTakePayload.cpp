@@ -23,7 +23,11 @@ namespace
 {
 // Smallest encoded size of each record, so that a count the bytes left cannot hold is refused
 // before anything is allocated for it.
-constexpr std::size_t MinTrackBytes = 48;
+// A track record before version 4 has no instanced flag.
+constexpr std::size_t MinTrackBytes(std::int32_t Version)
+{
+    return Version >= 4 ? 48 : 44;
+}
 constexpr std::size_t MinSectionBytes = 65;
 constexpr std::size_t VertexBytes = 144;
 constexpr std::size_t MinKeyBytes = 60;
@@ -562,7 +566,7 @@ bool RBLSerializeTakePayload(FRBLTakeArchive& Ar, FRBLTakeObjectTable& Table, co
     Ar.Bool(Take.bLeadBaked);
     Ar.Array(Take.FrameTimes, RBLTakeMaxFrames, 4, [](FRBLTakeArchive& A, float& T) { A.Float(T); });
     UWorld* World = Context.World;
-    Ar.Array(Take.Tracks, RBLTakeMaxTracks, MinTrackBytes,
+    Ar.Array(Take.Tracks, RBLTakeMaxTracks, MinTrackBytes(Version),
              [&Table, Version, World](FRBLTakeArchive& A, FRBLTakeTrack& Track)
              { RBLSerializeTakeTrack(A, Table, Track, Version, World); });
     Ar.Array(Take.Sounds, RBLTakeMaxSounds, MinSoundBytes,

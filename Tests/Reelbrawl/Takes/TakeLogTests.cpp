@@ -1,6 +1,8 @@
 #include "TakeTestWorld.h"
 
 #include "SceneFlow/RBLGameMode.h"
+
+#include "Cast/RBLEnemy.h"
 #include "SceneFlow/RBLStatics.h"
 #include "SceneFlow/RBLTimeSubsystem.h"
 #include "Takes/RBLRecordedSound.h"
@@ -46,6 +48,40 @@ TEST_F(TakeLog, EventsAreLoggedInActionWithTheFilmTime)
     // An event without an actor is dropped.
     GM.LogTakeEvent(2, nullptr, FVector(1.0, 0.0, 0.0), FVector::ZeroVector, 0);
     EXPECT_EQ(GM.LiveLog.Events.size(), 1u);
+}
+
+TEST_F(TakeLog, AKillPointsFromTheLeadToTheEnemyAlongTheFloor)
+{
+    ARBLGameMode& GM = *GameMode();
+    const ARBLPlayerPawn* Lead = RBLGetPlayerPawn(GetWorld());
+    ASSERT_NE(Lead, nullptr);
+    const FVector Head = Lead->GetHeadLocation();
+    struct FCase
+    {
+        FVector Offset; // of the enemy from the lead's head
+        FVector Direction;
+    };
+    const FCase Cases[] = {
+        {FVector(300.0, -400.0, 50.0), FVector(0.6, -0.8, 0.0)},
+        {FVector(0.0, 0.0, -120.0), FVector::ZeroVector}, // straight below the head
+        {FVector(0.00005, 0.0, 0.0), FVector::ZeroVector},
+        {FVector(0.0, -0.0003, 0.0), FVector(0.0, -1.0, 0.0)},
+    };
+    int32_t Kills = GM.Kills;
+    for (const FCase& Case : Cases)
+    {
+        ARBLEnemy* Enemy = GetWorld()->SpawnActor<ARBLEnemy>();
+        ASSERT_NE(Enemy, nullptr);
+        Enemy->SetActorLocation(Head + Case.Offset);
+        GM.NotifyEnemyKilled(Enemy);
+        EXPECT_EQ(GM.Kills, ++Kills);
+        ASSERT_FALSE(GM.LiveLog.Events.empty());
+        const FRBLTakeEvent& Event = GM.LiveLog.Events.back();
+        EXPECT_EQ(Event.Kind, static_cast<uint8_t>(ERBLTakeEventKind::Kill));
+        EXPECT_EQ(Event.Actor.Get(), Enemy);
+        EXPECT_LT((Event.PointA - Case.Direction).Size(), 1e-9) << Case.Offset.X << " " << Case.Offset.Y;
+        EXPECT_EQ(Event.PointB, FVector::ZeroVector);
+    }
 }
 
 TEST_F(TakeLog, ShotsCarryMuzzleAimAndTheTwoHandedFlag)

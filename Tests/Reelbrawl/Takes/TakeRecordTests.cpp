@@ -24,7 +24,10 @@
 #include "World/World.h"
 
 #include <algorithm>
+#include <bit>
 #include <functional>
+#include <initializer_list>
+#include <string>
 
 // A type data module that is neither a sprite nor a mesh (a beam, say).
 class UTestBeamTypeData : public UParticleModuleTypeDataBase
@@ -634,4 +637,304 @@ TEST_F(TakeRecords, TheCrewIsMadeOnceWithThreeDefaultCameras)
     EXPECT_EQ(GM.Cameras, Cameras);
     EXPECT_EQ(GM.LeadDouble.Get(), Double);
     EXPECT_EQ(GM.MonitorTarget, Monitor);
+}
+
+TEST_F(TakeRecords, ManyEmptyTracksReadInEveryVersion)
+{
+    // An empty track record is 44 bytes before version 4 (no instanced flag), 48 from it: a take of
+    // many such tracks is not refused as too short for its count.
+    for (const int32_t Version : {2, 3, 4, 5})
+    {
+        SCOPED_TRACE(Version);
+        FHandmadeTake Take;
+        Take.Version = Version;
+        Take.Lead = TwoSamples();
+        Take.Tracks.resize(400);
+        ASSERT_TRUE(Cache()->LoadTakeFromBytes(WriteHandmade(Take, "L_TakeStage")));
+        EXPECT_EQ(Cache()->GetTakeData().Tracks.size(), 400u);
+    }
+}
+
+namespace
+{
+// Little-endian bytes written one value at a time, independent of the take's own archive.
+struct FLittleEndian
+{
+    std::vector<uint8_t> Bytes;
+
+    void U8(uint8_t V) { Bytes.push_back(V); }
+    void U32(uint32_t V)
+    {
+        for (int Shift = 0; Shift < 32; Shift += 8)
+        {
+            Bytes.push_back(static_cast<uint8_t>(V >> Shift));
+        }
+    }
+    void I32(int32_t V) { U32(static_cast<uint32_t>(V)); }
+    void Bool(bool V) { U32(V ? 1u : 0u); }
+    void F32(float V) { U32(std::bit_cast<uint32_t>(V)); }
+    void F64(double V)
+    {
+        const uint64_t Bits = std::bit_cast<uint64_t>(V);
+        U32(static_cast<uint32_t>(Bits));
+        U32(static_cast<uint32_t>(Bits >> 32));
+    }
+    // Plain 7-bit text: the count includes the terminating 0; empty is a count of 0.
+    void Str(const std::string& S)
+    {
+        if (S.empty())
+        {
+            I32(0);
+            return;
+        }
+        I32(static_cast<int32_t>(S.size() + 1));
+        Bytes.insert(Bytes.end(), S.begin(), S.end());
+        U8(0);
+    }
+    void Vec(double X, double Y, double Z)
+    {
+        F64(X);
+        F64(Y);
+        F64(Z);
+    }
+    void Quat(double X, double Y, double Z, double W)
+    {
+        Vec(X, Y, Z);
+        F64(W);
+    }
+    // Rotation x y z w, translation x y z, scale x y z.
+    void T3f(std::initializer_list<float> Ten)
+    {
+        EXPECT_EQ(Ten.size(), 10u);
+        for (const float V : Ten)
+        {
+            F32(V);
+        }
+    }
+    // An object met for the first time in the payload.
+    void NewRef(int32_t Index, const std::string& Path)
+    {
+        I32(Index);
+        Bool(true);
+        Str(Path);
+        Bool(false);
+    }
+};
+} // namespace
+
+// A version-5 payload typed out by hand, every record with values that differ from their
+// neighbours: it reads into the right places, and the writer writes it back byte for byte.
+TEST_F(TakeRecords, AHandTypedPayloadPinsEveryRecordsLayout)
+{
+    FLittleEndian P;
+    P.I32(5);
+    P.Str(FEngineVersion::Current().ToString());
+    P.Str("L_TakeStage");
+    P.Bool(false); // not baked
+    P.I32(2);      // frames
+    P.F32(0.f);
+    P.F32(0.5f);
+
+    P.I32(1); // one track
+    P.NewRef(0, "/Game/Test/X_TakeTest.X_TakeTest");
+    P.Str("");     // its component is gone
+    P.Bool(true);  // held
+    P.Bool(false); // enemy body
+    P.Bool(true);  // casts a shadow
+    P.Bool(false); // effect
+    P.Bool(true);  // enabled
+    P.Bool(false); // instanced
+    P.I32(0);      // sections
+    P.I32(1);      // one key
+    P.F32(0.25f);
+    P.T3f({0.f, 0.f, 0.6f, 0.8f, 10.f, 20.f, 30.f, 1.f, 2.f, 3.f});
+    P.Bool(true); // visible
+    P.I32(-1);    // no particle state
+    P.I32(1);     // one bone
+    P.T3f({0.f, 0.f, 0.f, 1.f, 4.f, 5.f, 6.f, 1.f, 1.f, 1.f});
+    P.I32(0); // instances
+    P.I32(1); // bone visibility
+    P.U8(1);
+    P.I32(1); // one material slot
+    P.NewRef(1, "/Game/Test/M_TakeTest.M_TakeTest");
+    P.I32(1);
+    P.Str("Glow");
+    P.F32(2.5f);
+    P.I32(1);
+    P.Str("Tint");
+    P.F32(0.1f);
+    P.F32(0.2f);
+    P.F32(0.3f);
+    P.F32(0.4f);
+    P.I32(0); // particle snapshots
+
+    P.I32(1); // one sound: time, location, volume, pitch, sound
+    P.F32(0.3f);
+    P.Vec(1.0, 2.0, 3.0);
+    P.F32(0.7f);
+    P.F32(1.25f);
+    P.NewRef(2, "/Game/Test/S_TakeTest.S_TakeTest");
+
+    P.Quat(0.0, 0.0, 0.0, 1.0); // action area
+    P.Vec(100.0, -50.0, 10.0);
+    P.Vec(1.0, 1.0, 1.0);
+    P.I32(7); // take number, seconds, kills, edits, film length
+    P.F32(12.5f);
+    P.I32(3);
+    P.I32(2);
+    P.F32(12.75f);
+
+    P.I32(2); // lead samples
+    for (int Sample = 0; Sample < 2; ++Sample)
+    {
+        P.F32(0.5f * static_cast<float>(Sample)); // film time
+        P.F32(0.02f);                             // time scale
+        P.Vec(0.0, 0.0, 170.0 + Sample);          // head
+        P.F32(15.f);                              // view yaw
+        P.Vec(30.0, -20.0, 120.0);                // left hand
+        P.Quat(0.0, 0.0, 0.0, 1.0);
+        P.U8(0);                  // no weapon
+        P.U8(4);                  // closed empty hand
+        P.Vec(30.0, 20.0, 125.0); // right hand
+        P.Quat(0.5, 0.5, 0.5, 0.5);
+        P.U8(1); // a pistol
+        P.U8(1); // holding a gun
+    }
+    P.I32(1); // one event: kind, time, point A, point B, flag, value
+    P.U8(2);
+    P.F32(1.5f);
+    P.Vec(0.6, 0.8, 0.0);
+    P.Vec(0.0, 0.0, -1.0);
+    P.Bool(true);
+    P.I32(9);
+    P.I32(1); // one cut: time, camera
+    P.F32(0.25f);
+    P.I32(0);
+    P.I32(1); // one speed change: time, speed
+    P.F32(0.75f);
+    P.F32(0.5f);
+    P.I32(1); // one effect: time, kind, location, track
+    P.F32(1.f);
+    P.I32(5);
+    P.Vec(7.0, 8.0, 9.0);
+    P.I32(-1);
+    P.I32(2);    // look
+    P.F32(1.5f); // base speed
+    P.I32(1);    // one camera
+    P.Quat(0.0, 0.0, 0.0, 1.0);
+    P.Vec(10.0, 20.0, 200.0);
+    P.Vec(1.0, 1.0, 1.0);
+    P.F32(40.f);  // field of view
+    P.I32(2);     // lens
+    P.U8(3);      // shot kind
+    P.I32(1);     // rig
+    P.F32(0.25f); // follow value
+    for (const float Motion : {20.f, 50.f, 1.5f, 0.1f, 300.f, 150.f, -8.f, 45.f})
+    {
+        P.F32(Motion);
+    }
+
+    ASSERT_TRUE(Cache()->LoadTakeFromBytes(P.Bytes));
+    const FRBLTakeData& Take = Cache()->GetTakeData();
+    EXPECT_EQ(Take.FrameTimes, (std::vector<float>{0.f, 0.5f}));
+    ASSERT_EQ(Take.Tracks.size(), 1u);
+    const FRBLTakeTrack& Track = Take.Tracks[0];
+    EXPECT_EQ(Track.Asset, Mesh);
+    EXPECT_FALSE(Track.Component.IsValid());
+    EXPECT_TRUE(Track.bHeld);
+    EXPECT_FALSE(Track.bEnemyBody);
+    EXPECT_TRUE(Track.bCastShadow);
+    EXPECT_FALSE(Track.bEffect);
+    EXPECT_TRUE(Track.bEnabled);
+    EXPECT_FALSE(Track.bInstanced);
+    ASSERT_EQ(Track.Keys.size(), 1u);
+    const FRBLTakeKey& Key = Track.Keys[0];
+    EXPECT_EQ(Key.Time, 0.25f);
+    EXPECT_EQ(Key.Transform.RotationZ, 0.6f);
+    EXPECT_EQ(Key.Transform.RotationW, 0.8f);
+    EXPECT_EQ(Key.Transform.Translation, FVector3f(10.f, 20.f, 30.f));
+    EXPECT_EQ(Key.Transform.Scale3D, FVector3f(1.f, 2.f, 3.f));
+    EXPECT_TRUE(Key.bVisible);
+    EXPECT_EQ(Key.ParticleState, -1);
+    ASSERT_EQ(Key.Bones.size(), 1u);
+    EXPECT_EQ(Key.Bones[0].Translation, FVector3f(4.f, 5.f, 6.f));
+    EXPECT_EQ(Key.BoneVisibility, (std::vector<uint8_t>{1}));
+    ASSERT_EQ(Key.Materials.size(), 1u);
+    EXPECT_EQ(Key.Materials[0].Material, Material);
+    ASSERT_EQ(Key.Materials[0].Scalars.size(), 1u);
+    EXPECT_EQ(Key.Materials[0].Scalars[0].ParameterName, FName("Glow"));
+    EXPECT_EQ(Key.Materials[0].Scalars[0].ParameterValue, 2.5f);
+    ASSERT_EQ(Key.Materials[0].Vectors.size(), 1u);
+    EXPECT_EQ(Key.Materials[0].Vectors[0].ParameterName, FName("Tint"));
+    EXPECT_EQ(Key.Materials[0].Vectors[0].ParameterValue, FLinearColor(0.1f, 0.2f, 0.3f, 0.4f));
+    ASSERT_EQ(Take.Sounds.size(), 1u);
+    EXPECT_EQ(Take.Sounds[0].Time, 0.3f);
+    EXPECT_EQ(Take.Sounds[0].Location, FVector(1.0, 2.0, 3.0));
+    EXPECT_EQ(Take.Sounds[0].Volume, 0.7f);
+    EXPECT_EQ(Take.Sounds[0].Pitch, 1.25f);
+    EXPECT_EQ(Take.Sounds[0].Sound, Bang);
+
+    ARBLGameMode& GM = *GameMode();
+    EXPECT_EQ(GM.StartMark.GetLocation(), FVector(100.0, -50.0, 10.0));
+    EXPECT_EQ(GM.LastTakeNumber, 7);
+    EXPECT_EQ(GM.LastTakeSeconds, 12.5f);
+    EXPECT_EQ(GM.LastTakeKills, 3);
+    EXPECT_EQ(GM.LastTakeEdits, 2);
+    EXPECT_EQ(GM.TakeLog.FilmLength, 12.75f);
+    ASSERT_EQ(GM.TakeLog.LeadTrack.size(), 2u);
+    const FRBLLeadSample& Lead = GM.TakeLog.LeadTrack[1];
+    EXPECT_EQ(Lead.FilmTime, 0.5f);
+    EXPECT_EQ(Lead.TimeScale, 0.02f);
+    EXPECT_EQ(Lead.Head, FVector(0.0, 0.0, 171.0));
+    EXPECT_EQ(Lead.ViewYaw, 15.f);
+    EXPECT_EQ(Lead.HandLocation[0], FVector(30.0, -20.0, 120.0));
+    EXPECT_EQ(Lead.HandLocation[1], FVector(30.0, 20.0, 125.0));
+    EXPECT_EQ(Lead.HandRotation[1].X, 0.5);
+    EXPECT_EQ(Lead.HandWeapon[0], 0);
+    EXPECT_EQ(Lead.HandState[0], 4);
+    EXPECT_EQ(Lead.HandWeapon[1], 1);
+    EXPECT_EQ(Lead.HandState[1], 1);
+    ASSERT_EQ(GM.TakeLog.Events.size(), 1u);
+    const FRBLTakeEvent& Event = GM.TakeLog.Events[0];
+    EXPECT_EQ(Event.Kind, 2);
+    EXPECT_EQ(Event.FilmTime, 1.5f);
+    EXPECT_EQ(Event.PointA, FVector(0.6, 0.8, 0.0));
+    EXPECT_EQ(Event.PointB, FVector(0.0, 0.0, -1.0));
+    EXPECT_EQ(Event.bFlag, 1);
+    EXPECT_EQ(Event.Value, 9);
+    ASSERT_EQ(GM.Cuts.size(), 1u);
+    EXPECT_EQ(GM.Cuts[0].Time, 0.25f);
+    EXPECT_EQ(GM.Cuts[0].Camera, 0);
+    ASSERT_EQ(GM.SpeedChanges.size(), 1u);
+    EXPECT_EQ(GM.SpeedChanges[0].Time, 0.75f);
+    EXPECT_EQ(GM.SpeedChanges[0].Speed, 0.5f);
+    ASSERT_EQ(GM.Effects.size(), 1u);
+    EXPECT_EQ(GM.Effects[0].Time, 1.f);
+    EXPECT_EQ(GM.Effects[0].Kind, 5);
+    EXPECT_EQ(GM.Effects[0].Location, FVector(7.0, 8.0, 9.0));
+    EXPECT_EQ(GM.Effects[0].TrackIndex, -1);
+    EXPECT_EQ(GM.Look, 2);
+    EXPECT_EQ(GM.BaseSpeed, 1.5f);
+    ASSERT_EQ(GM.Cameras.size(), 1u);
+    const FRBLCameraSetup Camera = GM.Cameras[0]->GetSetup();
+    EXPECT_TRUE(Camera.Transform.GetLocation().Equals(FVector(10.0, 20.0, 200.0), 0.0));
+    EXPECT_EQ(Camera.FieldOfView, 40.f);
+    EXPECT_EQ(Camera.FollowMode, 2);
+    EXPECT_EQ(Camera.ShotKind, 3);
+    EXPECT_EQ(Camera.RigMode, 1);
+    EXPECT_EQ(Camera.FollowBlend, 0.25f);
+    EXPECT_EQ(Camera.ZoomMinFov, 20.f);
+    EXPECT_EQ(Camera.ZoomMaxFov, 50.f);
+    EXPECT_EQ(Camera.ShakeAmount, 1.5f);
+    EXPECT_EQ(Camera.PushIn, 0.1f);
+    EXPECT_EQ(Camera.OrbitRadius, 300.f);
+    EXPECT_EQ(Camera.OrbitHeight, 150.f);
+    EXPECT_EQ(Camera.OrbitSpeed, -8.f);
+    EXPECT_EQ(Camera.OrbitPhase, 45.f);
+
+    std::vector<uint8_t> Written;
+    ASSERT_TRUE(Cache()->SaveTakeToBytes(Written));
+    ASSERT_EQ(Written.size(), P.Bytes.size());
+    const auto Mismatch = std::mismatch(Written.begin(), Written.end(), P.Bytes.begin());
+    EXPECT_TRUE(Mismatch.first == Written.end()) << "first difference at byte " << (Mismatch.first - Written.begin());
 }
