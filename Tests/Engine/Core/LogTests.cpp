@@ -1,0 +1,71 @@
+#include "Core/FileUtil.h"
+#include "Core/Log.h"
+
+#include "CoreTestTemp.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+TEST(LogFile, ReopeningKeepsThePreviousRunsAsBackupsUpToTheLimit)
+{
+    FCoreTestTemp Temp;
+    const std::string Folder = Temp / "Logs";
+    // Old backups by time stamp: the two oldest go once a new one is added past the limit of 3.
+    ASSERT_TRUE(FFileUtil::MakeDirectory(Folder));
+    for (const char* Name : {"Game-backup-2001.01.01-00.00.00.log", "Game-backup-2002.01.01-00.00.00.log",
+                             "Game-backup-2003.01.01-00.00.00.log", "Other.log"})
+    {
+        ASSERT_TRUE(FFileUtil::SaveStringToFile("old\n", Folder + "/" + Name));
+    }
+    ASSERT_TRUE(FFileUtil::SaveStringToFile("last run\n", Folder + "/Game.log"));
+
+    FLogFile Log;
+    std::string Error;
+    ASSERT_TRUE(Log.Open(Folder, "Game", 3, Error)) << Error;
+    Log.WriteLine("hello");
+    EXPECT_EQ(Log.GetPath(), Folder + "/Game.log");
+
+    const std::vector<std::string> Files = FFileUtil::ListFiles(Folder, "log");
+    ASSERT_EQ(Files.size(), 5u); // three backups, the new log, the unrelated file
+    EXPECT_EQ(Files[0], "Game-backup-2002.01.01-00.00.00.log");
+    EXPECT_EQ(Files[1], "Game-backup-2003.01.01-00.00.00.log");
+    std::string LastRun;
+    ASSERT_TRUE(FFileUtil::LoadFileToString(Folder + "/" + Files[2], LastRun));
+    EXPECT_EQ(LastRun, "last run\n");
+    EXPECT_EQ(Files[3], "Game.log");
+    EXPECT_EQ(Files[4], "Other.log");
+
+    std::string Text;
+    ASSERT_TRUE(FFileUtil::LoadFileToString(Folder + "/Game.log", Text));
+    EXPECT_NE(Text.find("] hello\n"), std::string::npos);
+}
+
+TEST(LogFile, AFolderThatCannotBeMadeIsASentence)
+{
+    FCoreTestTemp Temp;
+    ASSERT_TRUE(FFileUtil::SaveStringToFile("x", Temp / "file"));
+    FLogFile Log;
+    std::string Error;
+    EXPECT_FALSE(Log.Open(Temp / "file/Logs", "Game", 3, Error));
+    EXPECT_FALSE(Log.IsOpen());
+    EXPECT_NE(Error.find("cannot be made"), std::string::npos);
+}
+
+TEST(Log, LinesReachTheInstalledSinkOnly)
+{
+    std::vector<std::string> Seen;
+    FLog::Write(ELogLevel::Info, "Test", "before"); // no sink: nowhere
+    FLog::SetSink(
+        [&Seen](ELogLevel Level, std::string_view Category, std::string_view Message)
+        {
+            Seen.push_back(std::string(FLog::GetLevelName(Level)) + " " + std::string(Category) + ": " +
+                           std::string(Message));
+        });
+    FLog::Write(ELogLevel::Warning, "Audio", "no sound device");
+    FLog::SetSink({});
+    FLog::Write(ELogLevel::Info, "Test", "after");
+    ASSERT_EQ(Seen.size(), 1u);
+    EXPECT_EQ(Seen[0], "warning Audio: no sound device");
+}
