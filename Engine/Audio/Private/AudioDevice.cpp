@@ -7,6 +7,7 @@
 namespace
 {
 uint64_t NextDeviceId = 0;
+std::string LastOpenError;
 
 std::unique_ptr<FAudioDevice>& MainDevice()
 {
@@ -44,16 +45,22 @@ std::unique_ptr<FAudioDevice> FAudioDevice::Create(EAudioDeviceKind Kind, int32_
     switch (Kind)
     {
     case EAudioDeviceKind::Platform:
-        Device->Output = CreateSdlAudioOutput(*Device->Mixer);
+    {
+        std::string Error;
+        Device->Output = CreateSdlAudioOutput(*Device->Mixer, Error, Device->Description);
         if (!Device->Output)
         {
+            LastOpenError = Error.empty() ? std::string("no sound device") : Error;
             return nullptr;
         }
         break;
+    }
     case EAudioDeviceKind::Null:
         Device->Output = CreateNullAudioOutput(*Device->Mixer);
+        Device->Description = "silent";
         break;
     default:
+        Device->Description = "offline";
         break;
     }
     return Device;
@@ -81,6 +88,11 @@ void FAudioDevice::AdvanceFrame(bool bFixedStep, double DeltaSeconds)
         Pacer.Reset();
         bPacedByGame = false;
     }
+}
+
+const std::string& FAudioDevice::GetLastOpenError()
+{
+    return LastOpenError;
 }
 
 FAudioDevice* FAudioDevice::GetMain()

@@ -5,6 +5,9 @@
 #include "Audio/SoundWave.h"
 #include "Audio/SynthComponent.h"
 #include "AudioComponentTracker.h"
+#include "Core/CommandLine.h"
+#include "Core/Log.h"
+#include "Core/Parse.h"
 #include "Core/Quat.h"
 #include "World/App.h"
 #include "World/EngineHooks.h"
@@ -36,6 +39,13 @@ void FAudioModule::Startup(EAudioDeviceKind Kind)
         {
             // Only an explicit Platform request can fail: fall back to silence in real time.
             Device = FAudioDevice::Create(EAudioDeviceKind::Null);
+        }
+        const bool bWantedSound = Kind == EAudioDeviceKind::Platform ||
+                                  (Kind == EAudioDeviceKind::Auto && !FParse::Param(FCommandLine::Get(), "nosound"));
+        if (bWantedSound && Device->GetKind() == EAudioDeviceKind::Null)
+        {
+            FLog::Write(ELogLevel::Warning, "Audio",
+                        "no sound device (" + FAudioDevice::GetLastOpenError() + "): playing silent");
         }
         FAudioDevice::SetMain(std::move(Device));
     }

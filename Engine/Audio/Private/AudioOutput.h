@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <thread>
 
 class FAudioMixer;
@@ -29,8 +30,10 @@ private:
     std::atomic<std::thread::id> RenderThread{};
 };
 
-// SDL2 audio at the mixer's rate, float stereo, 512-frame buffers; null when no device opens.
-std::unique_ptr<IAudioOutput> CreateSdlAudioOutput(FAudioMixer& Mixer);
+// SDL2 audio at the mixer's rate, float stereo, 512-frame buffers; null with SDL's reason when no
+// device opens. OutDescription: the driver and the rate ("pulseaudio, 48000 Hz").
+std::unique_ptr<IAudioOutput> CreateSdlAudioOutput(FAudioMixer& Mixer, std::string& OutError,
+                                                   std::string& OutDescription);
 // A thread that renders block after block at the pace of the sample clock, or per game frame
 // after RenderPaced.
 std::unique_ptr<IAudioOutput> CreateNullAudioOutput(FAudioMixer& Mixer);

@@ -3,8 +3,37 @@
 
 #include <SDL.h>
 
+#include <dlfcn.h>
+
+#include <string>
+
 namespace
 {
+void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+// ALSA reports every card it probes and cannot find on standard error; without a card that is a
+// screenful on each start. The handler is process-wide, so it is set once before SDL loads ALSA.
+void QuietAlsa()
+{
+    static const bool bDone = []
+    {
+        using FHandler = void (*)(const char*, int, const char*, int, const char*, ...);
+        void* Library = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
+        if (!Library)
+        {
+            return true;
+        }
+        // The library stays loaded: the handler lives in it.
+        auto* SetHandler = reinterpret_cast<int (*)(FHandler)>(dlsym(Library, "snd_lib_error_set_handler"));
+        if (SetHandler)
+        {
+            SetHandler(&IgnoreAlsaError);
+        }
+        return true;
+    }();
+    (void)bDone;
+}
+
 class FSdlAudioOutput final : public IAudioOutput
 {
 public:
@@ -22,10 +51,12 @@ public:
         }
     }
 
-    bool Open()
+    bool Open(std::string& OutError, std::string& OutDescription)
     {
+        QuietAlsa();
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
         {
+            OutError = SDL_GetError();
             return false;
         }
         bSubsystemUp = true;
@@ -41,8 +72,11 @@ public:
         Device = SDL_OpenAudioDevice(nullptr, 0, &Want, &Have, 0);
         if (Device == 0)
         {
+            OutError = SDL_GetError();
             return false;
         }
+        const char* Driver = SDL_GetCurrentAudioDriver();
+        OutDescription = std::string(Driver ? Driver : "SDL") + ", " + std::to_string(Have.freq) + " Hz";
         SDL_PauseAudioDevice(Device, 0);
         return true;
     }
@@ -62,10 +96,11 @@ private:
 };
 } // namespace
 
-std::unique_ptr<IAudioOutput> CreateSdlAudioOutput(FAudioMixer& Mixer)
+std::unique_ptr<IAudioOutput> CreateSdlAudioOutput(FAudioMixer& Mixer, std::string& OutError,
+                                                   std::string& OutDescription)
 {
     auto Output = std::make_unique<FSdlAudioOutput>(Mixer);
-    if (!Output->Open())
+    if (!Output->Open(OutError, OutDescription))
     {
         return nullptr;
     }

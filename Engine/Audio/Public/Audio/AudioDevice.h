@@ -27,8 +27,10 @@ class FAudioDevice
 public:
     static constexpr int32_t DefaultSampleRate = 48000;
 
-    // Null only for Platform when no sound card opens.
+    // Null only for Platform when no sound card opens (GetLastOpenError says why).
     static std::unique_ptr<FAudioDevice> Create(EAudioDeviceKind Kind, int32_t SampleRate = DefaultSampleRate);
+    // Why the last sound card did not open; empty when none failed.
+    static const std::string& GetLastOpenError();
     ~FAudioDevice();
     FAudioDevice(const FAudioDevice&) = delete;
     FAudioDevice& operator=(const FAudioDevice&) = delete;
@@ -38,6 +40,8 @@ public:
     int32_t GetSampleRate() const { return Mixer->GetSampleRate(); }
     // Platform, Null or Offline: what was actually opened.
     EAudioDeviceKind GetKind() const { return Kind; }
+    // For people: the card's driver and rate ("pulseaudio, 48000 Hz"), "silent" or "offline".
+    const std::string& GetDescription() const { return Description; }
     // The thread that runs Render (default id for an offline device, or before the first block).
     std::thread::id GetRenderThreadId() const;
     // Unique for every device the process makes (a replaced main device never matches an old id).
@@ -60,6 +64,7 @@ private:
 
     EAudioDeviceKind Kind;
     uint64_t DeviceId;
+    std::string Description;
     std::unique_ptr<FAudioMixer> Mixer;
     std::unique_ptr<IAudioOutput> Output; // after Mixer: stopped before the mixer goes
     FAudioFramePacer Pacer;               // at the mixer's rate
