@@ -1,5 +1,8 @@
 #include "GL/GLContext.h"
 
+#include <cstdlib>
+#include <string>
+
 #include "GL/GLApi.h"
 #include "WindowEventsInternal.h"
 
@@ -113,12 +116,26 @@ public:
 
     bool Init(const FWindowSettings& Settings, std::string& OutError)
     {
+        const char* Forced = std::getenv("SDL_VIDEODRIVER");
+        if ((!Forced || !*Forced) && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+        {
+            OutError = "no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+            return false;
+        }
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         {
             OutError = std::string("SDL: ") + SDL_GetError();
             return false;
         }
         bVideoInit = true;
+        // Without a display SDL falls back to drivers that show nothing: a window there would be
+        // a game nobody can see.
+        const std::string Driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+        if (Driver == "offscreen" || Driver == "dummy" || Driver == "evdev")
+        {
+            OutError = "no display to open a window on (SDL's video driver is \"" + Driver + "\")";
+            return false;
+        }
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
