@@ -309,7 +309,7 @@ bool FInputApplication::ProcessMouseMoveEvent(const FPointerEvent& Event)
     {
         return true;
     }
-    PlayerInput.InputMouseDelta(Event.DeltaX, Event.DeltaY);
+    PlayerInput.InputMouseDelta(Event.DeltaX * MouseUnitsPerPixel, Event.DeltaY * MouseUnitsPerPixel);
     return false;
 }
 
@@ -386,6 +386,27 @@ char32_t FInputApplication::TranslateCharacter(const FKey& Key, const FModifierK
         bShifted = !bShifted;
     }
     return Key.GetCharacter(bShifted);
+}
+
+void FInputApplication::SetMouseUnitsPerPixel(float Units)
+{
+    if (std::isfinite(Units) && Units > 0.0f)
+    {
+        MouseUnitsPerPixel = Units;
+    }
+}
+
+void FInputApplication::SetMouseCaptureWanted(bool bWanted)
+{
+    if (Platform)
+    {
+        Platform->SetMouseCaptureWanted(bWanted);
+    }
+}
+
+bool FInputApplication::IsMouseCaptured() const
+{
+    return Platform && Platform->IsMouseCaptured();
 }
 
 int32_t FInputApplication::GetNumGameControllers() const

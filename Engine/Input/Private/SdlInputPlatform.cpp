@@ -269,6 +269,15 @@ public:
 
     int32_t GetNumGameControllers() const override { return int32_t(Controllers.size()); }
 
+    void SetMouseCaptureWanted(bool bWanted) override
+    {
+        bCaptureWanted = bWanted;
+        bReleasedByPlayer = false;
+        SetCaptured(bWanted && SDL_GetKeyboardFocus() != nullptr);
+    }
+
+    bool IsMouseCaptured() const override { return bCaptured; }
+
     // Events are seen as SDL queues them (an event watch), so whoever drains SDL's queue (the
     // window pumps it too) takes nothing from the input. The input's own kinds are then dropped
     // from the queue, which keeps it from filling when there is no window.
@@ -290,6 +299,16 @@ public:
             case SDL_QUIT:
                 App.SetQuitRequested(true);
                 break;
+            case SDL_WINDOWEVENT:
+                if (E.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
+                {
+                    SetCaptured(false);
+                }
+                else if (E.window.event == SDL_WINDOWEVENT_FOCUS_GAINED && bCaptureWanted && !bReleasedByPlayer)
+                {
+                    SetCaptured(true);
+                }
+                break;
             case SDL_KEYDOWN:
             case SDL_KEYUP:
             {
@@ -303,6 +322,11 @@ public:
                 KeyEvent.Modifiers = ModifiersFrom(E.key.keysym.mod);
                 KeyEvent.bIsRepeat = E.key.repeat != 0;
                 KeyEvent.KeyCode = uint32_t(E.key.keysym.sym);
+                if (E.type == SDL_KEYDOWN && *Key == EKeys::Escape && bCaptured)
+                {
+                    bReleasedByPlayer = true;
+                    SetCaptured(false);
+                }
                 if (E.type == SDL_KEYDOWN)
                 {
                     if (I + 1 < Events.size() && Events[I + 1].type == SDL_TEXTINPUT)
@@ -357,6 +381,22 @@ public:
                 const FKey* Key = KeyFromMouseButton(E.button.button);
                 if (Key == nullptr)
                 {
+                    break;
+                }
+                if (bCaptureWanted && !bCaptured)
+                {
+                    // The click that takes the mouse back is not a press in the game.
+                    if (E.type == SDL_MOUSEBUTTONDOWN)
+                    {
+                        bReleasedByPlayer = false;
+                        SetCaptured(true);
+                        SwallowedButtons |= 1u << E.button.button;
+                    }
+                    break;
+                }
+                if (E.type == SDL_MOUSEBUTTONUP && (SwallowedButtons & (1u << E.button.button)) != 0)
+                {
+                    SwallowedButtons &= ~(1u << E.button.button);
                     break;
                 }
                 FPointerEvent Pointer;
@@ -433,6 +473,19 @@ public:
     }
 
 private:
+    void SetCaptured(bool bCapture)
+    {
+        if (bCapture == bCaptured)
+        {
+            return;
+        }
+        bCaptured = bCapture && SDL_SetRelativeMouseMode(SDL_TRUE) == 0;
+        if (!bCaptured)
+        {
+            SDL_SetRelativeMouseMode(SDL_FALSE);
+        }
+    }
+
     // Sticks to -1..1 with Y up positive; triggers to 0..1, which also press the trigger buttons
     // past half way.
     void HandleAxis(FInputApplication& App, Uint8 Axis, Sint16 Raw)
@@ -508,7 +561,7 @@ private:
 
     static bool IsInputEvent(Uint32 Type)
     {
-        return Type == SDL_QUIT || (Type >= SDL_KEYDOWN && Type <= SDL_MOUSEWHEEL) ||
+        return Type == SDL_QUIT || Type == SDL_WINDOWEVENT || (Type >= SDL_KEYDOWN && Type <= SDL_MOUSEWHEEL) ||
                (Type >= SDL_JOYAXISMOTION && Type <= SDL_CONTROLLERSENSORUPDATE);
     }
 
@@ -519,6 +572,10 @@ private:
     std::unordered_map<SDL_JoystickID, SDL_GameController*> Controllers;
     std::unordered_map<SDL_Keycode, char32_t> PressedCharacters; // what each held key typed
     bool TriggerDown[2] = {false, false};
+    bool bCaptureWanted = false;
+    bool bCaptured = false;
+    bool bReleasedByPlayer = false; // Escape: only a click takes the mouse back
+    uint32_t SwallowedButtons = 0;  // buttons whose press took the mouse back
 };
 } // namespace
 

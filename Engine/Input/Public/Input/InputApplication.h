@@ -81,6 +81,17 @@ public:
     void SetQuitRequested(bool bQuit) { bQuitRequested = bQuit; }
     int32_t GetNumGameControllers() const;
 
+    // ---- mouse look ----
+    // The player input's mouse delta per pixel of mouse movement (1 by default; ignored unless
+    // above 0).
+    void SetMouseUnitsPerPixel(float Units);
+    float GetMouseUnitsPerPixel() const { return MouseUnitsPerPixel; }
+    // With capture wanted, the platform holds the mouse in the focused window, hidden, so it turns
+    // the view without end; Escape or a loss of focus lets it go, and a click in the window (not
+    // passed on) or the window's focus coming back takes it again. Nothing without the platform.
+    void SetMouseCaptureWanted(bool bWanted);
+    bool IsMouseCaptured() const;
+
 private:
     explicit FInputApplication(bool bUsePlatform);
 
@@ -97,5 +108,6 @@ private:
     bool bCapsLockHeld = false; // repeats of a held caps lock do not toggle it
     bool bTextInput = true;
     bool bQuitRequested = false;
+    float MouseUnitsPerPixel = 1.0f;
     std::unique_ptr<FInputPlatform> Platform;
 };
