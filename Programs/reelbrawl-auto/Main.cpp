@@ -3,39 +3,54 @@
 //
 // "--take-cycle" plays one scripted cycle of takes (on the test stage unless "--map" names another
 // level), prints what the player reads, and exits 1 when the cycle did not play through.
+#include "AutoSwitches.h"
 #include "GameMain.h"
 #include "TakeCycleScript.h"
 
 #include <memory>
-#include <string_view>
-#include <vector>
+
+namespace
+{
+struct FTakeCycle
+{
+    bool bWanted = false;
+    std::unique_ptr<FRBLTakeCycleScript> Script;
+};
+} // namespace
 
 int main(int Argc, char** Argv)
 {
-    std::vector<const char*> Args;
-    bool bTakeCycle = false;
-    bool bHasMap = false;
-    for (int I = 0; I < Argc; ++I)
+    FProgramInfo Program;
+    Program.Name = "reelbrawl-auto";
+    Program.Summary = "The automation runner: starts the game like reelbrawl, then hands the game its own\n"
+                      "switches (listed below), for unattended play, self-tests and tools. Prints a report\n"
+                      "of the run at the end.";
+    Program.bAutomation = true;
+    Program.GameSwitches = RBLGetAutomationSwitches(Program.NumGameSwitches);
+
+    FGameRunOptions Options;
+    std::string Error;
+    FTakeCycle TakeCycle;
+    TakeCycle.bWanted = RBLParseRunOptions(Argc, Argv, Program, Options, Error) && Options.bTakeCycle &&
+                        !Options.bHelp && !Options.bVersion;
+    FGameRunHooks Hooks;
+    Hooks.User = &TakeCycle;
+    Hooks.BeforeLoop = [](void* User)
     {
-        const std::string_view Arg = Argv[I] ? Argv[I] : "";
-        if (I > 0 && Arg == "--take-cycle")
+        auto* Cycle = static_cast<FTakeCycle*>(User);
+        if (Cycle->bWanted)
         {
-            bTakeCycle = true;
-            continue;
+            Cycle->Script = std::make_unique<FRBLTakeCycleScript>();
         }
-        bHasMap = bHasMap || Arg == "--map";
-        Args.push_back(Argv[I]);
-    }
-    if (!bTakeCycle)
+    };
+    Hooks.ExitCode = [](void* User, int LoopExitCode)
     {
-        return RBLRunGame(Argc, Argv, "reelbrawl-auto", true);
-    }
-    if (!bHasMap)
-    {
-        Args.push_back("--map");
-        Args.push_back("/Game/RBL/Maps/L_TestStage");
-    }
-    const auto Script = std::make_unique<FRBLTakeCycleScript>();
-    const int ExitCode = RBLRunGame(static_cast<int>(Args.size()), Args.data(), "reelbrawl-auto", true);
-    return ExitCode != 0 ? ExitCode : (Script->Succeeded() ? 0 : 1);
+        auto* Cycle = static_cast<FTakeCycle*>(User);
+        if (LoopExitCode != 0 || !Cycle->Script)
+        {
+            return LoopExitCode;
+        }
+        return Cycle->Script->Succeeded() ? 0 : 1;
+    };
+    return RBLRunGame(Argc, Argv, Program, Hooks);
 }

@@ -11,9 +11,15 @@
 #include "World/WorldModule.h"
 
 #include "Core/CommandLine.h"
+#include "Core/FileUtil.h"
+#include "Core/Log.h"
+#include "Core/Paths.h"
+#include "Core/StringUtil.h"
+#include "Core/UserSettings.h"
 
 #if __has_include("RBLEarlyModule.h")
 #include "RBLEarlyModule.h"
+#include "RBLFilterCommandLine.h"
 #include "XR/ModuleManager.h"
 #define RBL_HAS_EARLY 1
 #endif
@@ -26,6 +32,7 @@
 #define RBL_HAS_XR 1
 #endif
 #if __has_include("Input/InputModule.h")
+#include "Input/InputApplication.h"
 #include "Input/InputModule.h"
 #define RBL_HAS_INPUT 1
 #endif
@@ -42,15 +49,87 @@
 #define RBL_HAS_GAME 1
 #endif
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <iterator>
 #include <map>
+#include <memory>
 #include <string_view>
 
 namespace
 {
 constexpr const char* MainMenuMap = "/Game/RBL/Maps/L_MainMenu";
-constexpr const char* DemoMap = "/Game/RBL/Maps/L_Demo";
+constexpr const char* TestStageMap = "/Game/RBL/Maps/L_TestStage";
+constexpr int MaxLogBackups = 5;
+// Mouse look: one pixel of mouse motion is this many units of the game's mouse delta, times the
+// player's sensitivity setting (the pawn turns 1.2 degrees per unit at its default).
+constexpr float MouseUnitsPerPixel = 0.1f;
+constexpr const char* InputSettingsSection = "Reelbrawl.Input";
+
+struct FOptionRow
+{
+    const char* Name;
+    const char* Value; // null: a flag
+    const char* Help;
+    bool bAutomationOnly;
+};
+
+constexpr FOptionRow OptionRows[] = {
+    {"--help", nullptr, "print this help and exit", false},
+    {"--version", nullptr, "print the version and exit", false},
+    {"--headless", nullptr, "run without a window or sound card, in fixed steps of 1/90 s", false},
+    {"--frames", "N", "stop after N frames", false},
+    {"--map", "NAME", "open this map (a short name such as L_Demo, or a /Game/... path)", false},
+    {"--report", nullptr, "print what the run did when it ends (frames, levels, actors)", false},
+    {"--take-cycle", nullptr,
+     "play one scripted cycle of takes on the test stage (fixed steps, also in\n"
+     "                     a window), printing what the player reads; exit 1 if it stops early",
+     true},
+};
+
+const FOptionRow* FindOption(std::string_view Arg, bool bAutomation)
+{
+    for (const FOptionRow& Row : OptionRows)
+    {
+        if (Arg == Row.Name && (bAutomation || !Row.bAutomationOnly))
+        {
+            return &Row;
+        }
+    }
+    return nullptr;
+}
+
+// The part of a "-Switch" or "-Option=Value" argument that names it, with its "=".
+std::string SwitchName(std::string_view Arg)
+{
+    std::string_view Body = Arg.substr(1);
+    const size_t Equals = Body.find('=');
+    return std::string(Equals == std::string_view::npos ? Body : Body.substr(0, Equals + 1));
+}
+
+bool IsWindowSwitch(std::string_view Arg)
+{
+#ifdef RBL_HAS_EARLY
+    return !RBLFilterCommandLineText(std::string(Arg)).empty();
+#else
+    (void)Arg;
+    return false;
+#endif
+}
+
+bool IsKnownGameSwitch(std::string_view Arg, const FProgramInfo& Program)
+{
+    const std::string Name = SwitchName(Arg);
+    for (size_t I = 0; I < Program.NumGameSwitches; ++I)
+    {
+        if (FStringUtil::EqualsIgnoreCase(Name, Program.GameSwitches[I].Name))
+        {
+            return true;
+        }
+    }
+    return false;
+}
 
 struct FRunRecord
 {
@@ -82,13 +161,15 @@ void StartModules(const FGameRunOptions& Options)
 #ifdef RBL_HAS_INPUT
     FInputModule::Startup(!Options.bHeadless);
 #endif
-#ifdef RBL_HAS_AUDIO
-    FAudioModule::Startup(Options.bHeadless ? EAudioDeviceKind::Null : EAudioDeviceKind::Auto);
-#endif
 #ifdef RBL_HAS_RENDER
     FRenderStartupParams Render;
     Render.Mode = Options.bHeadless ? ERenderMode::Headless : ERenderMode::Window;
     FRenderModule::Startup(Render);
+#endif
+#ifdef RBL_HAS_AUDIO
+    // The sound card is only opened for a window that opened.
+    const bool bNoWindow = !Options.bHeadless && !FRenderModule::IsWindowed();
+    FAudioModule::Startup(Options.bHeadless || bNoWindow ? EAudioDeviceKind::Null : EAudioDeviceKind::Auto);
 #endif
 #ifdef RBL_HAS_GAME
     FReelbrawlModule::Startup();
@@ -104,11 +185,11 @@ void StopModules(const FGameRunOptions& Options)
 #ifdef RBL_HAS_EARLY
     FModuleManager::Get().ShutdownModules();
 #endif
-#ifdef RBL_HAS_RENDER
-    FRenderModule::Shutdown();
-#endif
 #ifdef RBL_HAS_AUDIO
     FAudioModule::Shutdown();
+#endif
+#ifdef RBL_HAS_RENDER
+    FRenderModule::Shutdown();
 #endif
 #ifdef RBL_HAS_INPUT
     FInputModule::Shutdown();
@@ -175,71 +256,251 @@ void PrintReport(const char* ProgramName, const FEngineLoop& Loop, const FRunRec
     }
     std::fflush(stdout);
 }
+
+// Warnings and errors also go to standard error, one line each; everything goes to the log file.
+void InstallLogSink(const char* ProgramName, FLogFile* File)
+{
+    const std::string Name = ProgramName;
+    FLog::SetSink(
+        [Name, File](ELogLevel Level, std::string_view Category, std::string_view Message)
+        {
+            if (File)
+            {
+                File->WriteLine(std::string(FLog::GetLevelName(Level)) + " " + std::string(Category) + ": " +
+                                std::string(Message));
+            }
+            if (Level != ELogLevel::Info)
+            {
+                std::fprintf(stderr, "%s: %.*s\n", Name.c_str(), static_cast<int>(Message.size()), Message.data());
+            }
+        });
+}
+
+std::string SoundState(const FGameRunOptions& Options)
+{
+    (void)Options;
+#ifdef RBL_HAS_AUDIO
+    if (const FAudioDevice* Device = FAudioDevice::GetMain())
+    {
+        if (Device->GetKind() == EAudioDeviceKind::Null)
+        {
+            return Options.bHeadless ? "silent (headless)" : "silent";
+        }
+        return Device->GetDescription();
+    }
+#endif
+    return "none";
+}
+
+std::string HeadsetState(const FGameRunOptions& Options)
+{
+    (void)Options;
+#ifdef RBL_HAS_XR
+    if (const IXRTrackingSystem* System = FXRModule::Get())
+    {
+        return System->GetSystemName();
+    }
+    if (Options.bHeadless)
+    {
+        return "none (headless)";
+    }
+#endif
+    return "none (flat screen)";
+}
+
+// The player's mouse sensitivity from the settings file (a multiplier, 0.05 to 20); the file is
+// written with the default when it has none, so there is a file to edit.
+float MouseSensitivitySetting()
+{
+    FConfigFile& Settings = FUserSettings::Get();
+    float Sensitivity = 1.f;
+    if (!Settings.GetFloat(InputSettingsSection, "MouseSensitivity", Sensitivity))
+    {
+        Settings.SetFloat(InputSettingsSection, "MouseSensitivity", 1.f);
+        if (!FUserSettings::Flush())
+        {
+            FLog::Write(ELogLevel::Warning, "Settings",
+                        "the settings file " + FUserSettings::GetFilePath() + " cannot be written");
+        }
+        Sensitivity = 1.f;
+    }
+    return std::clamp(Sensitivity, 0.05f, 20.f);
+}
 } // namespace
 
-bool RBLParseRunOptions(int Argc, const char* const* Argv, FGameRunOptions& OutOptions, std::string& OutError)
+bool RBLParseRunOptions(int Argc, const char* const* Argv, const FProgramInfo& Program, FGameRunOptions& OutOptions,
+                        std::string& OutError)
 {
     FGameRunOptions Options;
     for (int I = 1; I < Argc; ++I)
     {
         const std::string_view Arg = Argv[I] ? Argv[I] : "";
-        if (Arg == "--headless")
+        if (Arg.size() > 2 && Arg.substr(0, 2) == "--")
         {
-            Options.bHeadless = true;
-        }
-        else if (Arg == "--report")
-        {
-            Options.bReport = true;
-        }
-        else if (Arg == "--frames" || Arg == "--map")
-        {
-            if (I + 1 >= Argc)
+            const FOptionRow* Row = FindOption(Arg, Program.bAutomation);
+            if (!Row)
             {
-                OutError = std::string(Arg) + " needs a value";
+                OutError = "unknown option '" + std::string(Arg) + "' (see --help)";
                 return false;
             }
-            const std::string_view Value = Argv[++I];
-            if (Arg == "--map")
+            std::string_view Value;
+            if (Row->Value)
+            {
+                if (I + 1 >= Argc || !Argv[I + 1])
+                {
+                    OutError = std::string(Arg) + " needs a value (" + Row->Value + ")";
+                    return false;
+                }
+                Value = Argv[++I];
+            }
+            if (Arg == "--help")
+            {
+                Options.bHelp = true;
+            }
+            else if (Arg == "--version")
+            {
+                Options.bVersion = true;
+            }
+            else if (Arg == "--headless")
+            {
+                Options.bHeadless = true;
+            }
+            else if (Arg == "--report")
+            {
+                Options.bReport = true;
+            }
+            else if (Arg == "--take-cycle")
+            {
+                Options.bTakeCycle = true;
+            }
+            else if (Arg == "--map")
             {
                 Options.Map = std::string(Value);
-                continue;
             }
-            int64_t Frames = 0;
-            const auto [Ptr, Ec] = std::from_chars(Value.data(), Value.data() + Value.size(), Frames);
-            if (Ec != std::errc() || Ptr != Value.data() + Value.size() || Frames < 0)
+            else if (Arg == "--frames")
             {
-                OutError = "--frames needs a whole number of frames, not '" + std::string(Value) + "'";
-                return false;
+                int64_t Frames = 0;
+                const auto [Ptr, Ec] = std::from_chars(Value.data(), Value.data() + Value.size(), Frames);
+                if (Ec != std::errc() || Ptr != Value.data() + Value.size() || Frames < 0)
+                {
+                    OutError = "--frames needs a whole number of frames, not '" + std::string(Value) + "'";
+                    return false;
+                }
+                Options.Frames = Frames;
             }
-            Options.Frames = Frames;
+            continue;
         }
-        else
+        // The game keeps its window switches and drops everything else (a map name, a switch it
+        // does not keep) in its early filter; the runner passes what it is given on, so it refuses
+        // what the game would not read.
+        if (Program.bAutomation && (Arg.size() < 2 || (Arg[0] != '-' && Arg[0] != '/')))
         {
-            Options.GameArguments.emplace_back(Arg);
+            OutError = "unexpected argument '" + std::string(Arg) + "' (see --help)";
+            return false;
         }
+        if (Program.bAutomation && !IsWindowSwitch(Arg) && !IsKnownGameSwitch(Arg, Program))
+        {
+            OutError = "unknown switch '" + std::string(Arg) + "' (see --help for the switches the game reads)";
+            return false;
+        }
+        Options.GameArguments.emplace_back(Arg);
     }
     OutOptions = std::move(Options);
     return true;
 }
 
-int RBLRunGame(int Argc, const char* const* Argv, const char* ProgramName, bool bSetGameCommandLine)
+std::string RBLProgramHelp(const FProgramInfo& Program)
 {
+    std::string Text =
+        FStringUtil::Printf("Usage: %s [options] [-switches]\n\n%s\n\nOptions:\n", Program.Name, Program.Summary);
+    for (const FOptionRow& Row : OptionRows)
+    {
+        if (Row.bAutomationOnly && !Program.bAutomation)
+        {
+            continue;
+        }
+        const std::string Left = Row.Value ? std::string(Row.Name) + " " + Row.Value : std::string(Row.Name);
+        Text += FStringUtil::Printf("  %-18s %s\n", Left.c_str(), Row.Help);
+    }
+    Text += "\nWindow switches (the game keeps only these): -windowed, -fullscreen, -ResX=W, -ResY=H, -WinX=X,\n"
+            "  -WinY=Y, -vsync, -novsync, -nosound, -nohmd, -vr (and -nosplash, -dx11, -d3d11, -dx12, -d3d12,\n"
+            "  -vulkan, which change nothing here)\n";
+    if (Program.bAutomation && Program.NumGameSwitches > 0)
+    {
+        Text += "\nGame switches (passed to the game's command line):\n";
+        for (size_t I = 0; I < Program.NumGameSwitches; ++I)
+        {
+            const FGameSwitchInfo& Switch = Program.GameSwitches[I];
+            const std::string Name =
+                std::string("-") + Switch.Name + (FStringUtil::EndsWith(Switch.Name, "=") ? "V" : "");
+            Text += FStringUtil::Printf("  %-22s %s\n", Name.c_str(), Switch.Help);
+        }
+    }
+    Text += FStringUtil::Printf("\nFolders (override with RBL_SAVED_DIR, RBL_CONFIG_DIR, RBL_CONTENT_DIR):\n"
+                                "  saved data  %s (logs in Logs/)\n"
+                                "  settings    %s\n"
+                                "  content     %s\n",
+                                FPaths::ProjectSavedDir().c_str(), FUserSettings::GetFilePath().c_str(),
+                                FPaths::ProjectContentDir().c_str());
+    return Text;
+}
+
+std::vector<std::string> RBLListMaps()
+{
+    std::vector<std::string> Maps;
+    for (const std::string& File : FFileUtil::ListFiles(FPaths::Combine(FPaths::ProjectContentDir(), "Maps"), "json"))
+    {
+        Maps.push_back(FPaths::GetBaseFilename(File));
+    }
+    std::sort(Maps.begin(), Maps.end());
+    return Maps;
+}
+
+int RBLRunGame(int Argc, const char* const* Argv, const FProgramInfo& Program, const FGameRunHooks& Hooks)
+{
+    const char* ProgramName = Program.Name;
     FGameRunOptions Options;
     std::string Error;
-    if (!RBLParseRunOptions(Argc, Argv, Options, Error))
+    if (!RBLParseRunOptions(Argc, Argv, Program, Options, Error))
     {
         std::fprintf(stderr, "%s: %s\n", ProgramName, Error.c_str());
         return 2;
     }
-    if (bSetGameCommandLine)
+    if (Options.bHelp)
+    {
+        std::fputs(RBLProgramHelp(Program).c_str(), stdout);
+        return 0;
+    }
+    if (Options.bVersion)
+    {
+        std::printf("%s %s\n", ProgramName, FEngineVersion::Current().ToString().c_str());
+        return 0;
+    }
+    if (Options.bTakeCycle && Options.Map.empty())
+    {
+        Options.Map = TestStageMap;
+    }
+    if (Program.bAutomation)
     {
         Options.bReport = true;
         FApp::SetUnattended(true);
     }
 
+    auto LogFile = std::make_unique<FLogFile>();
+    if (!LogFile->Open(FPaths::Combine(FPaths::ProjectSavedDir(), "Logs"), ProgramName, MaxLogBackups, Error))
+    {
+        std::fprintf(stderr, "%s: %s; running without a log file\n", ProgramName, Error.c_str());
+        LogFile.reset();
+    }
+    InstallLogSink(ProgramName, LogFile.get());
+    if (LogFile)
+    {
+        LogFile->WriteLine(std::string("command line:") + FCommandLine::BuildFromArgs(Argc, Argv));
+    }
+
     FCommandLine::SetFromArgs(Argc, Argv);
     StartModules(Options);
-    if (bSetGameCommandLine)
+    if (Program.bAutomation)
     {
         // The automation runner's own arguments reach the game past the early filter.
         FCommandLine::Set(JoinArguments(Options.GameArguments));
@@ -248,12 +509,46 @@ int RBLRunGame(int Argc, const char* const* Argv, const char* ProgramName, bool 
 #ifdef RBL_HAS_RENDER
     if (!Options.bHeadless && !FRenderModule::IsWindowed())
     {
-        std::fprintf(stderr, "%s: no window could be opened (%s); run with --headless\n", ProgramName,
-                     FRenderModule::GetLastError().c_str());
+        FLog::Write(ELogLevel::Error, "Render",
+                    "no window could be opened (" + FRenderModule::GetLastError() + "); run with --headless");
         StopModules(Options);
+        FLog::SetSink({});
         return 1;
     }
 #endif
+    // Maps the game registers in code count too, so the start map is looked for once it is up.
+    const std::string StartMap = !Options.Map.empty()                  ? Options.Map
+                                 : FMapFile::DoesMapExist(MainMenuMap) ? std::string(MainMenuMap)
+                                                                       : std::string(TestStageMap);
+    if (!FMapFile::DoesMapExist(StartMap))
+    {
+        std::string Known;
+        for (const std::string& Map : RBLListMaps())
+        {
+            Known += (Known.empty() ? "" : ", ") + Map;
+        }
+        FLog::Write(ELogLevel::Error, "Program",
+                    "there is no map '" + StartMap + "'; the maps are: " + (Known.empty() ? "(none)" : Known));
+        StopModules(Options);
+        FLog::SetSink({});
+        return 2;
+    }
+#ifdef RBL_HAS_INPUT
+    if (!Options.bHeadless && FInputApplication::IsInitialized())
+    {
+        FInputApplication::Get().SetMouseUnitsPerPixel(MouseUnitsPerPixel * MouseSensitivitySetting());
+        FInputApplication::Get().SetMouseCaptureWanted(!Options.bTakeCycle);
+    }
+#endif
+
+    const std::string StartupLine = FStringUtil::Printf(
+        "%s %s; content %s; saved data %s; settings %s; log %s; sound: %s; headset: %s", ProgramName,
+        FEngineVersion::Current().ToString().c_str(), FPaths::ProjectContentDir().c_str(),
+        FPaths::ProjectSavedDir().c_str(), FUserSettings::GetFilePath().c_str(),
+        LogFile ? LogFile->GetPath().c_str() : "(none)", SoundState(Options).c_str(), HeadsetState(Options).c_str());
+    std::printf("%s\n", StartupLine.c_str());
+    std::fflush(stdout);
+    FLog::Write(ELogLevel::Info, "Program", StartupLine);
 
     FRunRecord Record;
     const FDelegateHandle WorldHook = FEngineHooks::AddWorldInitializedCallback(
@@ -261,16 +556,19 @@ int RBLRunGame(int Argc, const char* const* Argv, const char* ProgramName, bool 
 
     FEngineLoopParams Params;
     Params.bHeadless = Options.bHeadless;
-    Params.bFixedStep = Options.bHeadless;
+    // A scripted take cycle steps in fixed game time in a window too, so it plays the same there.
+    Params.bFixedStep = Options.bHeadless || Options.bTakeCycle;
     Params.MaxFrames = Options.Frames;
-    Params.StartMap = !Options.Map.empty()                  ? Options.Map
-                      : FMapFile::DoesMapExist(MainMenuMap) ? std::string(MainMenuMap)
-                                                            : std::string(DemoMap);
+    Params.StartMap = StartMap;
+    if (Hooks.BeforeLoop)
+    {
+        Hooks.BeforeLoop(Hooks.User);
+    }
     FEngineLoop Loop;
     int ExitCode = 0;
     if (!Loop.Init(Params, Error))
     {
-        std::fprintf(stderr, "%s: %s\n", ProgramName, Error.c_str());
+        FLog::Write(ELogLevel::Error, "Program", Error);
         ExitCode = 1;
     }
     else
@@ -278,6 +576,10 @@ int RBLRunGame(int Argc, const char* const* Argv, const char* ProgramName, bool 
         if (const UWorld* World = Loop.GetEngine()->GetCurrentWorld())
         {
             Record.Skipped = World->GetLoadReport().Skipped;
+            for (const std::string& Skipped : Record.Skipped)
+            {
+                FLog::Write(ELogLevel::Info, "Map", "skipped while loading: " + Skipped);
+            }
         }
         Loop.Run();
         if (const UWorld* World = Loop.GetEngine()->GetCurrentWorld())
@@ -288,9 +590,16 @@ int RBLRunGame(int Argc, const char* const* Argv, const char* ProgramName, bool 
         {
             PrintReport(ProgramName, Loop, Record);
         }
+        FLog::Write(ELogLevel::Info, "Program",
+                    FStringUtil::Printf("stopped after %lld frames", static_cast<long long>(Loop.GetFramesRun())));
     }
     Loop.Exit();
     FEngineHooks::RemoveCallback(WorldHook);
     StopModules(Options);
+    if (Hooks.ExitCode)
+    {
+        ExitCode = Hooks.ExitCode(Hooks.User, ExitCode);
+    }
+    FLog::SetSink({});
     return ExitCode;
 }

@@ -4,26 +4,67 @@
 #include <string>
 #include <vector>
 
+// A game switch or option the automation runner passes on ("RBLAutoPlay", "RBLGenSeed=").
+struct FGameSwitchInfo
+{
+    const char* Name; // with a trailing "=" when it takes a value
+    const char* Help;
+};
+
+// What a program is, for its --help, its --version and the arguments it accepts.
+struct FProgramInfo
+{
+    const char* Name = "reelbrawl";
+    const char* Summary = "";
+    // The automation runner: --take-cycle is known, the game's own switches reach the game's
+    // command line, and a switch that is neither a window switch nor in GameSwitches is refused.
+    bool bAutomation = false;
+    const FGameSwitchInfo* GameSwitches = nullptr;
+    size_t NumGameSwitches = 0;
+};
+
 // What a program run was asked for on its own command line (not the game's switches).
 struct FGameRunOptions
 {
+    bool bHelp = false;
+    bool bVersion = false;
     bool bHeadless = false;
     // Frames to run; negative runs until the game quits.
     int64_t Frames = -1;
-    // Start map (path or short name); empty: the main menu when it exists, else the demo map.
+    // Start map (path or short name); empty: the main menu when it exists, else the test stage.
     std::string Map;
-    // The arguments left for the game (everything but the options above), in order.
+    // The arguments left for the game, in order.
     std::vector<std::string> GameArguments;
     // Print a summary of the run to standard output.
     bool bReport = false;
+    // Play one scripted take cycle (automation runner only).
+    bool bTakeCycle = false;
 };
 
-// Reads "--headless", "--frames N", "--map M" and "--report"; everything else is a game argument.
-// False with a sentence for a malformed option ("--frames" without a whole number).
-bool RBLParseRunOptions(int Argc, const char* const* Argv, FGameRunOptions& OutOptions, std::string& OutError);
+// Reads the program's options ("--help", "--version", "--headless", "--frames N", "--map M",
+// "--report", and for the automation runner "--take-cycle"); every other argument is a game
+// argument. False with a sentence for an unknown "--" option or a malformed value, and for the
+// automation runner also for an argument that is neither a window switch nor a game switch it knows.
+bool RBLParseRunOptions(int Argc, const char* const* Argv, const FProgramInfo& Program, FGameRunOptions& OutOptions,
+                        std::string& OutError);
+// The --help text.
+std::string RBLProgramHelp(const FProgramInfo& Program);
+// The short names of the maps that can be opened, sorted.
+std::vector<std::string> RBLListMaps();
 
-// The program's start-up and loop: the process command line from argv, the early modules (the
+// Hooks the automation runner sets around the loop: called once the modules are up, before the
+// first frame (a script registers its frame callback), and asked after the run for the exit code.
+struct FGameRunHooks
+{
+    void (*BeforeLoop)(void* User) = nullptr;
+    int (*ExitCode)(void* User, int LoopExitCode) = nullptr;
+    void* User = nullptr;
+};
+
+// The program's start-up and loop: the options (help, version and errors answered at once), the
+// log file and the start-up line, the process command line from argv, the early modules (the
 // command-line filter runs then), the engine modules and the game module, then, for the automation
-// runner (bSetGameCommandLine), the game's command line set to the game arguments; the start map;
-// the loop (fixed step headless, real time in a window); shut-down. Returns the process exit code.
-int RBLRunGame(int Argc, const char* const* Argv, const char* ProgramName, bool bSetGameCommandLine);
+// runner, the game's command line set to the game arguments; the start map; the loop (fixed step
+// headless or for a take cycle, real time in a window); shut-down. Returns the process exit code:
+// 0, 1 when the game could not start, 2 for a bad command line.
+int RBLRunGame(int Argc, const char* const* Argv, const FProgramInfo& Program, const FGameRunHooks& Hooks = {});

@@ -1,0 +1,27 @@
+#include "AutoSwitches.h"
+
+#include <iterator>
+
+namespace
+{
+// One row for every switch or option the game reads from its command line, as the player types it
+// after "-". A switch the game starts to read gets its row here, or the runner refuses it.
+constexpr FGameSwitchInfo Switches[] = {
+    {"RBLAutoPlay", "play the scene unattended (scene auto-play)"},
+    {"RBLAutoPlayNoQuit", "keep the game running when unattended play ends"},
+    {"RBLNoLogos", "skip the studio logos"},
+    {"RBLPerfTest", "performance run: no test screenshots, the menu script idles on each level first"},
+    {"RBLPlainText", "leave 3D texts with their own materials"},
+    {"RBLTestCast", "unattended play in the cutting room starts at the slowest film speed"},
+    {"RBLTestScrubber", "unattended play runs the take scrubber's self-test in the cutting room"},
+    {"RBLProfile=", "studio profile name (saved-data/Studio/<name>.json)"},
+    {"RBLRunDir=", "runs folder under saved data (default Runs)"},
+    {"RBLRunItems=", "comma-separated run items an unsaved run starts with"},
+};
+} // namespace
+
+const FGameSwitchInfo* RBLGetAutomationSwitches(size_t& OutCount)
+{
+    OutCount = std::size(Switches);
+    return Switches;
+}
