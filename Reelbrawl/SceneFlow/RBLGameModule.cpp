@@ -1,6 +1,7 @@
 #include "SceneFlow/RBLGameModule.h"
 
 #include "SceneFlow/RBLConsoleVariables.h"
+#include "SceneFlow/RBLContentPaths.h"
 #include "SceneFlow/RBLGameMode.h"
 #include "SceneFlow/RBLSceneActor.h"
 #include "SceneFlow/RBLSignContent.h"
@@ -108,6 +109,7 @@ void RegisterClasses()
 void FReelbrawlModule::Startup()
 {
     // Assets first: class constructors look theirs up once per process.
+    RBLRegisterContentPaths();
     RBLRegisterSceneFlowStandIns();
     RBLRegisterSignContent();
     RBLRegisterPlayerStandIns();

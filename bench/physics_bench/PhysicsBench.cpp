@@ -68,7 +68,8 @@ struct FBenchScene
             Box->SetCollisionProfileName("BlockAll");
             Register(Box);
         }
-        USkeletalMesh* Mesh = FAssetRegistry::Find<USkeletalMesh>("/Game/RBL/Characters/SK_RBL_Stunt.SK_RBL_Stunt");
+        FPhysicsModule::RegisterHumanoidMesh("/Game/Bench/SK_Humanoid", "/Game/Bench/PA_Humanoid");
+        USkeletalMesh* Mesh = FAssetRegistry::Find<USkeletalMesh>("/Game/Bench/SK_Humanoid");
         for (int I = 0; I < 20; ++I)
         {
             const FVector At(Stream.FRandRange(-1800.f, 1800.f), Stream.FRandRange(-1800.f, 1800.f), 150.0);

@@ -17,18 +17,26 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 namespace
 {
 bool bStarted = false;
 
-// One physics asset for every humanoid mesh; made again only if it was freed.
-UPhysicsAsset* GetHumanoidPhysicsAsset(UObject* Outer)
+std::string& TwinFolder()
 {
-    static TWeakObjectPtr<UPhysicsAsset> Cached;
+    static std::string Folder;
+    return Folder;
+}
+
+// One physics asset per registered path, shared by every humanoid mesh that names it; made again
+// only if it was freed.
+UPhysicsAsset* GetHumanoidPhysicsAsset(UObject* Outer, const std::string& Path)
+{
+    static std::unordered_map<std::string, TWeakObjectPtr<UPhysicsAsset>> Cache;
+    TWeakObjectPtr<UPhysicsAsset>& Cached = Cache[Path];
     if (!Cached.IsValid())
     {
-        const std::string Path = FAssetRegistry::GetResolvedPath(FProceduralHumanoid::GetPhysicsAssetPath());
         Cached = FProceduralHumanoid::CreatePhysicsAsset(Outer, FName(FSoftObjectPath(Path).GetAssetName()));
     }
     return Cached.Get();
@@ -54,32 +62,6 @@ void FPhysicsModule::Startup()
     StaticClass<UBlastMesh>();
     StaticClass<UBlastMeshComponent>();
 
-    const std::string PhysicsAssetPath = FAssetRegistry::GetResolvedPath(FProceduralHumanoid::GetPhysicsAssetPath());
-    FAssetRegistry::RegisterProvider(PhysicsAssetPath,
-                                     [PhysicsAssetPath](UObject* Outer, const std::string& Path) -> UObject*
-                                     {
-                                         if (Path != PhysicsAssetPath)
-                                         {
-                                             return nullptr;
-                                         }
-                                         return GetHumanoidPhysicsAsset(Outer);
-                                     });
-    for (const char* MeshPath : FProceduralHumanoid::GetSkeletalMeshPaths())
-    {
-        const std::string Resolved = FAssetRegistry::GetResolvedPath(MeshPath);
-        FAssetRegistry::RegisterProvider(Resolved,
-                                         [Resolved](UObject* Outer, const std::string& Path) -> UObject*
-                                         {
-                                             if (Path != Resolved)
-                                             {
-                                                 return nullptr;
-                                             }
-                                             USkeletalMesh* Mesh = FProceduralHumanoid::CreateSkeletalMesh(
-                                                 Outer, FName(FSoftObjectPath(Path).GetAssetName()));
-                                             Mesh->SetPhysicsAsset(GetHumanoidPhysicsAsset(Outer));
-                                             return Mesh;
-                                         });
-    }
     bStarted = true;
 }
 
@@ -94,15 +76,58 @@ bool FPhysicsModule::IsStarted()
     return bStarted;
 }
 
+bool FPhysicsModule::RegisterHumanoidMesh(std::string_view MeshPath, std::string_view PhysicsAssetPath)
+{
+    std::string Mesh;
+    std::string Asset;
+    if (!FAssetRegistry::ResolveObjectPath(MeshPath, Mesh) ||
+        !FAssetRegistry::ResolveObjectPath(PhysicsAssetPath, Asset) || Mesh == Asset)
+    {
+        return false;
+    }
+    FAssetRegistry::RegisterProvider(Asset,
+                                     [Asset](UObject* Outer, const std::string& Path) -> UObject*
+                                     { return Path == Asset ? GetHumanoidPhysicsAsset(Outer, Asset) : nullptr; });
+    FAssetRegistry::RegisterProvider(Mesh,
+                                     [Mesh, Asset](UObject* Outer, const std::string& Path) -> UObject*
+                                     {
+                                         if (Path != Mesh)
+                                         {
+                                             return nullptr;
+                                         }
+                                         USkeletalMesh* Made = FProceduralHumanoid::CreateSkeletalMesh(
+                                             Outer, FName(FSoftObjectPath(Path).GetAssetName()));
+                                         Made->SetPhysicsAsset(GetHumanoidPhysicsAsset(Outer, Asset));
+                                         return Made;
+                                     });
+    return true;
+}
+
+bool FPhysicsModule::SetBreakableTwinFolder(std::string_view Folder)
+{
+    // A folder is valid when an asset path inside it is.
+    if (Folder.size() < 2 || Folder.back() != '/' || !FAssetRegistry::IsValidPath(std::string(Folder) + "A.A"))
+    {
+        return false;
+    }
+    TwinFolder() = Folder;
+    return true;
+}
+
+const std::string& FPhysicsModule::GetBreakableTwinFolder()
+{
+    return TwinFolder();
+}
+
 bool FPhysicsModule::RegisterBreakableMesh(std::string_view MeshPath, int32_t ChunkCount)
 {
     std::string ResolvedMesh;
-    if (!FAssetRegistry::ResolveObjectPath(MeshPath, ResolvedMesh))
+    if (TwinFolder().empty() || !FAssetRegistry::ResolveObjectPath(MeshPath, ResolvedMesh))
     {
         return false;
     }
     const std::string Name = FSoftObjectPath(ResolvedMesh).GetAssetName();
-    const std::string Twin = std::string(GetBlastFolder()) + "BM_" + Name + ".BM_" + Name;
+    const std::string Twin = TwinFolder() + "BM_" + Name + ".BM_" + Name;
     if (!FAssetRegistry::IsValidPath(Twin))
     {
         return false;

@@ -323,19 +323,3 @@ UPhysicsAsset* FProceduralHumanoid::CreatePhysicsAsset(UObject* Outer, FName Nam
     }
     return Asset;
 }
-
-const std::vector<const char*>& FProceduralHumanoid::GetSkeletalMeshPaths()
-{
-    static const std::vector<const char*> Paths = {
-        "/Game/RBL/Characters/SK_RBL_Stunt.SK_RBL_Stunt",
-        "/Game/RBL/Characters/SK_RBL_Terrorist.SK_RBL_Terrorist",
-        "/Game/RBL/Characters/SK_RBL_Civilian.SK_RBL_Civilian",
-        "/Game/RBL/Characters/SK_RBL_Lead.SK_RBL_Lead",
-    };
-    return Paths;
-}
-
-const char* FProceduralHumanoid::GetPhysicsAssetPath()
-{
-    return "/Game/RBL/Characters/PA_RBL_Humanoid.PA_RBL_Humanoid";
-}

@@ -21,7 +21,7 @@ std::map<std::string, FMapData>& RegisteredMaps()
     return *Maps;
 }
 
-// "/Game/RBL/Maps/L_A.L_A" -> "/Game/RBL/Maps/L_A".
+// "/Game/Maps/L_A.L_A" -> "/Game/Maps/L_A".
 std::string StripAssetName(std::string_view Path)
 {
     const size_t Slash = Path.rfind('/');
@@ -153,9 +153,36 @@ std::string FMapFile::ResolveMapName(std::string_view MapName)
     std::string Rel;
     if (FindMapFile(FPaths::Combine(FPaths::ProjectContentDir(), "Maps"), std::string(), MapName, Rel))
     {
-        return "/Game/RBL/Maps/" + Rel;
+        return GetShortNameFolder() + Rel;
     }
     return std::string();
+}
+
+namespace
+{
+std::string& ShortNameFolder()
+{
+    static std::string Folder = "/Game/Maps/";
+    return Folder;
+}
+} // namespace
+
+bool FMapFile::SetShortNameFolder(std::string_view PackageFolder)
+{
+    // "/Game/Maps/" or "/Game/<Folder>/Maps/": the folders whose maps are files under Content/Maps.
+    const std::string Probe = std::string(PackageFolder) + "L_Probe";
+    const std::string Expected = FPaths::Combine(FPaths::Combine(FPaths::ProjectContentDir(), "Maps"), "L_Probe.json");
+    if (PackageFolder.empty() || PackageFolder.back() != '/' || GetMapFilePath(Probe) != Expected)
+    {
+        return false;
+    }
+    ShortNameFolder() = PackageFolder;
+    return true;
+}
+
+const std::string& FMapFile::GetShortNameFolder()
+{
+    return ShortNameFolder();
 }
 
 bool FMapFile::DoesMapExist(std::string_view MapName)

@@ -177,14 +177,28 @@ TEST(Fracture, DamageNearOneCornerFreesOnlyWhatItReaches)
     EXPECT_FALSE(W.Scene().IsSimulatingPhysics(Crate->GetActorBody(0)));
 }
 
-TEST(Fracture, BreakableMeshTwinIsFoundUnderTheBlastFolder)
+TEST(Fracture, BreakableMeshTwinIsFoundUnderTheTwinFolder)
 {
     FWorldModule::Startup();
     FPhysicsModule::Startup();
-    EXPECT_EQ(FAssetRegistry::Find<UBlastMesh>("/Game/RBL/Blast/BM_Sphere.BM_Sphere"), nullptr);
+    // Twins registered earlier in this process (a repeated run) are forgotten first.
+    FAssetRegistry::ResetForTests();
+    const std::string Folder = FPhysicsModule::GetBreakableTwinFolder();
+    ASSERT_TRUE(FPhysicsModule::SetBreakableTwinFolder("/Game/Test/Blast/"));
+    EXPECT_EQ(FAssetRegistry::Find<UBlastMesh>("/Game/Test/Blast/BM_Sphere.BM_Sphere"), nullptr);
     ASSERT_TRUE(FPhysicsModule::RegisterBreakableMesh("/Engine/BasicShapes/Sphere.Sphere", 6));
-    UBlastMesh* Twin = FAssetRegistry::Find<UBlastMesh>("/Game/RBL/Blast/BM_Sphere.BM_Sphere");
+    UBlastMesh* Twin = FAssetRegistry::Find<UBlastMesh>("/Game/Test/Blast/BM_Sphere.BM_Sphere");
     ASSERT_NE(Twin, nullptr);
     EXPECT_EQ(Twin->GetChunkCount(), 6);
     EXPECT_FALSE(FPhysicsModule::RegisterBreakableMesh("/Engine/../Sphere"));
+    // A folder must be an asset folder path.
+    for (const char* Refused : {"", "/", "/Game/Test/Blast", "Game/Blast/", "/Game/../Blast/"})
+    {
+        EXPECT_FALSE(FPhysicsModule::SetBreakableTwinFolder(Refused)) << Refused;
+    }
+    EXPECT_EQ(FPhysicsModule::GetBreakableTwinFolder(), "/Game/Test/Blast/");
+    if (!Folder.empty())
+    {
+        FPhysicsModule::SetBreakableTwinFolder(Folder);
+    }
 }

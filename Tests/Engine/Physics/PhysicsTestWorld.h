@@ -3,13 +3,27 @@
 #include "Physics/PhysicsModule.h"
 
 #include "World/Actor.h"
+#include "World/AssetRegistry.h"
 #include "World/BoxComponent.h"
 #include "World/CapsuleComponent.h"
 #include "World/PhysicsScene.h"
+#include "World/SkeletalMesh.h"
 #include "World/SphereComponent.h"
 #include "World/Url.h"
 #include "World/World.h"
 #include "World/WorldModule.h"
+
+// The stand-in humanoid, registered under a test path (the game registers it under its own).
+inline USkeletalMesh* TestHumanoid()
+{
+    constexpr const char* Path = "/Game/Test/SK_Humanoid.SK_Humanoid";
+    if (USkeletalMesh* Mesh = FAssetRegistry::Find<USkeletalMesh>(Path))
+    {
+        return Mesh;
+    }
+    FPhysicsModule::RegisterHumanoidMesh(Path, "/Game/Test/PA_Humanoid.PA_Humanoid");
+    return FAssetRegistry::Find<USkeletalMesh>(Path);
+}
 
 // A bare world with the Bullet scene, for the physics tests: actors are plain actors with one
 // primitive component as their root.

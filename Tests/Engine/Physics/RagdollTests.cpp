@@ -18,7 +18,7 @@ USkeletalMesh* Stunt()
 {
     FWorldModule::Startup();
     FPhysicsModule::Startup();
-    return FAssetRegistry::Find<USkeletalMesh>("/Game/RBL/Characters/SK_RBL_Stunt.SK_RBL_Stunt");
+    return TestHumanoid();
 }
 
 // A humanoid standing at Location, turned like the cast's bodies (yaw -90: facing +X).
@@ -34,17 +34,26 @@ USkeletalMeshComponent* SpawnHuman(FPhysicsTestWorld& W, const FVector& Location
 }
 } // namespace
 
-TEST(Humanoid, RegisteredUnderTheCastPathsWithTheReferencePose)
+TEST(Humanoid, RegisteredUnderGivenPathsWithTheReferencePose)
 {
-    for (const char* Path : FProceduralHumanoid::GetSkeletalMeshPaths())
-    {
-        SCOPED_TRACE(Path);
-        USkeletalMesh* Mesh = (Stunt(), FAssetRegistry::Find<USkeletalMesh>(Path));
-        ASSERT_NE(Mesh, nullptr);
-        ASSERT_NE(Mesh->GetPhysicsAsset(), nullptr);
-        EXPECT_NE(Mesh->FindSocket("hand_r"), nullptr);
-        EXPECT_NE(Mesh->FindSocket("head"), nullptr);
-    }
+    Stunt();
+    // Two meshes naming one physics asset share it; each is its own mesh.
+    ASSERT_TRUE(FPhysicsModule::RegisterHumanoidMesh("/Game/Test/Crew/SK_A", "/Game/Test/Crew/PA_Crew"));
+    ASSERT_TRUE(FPhysicsModule::RegisterHumanoidMesh("/Game/Test/Crew/SK_B.SK_B", "/Game/Test/Crew/PA_Crew.PA_Crew"));
+    USkeletalMesh* A = FAssetRegistry::Find<USkeletalMesh>("/Game/Test/Crew/SK_A.SK_A");
+    USkeletalMesh* B = FAssetRegistry::Find<USkeletalMesh>("/Game/Test/Crew/SK_B");
+    ASSERT_NE(A, nullptr);
+    ASSERT_NE(B, nullptr);
+    EXPECT_NE(A, B);
+    ASSERT_NE(A->GetPhysicsAsset(), nullptr);
+    EXPECT_EQ(A->GetPhysicsAsset(), B->GetPhysicsAsset());
+    EXPECT_EQ(FAssetRegistry::Find<UPhysicsAsset>("/Game/Test/Crew/PA_Crew"), A->GetPhysicsAsset());
+    EXPECT_NE(A->FindSocket("hand_r"), nullptr);
+    EXPECT_NE(A->FindSocket("head"), nullptr);
+    EXPECT_FALSE(FPhysicsModule::RegisterHumanoidMesh("/Game/Test/../SK_C", "/Game/Test/PA_C"));
+    EXPECT_FALSE(FPhysicsModule::RegisterHumanoidMesh("/Game/Test/SK_C", "Test/PA_C"));
+    EXPECT_FALSE(FPhysicsModule::RegisterHumanoidMesh("/Game/Test/SK_C", "/Game/Test/SK_C"));
+
     const USkeletalMesh* Mesh = Stunt();
     const FReferenceSkeleton& Skeleton = Mesh->GetRefSkeleton();
     const std::vector<FTransform> Pose = Skeleton.ComputeComponentSpaceRefPose();

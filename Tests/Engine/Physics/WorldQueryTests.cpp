@@ -270,7 +270,7 @@ TEST(WorldQuery, WithoutAPhysicsSceneNothingIsHit)
 TEST(ComponentBodies, ForEachBodyVisitsEveryBodyOfTheComponent)
 {
     FPhysicsTestWorld W;
-    USkeletalMesh* Mesh = FAssetRegistry::Find<USkeletalMesh>("/Game/RBL/Characters/SK_RBL_Stunt.SK_RBL_Stunt");
+    USkeletalMesh* Mesh = TestHumanoid();
     ASSERT_NE(Mesh, nullptr);
     USkeletalMeshComponent* Ragdoll = W.Spawn<USkeletalMeshComponent>(FTransform(FVector(0, 0, 100)),
                                                                       [&](USkeletalMeshComponent& C)

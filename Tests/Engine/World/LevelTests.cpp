@@ -310,7 +310,24 @@ TEST_F(FLevelTest, PackageExistsForMapsAndAssets)
     EXPECT_TRUE(FPackageName::DoesPackageExist("/Engine/BasicShapes/Cube"));
     EXPECT_FALSE(FPackageName::DoesPackageExist("/Game/RBL/Maps/L_NoSuchLevel"));
     EXPECT_FALSE(FPackageName::DoesPackageExist("/Game/RBL/Maps/../L_Demo"));
-    EXPECT_EQ(FMapFile::ResolveMapName("L_Demo"), "/Game/RBL/Maps/L_Demo");
+}
+
+TEST(MapFilePaths, ShortNamesResolveIntoTheGivenFolder)
+{
+    const std::string Kept = FMapFile::GetShortNameFolder();
+    ASSERT_TRUE(FMapFile::SetShortNameFolder("/Game/Maps/"));
+    EXPECT_EQ(FMapFile::ResolveMapName("L_Demo"), "/Game/Maps/L_Demo");
+    ASSERT_TRUE(FMapFile::SetShortNameFolder("/Game/Studio/Maps/"));
+    EXPECT_EQ(FMapFile::ResolveMapName("L_Demo"), "/Game/Studio/Maps/L_Demo");
+    EXPECT_EQ(FMapFile::ResolveMapName("L_NoSuchLevel"), "");
+    // Only folders whose maps are the files under Content/Maps.
+    for (const char* Refused :
+         {"", "/Game/Studio/", "/Game/Studio/Maps", "/Game/A/B/Maps/", "/Engine/Maps/", "/Game/../Maps/"})
+    {
+        EXPECT_FALSE(FMapFile::SetShortNameFolder(Refused)) << Refused;
+    }
+    EXPECT_EQ(FMapFile::GetShortNameFolder(), "/Game/Studio/Maps/");
+    FMapFile::SetShortNameFolder(Kept);
 }
 
 TEST_F(FLevelTest, DemoMapLoadsCleanly)

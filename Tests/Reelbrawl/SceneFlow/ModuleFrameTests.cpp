@@ -13,9 +13,14 @@
 
 #include "Audio/SoundBase.h"
 
+#include "Physics/PhysicsAsset.h"
+#include "Physics/PhysicsModule.h"
+
 #include "World/AssetRegistry.h"
 #include "World/Class.h"
+#include "World/MapFile.h"
 #include "World/MaterialInterface.h"
+#include "World/SkeletalMesh.h"
 
 #include "Core/ConsoleManager.h"
 
@@ -123,6 +128,24 @@ TEST_F(FModuleFrame, ClassesAreRegisteredForMapsAndSubsystems)
     ASSERT_GE(TimeAt, 0);
     ASSERT_GE(MusicAt, 0);
     EXPECT_LT(TimeAt, MusicAt);
+}
+
+TEST_F(FModuleFrame, TheGameTellsTheEngineItsContentPaths)
+{
+    const UPhysicsAsset* Shared = nullptr;
+    for (const char* Path :
+         {"/Game/RBL/Characters/SK_RBL_Stunt.SK_RBL_Stunt", "/Game/RBL/Characters/SK_RBL_Terrorist.SK_RBL_Terrorist",
+          "/Game/RBL/Characters/SK_RBL_Civilian.SK_RBL_Civilian", "/Game/RBL/Characters/SK_RBL_Lead.SK_RBL_Lead"})
+    {
+        const USkeletalMesh* Mesh = FAssetRegistry::Find<USkeletalMesh>(Path);
+        ASSERT_NE(Mesh, nullptr) << Path;
+        EXPECT_NE(Mesh->GetPhysicsAsset(), nullptr) << Path;
+        Shared = Shared ? Shared : Mesh->GetPhysicsAsset();
+        EXPECT_EQ(Mesh->GetPhysicsAsset(), Shared) << Path;
+    }
+    EXPECT_EQ(FAssetRegistry::Find<UPhysicsAsset>("/Game/RBL/Characters/PA_RBL_Humanoid.PA_RBL_Humanoid"), Shared);
+    EXPECT_EQ(FPhysicsModule::GetBreakableTwinFolder(), "/Game/RBL/Blast/");
+    EXPECT_EQ(FMapFile::ResolveMapName("L_TestStage"), "/Game/RBL/Maps/L_TestStage");
 }
 
 TEST_F(FModuleFrame, GameModeDefaults)

@@ -2,15 +2,13 @@
 
 #include "World/Name.h"
 
-#include <vector>
-
 class UObject;
 class UPhysicsAsset;
 class USkeletalMesh;
 
-// The stand-in human of the game's cast: a 180 cm figure with the bone names the game uses
-// (root, pelvis, spine_01..03, neck_01, head, clavicle, upperarm, lowerarm, hand, the five fingers
-// with three joints each, thigh, calf, foot, ball; sides _l and _r) and the sockets "hand_r" and
+// A stand-in human, registered under a game's paths by FPhysicsModule::RegisterHumanoidMesh: a 180 cm
+// figure with the bone names the game uses (root, pelvis, spine_01..03, neck_01, head, clavicle, upperarm, lowerarm,
+// hand, the five fingers with three joints each, thigh, calf, foot, ball; sides _l and _r) and the sockets "hand_r" and
 // "head". Component space faces +Y with the figure's left at +X and its feet at Z 0 (a mesh component
 // turned by yaw -90 faces its actor's forward). The reference pose is the table in
 // ProceduralHumanoid.cpp. Its physics asset has a capsule body per major bone (pelvis, spine_01..03,
@@ -23,7 +21,4 @@ struct FProceduralHumanoid
     static USkeletalMesh* CreateSkeletalMesh(UObject* Outer, FName Name);
     // A new physics asset for a mesh made by CreateSkeletalMesh.
     static UPhysicsAsset* CreatePhysicsAsset(UObject* Outer, FName Name);
-    // The object paths the humanoid and its physics asset are registered under.
-    static const std::vector<const char*>& GetSkeletalMeshPaths();
-    static const char* GetPhysicsAssetPath();
 };

@@ -34,7 +34,8 @@ struct FMapActorData
 //
 // Paths: a map package path "/Game/<Folder>/Maps/<Rest>" or "/Game/Maps/<Rest>" is the file
 // Content/Maps/<Rest>.json; any other "/Game/<Rest>" is Content/<Rest>.json. A short name
-// ("L_MainMenu") is the first Content/Maps file of that name, searched in sorted order.
+// ("L_MainMenu") is the first Content/Maps file of that name, searched in sorted order, under the
+// short-name folder the game sets.
 struct FMapData
 {
     std::string PackagePath;
@@ -51,6 +52,10 @@ struct FMapFile
     static std::string GetMapFilePath(std::string_view PackagePath);
     // Package path of a map given by path or short name; empty when there is no such map.
     static std::string ResolveMapName(std::string_view MapName);
+    // The package folder a short name's map file resolves into: "/Game/Maps/" until the game sets
+    // its own ("/Game/<Folder>/Maps/"). False (folder unchanged) for any other form.
+    static bool SetShortNameFolder(std::string_view PackageFolder);
+    static const std::string& GetShortNameFolder();
     // A registered map or a map file exists for the path or short name.
     static bool DoesMapExist(std::string_view MapName);
 
