@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+// One HTTPS request as the caller describes it. Only "https://" addresses are sent (redirects
+// too); the server's certificate is always checked against the system's trusted roots, or against
+// the CA file set on the manager.
+struct FHttpRequestDesc
+{
+    // "GET", "POST" or "PUT".
+    std::string Verb = "GET";
+    std::string Url;
+    // Sent in this order.
+    std::vector<std::pair<std::string, std::string>> Headers;
+    // The request body as bytes; empty sends none. The caller's headers carry its content type.
+    std::string Body;
+    // The whole request, from connecting to the last byte of the reply (s).
+    double TimeoutSeconds = 30.0;
+    // A reply body larger than this is refused (bytes).
+    int64_t MaxResponseBytes = 16 * 1024 * 1024;
+};
+
+enum class EHttpResult : uint8_t
+{
+    Ok,           // a whole reply arrived (any status)
+    NoConnection, // the host could not be reached, or closed before any reply
+    TimedOut,     // the time-out passed first
+    TlsFailed,    // the server's certificate was not trusted, or the handshake failed
+    CutShort,     // the reply ended before the body it announced
+    TooLarge,     // the reply body passed MaxResponseBytes
+    Refused,      // not sent: an address that is not https, or a request that cannot be made
+};
+
+struct FHttpResponse
+{
+    EHttpResult Result = EHttpResult::NoConnection;
+    // The HTTP status; 0 unless Result is Ok.
+    int32_t Code = 0;
+    // The reply body; empty unless Result is Ok.
+    std::string Body;
+    // A short reason when Result is not Ok (never holds request headers or bodies).
+    std::string Error;
+
+    bool IsOk() const { return Result == EHttpResult::Ok; }
+};
+
+using FHttpRequestId = uint64_t;
+using FHttpCompletion = std::function<void(const FHttpResponse&)>;
