@@ -13,6 +13,7 @@
 #include "Cast/RBLDrone.h"
 #include "Cast/RBLEnemy.h"
 #include "Cast/RBLReactionMesh.h"
+#include "Cinema/RBLCinemaSubsystem.h"
 #include "Locations/RBLSetInfo.h"
 #include "Player/RBLPlayerPawn.h"
 #include "Player/RBLPlayerStandIns.h"
@@ -85,6 +86,7 @@ void RegisterClasses()
     // Game-instance subsystems: the run subsystem names the studio as its dependency.
     StaticClass<URBLStudioSubsystem>();
     StaticClass<URBLRunSubsystem>();
+    StaticClass<URBLCinemaSubsystem>();
 
     StaticClass<ARBLGameMode>();
     StaticClass<ARBLPlayerPawn>();

@@ -33,9 +33,23 @@ struct FCertificate
         Key = Folder + "/key.pem";
         FChildProcessParams Params;
         Params.Program = "openssl";
-        Params.Args = {"req",  "-x509", "-newkey", "ec",  "-pkeyopt", "ec_paramgen_curve:prime256v1",
-                       "-nodes", "-keyout", Key,   "-out", Cert,      "-days",
-                       "2",    "-subj",  "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"};
+        Params.Args = {"req",
+                       "-x509",
+                       "-newkey",
+                       "ec",
+                       "-pkeyopt",
+                       "ec_paramgen_curve:prime256v1",
+                       "-nodes",
+                       "-keyout",
+                       Key,
+                       "-out",
+                       Cert,
+                       "-days",
+                       "2",
+                       "-subj",
+                       "/CN=127.0.0.1",
+                       "-addext",
+                       "subjectAltName=IP:127.0.0.1"};
         int32_t Code = -1;
         bOk = FChildProcess::Run(Params, 30.0, Code) && Code == 0 && FFileUtil::FileSize(Cert) > 0;
     }

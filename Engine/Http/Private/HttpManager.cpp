@@ -164,7 +164,8 @@ FHttpRequestId FHttpManager::Send(FHttpRequestDesc Desc, FHttpCompletion Complet
     const long TimeoutMs = static_cast<long>(std::clamp(D.TimeoutSeconds, 0.001, 86400.0) * 1000.0);
     curl_easy_setopt(Easy, CURLOPT_TIMEOUT_MS, TimeoutMs);
     curl_easy_setopt(Easy, CURLOPT_CONNECTTIMEOUT_MS, std::min(TimeoutMs, 30000L));
-    curl_easy_setopt(Easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(std::max<int64_t>(0, D.MaxResponseBytes)));
+    curl_easy_setopt(Easy, CURLOPT_MAXFILESIZE_LARGE,
+                     static_cast<curl_off_t>(std::max<int64_t>(0, D.MaxResponseBytes)));
     curl_easy_setopt(Easy, CURLOPT_WRITEFUNCTION, &WriteBody);
     curl_easy_setopt(Easy, CURLOPT_WRITEDATA, Transfer.get());
     curl_easy_setopt(Easy, CURLOPT_ERRORBUFFER, Transfer->ErrorBuffer);

@@ -23,29 +23,33 @@ protected:
                [](const httplib::Request& Req, httplib::Response& Res)
                {
                    Res.status = 201;
-                   Res.set_content(Req.get_header_value("X-First") + "|" + Req.get_header_value("Content-Type") +
-                                       "|" + Req.body,
+                   Res.set_content(Req.get_header_value("X-First") + "|" + Req.get_header_value("Content-Type") + "|" +
+                                       Req.body,
                                    "text/plain");
                });
         R.Put("/put", [](const httplib::Request& Req, httplib::Response& Res)
               { Res.set_content("put " + std::to_string(Req.body.size()), "text/plain"); });
-        R.Get("/401", [](const httplib::Request&, httplib::Response& Res)
+        R.Get("/401",
+              [](const httplib::Request&, httplib::Response& Res)
               {
                   Res.status = 401;
                   Res.set_content("{\"error\":\"bad key\"}", "application/json");
               });
         R.Get("/403", [](const httplib::Request&, httplib::Response& Res) { Res.status = 403; });
-        R.Get("/500", [](const httplib::Request&, httplib::Response& Res)
+        R.Get("/500",
+              [](const httplib::Request&, httplib::Response& Res)
               {
                   Res.status = 500;
                   Res.set_content("<html>Internal\nError</html>", "text/html");
               });
-        R.Get("/slow", [](const httplib::Request&, httplib::Response& Res)
+        R.Get("/slow",
+              [](const httplib::Request&, httplib::Response& Res)
               {
                   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
                   Res.set_content("late", "text/plain");
               });
-        R.Get("/cut", [](const httplib::Request&, httplib::Response& Res)
+        R.Get("/cut",
+              [](const httplib::Request&, httplib::Response& Res)
               {
                   // Announces 4000 bytes, sends 100, then drops the connection.
                   Res.set_content_provider(4000, "application/octet-stream",
@@ -60,7 +64,8 @@ protected:
               });
         R.Get("/big", [](const httplib::Request&, httplib::Response& Res)
               { Res.set_content(std::string(300000, 'b'), "application/octet-stream"); });
-        R.Get("/bigchunked", [](const httplib::Request&, httplib::Response& Res)
+        R.Get("/bigchunked",
+              [](const httplib::Request&, httplib::Response& Res)
               {
                   Res.set_chunked_content_provider("application/octet-stream",
                                                    [](size_t Offset, httplib::DataSink& Sink)
