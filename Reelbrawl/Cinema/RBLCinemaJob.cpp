@@ -6,9 +6,10 @@
 namespace
 {
 const char* const StageWords[RBLCinemaStageCount] = {
-    "pending",        "cutting",      "cut",        "uploading",   "uploaded",  "framing",  "framed",
-    "stillUploading", "stillUploaded", "stillSubmitting", "stillRendering", "submitting", "rendering", "rendered",
-    "downloading",    "downloaded",   "probing",    "probed",      "conforming", "done",    "failed",
+    "pending",    "cutting",        "cut",           "uploading",       "uploaded",       "framing",
+    "framed",     "stillUploading", "stillUploaded", "stillSubmitting", "stillRendering", "submitting",
+    "rendering",  "rendered",       "downloading",   "downloaded",      "probing",        "probed",
+    "conforming", "done",           "failed",
 };
 
 std::string FolderFile(const std::string& Folder, const char* Format, int32_t Index)

@@ -63,8 +63,7 @@ void RepairStage(const FRBLCinemaJob& Job, int32_t Index, bool bEncoder, FRBLCin
         S.Error = "the game closed while this clip was being sent. It may have been accepted and billed: look at the "
                   "service's dashboard, then RETRY";
     }
-    if (S.Stage == E::Done &&
-        !RBLFileAtLeast(bEncoder ? Job.DoneClipPath(Index) : Job.RawClipPath(Index), 1024))
+    if (S.Stage == E::Done && !RBLFileAtLeast(bEncoder ? Job.DoneClipPath(Index) : Job.RawClipPath(Index), 1024))
     {
         S.Stage = E::Downloaded;
     }
@@ -149,8 +148,8 @@ std::shared_ptr<FRBLCinemaJob> FRBLCinemaJobRunner::LoadJob(const std::string& F
     Job->Id = FPaths::GetCleanFilename(Folder);
     FJsonUtil::TryGetStringField(Root, "label", Job->Label);
     std::string Provider;
-    const bool bService =
-        FJsonUtil::TryGetStringField(Root, "provider", Provider) && RBLParseCinemaService(Provider.c_str(), Job->Service);
+    const bool bService = FJsonUtil::TryGetStringField(Root, "provider", Provider) &&
+                          RBLParseCinemaService(Provider.c_str(), Job->Service);
     FJsonUtil::TryGetIntField(Root, "style", Job->Style);
     FJsonUtil::TryGetIntField(Root, "height", Job->Height);
     FJsonUtil::TryGetIntField(Root, "seed", Job->Seed);

@@ -104,9 +104,8 @@ int32_t RBLCinemaSeedFromId(const std::string& Id)
 }
 
 FRBLCinemaJobRunner::FRBLCinemaJobRunner(const std::string& InJobsFolder, const std::string& InEncoderPath)
-    : JobsFolder(FPaths::Normalize(FPaths::IsRelative(InJobsFolder)
-                                       ? FPaths::Combine(FPaths::ExecutableDir(), InJobsFolder)
-                                       : InJobsFolder)),
+    : JobsFolder(FPaths::Normalize(
+          FPaths::IsRelative(InJobsFolder) ? FPaths::Combine(FPaths::ExecutableDir(), InJobsFolder) : InJobsFolder)),
       EncoderPath(InEncoderPath)
 {
 }
@@ -135,8 +134,8 @@ bool FRBLCinemaJobRunner::SendFilm(const FRBLCinemaFilmRequest& Request, std::st
     const int32_t Queued = CountActiveFilms();
     if (Queued >= 12)
     {
-        OutMessage = FStringUtil::Printf(
-            "%d films are already rendering or waiting their turn: let one finish first", Queued);
+        OutMessage =
+            FStringUtil::Printf("%d films are already rendering or waiting their turn: let one finish first", Queued);
         return false;
     }
 
@@ -161,7 +160,8 @@ bool FRBLCinemaJobRunner::SendFilm(const FRBLCinemaFilmRequest& Request, std::st
     for (const std::string& Path : Request.Movies)
     {
         FRBLCinemaSource Source;
-        Source.Movie = FPaths::Normalize(FPaths::IsRelative(Path) ? FPaths::Combine(FPaths::ExecutableDir(), Path) : Path);
+        Source.Movie =
+            FPaths::Normalize(FPaths::IsRelative(Path) ? FPaths::Combine(FPaths::ExecutableDir(), Path) : Path);
         Source.SceneOutput = RBLCinematicMoviePath(Source.Movie);
         const std::string Name = FPaths::GetCleanFilename(Source.Movie);
         if (!RBLIsSavedDataPath(Source.Movie))
@@ -261,9 +261,9 @@ bool FRBLCinemaJobRunner::SendFilm(const FRBLCinemaFilmRequest& Request, std::st
                     Pictures += (I == 0 ? ", with the cast's pictures " : ", ") + FPaths::GetCleanFilename(Paths[I]);
                 }
             }
-            Sheet += FStringUtil::Printf(
-                "\n-- the scene's still: frame %d%s\n%s\n", Frame, Pictures.c_str(),
-                RBLBuildStillPrompt(Scene, Frame, Request.Service, Request.Style, Refs).c_str());
+            Sheet +=
+                FStringUtil::Printf("\n-- the scene's still: frame %d%s\n%s\n", Frame, Pictures.c_str(),
+                                    RBLBuildStillPrompt(Scene, Frame, Request.Service, Request.Style, Refs).c_str());
         }
         for (int32_t K = 0; K < SpanCount; ++K)
         {
@@ -319,9 +319,9 @@ bool FRBLCinemaJobRunner::SendFilm(const FRBLCinemaFilmRequest& Request, std::st
     Jobs.push_back(Job);
 
     const int32_t SegmentCount = static_cast<int32_t>(Job->Segments.size());
-    OutMessage = FStringUtil::Printf("%s %s %s: %d clip%s, %.0f s of film", Queued > 0 ? "Queued for" : "Sent to", Title,
-                                     RBLCinemaModelLabel(Request.Service), SegmentCount, Plural(SegmentCount),
-                                     FilmSeconds);
+    OutMessage =
+        FStringUtil::Printf("%s %s %s: %d clip%s, %.0f s of film", Queued > 0 ? "Queued for" : "Sent to", Title,
+                            RBLCinemaModelLabel(Request.Service), SegmentCount, Plural(SegmentCount), FilmSeconds);
     if (Queued > 0)
     {
         OutMessage += FStringUtil::Printf(" - it starts after the %d before it", Queued);
@@ -618,11 +618,9 @@ std::string FRBLCinemaJobRunner::GetCostLine(ERBLCinemaService Service, float Se
 
 int32_t FRBLCinemaJobRunner::CountActiveFilms() const
 {
-    return static_cast<int32_t>(std::count_if(Jobs.begin(), Jobs.end(),
-                                              [](const auto& Job) {
-                                                  return IsActiveOrJoining(*Job) ||
-                                                         Job->State == ERBLCinemaJobState::Waiting;
-                                              }));
+    return static_cast<int32_t>(std::count_if(
+        Jobs.begin(), Jobs.end(),
+        [](const auto& Job) { return IsActiveOrJoining(*Job) || Job->State == ERBLCinemaJobState::Waiting; }));
 }
 
 bool FRBLCinemaJobRunner::HasStoppedFilm() const

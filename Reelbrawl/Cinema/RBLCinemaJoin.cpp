@@ -20,9 +20,9 @@ int32_t RoundHalfUp(double Value)
     return static_cast<int32_t>(std::floor(Value + 0.5));
 }
 
-const std::vector<std::string> FilmEncoding = {"-c:v",     "libx264", "-preset", "medium", "-crf",      "18",
-                                               "-pix_fmt", "yuv420p", "-c:a",    "aac",    "-b:a",      "192k",
-                                               "-movflags", "+faststart"};
+const std::vector<std::string> FilmEncoding = {"-c:v", "libx264",  "-preset",   "medium",    "-crf",
+                                               "18",   "-pix_fmt", "yuv420p",   "-c:a",      "aac",
+                                               "-b:a", "192k",     "-movflags", "+faststart"};
 
 // The watermark bar with the studio's name, sized from the film's picture height.
 std::string WatermarkFilter(int32_t Height)
@@ -138,8 +138,8 @@ void FRBLCinemaJobRunner::JoinFilm(const std::shared_ptr<FRBLCinemaJob>& Job)
         const std::string Partial = RBLChangeExtension(Job->Output, "partial.mp4");
         const std::string VPartial =
             Job->OutputVertical.empty() ? std::string() : RBLChangeExtension(Job->OutputVertical, "partial.mp4");
-        std::vector<std::string> Args = {"-y", "-nostdin", "-loglevel", "error", "-f", "concat", "-safe", "0", "-i",
-                                         ListPath};
+        std::vector<std::string> Args = {"-y",     "-nostdin", "-loglevel", "error", "-f",
+                                         "concat", "-safe",    "0",         "-i",    ListPath};
         if (VPartial.empty())
         {
             Args.insert(Args.end(), FilmEncoding.begin(), FilmEncoding.end());
@@ -189,9 +189,9 @@ void FRBLCinemaJobRunner::KeepClipsSeparate(const std::shared_ptr<FRBLCinemaJob>
         const int32_t SourceIndex = Job->Segments[I].Source;
         const FRBLCinemaSource& Source = Job->Sources[SourceIndex];
         const int32_t K = ++PerSource[SourceIndex];
-        const std::string Target =
-            FPaths::Combine(FPaths::GetPath(Source.Movie),
-                            FStringUtil::Printf("%s_Cinematic_%02d.mp4", FPaths::GetBaseFilename(Source.Movie).c_str(), K));
+        const std::string Target = FPaths::Combine(
+            FPaths::GetPath(Source.Movie),
+            FStringUtil::Printf("%s_Cinematic_%02d.mp4", FPaths::GetBaseFilename(Source.Movie).c_str(), K));
         if (!RBLFileAtLeast(Job->RawClipPath(I), 1024) || !FFileUtil::Copy(Job->RawClipPath(I), Target, true))
         {
             StopFilm(Job, FStringUtil::Printf("clip %d could not be saved (is the storage full?)", I + 1));

@@ -25,8 +25,7 @@ const ERBLCinemaService SlotOwners[] = {ERBLCinemaService::Runway, ERBLCinemaSer
                                         ERBLCinemaService::Higgsfield, ERBLCinemaService::Fal};
 const char* const EnvironmentNames[] = {"RBL_RUNWAY_KEY", "RBL_KLING_KEY", "RBL_HIGGSFIELD_KEY", "RBL_FAL_KEY"};
 
-const char* const NotAKey =
-    "That does not look like a key. Copy the key in the service's console, then press PASTE.";
+const char* const NotAKey = "That does not look like a key. Copy the key in the service's console, then press PASTE.";
 
 bool StartsWithWord(const std::string& Text, const char* Word)
 {
@@ -164,9 +163,9 @@ bool URBLCinemaSubsystem::PasteKey(uint8_t InService, std::string Text, std::str
     RBLWipeString(StoredKeys[Slot]);
     const bool bSaved = SaveKeys();
     const char* Title = RBLCinemaServiceTitle(Kind);
-    OutMessage = FStringUtil::Printf("%s key %s. TEST KEY asks %s if it is good.", Title,
-                                     bSaved ? "saved on this computer" : "taken for this session (it could not be saved)",
-                                     Title);
+    OutMessage = FStringUtil::Printf(
+        "%s key %s. TEST KEY asks %s if it is good.", Title,
+        bSaved ? "saved on this computer" : "taken for this session (it could not be saved)", Title);
     KeyMessage.clear();
     return true;
 }

@@ -229,8 +229,9 @@ void FRBLCinemaJobRunner::PumpSegment(const std::shared_ptr<FRBLCinemaJob>& Job,
         break;
     case E::Cut:
     {
-        const int32_t AtService = static_cast<int32_t>(std::count_if(
-            Job->Segments.begin(), Job->Segments.end(), [](const FRBLCinemaSegment& O) { return IsAtService(O.Stage); }));
+        const int32_t AtService =
+            static_cast<int32_t>(std::count_if(Job->Segments.begin(), Job->Segments.end(),
+                                               [](const FRBLCinemaSegment& O) { return IsAtService(O.Stage); }));
         if (AtService >= 2)
         {
             break;
@@ -535,38 +536,38 @@ void FRBLCinemaJobRunner::StartSubmit(const std::shared_ptr<FRBLCinemaJob>& Job,
     }
     const FSegmentGuard Guard{weak_from_this(), Job, Index, E::Submitting};
     const int32_t Style = Job->Style;
-    Job->Client->SubmitClip(
-        Request,
-        [Guard, PollSeconds, Style](const FRBLVideoReply& Reply)
-        {
-            std::shared_ptr<FRBLCinemaJobRunner> Runner;
-            std::shared_ptr<FRBLCinemaJob> Film;
-            FRBLCinemaSegment* Seg = Guard.Lock(Runner, Film);
-            if (!Seg)
-                return;
-            if (Reply.bOk)
-            {
-                Seg->Task = Reply.Value;
-                Seg->Stage = E::Rendering;
-                Seg->Progress = 0.0f;
-                Seg->PollMisses = 0;
-                Seg->NextTime = Now() + PollSeconds;
-            }
-            else if (Reply.HttpCode == 400 && FStringUtil::Contains(Reply.Error, "prompt", true) &&
-                     Seg->PromptChars > 500)
-            {
-                Seg->PromptChars /= 2;
-                const FRBLCinemaScene& Scene = Film->Sources[Seg->Source].Scene;
-                Seg->Prompt = RBLBuildVideoPrompt(Scene, {Seg->First, Seg->End, Seg->bMidShot}, Film->Service, Style,
-                                                  Seg->PromptChars, Film->bHasReferences ? &Film->References : nullptr);
-                Seg->Stage = E::Uploaded;
-            }
-            else
-            {
-                RetryOrFail(*Seg, E::Uploaded, "send: " + Reply.Error, Reply.bRetry);
-            }
-            Runner->SaveJob(*Film);
-        });
+    Job->Client->SubmitClip(Request,
+                            [Guard, PollSeconds, Style](const FRBLVideoReply& Reply)
+                            {
+                                std::shared_ptr<FRBLCinemaJobRunner> Runner;
+                                std::shared_ptr<FRBLCinemaJob> Film;
+                                FRBLCinemaSegment* Seg = Guard.Lock(Runner, Film);
+                                if (!Seg)
+                                    return;
+                                if (Reply.bOk)
+                                {
+                                    Seg->Task = Reply.Value;
+                                    Seg->Stage = E::Rendering;
+                                    Seg->Progress = 0.0f;
+                                    Seg->PollMisses = 0;
+                                    Seg->NextTime = Now() + PollSeconds;
+                                }
+                                else if (Reply.HttpCode == 400 && FStringUtil::Contains(Reply.Error, "prompt", true) &&
+                                         Seg->PromptChars > 500)
+                                {
+                                    Seg->PromptChars /= 2;
+                                    const FRBLCinemaScene& Scene = Film->Sources[Seg->Source].Scene;
+                                    Seg->Prompt = RBLBuildVideoPrompt(
+                                        Scene, {Seg->First, Seg->End, Seg->bMidShot}, Film->Service, Style,
+                                        Seg->PromptChars, Film->bHasReferences ? &Film->References : nullptr);
+                                    Seg->Stage = E::Uploaded;
+                                }
+                                else
+                                {
+                                    RetryOrFail(*Seg, E::Uploaded, "send: " + Reply.Error, Reply.bRetry);
+                                }
+                                Runner->SaveJob(*Film);
+                            });
 }
 
 void FRBLCinemaJobRunner::StartStillSubmit(const std::shared_ptr<FRBLCinemaJob>& Job, int32_t Index)
@@ -689,9 +690,9 @@ void FRBLCinemaJobRunner::StartCut(const std::shared_ptr<FRBLCinemaJob>& Job, in
     }
     else
     {
-        Args.insert(Args.end(), {"-f", "lavfi", "-t",
-                                 FStringUtil::Printf("%.3f", static_cast<double>(W.SendFrames) / W.Fps), "-i",
-                                 "anullsrc=r=48000:cl=stereo", "-vf", V, "-map", "0:v:0", "-map", "1:a:0"});
+        Args.insert(Args.end(),
+                    {"-f", "lavfi", "-t", FStringUtil::Printf("%.3f", static_cast<double>(W.SendFrames) / W.Fps), "-i",
+                     "anullsrc=r=48000:cl=stereo", "-vf", V, "-map", "0:v:0", "-map", "1:a:0"});
     }
     Args.insert(Args.end(), {"-r", std::to_string(W.Fps), "-frames:v", std::to_string(W.SendFrames), "-c:v", "libx264",
                              "-preset", "medium", "-crf", std::to_string(Limits.ClipCrf), "-pix_fmt", "yuv420p"});
@@ -769,9 +770,9 @@ void FRBLCinemaJobRunner::StartDownload(const std::shared_ptr<FRBLCinemaJob>& Jo
             return;
         }
         std::vector<std::string> Args = EncoderPrefix(File);
-        Args.insert(Args.end(), {"-vf", "fps=24,eq=saturation=0.35:contrast=1.25,scale=iw*3/4:-2", "-an", "-c:v",
-                                 "libx264", "-preset", "veryfast", "-crf", "20", "-pix_fmt", "yuv420p",
-                                 Job->RawClipPath(Index)});
+        Args.insert(Args.end(),
+                    {"-vf", "fps=24,eq=saturation=0.35:contrast=1.25,scale=iw*3/4:-2", "-an", "-c:v", "libx264",
+                     "-preset", "veryfast", "-crf", "20", "-pix_fmt", "yuv420p", Job->RawClipPath(Index)});
         S.Stage = E::Downloading;
         StartEncoder(Args, EncoderCompletion({weak_from_this(), Job, Index, E::Downloading}, Job->RawClipPath(Index),
                                              E::Downloaded, CouldNotRender));
@@ -812,9 +813,9 @@ void FRBLCinemaJobRunner::StartConform(const std::shared_ptr<FRBLCinemaJob>& Job
                                   "setsar=1,tpad=stop_mode=clone:stop_duration=3",
                                   W.Fps, W.OutWidth, W.OutHeight, W.OutWidth, W.OutHeight);
     std::vector<std::string> Args = EncoderPrefix(Job->RawClipPath(Index));
-    Args.insert(Args.end(), {"-vf", Filter, "-frames:v", std::to_string(W.ClipFrames), "-an", "-r",
-                             std::to_string(W.Fps), "-c:v", "libx264", "-preset", "medium", "-crf", "16", "-pix_fmt",
-                             "yuv420p", Job->DoneClipPath(Index)});
+    Args.insert(Args.end(),
+                {"-vf", Filter, "-frames:v", std::to_string(W.ClipFrames), "-an", "-r", std::to_string(W.Fps), "-c:v",
+                 "libx264", "-preset", "medium", "-crf", "16", "-pix_fmt", "yuv420p", Job->DoneClipPath(Index)});
     S.Stage = E::Conforming;
     StartEncoder(Args, EncoderCompletion({weak_from_this(), Job, Index, E::Conforming}, Job->DoneClipPath(Index),
                                          E::Done, "the model's video could not be read"));

@@ -11,10 +11,12 @@
 
 namespace
 {
-const char* const FingersVideo = " The source's fingers are crude: give every hand natural, correctly formed fingers that "
-                                 "grip what it holds, with the hand where it is.";
-const char* const FingersStill = " The screenshot's fingers are crude: give every hand natural, correctly formed fingers "
-                                 "that grip what it holds, with the hand where it is.";
+const char* const FingersVideo =
+    " The source's fingers are crude: give every hand natural, correctly formed fingers that "
+    "grip what it holds, with the hand where it is.";
+const char* const FingersStill =
+    " The screenshot's fingers are crude: give every hand natural, correctly formed fingers "
+    "that grip what it holds, with the hand where it is.";
 
 size_t Chars(const std::string& Text)
 {
@@ -167,8 +169,8 @@ bool RBLLoadCinemaReferences(FRBLCinemaReferences& Out)
 
 std::string RBLNumberWord(int32_t Value)
 {
-    static const char* const Words[13] = {"no",   "one",   "two", "three", "four",   "five",  "six",
-                                          "seven", "eight", "nine", "ten",  "eleven", "twelve"};
+    static const char* const Words[13] = {"no",    "one",   "two",  "three", "four",   "five",  "six",
+                                          "seven", "eight", "nine", "ten",   "eleven", "twelve"};
     return Value >= 0 && Value <= 12 ? std::string(Words[Value]) : std::to_string(Value);
 }
 
@@ -262,9 +264,9 @@ std::string RBLDescribeAction(const FRBLCinemaScene& Scene, int32_t First, int32
                 Entrances += Limit != 0 ? 1 : 0;
                 break;
             default:
-                if (!Beat.detail.empty() &&
-                    std::none_of(Effects.begin(), Effects.end(),
-                                 [&Beat](const std::string& E) { return FStringUtil::EqualsIgnoreCase(E, Beat.detail); }))
+                if (!Beat.detail.empty() && std::none_of(Effects.begin(), Effects.end(),
+                                                         [&Beat](const std::string& E)
+                                                         { return FStringUtil::EqualsIgnoreCase(E, Beat.detail); }))
                 {
                     Effects.push_back(Beat.detail);
                 }
@@ -318,8 +320,8 @@ FRBLReferenceGroups RBLPickReferenceGroups(const FRBLCinemaScene& Scene, const F
             bAnyAttacker = bAnyAttacker || Shot.attackers >= 1;
         }
     }
-    Groups.bLead = bAnyHero && !References.Lead.face.empty() &&
-                   !ShotFactsAt(Scene, Scene.PickStillFrame()).IsProminent();
+    Groups.bLead =
+        bAnyHero && !References.Lead.face.empty() && !ShotFactsAt(Scene, Scene.PickStillFrame()).IsProminent();
     Groups.bCast = bAnyAttacker && !References.Cast.face.empty();
     Groups.bBystanders = Contains(Scene.props, "bystanders") && !References.Bystanders.face.empty();
     return Groups;
@@ -360,8 +362,7 @@ std::string RBLBuildVideoPrompt(const FRBLCinemaScene& Scene, const FRBLClipSpan
                                 int32_t Look, int32_t MaxChars, const FRBLCinemaReferences* References)
 {
     const bool bReal = Service == ERBLCinemaService::HiggsfieldReal;
-    const std::string& HeroText =
-        References && !References->Lead.words.empty() ? References->Lead.words : Scene.hero;
+    const std::string& HeroText = References && !References->Lead.words.empty() ? References->Lead.words : Scene.hero;
     const bool bCastFromReferences = bReal && References && HasWordsAndFigure(References->Cast);
     const std::string& CastText = bCastFromReferences ? References->Cast.words : Scene.cast;
 
@@ -405,8 +406,8 @@ std::string RBLBuildVideoPrompt(const FRBLCinemaScene& Scene, const FRBLClipSpan
             int32_t Image = 2;
             if (Groups.bLead)
             {
-                Text += FStringUtil::Printf(
-                    " Image %d is close-ups of the lead, for the lead's head from every side.", Image++);
+                Text += FStringUtil::Printf(" Image %d is close-ups of the lead, for the lead's head from every side.",
+                                            Image++);
             }
             if (Groups.bCast)
             {
@@ -556,10 +557,8 @@ std::string RBLBuildStillPrompt(const FRBLCinemaScene& Scene, int32_t Frame, ERB
         return Text + FingersStill;
     }
 
-    const std::string& HeroText =
-        References && !References->Lead.words.empty() ? References->Lead.words : Scene.hero;
-    const std::string& CastText =
-        References && !References->Cast.words.empty() ? References->Cast.words : Scene.cast;
+    const std::string& HeroText = References && !References->Lead.words.empty() ? References->Lead.words : Scene.hero;
+    const std::string& CastText = References && !References->Cast.words.empty() ? References->Cast.words : Scene.cast;
     const std::string Who = MakeWho(Facts.bHero || Facts.Attackers == 0, Facts.Attackers, HeroText, CastText);
 
     Text = FStringUtil::Printf(

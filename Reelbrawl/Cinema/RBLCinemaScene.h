@@ -32,7 +32,7 @@ struct FRBLCinemaShot
     bool drone = false;
     bool handheld = false;
     bool pushIn = false;
-    float speed = 1.0f;    // slowest playback speed inside the shot
+    float speed = 1.0f;     // slowest playback speed inside the shot
     int32_t attackers = -1; // most attackers seen in one frame; -1 not measured
     bool hero = true;
     float heroSize = 0.0f; // 0..1

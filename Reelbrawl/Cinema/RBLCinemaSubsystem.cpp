@@ -223,8 +223,7 @@ std::string URBLCinemaSubsystem::CheckServiceKey() const
 }
 
 bool URBLCinemaSubsystem::SendFilm(const std::vector<std::string>& Movies, const std::string& Output,
-                                   const std::string& OutputVertical, const std::string& Label,
-                                   std::string& OutMessage)
+                                   const std::string& OutputVertical, const std::string& Label, std::string& OutMessage)
 {
     OutMessage = CheckServiceKey();
     if (!OutMessage.empty())

@@ -97,9 +97,9 @@ bool RBLProtectBytes(const std::string& Plain, std::string& OutBlob)
     std::string Blob(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + Plain.size(), '\0');
     unsigned char* Nonce = reinterpret_cast<unsigned char*>(Blob.data());
     randombytes_buf(Nonce, crypto_secretbox_NONCEBYTES);
-    const int Result = crypto_secretbox_easy(Nonce + crypto_secretbox_NONCEBYTES,
-                                             reinterpret_cast<const unsigned char*>(Plain.data()), Plain.size(), Nonce,
-                                             Key);
+    const int Result =
+        crypto_secretbox_easy(Nonce + crypto_secretbox_NONCEBYTES, reinterpret_cast<const unsigned char*>(Plain.data()),
+                              Plain.size(), Nonce, Key);
     sodium_memzero(Key, KeyBytes);
     if (Result != 0)
     {
@@ -120,9 +120,9 @@ bool RBLUnprotectBytes(const std::string& Blob, std::string& OutPlain)
     }
     std::string Plain(Blob.size() - Overhead, '\0');
     const unsigned char* Nonce = reinterpret_cast<const unsigned char*>(Blob.data());
-    const int Result = crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(Plain.data()),
-                                                  Nonce + crypto_secretbox_NONCEBYTES,
-                                                  Blob.size() - crypto_secretbox_NONCEBYTES, Nonce, Key);
+    const int Result =
+        crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(Plain.data()), Nonce + crypto_secretbox_NONCEBYTES,
+                                   Blob.size() - crypto_secretbox_NONCEBYTES, Nonce, Key);
     sodium_memzero(Key, KeyBytes);
     if (Result != 0)
     {

@@ -8,8 +8,8 @@
 class FRBLPendingVideoService : public IRBLVideoService
 {
 public:
-    FRBLPendingVideoService(ERBLCinemaService InService, const FRBLVideoServiceConfig& InConfig, const char* InNoKeyText,
-                            float InPollSeconds);
+    FRBLPendingVideoService(ERBLCinemaService InService, const FRBLVideoServiceConfig& InConfig,
+                            const char* InNoKeyText, float InPollSeconds);
 
     ERBLCinemaService GetService() const override { return Service; }
     std::string CheckKey() const override;

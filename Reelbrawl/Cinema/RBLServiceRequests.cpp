@@ -53,7 +53,8 @@ std::string RBLServiceErrorText(int32_t Code, const std::string& Body, bool bCon
     std::string Text;
     if (const std::optional<FJson> Root = RBLParseReplyJson(Body))
     {
-        if (!FJsonUtil::TryGetStringField(*Root, "error", Text) && !FJsonUtil::TryGetStringField(*Root, "message", Text) &&
+        if (!FJsonUtil::TryGetStringField(*Root, "error", Text) &&
+            !FJsonUtil::TryGetStringField(*Root, "message", Text) &&
             !FJsonUtil::TryGetStringField(*Root, "detail", Text))
         {
             if (const FJson* Detail = FJsonUtil::GetObjectField(*Root, "detail"))
