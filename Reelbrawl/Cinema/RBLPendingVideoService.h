@@ -21,6 +21,8 @@ public:
     void Poll(const std::string& TaskId, FRBLVideoPollFn Done) override;
     void TestKey(FRBLVideoReplyFn Done) override;
     float GetPollSeconds() const override { return PollSeconds; }
+    // The configuration the client was made with.
+    const FRBLVideoServiceConfig& GetConfig() const { return Config; }
 
 protected:
     std::string NotBuiltText() const;

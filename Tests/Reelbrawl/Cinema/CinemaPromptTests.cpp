@@ -38,10 +38,10 @@ FRBLCinemaScene FightScene()
     S.shots = {MakeShot(0, 200, "MASTER", 2), MakeShot(200, 400, "OVER THE SHOULDER", 3),
                MakeShot(400, 600, "LONG LENS", 1)};
     S.shots[2].speed = 0.5f;
-    S.beats = {{ERBLCinemaBeat::Entrance, 10, ""},  {ERBLCinemaBeat::Gunshot, 20, "the pistol"},
-               {ERBLCinemaBeat::Punch, 210, ""},    {ERBLCinemaBeat::Punch, 220, ""},
-               {ERBLCinemaBeat::Kill, 230, ""},     {ERBLCinemaBeat::Effect, 240, "a barrel explodes"},
-               {ERBLCinemaBeat::Throw, 410, ""},    {ERBLCinemaBeat::Fall, 420, ""}};
+    S.beats = {{ERBLCinemaBeat::Entrance, 10, ""}, {ERBLCinemaBeat::Gunshot, 20, "the pistol"},
+               {ERBLCinemaBeat::Punch, 210, ""},   {ERBLCinemaBeat::Punch, 220, ""},
+               {ERBLCinemaBeat::Kill, 230, ""},    {ERBLCinemaBeat::Effect, 240, "a barrel explodes"},
+               {ERBLCinemaBeat::Throw, 410, ""},   {ERBLCinemaBeat::Fall, 420, ""}};
     return S;
 }
 } // namespace
@@ -85,7 +85,9 @@ TEST(CinemaPrompts, ActionCountsWhatTheShotsShow)
     FRBLCinemaScene S;
     S.frames = 300;
     S.shots = {MakeShot(0, 300, "MASTER", 2)};
-    S.beats = {{ERBLCinemaBeat::Kill, 10, ""}, {ERBLCinemaBeat::Kill, 20, ""}, {ERBLCinemaBeat::Kill, 30, ""},
+    S.beats = {{ERBLCinemaBeat::Kill, 10, ""},
+               {ERBLCinemaBeat::Kill, 20, ""},
+               {ERBLCinemaBeat::Kill, 30, ""},
                {ERBLCinemaBeat::Fall, 40, ""}};
     EXPECT_EQ(RBLDescribeAction(S, 0, 300), "two stunt performers drop to the ground");
 
@@ -108,8 +110,7 @@ TEST(CinemaPrompts, WhoNamesTheAttackers)
     FRBLCinemaScene S = FightScene();
     S.shots = {MakeShot(0, 600, "MASTER", 3, false)};
     S.beats.clear();
-    const std::string Three =
-        RBLBuildVideoPrompt(S, {0, 600, false}, ERBLCinemaService::Runway, 4, 0, nullptr);
+    const std::string Three = RBLBuildVideoPrompt(S, {0, 600, false}, ERBLCinemaService::Runway, 4, 0, nullptr);
     EXPECT_NE(Three.find(", with up to three stunt performers in grey suits."), std::string::npos) << Three;
     S.shots[0].attackers = 13;
     EXPECT_NE(RBLBuildVideoPrompt(S, {0, 600, false}, ERBLCinemaService::Runway, 4, 0, nullptr).find("up to 13 "),
@@ -195,7 +196,8 @@ TEST(CinemaPrompts, ReferencePicturesAndStills)
     EXPECT_NE(Still.find(" Every other fighter in Figure 1 becomes one of the masked raiders, where they stand."),
               std::string::npos);
     RBLClipReferencePictures(S, {0, 600, false}, Refs, Pictures);
-    EXPECT_EQ(Pictures, std::vector<std::string>{Refs.Cast.face}) << "a lead already large in the still needs no close-ups";
+    EXPECT_EQ(Pictures, std::vector<std::string>{Refs.Cast.face})
+        << "a lead already large in the still needs no close-ups";
 }
 
 // Every service and look at full detail and under a tight limit, against the checked-in goldens

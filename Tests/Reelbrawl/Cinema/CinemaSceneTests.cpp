@@ -127,7 +127,10 @@ TEST(CinemaScene, ReaderTable)
         {"luma clamped", [](FJson& R) { R["luma"] = 7.5; }, true,
          [](const FRBLCinemaScene& S) { EXPECT_FLOAT_EQ(S.luma, 1.0f); }},
         {"shot clamped into the scene",
-         [&](FJson& R) { R["shots"] = FJson::array({Shot(-5, 99999), Shot(400, 500)}); }, true,
+         [&](FJson& R) {
+             R["shots"] = FJson::array({Shot(-5, 99999), Shot(400, 500)});
+         },
+         true,
          [](const FRBLCinemaScene& S)
          {
              ASSERT_EQ(S.shots.size(), 2u);
@@ -150,8 +153,10 @@ TEST(CinemaScene, ReaderTable)
              EXPECT_EQ(S.beats[0].detail.size(), 80u);
          }},
         {"clips that tile the scene",
-         [&](FJson& R) { R["clips"] = FJson::array({Clip(0, 100, "a.mp4"), Clip(100, 300, "b-1_x.MP4")}); }, true,
-         [](const FRBLCinemaScene& S) { EXPECT_EQ(S.clips.size(), 2u); }},
+         [&](FJson& R) {
+             R["clips"] = FJson::array({Clip(0, 100, "a.mp4"), Clip(100, 300, "b-1_x.MP4")});
+         },
+         true, [](const FRBLCinemaScene& S) { EXPECT_EQ(S.clips.size(), 2u); }},
         {"clips that stop short of the end",
          [&](FJson& R)
          {
@@ -160,13 +165,16 @@ TEST(CinemaScene, ReaderTable)
          },
          true, [](const FRBLCinemaScene& S) { EXPECT_TRUE(S.clips.empty()); }},
         {"clip name with two dots",
-         [&](FJson& R) { R["clips"] = FJson::array({Clip(0, 100, "a.mp4"), Clip(100, 300, "b..c.mp4")}); }, true,
-         [](const FRBLCinemaScene& S) { EXPECT_TRUE(S.clips.empty()); }},
+         [&](FJson& R) {
+             R["clips"] = FJson::array({Clip(0, 100, "a.mp4"), Clip(100, 300, "b..c.mp4")});
+         },
+         true, [](const FRBLCinemaScene& S) { EXPECT_TRUE(S.clips.empty()); }},
         {"clip name with a slash",
-         [&](FJson& R) { R["clips"] = FJson::array({Clip(0, 100, "a.mp4"), Clip(100, 300, "x/b.mp4")}); }, true,
-         [](const FRBLCinemaScene& S) { EXPECT_TRUE(S.clips.empty()); }},
-        {"clip name only the extension",
-         [&](FJson& R) { R["clips"] = FJson::array({Clip(0, 300, ".mp4")}); }, true,
+         [&](FJson& R) {
+             R["clips"] = FJson::array({Clip(0, 100, "a.mp4"), Clip(100, 300, "x/b.mp4")});
+         },
+         true, [](const FRBLCinemaScene& S) { EXPECT_TRUE(S.clips.empty()); }},
+        {"clip name only the extension", [&](FJson& R) { R["clips"] = FJson::array({Clip(0, 300, ".mp4")}); }, true,
          [](const FRBLCinemaScene& S) { EXPECT_TRUE(S.clips.empty()); }},
         {"still at the last frame + 1", [](FJson& R) { R["stillFrame"] = 300; }, true,
          [](const FRBLCinemaScene& S)

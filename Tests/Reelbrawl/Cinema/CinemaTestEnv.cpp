@@ -106,10 +106,12 @@ bool CinemaMakeSceneMovie(const std::string& Movie, double Seconds, const FRBLCi
     FChildProcessParams Params;
     Params.Program = "ffmpeg";
     const std::string Duration = FStringUtil::Printf("%.3f", Seconds);
-    Params.Args = {"-y", "-nostdin", "-loglevel", "error", "-f", "lavfi", "-i",
-                   "testsrc=size=160x90:rate=30:duration=" + Duration, "-f", "lavfi", "-i",
-                   "sine=frequency=440:sample_rate=48000:duration=" + Duration, "-c:v", "libx264", "-preset", "ultrafast",
-                   "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", Movie};
+    Params.Args = {"-y",        "-nostdin", "-loglevel", "error",
+                   "-f",        "lavfi",    "-i",        "testsrc=size=160x90:rate=30:duration=" + Duration,
+                   "-f",        "lavfi",    "-i",        "sine=frequency=440:sample_rate=48000:duration=" + Duration,
+                   "-c:v",      "libx264",  "-preset",   "ultrafast",
+                   "-pix_fmt",  "yuv420p",  "-c:a",      "aac",
+                   "-shortest", Movie};
     Params.bCaptureOutput = false;
     int32_t Code = -1;
     return FChildProcess::Run(Params, 60.0, Code) && Code == 0 && RBLSaveCinemaScene(Movie, Scene);

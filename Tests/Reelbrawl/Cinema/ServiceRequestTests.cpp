@@ -26,23 +26,27 @@ protected:
                { Res.set_content("{\"id\":\"task-7\",\"echo\":" + Req.body + "}", "application/json"); });
         R.Post("/submit-empty", [](const httplib::Request&, httplib::Response& Res)
                { Res.set_content("{\"status\":\"ok\"}", "application/json"); });
-        R.Get("/401", [](const httplib::Request&, httplib::Response& Res)
+        R.Get("/401",
+              [](const httplib::Request&, httplib::Response& Res)
               {
                   Res.status = 401;
                   Res.set_content("{\"error\":\"invalid api key\"}", "application/json");
               });
         R.Get("/403", [](const httplib::Request&, httplib::Response& Res) { Res.status = 403; });
-        R.Get("/500", [](const httplib::Request&, httplib::Response& Res)
+        R.Get("/500",
+              [](const httplib::Request&, httplib::Response& Res)
               {
                   Res.status = 500;
                   Res.set_content("Bad gateway\nupstream down", "text/plain");
               });
-        R.Get("/slow", [](const httplib::Request&, httplib::Response& Res)
+        R.Get("/slow",
+              [](const httplib::Request&, httplib::Response& Res)
               {
                   std::this_thread::sleep_for(std::chrono::milliseconds(800));
                   Res.set_content("late", "text/plain");
               });
-        R.Get("/cut", [](const httplib::Request&, httplib::Response& Res)
+        R.Get("/cut",
+              [](const httplib::Request&, httplib::Response& Res)
               {
                   Res.set_content_provider(5000, "video/mp4",
                                            [](size_t Offset, size_t, httplib::DataSink& Sink)
@@ -80,8 +84,9 @@ protected:
     {
         std::optional<FReply> Got;
         RBLSendServiceRequest(Verb, Url, RBLKeyAuthHeaders("id:secret"), Json, nullptr, Timeout,
-                              [&Got](int32_t Code, const std::string& Body, bool bConnected)
-                              { Got = FReply{Code, Body, bConnected}; });
+                              [&Got](int32_t Code, const std::string& Body, bool bConnected) {
+                                  Got = FReply{Code, Body, bConnected};
+                              });
         EXPECT_TRUE(FHttpManager::Get().WaitForAll(20.0));
         EXPECT_TRUE(Got.has_value());
         return Got.value_or(FReply{});
@@ -146,7 +151,8 @@ TEST_F(ServiceRequests, SubmissionReadsTheId)
     Body["prompt"] = "a warehouse";
     Body["seed"] = 7;
     const FReply R = Send("POST", Server.Url("/submit"), RBLJsonBodyText(Body));
-    const FRBLVideoReply Reply = RBLSubmissionReply(R.Code, R.Body, R.bConnected, "id", "Runway accepted the clip but gave no task");
+    const FRBLVideoReply Reply =
+        RBLSubmissionReply(R.Code, R.Body, R.bConnected, "id", "Runway accepted the clip but gave no task");
     EXPECT_TRUE(Reply.bOk);
     EXPECT_EQ(Reply.Value, "task-7");
     EXPECT_NE(R.Body.find("{\"prompt\":\"a warehouse\",\"seed\":7}"), std::string::npos) << "keys in the order set";
