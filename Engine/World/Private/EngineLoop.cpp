@@ -6,6 +6,7 @@
 #include "World/Url.h"
 
 #include "Core/PlatformTime.h"
+#include "Core/Ticker.h"
 
 FEngineLoop::~FEngineLoop()
 {
@@ -79,6 +80,8 @@ void FEngineLoop::Tick()
     FApp::SetDeltaTime(Delta);
     FApp::SetCurrentTime(AppTime);
     Engine->Tick(static_cast<float>(Delta));
+    // Process-wide callbacks (HTTP completions, the AI cinema's queue) run whatever level is loaded.
+    FTicker::GetCoreTicker().Tick(Delta);
     ++FramesRun;
 }
 

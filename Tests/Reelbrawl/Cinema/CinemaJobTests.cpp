@@ -311,8 +311,20 @@ TEST_F(CinemaJobs, UnusableAndTamperedJobsAreRefused)
         {"unknown provider", [](FJson& R) { R["provider"] = "veo"; }},
         {"no output", [](FJson& R) { R["output"] = ""; }},
         {"no segments", [](FJson& R) { R["segments"] = FJson::array(); }},
-        {"201 sources", [&](FJson& R) { R["sources"] = FJson::array(); for (int I = 0; I < 201; ++I) R["sources"].push_back(Original["sources"][0]); }},
-        {"4001 segments", [&](FJson& R) { R["segments"] = FJson::array(); for (int I = 0; I < 4001; ++I) R["segments"].push_back(Original["segments"][3]); }},
+        {"201 sources",
+         [&](FJson& R)
+         {
+             R["sources"] = FJson::array();
+             for (int I = 0; I < 201; ++I)
+                 R["sources"].push_back(Original["sources"][0]);
+         }},
+        {"4001 segments",
+         [&](FJson& R)
+         {
+             R["segments"] = FJson::array();
+             for (int I = 0; I < 4001; ++I)
+                 R["segments"].push_back(Original["segments"][3]);
+         }},
         {"empty clip", [](FJson& R) { R["segments"][3]["end"] = R["segments"][3]["first"]; }},
         {"end past the scene", [](FJson& R) { R["segments"][3]["end"] = 91; }},
         {"missing movie", [&](FJson& R) { R["sources"][1] = Env.Saved() + "/Movies/Gone.mp4"; }},
@@ -371,7 +383,8 @@ TEST_F(CinemaJobs, RestoreRetryAndCancel)
     CinemaWriteBytes(Job->RawClipPath(0), 2000);
     CinemaWriteBytes(Job->DoneClipPath(2), 2000);
     Restored->FinishJob(Job, false, "clip 2: no");
-    EXPECT_EQ(Restored->Message, "AI CINEMA stopped: clip 2: no\nWhat was rendered is kept. RETRY sends only what is missing.");
+    EXPECT_EQ(Restored->Message,
+              "AI CINEMA stopped: clip 2: no\nWhat was rendered is kept. RETRY sends only what is missing.");
     std::string News;
     bool bReady = true;
     ASSERT_TRUE(Restored->PopNews(News, bReady));
@@ -426,7 +439,8 @@ TEST_F(CinemaJobs, StatusAndCostLines)
 
     EXPECT_EQ(Runner->GetCostLine(ERBLCinemaService::Runway, 10.0f, 720), "10 s in 1 clip, about US$2.80");
     EXPECT_EQ(Runner->GetCostLine(ERBLCinemaService::Runway, 1.0f, 720), "1 s in 1 clip, about US$0.56");
-    EXPECT_EQ(Runner->GetCostLine(ERBLCinemaService::Kling, 10.0f, 720), "10 s in 1 clip, billed by KLING by the second");
+    EXPECT_EQ(Runner->GetCostLine(ERBLCinemaService::Kling, 10.0f, 720),
+              "10 s in 1 clip, billed by KLING by the second");
     EXPECT_EQ(Runner->GetCostLine(ERBLCinemaService::Mock, 10.0f, 720), "10 s in 1 clip");
     EXPECT_EQ(Runner->GetCostLine(ERBLCinemaService::Fal, 30.0f, 480), "30 s in 3 clips, about US$0.90");
 }
