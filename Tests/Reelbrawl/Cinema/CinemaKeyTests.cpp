@@ -113,8 +113,10 @@ TEST_F(CinemaKeys, DamagedOrForeignStoresGiveNoKeys)
     Version2[4] = 2;
     std::string Version3 = Good;
     Version3[4] = 3;
-    const FCase Cases[] = {{"five bytes", Good.substr(0, 5)}, {"changed byte", Flipped},
-                           {"version 2", Version2},         {"version 3", Version3},
+    const FCase Cases[] = {{"five bytes", Good.substr(0, 5)},
+                           {"changed byte", Flipped},
+                           {"version 2", Version2},
+                           {"version 3", Version3},
                            {"other magic", "RBLX" + Good.substr(4)}};
     for (const FCase& C : Cases)
     {
