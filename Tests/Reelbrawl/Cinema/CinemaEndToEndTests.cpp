@@ -22,8 +22,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <csignal>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <set>
 #include <thread>
@@ -88,8 +88,8 @@ bool SaveFrame(const std::string& Movie, double Seconds, const std::string& Png)
 {
     FChildProcessParams Params;
     Params.Program = "ffmpeg";
-    Params.Args = {"-y", "-nostdin", "-loglevel", "error", "-ss", FStringUtil::Printf("%.2f", Seconds), "-i", Movie,
-                   "-frames:v", "1", Png};
+    Params.Args = {"-y", "-nostdin", "-loglevel", "error", "-ss", FStringUtil::Printf("%.2f", Seconds),
+                   "-i", Movie,      "-frames:v", "1",     Png};
     Params.bCaptureOutput = false;
     int32_t Code = -1;
     return FChildProcess::Run(Params, 30.0, Code) && Code == 0;
@@ -166,8 +166,8 @@ TEST_F(CinemaEndToEnd, TwoScenesRenderUntilReady)
                                   fprintf(stderr, "%.2f %s js=%d busy=%d\n", FPlatformTime::Seconds(), T.c_str(),
                                           Job->JoinStep, int(Runner.IsEncoderBusy()));
                               }
-                              bSawRendering = bSawRendering ||
-                                              Runner.GetStatusLine().find("rendering") != std::string::npos;
+                              bSawRendering =
+                                  bSawRendering || Runner.GetStatusLine().find("rendering") != std::string::npos;
                               return !Runner.HasActiveFilm();
                           }))
         << Runner.GetStatusLine();
@@ -209,8 +209,8 @@ TEST_F(CinemaEndToEnd, WithoutAnEncoderClipsAreKeptApart)
     }
     URBLCinemaSubsystem* Cinema = Env.Boot("-RBLCinemaMock -RBLCinemaNoEncoder");
     std::string Message;
-    ASSERT_TRUE(Cinema->SendFilm({Movies + "/Scene01.mp4", Movies + "/Scene02.mp4"}, Movies + "/Run.mp4", "",
-                                 "Run 2", Message))
+    ASSERT_TRUE(
+        Cinema->SendFilm({Movies + "/Scene01.mp4", Movies + "/Scene02.mp4"}, Movies + "/Run.mp4", "", "Run 2", Message))
         << Message;
     FRBLCinemaJobRunner& Runner = *Cinema->JobRunner;
     ASSERT_TRUE(PumpUntil(*Cinema, 30.0, [&] { return !Runner.HasActiveFilm(); }));
@@ -242,20 +242,20 @@ TEST(CinemaQueueChild, RunUntilPaused)
     FRBLCinemaJobRunner& Runner = *Cinema->JobRunner;
     ASSERT_EQ(Runner.Jobs.size(), 1u);
     const FRBLCinemaJob& Job = *Runner.Jobs[0];
-    const bool bPaused = PumpUntil(*Cinema, 60.0,
-                                   [&]
-                                   {
-                                       int32_t Done = 0;
-                                       bool bAtSubmit = false;
-                                       for (const FRBLCinemaSegment& S : Job.Segments)
-                                       {
-                                           Done += S.Stage == ERBLCinemaStage::Done ? 1 : 0;
-                                           bAtSubmit = bAtSubmit || S.Stage == ERBLCinemaStage::Submitting ||
-                                                       S.Stage == ERBLCinemaStage::Rendering;
-                                       }
-                                       return Done > 0 && Done < static_cast<int32_t>(Job.Segments.size()) &&
-                                              !bAtSubmit;
-                                   });
+    const bool bPaused =
+        PumpUntil(*Cinema, 60.0,
+                  [&]
+                  {
+                      int32_t Done = 0;
+                      bool bAtSubmit = false;
+                      for (const FRBLCinemaSegment& S : Job.Segments)
+                      {
+                          Done += S.Stage == ERBLCinemaStage::Done ? 1 : 0;
+                          bAtSubmit = bAtSubmit || S.Stage == ERBLCinemaStage::Submitting ||
+                                      S.Stage == ERBLCinemaStage::Rendering;
+                      }
+                      return Done > 0 && Done < static_cast<int32_t>(Job.Segments.size()) && !bAtSubmit;
+                  });
     ASSERT_TRUE(bPaused) << Runner.GetStatusLine();
     FFileUtil::SaveStringToFile("paused", Marker);
     for (;;)
@@ -310,9 +310,9 @@ TEST_F(CinemaEndToEnd, KilledQueueResumesAfterARestart)
     ASSERT_EQ(Runner.Jobs.size(), 1u) << "the film is taken back at start-up";
     const std::shared_ptr<FRBLCinemaJob> Job = Runner.Jobs[0];
     EXPECT_EQ(Job->State, ERBLCinemaJobState::Active);
-    const int32_t DoneAtRestart = static_cast<int32_t>(
-        std::count_if(Job->Segments.begin(), Job->Segments.end(),
-                      [](const FRBLCinemaSegment& S) { return S.Stage == ERBLCinemaStage::Done; }));
+    const int32_t DoneAtRestart = static_cast<int32_t>(std::count_if(Job->Segments.begin(), Job->Segments.end(),
+                                                                     [](const FRBLCinemaSegment& S)
+                                                                     { return S.Stage == ERBLCinemaStage::Done; }));
     EXPECT_EQ(DoneAtRestart, 1) << "what was finished before the kill stays finished";
 
     ASSERT_TRUE(PumpUntil(*Cinema, 120.0, [&] { return !Runner.HasActiveFilm(); })) << Runner.GetStatusLine();
