@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Configures (once) and builds the whole tree. RBL_BUILD_DIR picks the build folder.
+# Configures (once) and builds the whole tree. RBL_BUILD_DIR picks the build folder; RBL_CMAKE_ARGS
+# adds options to the first configuration (for example -DRBL_SANITIZE=ON).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${RBL_BUILD_DIR:-$root/build}"
@@ -8,6 +9,7 @@ jobs="${RBL_JOBS:-$(nproc)}"
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
 export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 if [ ! -f "$build/build.ninja" ]; then
-    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    # shellcheck disable=SC2086
+    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo ${RBL_CMAKE_ARGS:-} >/dev/null
 fi
 cmake --build "$build" -j "$jobs"

@@ -10,6 +10,7 @@
 #include "Core/StringUtil.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <vector>
 
@@ -81,11 +82,67 @@ const FMapData* FindRegistered(std::string_view PackagePath)
     return nullptr;
 }
 
+std::string DescribeVector(const FVector& V)
+{
+    return FStringUtil::Printf("(%g, %g, %g)", V.X, V.Y, V.Z);
+}
+
+bool IsWithin(const FVector& V, double Limit)
+{
+    // False for NaN too.
+    return std::fabs(V.X) <= Limit && std::fabs(V.Y) <= Limit && std::fabs(V.Z) <= Limit;
+}
+
+// The out-of-range sentence for a component's relative transform values; empty when they hold.
+std::string CheckComponentRange(const std::string& ComponentName, const FJson& Values)
+{
+    FVector Location = FVector::ZeroVector;
+    FRotator Rotation(0.0, 0.0, 0.0);
+    FVector Scale = FVector::OneVector;
+    for (auto It = Values.begin(); It != Values.end(); ++It)
+    {
+        std::string Error;
+        if (FStringUtil::EqualsIgnoreCase(It.key(), "RelativeLocation"))
+        {
+            ReadPropertyValue(It.value(), Location, Error);
+        }
+        else if (FStringUtil::EqualsIgnoreCase(It.key(), "RelativeRotation"))
+        {
+            ReadPropertyValue(It.value(), Rotation, Error);
+        }
+        else if (FStringUtil::EqualsIgnoreCase(It.key(), "RelativeScale3D"))
+        {
+            ReadPropertyValue(It.value(), Scale, Error);
+        }
+    }
+    const std::string Why = FMapFile::CheckTransformRange(Location, Rotation, Scale);
+    return Why.empty() ? Why : "component '" + ComponentName + "': " + Why;
+}
+
 std::string DescribeActor(size_t Index, const std::string& Name)
 {
     return Name.empty() ? "actor " + std::to_string(Index) : "actor '" + Name + "'";
 }
 } // namespace
+
+std::string FMapFile::CheckTransformRange(const FVector& Location, const FRotator& Rotation, const FVector& Scale)
+{
+    if (!IsWithin(Location, MaxLocation))
+    {
+        return "location " + DescribeVector(Location) + " is out of range (at most " +
+               FStringUtil::Printf("%g", MaxLocation) + " cm from the origin on each axis)";
+    }
+    if (Rotation.ContainsNaN())
+    {
+        return "rotation is not a finite number";
+    }
+    if (!IsWithin(Scale, MaxScale))
+    {
+        return "scale " + DescribeVector(Scale) + " is out of range (at most " + FStringUtil::Printf("%g", MaxScale) +
+               " on each axis)";
+    }
+    return std::string();
+}
 
 std::string FMapFile::GetMapFilePath(std::string_view PackagePath)
 {
@@ -207,9 +264,13 @@ bool FMapFile::Load(std::string_view MapName, FMapData& OutMap, std::vector<std:
     }
     std::string Text;
     const std::string File = GetMapFilePath(Package);
-    if (!FFileUtil::LoadFileToString(File, Text))
+    EFileReadError ReadError = EFileReadError::None;
+    if (!FFileUtil::LoadFileToString(File, Text, MaxFileBytes, &ReadError))
     {
-        OutError = "the map file '" + File + "' cannot be read";
+        OutError = "the map file '" + File + "' " +
+                   (ReadError == EFileReadError::TooLarge   ? "is larger than 64 MiB"
+                    : ReadError == EFileReadError::NotAFile ? "is not a regular file"
+                                                            : "cannot be read");
         return false;
     }
     FJson Document;
@@ -275,6 +336,7 @@ bool FMapFile::ParseJson(const FJson& Document, FMapData& OutMap, std::vector<st
                 continue;
             }
             FMapActorData Actor;
+            std::string RangeError;
             if (!FJsonUtil::TryGetStringField(Entry, "class", Actor.Class) || Actor.Class.empty())
             {
                 OutSkipped.push_back(Who + ": no class");
@@ -300,6 +362,11 @@ bool FMapFile::ParseJson(const FJson& Document, FMapData& OutMap, std::vector<st
                 OutSkipped.push_back(Who + ": scale: " + Error);
                 Scale = FVector::OneVector;
             }
+            if (const std::string Why = CheckTransformRange(Location, Rotation, Scale); !Why.empty())
+            {
+                OutSkipped.push_back(Who + ": " + Why);
+                continue;
+            }
             Actor.Transform = FTransform(Rotation, Location, Scale);
             if (const FJson* P = FJsonUtil::FindField(Entry, "properties"))
             {
@@ -320,6 +387,11 @@ bool FMapFile::ParseJson(const FJson& Document, FMapData& OutMap, std::vector<st
                     {
                         if (It.value().is_object())
                         {
+                            if (std::string Why = CheckComponentRange(It.key(), It.value()); !Why.empty())
+                            {
+                                RangeError = std::move(Why);
+                                break;
+                            }
                             Actor.Components[It.key()] = It.value();
                         }
                         else
@@ -332,6 +404,11 @@ bool FMapFile::ParseJson(const FJson& Document, FMapData& OutMap, std::vector<st
                 {
                     OutSkipped.push_back(Who + ": components: expected an object");
                 }
+            }
+            if (!RangeError.empty())
+            {
+                OutSkipped.push_back(Who + ": " + RangeError);
+                continue;
             }
             Map.Actors.push_back(std::move(Actor));
         }

@@ -47,6 +47,13 @@ struct FMapData
 
 struct FMapFile
 {
+    // The range a placed transform keeps: at most this far from the origin on each axis (cm) and
+    // this scale on each axis; physics and rendering work in floats beyond the file's doubles.
+    static constexpr double MaxLocation = 1e7;
+    static constexpr double MaxScale = 1e4;
+    // Empty when the transform is finite and in range; otherwise the load report's sentence.
+    static std::string CheckTransformRange(const FVector& Location, const FRotator& Rotation, const FVector& Scale);
+
     // The file of a map package path; empty when the path is refused (not under /Game/, or a
     // component that is empty, ".", ".." or holds a backslash).
     static std::string GetMapFilePath(std::string_view PackagePath);
@@ -59,8 +66,10 @@ struct FMapFile
     // A registered map or a map file exists for the path or short name.
     static bool DoesMapExist(std::string_view MapName);
 
-    // Reads a map by path or short name. False with a sentence when missing or not a map document;
-    // entries that cannot be read are reported in OutSkipped and left out.
+    // Reads a map by path or short name (files up to MaxFileBytes). False with a sentence when
+    // missing or not a map document; entries that cannot be read, and actors placed out of range
+    // (their own transform or a component's relative one), are reported in OutSkipped and left out.
+    static constexpr int64_t MaxFileBytes = int64_t(64) << 20;
     static bool Load(std::string_view MapName, FMapData& OutMap, std::vector<std::string>& OutSkipped,
                      std::string& OutError);
     static bool ParseJson(const FJson& Document, FMapData& OutMap, std::vector<std::string>& OutSkipped,
