@@ -150,7 +150,7 @@ int Validate(const std::vector<std::string>& Args)
         return BadArguments("validate takes one file");
     }
     std::string Text;
-    if (!FFileUtil::LoadFileToString(Args[0], Text))
+    if (!FFileUtil::LoadFileToString(Args[0], Text, RBLPlanJsonMaxBytes))
     {
         std::fprintf(stderr, "rbl-plan: cannot read %s\n", Args[0].c_str());
         return 2;

@@ -6,6 +6,7 @@
 #include "Core/Json.h"
 #include "Core/Vector.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,9 @@
 // and sizes are written as whole centimetres, colours as whole steps of 1/255; keys a kind of
 // actor does not use are left out and read back as their defaults. Key names are read without
 // regard to letter case.
+
+// Plan files above this are not read.
+inline constexpr std::int64_t RBLPlanJsonMaxBytes = std::int64_t(64) << 20;
 
 // The plan's JSON text. Never fails.
 std::string RBLPlanToJson(const FRBLLocationPlan& Plan);

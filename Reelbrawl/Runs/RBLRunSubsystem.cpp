@@ -84,7 +84,8 @@ void FillThemes(int32_t Seed, std::vector<uint8_t>& OutThemes)
 bool ReadRunFile(const std::string& Folder, FJson& OutRoot)
 {
     std::string Text;
-    return !Folder.empty() && FFileUtil::LoadFileToString(FPaths::Combine(Folder, "run.json"), Text) &&
+    return !Folder.empty() &&
+           FFileUtil::LoadFileToString(FPaths::Combine(Folder, "run.json"), Text, URBLRunSubsystem::MaxRunFileBytes) &&
            FJsonUtil::ParseObject(Text, OutRoot);
 }
 } // namespace
@@ -242,7 +243,7 @@ bool URBLRunSubsystem::ReadLatestId(std::string& OutId) const
 {
     const std::string Path = GetLatestPath();
     std::string Text;
-    if (Path.empty() || !FFileUtil::LoadFileToString(Path, Text))
+    if (Path.empty() || !FFileUtil::LoadFileToString(Path, Text, MaxLatestBytes))
     {
         return false;
     }
@@ -408,7 +409,7 @@ bool URBLRunSubsystem::HasUnfinishedRun() const
     std::string LatestId;
     std::string Text;
     const std::string Folder = ReadLatestId(LatestId) ? GetRunFolder(LatestId) : std::string();
-    if (Folder.empty() || !FFileUtil::LoadFileToString(FPaths::Combine(Folder, "run.json"), Text))
+    if (Folder.empty() || !FFileUtil::LoadFileToString(FPaths::Combine(Folder, "run.json"), Text, MaxRunFileBytes))
     {
         return false;
     }

@@ -33,6 +33,10 @@ public:
 
     // ---- run state and run file ----
 
+    // Run files and pointer files above these are not read.
+    static constexpr int64_t MaxRunFileBytes = int64_t(16) << 20;
+    static constexpr int64_t MaxLatestBytes = 4096;
+
     // Starts a saved run (Seed below 1: one from the clock; Heat: the heat bits asked for). False
     // when the run file or the pointer file could not be written (the run stays set up in memory).
     bool NewRun(int32_t Seed, int32_t Heat);

@@ -74,7 +74,8 @@ bool URBLStudioSubsystem::Load()
     const std::string Path = GetProfilePath();
     std::string Text;
     FJson Root;
-    if (Path.empty() || !FFileUtil::LoadFileToString(Path, Text) || !FJsonUtil::ParseObject(Text, Root))
+    if (Path.empty() || !FFileUtil::LoadFileToString(Path, Text, MaxProfileBytes) ||
+        !FJsonUtil::ParseObject(Text, Root))
     {
         return false;
     }

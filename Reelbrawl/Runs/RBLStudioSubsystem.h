@@ -28,6 +28,9 @@ public:
     // Nine levels of 0, then Load.
     void Initialize(FSubsystemCollectionBase& Collection) override;
 
+    // Profiles above this are not read.
+    static constexpr int64_t MaxProfileBytes = int64_t(16) << 20;
+
     // Reads the profile; false (members unchanged) when it is missing, unreadable or not a JSON object.
     bool Load();
     // Writes the profile whole; false when it could not be written (the change stays in memory).

@@ -7,6 +7,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace
 {
 constexpr int32_t TempoTable[RBLScoreTempoCount] = {36, 48, 72, 108, 144, 288};
@@ -61,9 +65,22 @@ FRBLScoreBankPtr RBLReadScoreBank(const std::string& Path, int32_t Bpm)
     {
         return nullptr;
     }
-    std::unique_ptr<std::FILE, FFileCloser> File(std::fopen(Path.c_str(), "rb"));
+    // Opened without blocking and only as a regular file: a FIFO in a bank's place must not stall
+    // the loader.
+    const int Fd = ::open(Path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat Info;
+    if (Fd < 0 || ::fstat(Fd, &Info) != 0 || !S_ISREG(Info.st_mode))
+    {
+        if (Fd >= 0)
+        {
+            ::close(Fd);
+        }
+        return nullptr;
+    }
+    std::unique_ptr<std::FILE, FFileCloser> File(::fdopen(Fd, "rb"));
     if (!File)
     {
+        ::close(Fd);
         return nullptr;
     }
 

@@ -42,7 +42,8 @@ int32_t RBLScoreBankFrames(int32_t Bpm);
 std::string RBLScoreBankFileName(int32_t Bpm);
 
 // Reads a bank file and checks every header field and the file size against Bpm (0 asks for the
-// freeze bank). Null on any failure.
+// freeze bank) before the samples are read. Null on any failure, and for anything but a regular
+// file (never waited on).
 FRBLScoreBankPtr RBLReadScoreBank(const std::string& Path, int32_t Bpm);
 
 // What a background bank load hands back.

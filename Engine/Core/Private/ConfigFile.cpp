@@ -158,11 +158,10 @@ bool FConfigFile::Load(const std::string& Path)
 {
     Sections.clear();
     bDirty = false;
-    if (!FFileUtil::Exists(Path))
-        return true;
     std::string Text;
-    if (!FFileUtil::LoadFileToString(Path, Text))
-        return false;
+    EFileReadError Error = EFileReadError::None;
+    if (!FFileUtil::LoadFileToString(Path, Text, MaxFileBytes, &Error))
+        return Error == EFileReadError::Missing;
     return Parse(Text);
 }
 

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <string>
 
@@ -123,6 +125,17 @@ TEST(ScoreBank, RefusesEveryBrokenFreezeBank)
     EXPECT_FALSE(RBLReadScoreBank(Join(Dir, "missing.rblm"), 0));
     ASSERT_TRUE(FFileUtil::SaveStringToFile("RBLM", Join(Dir, "short.rblm")));
     EXPECT_FALSE(RBLReadScoreBank(Join(Dir, "short.rblm"), 0));
+}
+
+TEST(ScoreBank, RefusesAFifoOrAFolderInABanksPlaceWithoutWaiting)
+{
+    // Nobody writes to the FIFO: a blocking open would wait for ever.
+    FTestTempDir Dir;
+    const std::string Fifo = Join(Dir, "freeze.rblm");
+    ASSERT_EQ(mkfifo(Fifo.c_str(), 0644), 0);
+    EXPECT_FALSE(RBLReadScoreBank(Fifo, 0));
+    ASSERT_TRUE(FFileUtil::MakeDirectory(Join(Dir, "144.rblm")));
+    EXPECT_FALSE(RBLReadScoreBank(Join(Dir, "144.rblm"), 144));
 }
 
 TEST(ScoreBank, RefusesATempoBankWhoseHeaderNamesAnotherTempo)

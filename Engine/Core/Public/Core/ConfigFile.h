@@ -19,7 +19,11 @@ public:
     // Replaces the contents. False (and the file left empty) on a malformed line: text outside a
     // section, a section header without "]", a line without "=" or with an empty key.
     bool Parse(std::string_view Text);
-    // Loads Path. A missing file gives an empty config and true; unreadable or malformed text false.
+    // Settings files above this are not read.
+    static constexpr int64_t MaxFileBytes = int64_t(4) << 20;
+
+    // Loads Path. A missing file gives an empty config and true; unreadable or malformed text (or
+    // a file above MaxFileBytes, or anything but a regular file) false.
     bool Load(const std::string& Path);
     // Writes the whole text to Path with FFileUtil::SaveAtomic; false on a write error.
     bool Save(const std::string& Path) const;
