@@ -81,12 +81,31 @@ void FillThemes(int32_t Seed, std::vector<uint8_t>& OutThemes)
     }
 }
 
-bool ReadRunFile(const std::string& Folder, FJson& OutRoot)
+// Reads and parses run.json of Folder. OutDamaged (when given) tells a file that is there but is no
+// readable JSON object from one that is missing.
+bool ReadRunFile(const std::string& Folder, FJson& OutRoot, bool* OutDamaged = nullptr)
 {
+    if (OutDamaged)
+    {
+        *OutDamaged = false;
+    }
     std::string Text;
-    return !Folder.empty() &&
-           FFileUtil::LoadFileToString(FPaths::Combine(Folder, "run.json"), Text, URBLRunSubsystem::MaxRunFileBytes) &&
-           FJsonUtil::ParseObject(Text, OutRoot);
+    EFileReadError Error = EFileReadError::None;
+    if (Folder.empty())
+    {
+        return false;
+    }
+    const bool bRead = FFileUtil::LoadFileToString(FPaths::Combine(Folder, "run.json"), Text,
+                                                   URBLRunSubsystem::MaxRunFileBytes, &Error);
+    if (bRead && FJsonUtil::ParseObject(Text, OutRoot))
+    {
+        return true;
+    }
+    if (OutDamaged)
+    {
+        *OutDamaged = bRead || Error != EFileReadError::Missing;
+    }
+    return false;
 }
 } // namespace
 
@@ -105,6 +124,32 @@ void URBLRunSubsystem::Initialize(FSubsystemCollectionBase& Collection)
     FParse::Value(FCommandLine::Get(), "RBLRunDir=", Folder, true);
     runsFolder.clear();
     FPaths::CombineSafe(FPaths::ProjectSavedDir(), Folder, runsFolder);
+
+    // A damaged latest run is kept aside before a new run or anything else could replace it.
+    std::string LatestId;
+    FJson Root;
+    bool bDamaged = false;
+    if (ReadLatestId(LatestId) && !ReadRunFile(GetRunFolder(LatestId), Root, &bDamaged) && bDamaged)
+    {
+        KeepDamagedRunFile(GetRunFolder(LatestId));
+    }
+}
+
+void URBLRunSubsystem::KeepDamagedRunFile(const std::string& Folder)
+{
+    const std::string Aside = FFileUtil::KeepAside(FPaths::Combine(Folder, "run.json"));
+    if (!Aside.empty())
+    {
+        LoadNotice = "The latest run could not be read. Its run file was kept as " + FPaths::GetCleanFilename(Aside) +
+                     " in its run folder.";
+    }
+}
+
+std::string URBLRunSubsystem::PopLoadNotice()
+{
+    std::string Notice;
+    Notice.swap(LoadNotice);
+    return Notice;
 }
 
 URBLStudioSubsystem* URBLRunSubsystem::GetStudio() const
@@ -258,8 +303,13 @@ bool URBLRunSubsystem::LoadRun(const std::string& RunId)
         return false;
     }
     FJson Root;
-    if (!ReadRunFile(GetRunFolder(RunId), Root))
+    bool bDamaged = false;
+    if (!ReadRunFile(GetRunFolder(RunId), Root, &bDamaged))
     {
+        if (bDamaged)
+        {
+            KeepDamagedRunFile(GetRunFolder(RunId));
+        }
         return false;
     }
 

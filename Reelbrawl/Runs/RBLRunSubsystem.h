@@ -28,7 +28,8 @@ public:
     // The run of the game instance that owns the context's world; null when a link is missing.
     static URBLRunSubsystem* Get(const UObject* WorldContext);
 
-    // Declares the studio a dependency (so it is ready first) and sets the runs folder.
+    // Declares the studio a dependency (so it is ready first) and sets the runs folder; a damaged
+    // run file of the latest run is kept aside (see LoadRun).
     void Initialize(FSubsystemCollectionBase& Collection) override;
 
     // ---- run state and run file ----
@@ -45,7 +46,8 @@ public:
     // An ad-hoc run whose props table holds exactly the given weapons (ERBLWeapon 1..23).
     void StartAdhocRunWithWeapons(const FRBLGenParams& Params, const std::vector<int32_t>& Weapons);
     // Reads run.json of a run folder; false (run unchanged) for a missing or unparsable file or a
-    // refused folder name. Keys missing from the file take the run's start values.
+    // refused folder name. Keys missing from the file take the run's start values. A run file that
+    // is there but cannot be read is kept aside (FFileUtil::KeepAside) and the player told once.
     bool LoadRun(const std::string& RunId);
     // Writes run.json and then latest.txt; true without writing for an ad-hoc run or an empty id.
     bool SaveRun();
@@ -55,6 +57,9 @@ public:
     bool HasUnfinishedRun() const;
     // "Run %d   seed %d   location %d of %d   %d edits left" of the latest run; empty when unreadable.
     std::string GetLatestRunSummary() const;
+    // The sentence for the player about a damaged run file that was kept aside, once; empty after
+    // that and when there was none.
+    std::string PopLoadNotice();
     // Steps to the next location; false for an ad-hoc run or after the fifth (nothing saved then).
     bool NextLocation();
     // Ends an active run once: final score, production points, the studio's booking, saved.
@@ -157,10 +162,13 @@ private:
     std::string GetLatestPath() const;
     // The trimmed id latest.txt names; false when it is missing or refused.
     bool ReadLatestId(std::string& OutId) const;
+    // Moves the run file of a folder aside and words the notice.
+    void KeepDamagedRunFile(const std::string& Folder);
     int32_t CountItem(uint8_t ItemId) const;
     int32_t GetVerbsSpent(uint8_t ItemId) const;
     int32_t GetHeatLevel() const;
     uint8_t GetNextLocationTheme() const;
 
     mutable FRBLGagMaskCache GagMasks;
+    std::string LoadNotice;
 };

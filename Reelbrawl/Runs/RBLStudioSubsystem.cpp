@@ -72,11 +72,24 @@ std::string URBLStudioSubsystem::GetProfilePath() const
 bool URBLStudioSubsystem::Load()
 {
     const std::string Path = GetProfilePath();
+    if (Path.empty())
+    {
+        return false;
+    }
     std::string Text;
     FJson Root;
-    if (Path.empty() || !FFileUtil::LoadFileToString(Path, Text, MaxProfileBytes) ||
-        !FJsonUtil::ParseObject(Text, Root))
+    EFileReadError Error = EFileReadError::None;
+    if (!FFileUtil::LoadFileToString(Path, Text, MaxProfileBytes, &Error))
     {
+        if (Error != EFileReadError::Missing)
+        {
+            KeepDamagedProfile(Path);
+        }
+        return false;
+    }
+    if (!FJsonUtil::ParseObject(Text, Root))
+    {
+        KeepDamagedProfile(Path);
         return false;
     }
 
@@ -146,7 +159,27 @@ std::string URBLStudioSubsystem::MakeProfileJson() const
 bool URBLStudioSubsystem::Save()
 {
     const std::string Path = GetProfilePath();
-    return !Path.empty() && RBLSaveStringAtomic(Path, MakeProfileJson());
+    return !bSaveBlocked && !Path.empty() && RBLSaveStringAtomic(Path, MakeProfileJson());
+}
+
+void URBLStudioSubsystem::KeepDamagedProfile(const std::string& Path)
+{
+    const std::string Aside = FFileUtil::KeepAside(Path);
+    if (Aside.empty())
+    {
+        bSaveBlocked = true;
+        LoadNotice = "The studio profile cannot be read or moved aside: nothing will be saved until it is fixed.";
+        return;
+    }
+    LoadNotice = "The studio profile could not be read. It was kept as " + FPaths::GetCleanFilename(Aside) +
+                 " and a new studio was started.";
+}
+
+std::string URBLStudioSubsystem::PopLoadNotice()
+{
+    std::string Notice;
+    Notice.swap(LoadNotice);
+    return Notice;
 }
 
 const FRBLStudioUpgrade* URBLStudioSubsystem::GetUpgrade(int32_t Index) const

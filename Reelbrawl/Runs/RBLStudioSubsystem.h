@@ -32,9 +32,16 @@ public:
     static constexpr int64_t MaxProfileBytes = int64_t(16) << 20;
 
     // Reads the profile; false (members unchanged) when it is missing, unreadable or not a JSON object.
+    // A profile that is there but cannot be read is first kept aside (FFileUtil::KeepAside), so
+    // the next save never replaces what the player earned; when it cannot be moved, saving stays
+    // off for the process. Either way the player is told once (PopLoadNotice).
     bool Load();
-    // Writes the profile whole; false when it could not be written (the change stays in memory).
+    // Writes the profile whole; false when it could not be written (the change stays in memory)
+    // or saving is off because a damaged profile could not be kept aside.
     bool Save();
+    // The sentence for the player about a damaged profile found by Load, once; empty after that
+    // and when there was none.
+    std::string PopLoadNotice();
     // Saved data / "Studio" / the "RBLProfile=" name (else "profile") + ".json"; empty when the
     // name is refused (empty, ".", "..", absolute or holding a separator).
     std::string GetProfilePath() const;
@@ -80,4 +87,11 @@ public:
     int32_t deepest = 0;                                // most locations cleared in one run
     int32_t highestRun = 0;                             // highest run number cleared
     std::vector<std::pair<std::string, int32_t>> bests; // best final score per best key, in insertion order
+
+private:
+    // Moves a damaged profile aside (or stops saving) and words the notice.
+    void KeepDamagedProfile(const std::string& Path);
+
+    std::string LoadNotice;
+    bool bSaveBlocked = false;
 };

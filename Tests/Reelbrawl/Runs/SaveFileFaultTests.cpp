@@ -81,3 +81,81 @@ TEST(SaveFileFaults, ARunFileThatIsNoFileOrTooLargeIsNeitherOfferedNorRead)
         EXPECT_FALSE(Game.Run()->ContinueLatestRun()) << File.What;
     }
 }
+
+namespace
+{
+// The names in Folder that start with Prefix.
+std::vector<std::string> FilesStartingWith(const std::string& Folder, const std::string& Prefix)
+{
+    std::vector<std::string> Found;
+    for (const std::string& Name : FFileUtil::ListFiles(Folder))
+    {
+        if (Name.rfind(Prefix, 0) == 0)
+        {
+            Found.push_back(Name);
+        }
+    }
+    return Found;
+}
+} // namespace
+
+TEST(SaveFileFaults, ADamagedProfileIsKeptAsideBeforeTheNextSaveAndThePlayerToldOnce)
+{
+    // A profile with points and bests, and one stray byte at its end.
+    const std::string Earned =
+        "{\"version\": 1, \"points\": 640, \"lifetimePoints\": 900, \"bests\": {\"55/0\": 7000}}";
+    FRunsTestGame Game(std::string(),
+                       [&](const std::string& Saved) { RunsTestWrite(Saved + "/Studio/profile.json", Earned + "x"); });
+    URBLStudioSubsystem* Studio = Game.Studio();
+    EXPECT_EQ(Studio->points, 0);
+    const std::string Folder = Game.SavedDir() + "/Studio";
+    const std::vector<std::string> Kept = FilesStartingWith(Folder, "profile.json.damaged-");
+    ASSERT_EQ(Kept.size(), 1u);
+    EXPECT_EQ(RunsTestRead(Folder + "/" + Kept[0]), Earned + "x");
+
+    const std::string Notice = Studio->PopLoadNotice();
+    EXPECT_NE(Notice.find("kept as " + Kept[0]), std::string::npos) << Notice;
+    EXPECT_EQ(Studio->PopLoadNotice(), "");
+
+    // The next save starts a fresh profile beside the copy; the copy is never touched.
+    Studio->AddPoints(5);
+    EXPECT_EQ(FilesStartingWith(Folder, "profile.json.damaged-"), Kept);
+    EXPECT_EQ(RunsTestRead(Folder + "/" + Kept[0]), Earned + "x");
+    EXPECT_NE(RunsTestRead(Game.ProfilePath()).find("\"points\": 5"), std::string::npos);
+}
+
+TEST(SaveFileFaults, SoundOrMissingProfilesAreNeverKeptAside)
+{
+    {
+        FRunsTestGame Fresh;
+        EXPECT_EQ(Fresh.Studio()->PopLoadNotice(), "");
+    }
+    FRunsTestGame Sound(std::string(), [](const std::string& Saved)
+                        { RunsTestWrite(Saved + "/Studio/profile.json", "{\"points\": 3}"); });
+    EXPECT_EQ(Sound.Studio()->points, 3);
+    EXPECT_EQ(Sound.Studio()->PopLoadNotice(), "");
+    EXPECT_EQ(FFileUtil::ListFiles(Sound.SavedDir() + "/Studio"), std::vector<std::string>{"profile.json"});
+}
+
+TEST(SaveFileFaults, ADamagedLatestRunFileIsKeptAsideAtStart)
+{
+    FRunsTestGame Game(std::string(),
+                       [](const std::string& Saved)
+                       {
+                           RunsTestWrite(Saved + "/Runs/latest.txt", "r7");
+                           RunsTestWrite(Saved + "/Runs/r7/run.json", "{\"seed\": 77, \"location\": 3");
+                       });
+    URBLRunSubsystem* Run = Game.Run();
+    const std::vector<std::string> Kept = FilesStartingWith(Game.RunsDir() + "/r7", "run.json.damaged-");
+    ASSERT_EQ(Kept.size(), 1u);
+    EXPECT_EQ(RunsTestRead(Game.RunsDir() + "/r7/" + Kept[0]), "{\"seed\": 77, \"location\": 3");
+    EXPECT_NE(Run->PopLoadNotice().find(Kept[0]), std::string::npos);
+    EXPECT_EQ(Run->PopLoadNotice(), "");
+    EXPECT_FALSE(Run->HasUnfinishedRun());
+
+    // A damaged file that LoadRun meets later is kept aside too.
+    RunsTestWrite(Game.RunsDir() + "/r8/run.json", "[");
+    EXPECT_FALSE(Run->LoadRun("r8"));
+    EXPECT_EQ(FilesStartingWith(Game.RunsDir() + "/r8", "run.json.damaged-").size(), 1u);
+    EXPECT_FALSE(Run->PopLoadNotice().empty());
+}
