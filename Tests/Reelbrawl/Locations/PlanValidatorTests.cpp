@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -860,4 +861,148 @@ TEST(PlanValidator, ClearLaneAndStandingIn)
     Man.at = FVector(1000 + 130 + 75 + 20, 0, 0);
     EXPECT_TRUE(RBLStandingIn(Plan, Setup, Man, What));
     EXPECT_EQ(What, "Gen_L1_S1_Skip_01 (cover_skip)");
+}
+
+namespace
+{
+// The floor unit normal of the segment from A to B, and the factor by which an axis-aligned square
+// reaches across a line of that direction (|ux| + |uy|): a line passes within a square of half
+// size h exactly when its distance from the centre is at most h times the factor.
+void FloorNormal(const FVector& A, const FVector& B, FVector& OutNormal, double& OutReach)
+{
+    const FVector U = FVector(B.X - A.X, B.Y - A.Y, 0.0).GetSafeNormal();
+    OutNormal = FVector(-U.Y, U.X, 0.0);
+    OutReach = std::abs(U.X) + std::abs(U.Y);
+}
+
+// Rule 18: a man the sight line must reach, and a tall piece 40 x 40 wide beside the line whose
+// footprint, less the 2 cm the rule shrinks every box by, reaches Overlap cm across it.
+std::string SightBesidePiece(FRBLLocationPlan& Plan, int Setup, const FRBLPlanActor& Man, double Overlap)
+{
+    const FVector Eye = Plan.setups[Setup].mark + FVector(0, 0, 165);
+    const FVector Head = Man.at + FVector(0, 0, 130);
+    FVector Normal;
+    double Reach = 0.0;
+    FloorNormal(Eye, Head, Normal, Reach);
+    const FVector Middle = (Eye + Head) * 0.5 + Normal * ((18.0 - Overlap) * Reach);
+    Plan.shell.push_back(
+        MakePiece(FStringUtil::Printf("Gen_L1_S%d_Facade_77", Setup + 1), Middle, FVector(40, 40, 1000)));
+    return Man.name + ": the mark cannot see him up there (behind the building's wall)";
+}
+
+// Rule 33: a block 20 x 20 wide beside the mark's line to the first door, its footprint grown by
+// the rule's 10 cm reaching Overlap cm across the line; Bottom and Height in cm.
+std::string BlockBesideTheDoorLine(FRBLLocationPlan& Plan, double Overlap, double Bottom = 0.0, double Height = 200.0)
+{
+    const FRBLPlanEntrance& Door = Plan.entrances[0];
+    const FVector Mark = Plan.setups[1].mark;
+    const FVector Inside = RBLEntrancePoint(Door, 30);
+    FVector Normal;
+    double Reach = 0.0;
+    FloorNormal(Mark, Inside, Normal, Reach);
+    const FVector At = Mid(Mark, Inside) + Normal * ((20.0 - Overlap) * Reach);
+    Plan.shell.push_back(
+        MakePiece("Gen_L1_S2_Block_77", FVector(At.X, At.Y, Bottom + Height / 2), FVector(20, 20, Height)));
+    return P(2, "Chargers") + ": the mark cannot see " + Door.label + " (behind a block)";
+}
+
+// Rule 34: a prop left of the first door's doorway box (margin 25), its footprint reaching Overlap
+// cm into it.
+std::string PropAcrossTheDoor(FRBLLocationPlan& Plan, double Overlap, const FVector& Size = FVector(100, 40, 70),
+                              const char* Slot = "Crate_Block", double Z = 0.0)
+{
+    const FRBLPlanEntrance& Door = Plan.entrances[0];
+    const FRBLFloorBox Doorway = RBLEntranceDoorwayBox(Door, 25.0f);
+    FRBLPlanActor Prop = MakeProp("Gen_L1_S2_Crate_77", FVector(0, 0, Z), Size);
+    Prop.slot = Slot;
+    Prop.at.X = Doorway.MinX + Overlap - Size.X / 2;
+    Prop.at.Y = (Doorway.MinY + Doorway.MaxY) / 2;
+    Plan.setups[1].actors.push_back(Prop);
+    return P(2, "Chargers") + ": " + Prop.name + " starts across " + Door.label;
+}
+} // namespace
+
+// Just inside and just outside the margins of the sight and doorway rules.
+TEST(PlanValidator, MarginsOfTheSightAndDoorRules)
+{
+    struct FCase
+    {
+        const char* What;
+        std::function<std::string(FRBLLocationPlan&)> Change;
+        bool bBroken;
+    };
+    const auto PerchBeside = [](double Overlap)
+    {
+        return [Overlap](FRBLLocationPlan& Plan)
+        { return SightBesidePiece(Plan, 1, Find(Plan, 1, Role("perch")), Overlap); };
+    };
+    const auto GoonAt = [](double Z)
+    {
+        return [Z](FRBLLocationPlan& Plan)
+        {
+            FRBLPlanActor& Goon = Find(Plan, 0, ThreatGoon());
+            Goon.at.Z = Z;
+            return SightBesidePiece(Plan, 0, Goon, 10.0);
+        };
+    };
+    const auto BystanderOff = [](double Off)
+    {
+        return [Off](FRBLLocationPlan& Plan)
+        {
+            const FRBLPlanActor Goon = Find(Plan, 0, ThreatGoon());
+            FVector Normal;
+            double Reach = 0.0;
+            FloorNormal(Plan.setups[0].mark, Goon.at, Normal, Reach);
+            FRBLPlanActor Bystander = Goon;
+            Bystander.name = "Gen_L1_S1_Bystander_77";
+            Bystander.civilian = true;
+            Bystander.role = "crowd";
+            Bystander.at = Mid(Plan.setups[0].mark, Goon.at) + Normal * Off;
+            Plan.setups[0].actors.push_back(Bystander);
+            return P(1, "Empty Hands") + ": " + Bystander.name +
+                   " (a bystander in the crowd) stands in the line of fire to " + Goon.name;
+        };
+    };
+    const FCase Cases[] = {
+        {"rule 18: a piece reaching 0.5 cm across the line, after its 2 cm", PerchBeside(0.5), true},
+        {"rule 18: a piece 0.5 cm short of the line, after its 2 cm", PerchBeside(-0.5), false},
+        {"rule 18: a man at 100 cm counts as on the ground", GoonAt(100.0), false},
+        {"rule 18: a man at 101 cm is up there", GoonAt(101.0), true},
+        {"rule 32: a bystander 44.5 cm off the line", BystanderOff(44.5), true},
+        {"rule 32: a bystander 45.5 cm off the line", BystanderOff(45.5), false},
+        {"rule 33: a block whose grown footprint reaches 0.5 cm across",
+         [](FRBLLocationPlan& Plan) { return BlockBesideTheDoorLine(Plan, 0.5); }, true},
+        {"rule 33: a block 0.5 cm short of the line",
+         [](FRBLLocationPlan& Plan) { return BlockBesideTheDoorLine(Plan, -0.5); }, false},
+        {"rule 33: a block 189 cm tall", [](FRBLLocationPlan& Plan) { return BlockBesideTheDoorLine(Plan, 5, 0, 189); },
+         false},
+        {"rule 33: a block from 101 cm up",
+         [](FRBLLocationPlan& Plan) { return BlockBesideTheDoorLine(Plan, 5, 101, 200); }, false},
+        {"rule 33: a block from 100 cm up",
+         [](FRBLLocationPlan& Plan) { return BlockBesideTheDoorLine(Plan, 5, 100, 200); }, true},
+        {"rule 34: a prop 0.5 cm into the doorway", [](FRBLLocationPlan& Plan) { return PropAcrossTheDoor(Plan, 0.5); },
+         true},
+        {"rule 34: a prop 0.5 cm short of the doorway",
+         [](FRBLLocationPlan& Plan) { return PropAcrossTheDoor(Plan, -0.5); }, false},
+        {"rule 34: a prop 69 cm tall",
+         [](FRBLLocationPlan& Plan) { return PropAcrossTheDoor(Plan, 5, FVector(100, 40, 69)); }, false},
+        {"rule 34: a prop 99 cm long",
+         [](FRBLLocationPlan& Plan) { return PropAcrossTheDoor(Plan, 5, FVector(99, 99, 70)); }, false},
+        {"rule 34: a prop standing at 100 cm",
+         [](FRBLLocationPlan& Plan) { return PropAcrossTheDoor(Plan, 5, FVector(100, 40, 70), "Crate_Block", 100); },
+         false},
+        {"rule 34: a skip 74.5 cm short, grown by 75",
+         [](FRBLLocationPlan& Plan) { return PropAcrossTheDoor(Plan, -74.5, FVector(100, 40, 70), "cover_skip"); },
+         true},
+        {"rule 34: a skip 75.5 cm short",
+         [](FRBLLocationPlan& Plan) { return PropAcrossTheDoor(Plan, -75.5, FVector(100, 40, 70), "Cover_Skip"); },
+         false},
+    };
+    for (const FCase& Case : Cases)
+    {
+        FRBLLocationPlan Plan = BasePlan();
+        const std::string Message = Case.Change(Plan);
+        const std::vector<std::string> Errors = Validate(Plan);
+        EXPECT_EQ(Has(Errors, Message), Case.bBroken) << Case.What << "\n" << Joined(Errors);
+    }
 }
