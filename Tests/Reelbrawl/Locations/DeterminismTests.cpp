@@ -1,5 +1,7 @@
 #include "PlanBuilderFixture.h"
 
+#include "Locations/RBLPlanGeneration.h"
+
 #include <gtest/gtest.h>
 
 namespace
@@ -146,4 +148,73 @@ TEST(Determinism, PinnedRecords)
         const FRBLLocationPlan Plan = RunPasses(C.Theme, C.Shape, C.Seed, C.Depth, C.RunLevel, C.Heat);
         EXPECT_EQ(HashText(RBLTestDumpPlan(Plan)), Expected[I]) << I;
     }
+}
+
+namespace
+{
+// Whole plans from the generation entry point, for parameter sets that between them play every gag
+// (Glass, Behind You and The Boss among them, Bystanders never first), second gags, one-weapon
+// setups, decoys, modifiers, forced shapes and every depth.
+struct FGenerated
+{
+    int Seed, Location, Theme, Depth, Heat, Unlocks, RunLevel, Shape;
+};
+
+const FGenerated Generated[] = {
+    {1, 0, 0, 1, 0, 0, 0, -1},
+    {7, 1, 1, 4, 2, 0, 1, -1},
+    {12, 2, 2, 5, 16, 6, 3, -1},
+    {3, 3, 3, 3, 4, 2, 2, -1},
+    {5, 4, 4, 5, 63, 7, 6, -1},
+    {2024, 1, 5, 2, 8, 1, 1, -1},
+    {99, 2, 6, 4, 2, 4, 4, -1},
+    {42, 4, 1, 3, 0, 0, 0, -1},
+    {8, 3, 6, 5, 20, 3, 5, 1},
+    {17, 2, 1, 4, 6, 2, 2, -1},
+    {23, 3, 5, 5, 2, 0, 3, -1},
+    // Rarer paths: a guard loop that reaches its second runner, a second gag at depth 4, a
+    // one-weapon offer that fails its rule, a depth-2 front door.
+    {289, 3, 3, 4, 29, 1, 4, -1},
+    {15, 0, 2, 4, 9, 3, 1, -1},
+    {42, 1, 3, 3, 24, 6, 4, -1},
+    {15, 1, 2, 5, 9, 3, 2, -1},
+    {43, 4, 4, 2, 25, 7, 0, -1},
+};
+
+// The known hashes of those plans, in the same order: the one place to update when generation is
+// changed on purpose (the failure prints the new list).
+const std::uint64_t GeneratedHashes[] = {
+    5040043308031578493ull, 8661894882672277680ull,  13878894029432014865ull, 3337568469071429634ull,
+    6128133930327784642ull, 13289591964584558766ull, 18036711478519787264ull, 6790905027664341255ull,
+    6425407915153267911ull, 4518731514726895476ull,  17606450312492129266ull, 2609196060262681670ull,
+    8747290758247537649ull, 8915579632143224942ull,  253793267295671021ull,   10930583494181213261ull,
+};
+} // namespace
+
+TEST(Determinism, GeneratedPlansArePinned)
+{
+    static_assert(std::size(Generated) == std::size(GeneratedHashes));
+    std::string Now;
+    bool bSame = true;
+    for (size_t I = 0; I < std::size(Generated); ++I)
+    {
+        const FGenerated& G = Generated[I];
+        FRBLGenParams P;
+        P.seed = G.Seed;
+        P.location = G.Location;
+        P.theme = static_cast<ERBLTheme>(G.Theme);
+        P.depth = G.Depth;
+        P.heat = G.Heat;
+        P.unlocks = G.Unlocks;
+        P.runLevel = G.RunLevel;
+        P.shape = G.Shape;
+        FRBLLocationPlan Plan;
+        std::vector<std::string> Reported;
+        RBLGeneratePlan(Plan, P, &Reported);
+        EXPECT_TRUE(Reported.empty()) << "case " << I << ": " << (Reported.empty() ? "" : Reported.front());
+        const std::uint64_t Hash = HashText(RBLTestDumpPlan(Plan));
+        bSame = bSame && Hash == GeneratedHashes[I];
+        Now += FStringUtil::Printf("%s%lluull,", I % 4 == 0 ? "\n    " : " ", static_cast<unsigned long long>(Hash));
+    }
+    EXPECT_TRUE(bSame) << "generated plans changed; if that is meant, the hashes are now:" << Now;
 }
