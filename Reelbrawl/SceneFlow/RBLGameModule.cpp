@@ -27,9 +27,12 @@
 #include "SetPieces/RBLBarrel.h"
 #include "SetPieces/RBLProp.h"
 #include "SetPieces/RBLSliceDebris.h"
+#include "Takes/RBLCachedPose.h"
+#include "Takes/RBLFilmSubsystem.h"
 #include "Takes/RBLLeadDouble.h"
 #include "Takes/RBLMovieCamera.h"
 #include "Takes/RBLTakeCache.h"
+#include "Takes/RBLTakeStandIns.h"
 
 #include "World/ProcessStatics.h"
 #include "World/Property.h"
@@ -86,6 +89,7 @@ void RegisterClasses()
     // Game-instance subsystems: the run subsystem names the studio as its dependency.
     StaticClass<URBLStudioSubsystem>();
     StaticClass<URBLRunSubsystem>();
+    StaticClass<URBLFilmSubsystem>();
     StaticClass<URBLCinemaSubsystem>();
 
     StaticClass<ARBLGameMode>();
@@ -104,6 +108,7 @@ void RegisterClasses()
     StaticClass<ARBLTakeCache>();
     StaticClass<ARBLLeadDouble>();
     StaticClass<ARBLMovieCamera>();
+    StaticClass<URBLCachedPose>();
     StaticClass<ARBLSetInfo>();
 }
 } // namespace
@@ -116,6 +121,7 @@ void FReelbrawlModule::Startup()
     RBLRegisterSignContent();
     RBLRegisterPlayerStandIns();
     RBLRegisterCastClips();
+    RBLRegisterTakeStandIns();
     static const bool bRegistered = []
     {
         RegisterEnums();

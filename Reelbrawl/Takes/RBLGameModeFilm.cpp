@@ -6,8 +6,16 @@
 
 float ARBLGameMode::GetSpeedAt(float FilmSecondsAt) const
 {
-    (void)FilmSecondsAt;
-    return 0.f;
+    // The latest change at or before the time; among equal times the one added last.
+    const FRBLSpeedChange* InForce = nullptr;
+    for (const FRBLSpeedChange& Change : SpeedChanges)
+    {
+        if (Change.Time <= FilmSecondsAt && (!InForce || Change.Time >= InForce->Time))
+        {
+            InForce = &Change;
+        }
+    }
+    return InForce ? InForce->Speed : BaseSpeed;
 }
 
 void ARBLGameMode::TickPostProduction(ARBLPlayerPawn* Pawn, const FRBLPawnInput& Input, float DeltaSeconds)

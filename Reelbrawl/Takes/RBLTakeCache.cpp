@@ -3,15 +3,18 @@
 #include "SceneFlow/RBLGameMode.h"
 #include "Takes/RBLMovieCamera.h"
 #include "Takes/RBLTakeArchive.h"
+#include "Takes/RBLTakeAssetPaths.h"
 #include "Takes/RBLTakeData.h"
 #include "Takes/RBLTakePayload.h"
 
 #include "Audio/AudioComponent.h"
 
+#include "World/AssetRegistry.h"
 #include "World/EngineVersion.h"
 #include "World/MaterialInstanceDynamic.h"
 #include "World/PrimitiveComponent.h"
 #include "World/SceneComponent.h"
+#include "World/SkeletalMesh.h"
 #include "World/World.h"
 
 namespace
@@ -153,9 +156,23 @@ void ApplyFilmState(ARBLGameMode& GameMode, FRBLTakeFilmState&& Film)
 ARBLTakeCache::ARBLTakeCache() : Take(std::make_unique<FRBLTakeData>())
 {
     SetRootComponent(CreateDefaultSubobject<USceneComponent>("Root"));
+    PrimaryActorTick.bCanEverTick = true;
+    SetTickGroup(TG_PostUpdateWork);
+    SuitMesh = FAssetRegistry::Find<USkeletalMesh>(RBLTakeAssetPaths::SuitMesh);
+    CostumeMesh = FAssetRegistry::Find<USkeletalMesh>(RBLTakeAssetPaths::CostumeMesh);
+    SuitMaterial = FAssetRegistry::Find<UMaterialInterface>(RBLTakeAssetPaths::SuitMaterial);
+    CostumeCloth = FAssetRegistry::Find<UMaterialInterface>(RBLTakeAssetPaths::CostumeCloth);
+    CivilianSuit = FAssetRegistry::Find<UMaterialInterface>(RBLTakeAssetPaths::CivilianSuit);
+    CivilianMesh = FAssetRegistry::Find<USkeletalMesh>(RBLTakeAssetPaths::CivilianMesh);
 }
 
 ARBLTakeCache::~ARBLTakeCache() = default;
+
+void ARBLTakeCache::EndPlay(EEndPlayReason::Type Reason)
+{
+    StopSounds();
+    Super::EndPlay(Reason);
+}
 
 void ARBLTakeCache::StartRecording()
 {
@@ -163,42 +180,30 @@ void ARBLTakeCache::StartRecording()
     StopSounds();
     for (UPrimitiveComponent* Proxy : Proxies)
     {
-        if (IsValid(Proxy))
-        {
-            Proxy->DestroyComponent();
-        }
+        DestroyProxy(Proxy);
     }
     Proxies.clear();
     Retained.clear();
+    RetainedSet.clear();
     Take = std::make_unique<FRBLTakeData>();
     Take->bRecording = true;
 }
 
-bool ARBLTakeCache::IsTakeComplete() const
+void ARBLTakeCache::Retain(UObject* Object)
 {
-    return Take->bComplete;
-}
-
-void ARBLTakeCache::SetPlayback(bool bOn)
-{
-    // Replay of a baked take is not built yet; off is always the state.
-    (void)bOn;
-    Take->bPlaybackOn = false;
-}
-
-void ARBLTakeCache::StopSounds()
-{
-    for (UAudioComponent* Sound : PlayingSounds)
+    if (Object && RetainedSet.insert(Object).second)
     {
-        if (IsValid(Sound))
-        {
-            Sound->Stop();
-        }
+        Retained.push_back(Object);
     }
-    PlayingSounds.clear();
 }
 
-void ARBLTakeCache::BuildPlaybackProxies() {}
+void ARBLTakeCache::DestroyProxy(UPrimitiveComponent* Proxy)
+{
+    if (IsValid(Proxy))
+    {
+        Proxy->DestroyComponent();
+    }
+}
 
 bool ARBLTakeCache::SaveTakeToBytes(std::vector<std::uint8_t>& OutBytes)
 {
@@ -267,7 +272,14 @@ bool ARBLTakeCache::SerializeTake(FRBLTakeArchive& Ar)
     Take = std::move(Fresh);
     Take->bRecording = false;
     Take->bComplete = true;
-    Retained = std::move(Table.Objects);
+    for (UObject* Object : Table.Objects)
+    {
+        Retain(Object);
+    }
+    for (UMaterialInstanceDynamic* Dynamic : Table.MadeInstances)
+    {
+        Retain(Dynamic);
+    }
     ApplyFilmState(*GameMode, std::move(Film));
     if (Take->bLeadBaked)
     {

@@ -40,4 +40,11 @@ struct FRBLTakeTrack
     std::int32_t ShownKey = INT_MIN; // key the proxy shows; -1 before the first key
     bool bShownVisible = false;
     std::int64_t TrackBytes = 0; // what an effect track added to the take's byte estimate
+
+    // ---- recording state (not saved) ----
+    // The component's revision when its last key was made or found equal; with bRevisionKnown set
+    // an unchanged revision means the next key would equal the last one.
+    std::uint32_t LastRevision = 0;
+    bool bRevisionKnown = false;
+    std::uint64_t GeometrySerial = 0; // a procedural mesh's section serial when the track began
 };

@@ -1,0 +1,600 @@
+// The take cache's recorder: the sampler, frames, component keys, particle snapshots and the
+// post-production effect tracks.
+#include "Takes/RBLTakeCache.h"
+
+#include "Takes/RBLTakeData.h"
+
+#include "Cast/RBLEnemy.h"
+#include "Player/RBLPlayerPawn.h"
+#include "Player/RBLProjectile.h"
+#include "Player/RBLShellPool.h"
+#include "SceneFlow/RBLGameMode.h"
+#include "SceneFlow/RBLSceneActor.h"
+#include "SceneFlow/RBLStatics.h"
+#include "SetPieces/RBLSliceDebris.h"
+
+#include "Render/ParticleSystem.h"
+#include "Render/ParticleSystemComponent.h"
+#include "Render/ProceduralMeshComponent.h"
+
+#include "World/Class.h"
+#include "World/InstancedStaticMeshComponent.h"
+#include "World/MaterialInstanceDynamic.h"
+#include "World/SkeletalMesh.h"
+#include "World/SkinnedMeshComponent.h"
+#include "World/StaticMesh.h"
+#include "World/StaticMeshComponent.h"
+#include "World/World.h"
+
+#include <algorithm>
+
+namespace
+{
+constexpr float SampleSeconds = 1.f / 90.f;
+constexpr float LongTakeSampleSeconds = 1.f / 30.f;
+constexpr float LongTakeFilmSeconds = 75.f;
+// Film time is a float sum of scaled frame times: a frame one interval after the last may land a
+// rounding error short of it. Such a frame is taken.
+constexpr float IntervalSlack = 0.999f;
+constexpr float EffectStepSeconds = 1.f / 60.f;
+constexpr int32_t EffectMaxSteps = 600;
+constexpr int32_t ReservedKeys = 128;
+const FName HeldTag("RBLRecordHeld");
+const FName EnemyBodyName("Body");
+
+// Byte estimate of each record (from the arrays' capacities).
+std::int64_t KeyBytes(const FRBLTakeKey& Key)
+{
+    std::int64_t Bytes = 144 + 48 * static_cast<std::int64_t>(Key.Bones.capacity()) +
+                         48 * static_cast<std::int64_t>(Key.Instances.capacity()) +
+                         static_cast<std::int64_t>(Key.BoneVisibility.capacity()) +
+                         40 * static_cast<std::int64_t>(Key.Materials.capacity());
+    for (const FRBLMaterialSnapshot& Slot : Key.Materials)
+    {
+        Bytes += 36 * static_cast<std::int64_t>(Slot.Scalars.capacity()) +
+                 48 * static_cast<std::int64_t>(Slot.Vectors.capacity());
+    }
+    return Bytes;
+}
+
+std::int64_t SectionBytes(const FProcMeshSection& Section)
+{
+    return 152 * static_cast<std::int64_t>(Section.ProcVertexBuffer.capacity()) +
+           4 * static_cast<std::int64_t>(Section.ProcIndexBuffer.capacity());
+}
+
+std::int64_t EmitterBytes(const FRBLEmitterState& State)
+{
+    return 432 + static_cast<std::int64_t>(State.ParticleData.capacity()) +
+           static_cast<std::int64_t>(State.InstanceData.capacity()) +
+           2 * static_cast<std::int64_t>(State.ParticleIndices.capacity());
+}
+
+bool HasSections(const UProceduralMeshComponent& Mesh)
+{
+    for (int32_t Index = 0; Index < Mesh.GetNumSections(); ++Index)
+    {
+        const FProcMeshSection* Section = Mesh.GetProcMeshSection(Index);
+        if (Section && !Section->ProcVertexBuffer.empty())
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Whether a component counts as shown: visible, not hidden in game, its owner not hidden, and
+// with something to show (instances, sections, live particles).
+bool IsShown(const UPrimitiveComponent& Component)
+{
+    if (!Component.ShouldRender())
+    {
+        return false;
+    }
+    if (const auto* Instanced = dynamic_cast<const UInstancedStaticMeshComponent*>(&Component))
+    {
+        return Instanced->GetInstanceCount() > 0;
+    }
+    if (const auto* Procedural = dynamic_cast<const UProceduralMeshComponent*>(&Component))
+    {
+        return HasSections(*Procedural);
+    }
+    if (const auto* Particles = dynamic_cast<const UParticleSystemComponent*>(&Component))
+    {
+        return Particles->GetNumActiveParticles() > 0;
+    }
+    return true;
+}
+
+std::uint64_t GeometrySerialOf(const UPrimitiveComponent* Component)
+{
+    const auto* Procedural = dynamic_cast<const UProceduralMeshComponent*>(Component);
+    return Procedural ? Procedural->GetGeometrySerial() : 0;
+}
+
+bool IsSameRotation(const FTransform3f& A, const FTransform3f& B)
+{
+    const bool bSame = A.RotationX == B.RotationX && A.RotationY == B.RotationY && A.RotationZ == B.RotationZ &&
+                       A.RotationW == B.RotationW;
+    const bool bNegated = A.RotationX == -B.RotationX && A.RotationY == -B.RotationY &&
+                          A.RotationZ == -B.RotationZ && A.RotationW == -B.RotationW;
+    return bSame || bNegated;
+}
+
+// A key that adds nothing to the last one (keys with bones or instances always add).
+bool IsSameAsLast(const FRBLTakeKey& Key, const FRBLTakeKey& Last)
+{
+    if (!Key.Instances.empty() || !Key.Bones.empty() || Key.bVisible != Last.bVisible ||
+        Key.Transform.Translation != Last.Transform.Translation || Key.Transform.Scale3D != Last.Transform.Scale3D ||
+        !IsSameRotation(Key.Transform, Last.Transform) || Key.Materials.size() != Last.Materials.size())
+    {
+        return false;
+    }
+    for (size_t Slot = 0; Slot < Key.Materials.size(); ++Slot)
+    {
+        const FRBLMaterialSnapshot& A = Key.Materials[Slot];
+        if (A.Material != Last.Materials[Slot].Material || !A.Scalars.empty() || !A.Vectors.empty())
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Whether an unchanged revision means an unchanged key: no bones, instances or particles, and no
+// dynamic material whose parameters could move without the component noticing.
+bool IsRevisionEnough(const UPrimitiveComponent& Component, const FRBLTakeKey& Key)
+{
+    if (!Key.bVisible)
+    {
+        return dynamic_cast<const UParticleSystemComponent*>(&Component) == nullptr;
+    }
+    if (!Key.Bones.empty() || !Key.Instances.empty() || Key.ParticleState >= 0 ||
+        dynamic_cast<const UParticleSystemComponent*>(&Component))
+    {
+        return false;
+    }
+    for (const FRBLMaterialSnapshot& Slot : Key.Materials)
+    {
+        if (dynamic_cast<const UMaterialInstanceDynamic*>(Slot.Material))
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
+void CopyParameters(const UMaterialInstanceDynamic& Dynamic, FRBLMaterialSnapshot& Slot)
+{
+    const FMaterialParameterSet& Overrides = Dynamic.GetOverrides();
+    Slot.Scalars.reserve(Overrides.Scalars.size());
+    for (const auto& [Name, Value] : Overrides.Scalars)
+    {
+        Slot.Scalars.push_back({Name, Value});
+    }
+    Slot.Vectors.reserve(Overrides.Vectors.size());
+    for (const auto& [Name, Value] : Overrides.Vectors)
+    {
+        Slot.Vectors.push_back({Name, Value});
+    }
+}
+
+bool IsEnemyBody(const UPrimitiveComponent& Component)
+{
+    return dynamic_cast<const ARBLEnemy*>(Component.GetOwner()) && Component.GetFName() == EnemyBodyName;
+}
+} // namespace
+
+UObject* ARBLTakeCache::GetComponentAsset(const UPrimitiveComponent* Component)
+{
+    if (const auto* Mesh = dynamic_cast<const UStaticMeshComponent*>(Component))
+    {
+        return Mesh->GetStaticMesh();
+    }
+    if (const auto* Skinned = dynamic_cast<const USkinnedMeshComponent*>(Component))
+    {
+        return Skinned->GetSkeletalMeshAsset();
+    }
+    if (const auto* Particles = dynamic_cast<const UParticleSystemComponent*>(Component))
+    {
+        return Particles->GetTemplate();
+    }
+    if (dynamic_cast<const UProceduralMeshComponent*>(Component))
+    {
+        UClass* Class = StaticClass<UProceduralMeshComponent>();
+        return Class ? Class->GetDefaultObject() : nullptr;
+    }
+    return nullptr;
+}
+
+bool ARBLTakeCache::IsRecordableOwner(const AActor* Actor)
+{
+    if (const auto* Piece = dynamic_cast<const ARBLSceneActor*>(Actor))
+    {
+        return Piece->bTracked;
+    }
+    // Doors join the set pieces later; they are recorded through their scene-actor base or here.
+    return dynamic_cast<const ARBLProjectile*>(Actor) || dynamic_cast<const ARBLShellPool*>(Actor) ||
+           dynamic_cast<const ARBLSliceDebris*>(Actor);
+}
+
+bool ARBLTakeCache::IsTakeComplete() const
+{
+    return Take->bComplete;
+}
+
+void ARBLTakeCache::Tick(float DeltaSeconds)
+{
+    Super::Tick(DeltaSeconds);
+    UWorld* World = GetWorld();
+    ARBLGameMode* GameMode = World ? World->GetAuthGameMode<ARBLGameMode>() : nullptr;
+    FRBLTakeData& Data = *Take;
+    if (!GameMode || !Data.bRecording)
+    {
+        return;
+    }
+    const bool bWrapped = GameMode->Phase == ERBLPhase::Wrapped;
+    if (GameMode->Phase != ERBLPhase::Action && !bWrapped)
+    {
+        // Cut to Failed or to the edit: the take ends here, never complete.
+        Data.bRecording = false;
+        return;
+    }
+
+    float Interval = GameMode->bGeneratedLevel && GameMode->FilmSeconds > LongTakeFilmSeconds ? LongTakeSampleSeconds
+                                                                                             : SampleSeconds;
+    const double Fill = static_cast<double>(Data.BytesUsed) / static_cast<double>(RBLTakeByteBudget);
+    Interval *= Fill > 0.93 ? 16.f : Fill > 0.85 ? 8.f : Fill > 0.7 ? 4.f : Fill > 0.5 ? 2.f : 1.f;
+    if (!bWrapped && !Data.FrameTimes.empty() &&
+        GameMode->FilmTime - Data.FrameTimes.back() < Interval * IntervalSlack)
+    {
+        return;
+    }
+
+    if (ARBLPlayerPawn* Pawn = RBLGetPlayerPawn(this))
+    {
+        GameMode->RecordLeadSample(Pawn);
+    }
+    float FrameTime = GameMode->FilmTime;
+    if (Data.FrameTimes.empty())
+    {
+        FrameTime = 0.f;
+        if (!GameMode->LiveLog.LeadTrack.empty())
+        {
+            GameMode->LiveLog.LeadTrack.front().FilmTime = 0.f;
+        }
+    }
+    RecordFrame(FrameTime);
+
+    if (bWrapped)
+    {
+        Data.bRecording = false;
+        Data.bComplete = !Data.bOverflow && Data.FrameTimes.size() >= 2;
+        FRBLTakeLog& Live = GameMode->LiveLog;
+        Live.FilmLength = GameMode->FilmTime;
+        GameMode->TakeLog.LeadTrack = std::move(Live.LeadTrack);
+        GameMode->TakeLog.Events = std::move(Live.Events);
+        Live.LeadTrack.clear();
+        Live.Events.clear();
+        GameMode->TakeLog.FilmLength = GameMode->FilmTime;
+    }
+}
+
+void ARBLTakeCache::RecordFrame(float FilmTime)
+{
+    FRBLTakeData& Data = *Take;
+    UWorld* World = GetWorld();
+    if (Data.bOverflow || !World)
+    {
+        return;
+    }
+    Data.FrameTimes.push_back(FilmTime);
+
+    // The world's actor list may grow while components are recorded (nothing spawns here, but stay
+    // safe): walk it by index.
+    const std::vector<AActor*>& Actors = World->GetActorList();
+    for (size_t ActorIndex = 0; ActorIndex < Actors.size(); ++ActorIndex)
+    {
+        AActor* Actor = Actors[ActorIndex];
+        if (Actor == this || !IsValid(Actor))
+        {
+            continue;
+        }
+        const bool bRecordable = IsRecordableOwner(Actor);
+        for (UActorComponent* Owned : Actor->GetComponents())
+        {
+            auto* Component = dynamic_cast<UPrimitiveComponent*>(Owned);
+            if (!Component || !IsValid(Component) || !Component->IsRegistered())
+            {
+                continue;
+            }
+            if (Component->ComponentHasTag(HeldTag))
+            {
+                RecordComponent(Component, FilmTime, true);
+            }
+            else if (bRecordable || dynamic_cast<UParticleSystemComponent*>(Component))
+            {
+                RecordComponent(Component, FilmTime, false);
+            }
+        }
+    }
+
+    // Components that vanished, or now show another asset or other geometry, end their track.
+    for (FRBLTakeTrack& Track : Data.Tracks)
+    {
+        if (Track.Keys.empty() || !Track.Keys.back().bVisible || Track.Keys.back().Time == FilmTime)
+        {
+            continue;
+        }
+        const UPrimitiveComponent* Component = Track.Component.Get();
+        if (!Component || !Component->IsRegistered() || GetComponentAsset(Component) != Track.Asset ||
+            GeometrySerialOf(Component) != Track.GeometrySerial)
+        {
+            FRBLTakeKey Hidden;
+            Hidden.Time = FilmTime;
+            Track.Keys.push_back(std::move(Hidden));
+            Track.bRevisionKnown = false;
+        }
+    }
+
+    if (Data.BytesUsed > RBLTakeByteBudget)
+    {
+        Data.bOverflow = true;
+    }
+}
+
+void ARBLTakeCache::RecordComponent(UPrimitiveComponent* Component, float Time, bool bHeld)
+{
+    UObject* Asset = GetComponentAsset(Component);
+    if (!Asset)
+    {
+        return;
+    }
+    FRBLTakeData& Data = *Take;
+    FRBLTakeTrack* Track = nullptr;
+    const auto Found = Data.TrackIndex.find(TWeakObjectPtr<UPrimitiveComponent>(Component));
+    if (Found != Data.TrackIndex.end())
+    {
+        FRBLTakeTrack& Old = Data.Tracks[static_cast<size_t>(Found->second)];
+        if (Old.Asset == Asset && Old.GeometrySerial == GeometrySerialOf(Component))
+        {
+            if (Old.bRevisionKnown && Old.LastRevision == Component->GetRevision())
+            {
+                return;
+            }
+            Track = &Old;
+        }
+        else
+        {
+            // Another asset (or a procedural mesh cut or rebuilt): the old track ends here.
+            if (!Old.Keys.empty() && Old.Keys.back().bVisible)
+            {
+                FRBLTakeKey Hidden;
+                Hidden.Time = Time;
+                Old.Keys.push_back(std::move(Hidden));
+            }
+            Old.bRevisionKnown = false;
+            Data.TrackIndex.erase(Found);
+        }
+    }
+
+    const bool bVisible = IsShown(*Component);
+    if (Track && !Track->Keys.empty() && !bVisible && !Track->Keys.back().bVisible)
+    {
+        // An invisible component adds nothing while it stays invisible.
+        Track->LastRevision = Component->GetRevision();
+        Track->bRevisionKnown = IsRevisionEnough(*Component, Track->Keys.back());
+        return;
+    }
+    if (!Track)
+    {
+        if (!bVisible)
+        {
+            return;
+        }
+        Data.Tracks.emplace_back();
+        Track = &Data.Tracks.back();
+        Data.TrackIndex[TWeakObjectPtr<UPrimitiveComponent>(Component)] =
+            static_cast<std::int32_t>(Data.Tracks.size() - 1);
+        Track->Component = Component;
+        Track->Asset = Asset;
+        Track->bHeld = bHeld;
+        Track->bCastShadow = Component->CastShadow;
+        Track->bInstanced = dynamic_cast<const UInstancedStaticMeshComponent*>(Component) != nullptr;
+        Track->bEnemyBody = IsEnemyBody(*Component);
+        Track->GeometrySerial = GeometrySerialOf(Component);
+        Track->Keys.reserve(ReservedKeys);
+        Retain(Asset);
+        if (const auto* Procedural = dynamic_cast<const UProceduralMeshComponent*>(Component))
+        {
+            Track->Sections.reserve(static_cast<size_t>(Procedural->GetNumSections()));
+            for (int32_t Index = 0; Index < Procedural->GetNumSections(); ++Index)
+            {
+                Track->Sections.push_back(*Procedural->GetProcMeshSection(Index));
+                Data.BytesUsed += SectionBytes(Track->Sections.back());
+            }
+        }
+    }
+
+    FRBLTakeKey Key;
+    Key.Time = Time;
+    Key.Transform = FTransform3f(Component->GetComponentTransform());
+    Key.bVisible = bVisible;
+    if (bVisible)
+    {
+        if (const auto* Instanced = dynamic_cast<const UInstancedStaticMeshComponent*>(Component))
+        {
+            const std::vector<FTransform>& Instances = Instanced->GetInstanceTransforms();
+            Key.Instances.reserve(Instances.size());
+            for (const FTransform& Instance : Instances)
+            {
+                Key.Instances.emplace_back(Instance);
+            }
+        }
+        else if (const auto* Skinned = dynamic_cast<const USkinnedMeshComponent*>(Component))
+        {
+            const std::vector<FTransform>& Pose = Skinned->GetComponentSpaceTransforms();
+            Key.Bones.reserve(Pose.size());
+            for (const FTransform& Bone : Pose)
+            {
+                Key.Bones.emplace_back(Bone);
+            }
+        }
+        else if (auto* Particles = dynamic_cast<UParticleSystemComponent*>(Component))
+        {
+            Key.ParticleState = RecordParticleState(Particles, Track->ParticleSnapshots, Data.BytesUsed);
+        }
+        const int32_t Slots = Component->GetNumMaterials();
+        Key.Materials.resize(static_cast<size_t>(std::max(Slots, 0)));
+        for (int32_t Slot = 0; Slot < Slots; ++Slot)
+        {
+            FRBLMaterialSnapshot& Snapshot = Key.Materials[static_cast<size_t>(Slot)];
+            Snapshot.Material = Component->GetMaterial(Slot);
+            if (const auto* Dynamic = dynamic_cast<const UMaterialInstanceDynamic*>(Snapshot.Material))
+            {
+                CopyParameters(*Dynamic, Snapshot);
+            }
+            Retain(Snapshot.Material);
+        }
+    }
+
+    Track->LastRevision = Component->GetRevision();
+    Track->bRevisionKnown = IsRevisionEnough(*Component, Key);
+    if (!Track->Keys.empty() && !dynamic_cast<const UParticleSystemComponent*>(Component) &&
+        IsSameAsLast(Key, Track->Keys.back()))
+    {
+        return;
+    }
+    Data.BytesUsed += KeyBytes(Key);
+    Track->Keys.push_back(std::move(Key));
+}
+
+int32_t ARBLTakeCache::RecordParticleState(UParticleSystemComponent* Component,
+                                           std::vector<FRBLParticleSnapshot>& Snapshots, std::int64_t& Bytes)
+{
+    // Particles simulate on the game thread here: there is no pending work to wait for.
+    Snapshots.emplace_back();
+    FRBLParticleSnapshot& Snapshot = Snapshots.back();
+    if (!Component)
+    {
+        return static_cast<int32_t>(Snapshots.size() - 1);
+    }
+    for (const std::unique_ptr<FParticleEmitterInstance>& Instance : Component->EmitterInstances)
+    {
+        if (!Instance || Instance->ActiveParticles <= 0 || Instance->ParticleData.empty())
+        {
+            continue;
+        }
+        FRBLEmitterState State;
+        State.EmitterIndex = Instance->EmitterIndex;
+        State.ActiveParticles = Instance->ActiveParticles;
+        State.ParticleStride = Instance->ParticleStride;
+        State.MaxActiveParticles = Instance->MaxActiveParticles;
+        State.LODIndex = Instance->CurrentLODLevelIndex;
+        State.bEnabled = Instance->bEnabled;
+        State.LastDeltaTime = Instance->LastDeltaTime;
+        State.Location = Instance->Location;
+        State.EmitterToSimulation = Instance->EmitterToSimulation;
+        State.SimulationToWorld = Instance->SimulationToWorld;
+        State.ParticleBounds = Instance->ParticleBounds;
+        State.ParticleData = Instance->ParticleData;
+        State.ParticleIndices = Instance->ParticleIndices;
+        State.InstanceData = Instance->InstanceData;
+        Bytes += EmitterBytes(State);
+        Snapshot.Emitters.push_back(std::move(State));
+    }
+    return static_cast<int32_t>(Snapshots.size() - 1);
+}
+
+int32_t ARBLTakeCache::AddEffectTrack(UParticleSystem* Template, const FVector& Location, float FilmTime)
+{
+    if (!Template)
+    {
+        return -1;
+    }
+    UParticleSystemComponent* Effect = NewObject<UParticleSystemComponent>(this);
+    if (!Effect)
+    {
+        return -1;
+    }
+    Effect->SetAutoActivate(false);
+    Effect->SetTemplate(Template);
+    Effect->SetWorldLocation(Location);
+    AddInstanceComponent(Effect);
+    Effect->RegisterComponent();
+    Effect->SetVisibility(false);
+    Effect->ActivateSystem();
+
+    FRBLTakeData& Data = *Take;
+    Data.Tracks.emplace_back();
+    const int32_t TrackIndex = static_cast<int32_t>(Data.Tracks.size() - 1);
+    {
+        FRBLTakeTrack& Track = Data.Tracks.back();
+        Track.Asset = Template;
+        Track.bEffect = true;
+    }
+    Retain(Template);
+    const std::int64_t BytesBefore = Data.BytesUsed;
+
+    for (int32_t Step = 0;; ++Step)
+    {
+        if (Step > 0)
+        {
+            Effect->TickComponent(EffectStepSeconds, LEVELTICK_All, nullptr);
+        }
+        FRBLTakeTrack& Track = Data.Tracks[static_cast<size_t>(TrackIndex)];
+        FRBLTakeKey Key;
+        Key.Time = FilmTime + static_cast<float>(Step) / 60.f;
+        Key.Transform = FTransform3f(FTransform(Location));
+        Key.ParticleState = RecordParticleState(Effect, Track.ParticleSnapshots, Data.BytesUsed);
+        Key.bVisible = Effect->GetNumActiveParticles() > 0;
+        Data.BytesUsed += KeyBytes(Key);
+        Track.Keys.push_back(std::move(Key));
+        if (!((Step <= 1 || !Effect->HasCompleted()) && Step + 1 <= EffectMaxSteps))
+        {
+            break;
+        }
+    }
+    FRBLTakeTrack& Track = Data.Tracks[static_cast<size_t>(TrackIndex)];
+    FRBLTakeKey End;
+    End.Time = Track.Keys.back().Time + EffectStepSeconds;
+    Track.Keys.push_back(std::move(End));
+
+    Effect->DestroyComponent();
+    Track.TrackBytes = Data.BytesUsed - BytesBefore;
+    BuildPlaybackProxies();
+    return TrackIndex;
+}
+
+void ARBLTakeCache::RemoveEffectTrack(int32_t TrackIndex)
+{
+    FRBLTakeData& Data = *Take;
+    if (TrackIndex < 0 || TrackIndex >= static_cast<int32_t>(Data.Tracks.size()))
+    {
+        return;
+    }
+    FRBLTakeTrack& Track = Data.Tracks[static_cast<size_t>(TrackIndex)];
+    if (!Track.bEffect || !Track.bEnabled)
+    {
+        return;
+    }
+    Track.bEnabled = false;
+    if (Track.Proxy)
+    {
+        std::erase(Proxies, Track.Proxy);
+        DestroyProxy(Track.Proxy);
+        Track.Proxy = nullptr;
+    }
+    std::vector<FRBLParticleSnapshot>().swap(Track.ParticleSnapshots);
+    std::vector<FRBLTakeKey>().swap(Track.Keys);
+    Data.BytesUsed -= Track.TrackBytes;
+    Track.TrackBytes = 0;
+}
+
+void ARBLTakeCache::RemoveEffectTracks()
+{
+    for (size_t Index = 0; Index < Take->Tracks.size(); ++Index)
+    {
+        RemoveEffectTrack(static_cast<int32_t>(Index));
+    }
+}
