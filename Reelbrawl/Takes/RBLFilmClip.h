@@ -16,10 +16,10 @@ struct FRBLFilmClip
     std::int32_t Heat = 0;
     std::int32_t Unlocks = 0;
     std::int32_t RunLevel = 0;
-    std::int32_t Setup = 0;   // setup index within the location plan
-    bool bChallenge = false;  // played as the director's challenge
-    std::string Map;          // object path of the level the take was played on
-    std::string Title;        // the setup's title
+    std::int32_t Setup = 0;          // setup index within the location plan
+    bool bChallenge = false;         // played as the director's challenge
+    std::string Map;                 // object path of the level the take was played on
+    std::string Title;               // the setup's title
     std::vector<std::int32_t> Table; // the run's props table (weapon kinds)
     std::int32_t Take = 1;
     std::int32_t Kills = 0;

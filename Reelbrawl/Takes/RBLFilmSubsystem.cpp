@@ -322,9 +322,10 @@ bool URBLFilmSubsystem::NewRunFilm(const std::string& InRunKey)
     }
     if (bDeleteOldTakes && OldName != RunName)
     {
-        for (const std::string& File : FFileUtil::ListFiles(FPaths::Combine(FilmRoot, OldName), ".rbltake"))
+        const std::string OldFolder = FPaths::Combine(FilmRoot, OldName);
+        for (const std::string& File : FFileUtil::ListFiles(OldFolder, ".rbltake"))
         {
-            FFileUtil::Delete(File);
+            FFileUtil::Delete(FPaths::Combine(OldFolder, File));
         }
     }
     Status = "New run film. Every setup that wraps goes on it.";

@@ -17,8 +17,7 @@ inline constexpr const char* ClapRed = "/Game/RBL/Materials/MI_RBL_ClapRed.MI_RB
 inline constexpr const char* ReadableFont = "/Game/RBL/Fonts/F_RBL_Readable.F_RBL_Readable";
 inline constexpr const char* Cube = "/Engine/BasicShapes/Cube.Cube";
 inline constexpr const char* Cylinder = "/Engine/BasicShapes/Cylinder.Cylinder";
-inline constexpr const char* PistolFlash =
-    "/Game/MilitaryWeapDark/FX/P_Pistol_MuzzleFlash_01.P_Pistol_MuzzleFlash_01";
+inline constexpr const char* PistolFlash = "/Game/MilitaryWeapDark/FX/P_Pistol_MuzzleFlash_01.P_Pistol_MuzzleFlash_01";
 inline constexpr const char* RifleFlash =
     "/Game/MilitaryWeapDark/FX/P_AssaultRifle_MuzzleFlash.P_AssaultRifle_MuzzleFlash";
 } // namespace RBLTakeAssetPaths

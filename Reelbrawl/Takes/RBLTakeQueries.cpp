@@ -19,10 +19,10 @@
 
 namespace
 {
-constexpr double MaxSubjectRise = 220.0;           // cm
+constexpr double MaxSubjectRise = 220.0;            // cm
 constexpr double MaxSubjectTravelSquared = 12.25e6; // (3500 cm)^2
-constexpr double SubjectCentreLift = 75.0;         // cm
-constexpr double HeadAboveBody = 65.0;             // cm
+constexpr double SubjectCentreLift = 75.0;          // cm
+constexpr double HeadAboveBody = 65.0;              // cm
 constexpr double SeekTolerance = 0.001;
 
 bool IsFinite(const FVector& V)
@@ -78,10 +78,10 @@ uint32_t CrcTransform(uint32_t Hash, const FTransform& T)
     const FQuat R = T.GetRotation();
     const FVector L = T.GetLocation();
     const FVector S = T.GetScale3D();
-    const float Floats[12] = {static_cast<float>(R.X), static_cast<float>(R.Y), static_cast<float>(R.Z),
-                              static_cast<float>(R.W), static_cast<float>(L.X), static_cast<float>(L.Y),
-                              static_cast<float>(L.Z), 0.f,                     static_cast<float>(S.X),
-                              static_cast<float>(S.Y), static_cast<float>(S.Z), 0.f};
+    const float Floats[12] = {
+        static_cast<float>(R.X), static_cast<float>(R.Y), static_cast<float>(R.Z), static_cast<float>(R.W),
+        static_cast<float>(L.X), static_cast<float>(L.Y), static_cast<float>(L.Z), 0.f,
+        static_cast<float>(S.X), static_cast<float>(S.Y), static_cast<float>(S.Z), 0.f};
     return FCrc::Crc32(Floats, sizeof(Floats), Hash);
 }
 } // namespace
@@ -106,8 +106,7 @@ FVector ARBLTakeCache::GetTakeBounds(const FVector& Fallback) const
         const FVector Start = KeyPoint(Track.Keys.front(), 0);
         const double DX = Now.X - Start.X;
         const double DY = Now.Y - Start.Y;
-        if (!IsFinite(Now) || std::abs(Now.Z - Start.Z) > MaxSubjectRise ||
-            DX * DX + DY * DY > MaxSubjectTravelSquared)
+        if (!IsFinite(Now) || std::abs(Now.Z - Start.Z) > MaxSubjectRise || DX * DX + DY * DY > MaxSubjectTravelSquared)
         {
             continue;
         }
@@ -291,7 +290,8 @@ bool ARBLTakeCache::VerifyTakeSeek(float FilmTime, std::string& OutMessage) cons
             for (const FRBLEmitterState& State : Snapshot.Emitters)
             {
                 const FParticleEmitterInstance* Instance =
-                    State.EmitterIndex >= 0 && State.EmitterIndex < static_cast<int32_t>(Particles->EmitterInstances.size())
+                    State.EmitterIndex >= 0 &&
+                            State.EmitterIndex < static_cast<int32_t>(Particles->EmitterInstances.size())
                         ? Particles->EmitterInstances[static_cast<size_t>(State.EmitterIndex)].get()
                         : nullptr;
                 if (!Instance || Instance->ActiveParticles != State.ActiveParticles ||

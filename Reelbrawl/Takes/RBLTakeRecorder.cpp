@@ -116,8 +116,8 @@ bool IsSameRotation(const FTransform3f& A, const FTransform3f& B)
 {
     const bool bSame = A.RotationX == B.RotationX && A.RotationY == B.RotationY && A.RotationZ == B.RotationZ &&
                        A.RotationW == B.RotationW;
-    const bool bNegated = A.RotationX == -B.RotationX && A.RotationY == -B.RotationY &&
-                          A.RotationZ == -B.RotationZ && A.RotationW == -B.RotationW;
+    const bool bNegated = A.RotationX == -B.RotationX && A.RotationY == -B.RotationY && A.RotationZ == -B.RotationZ &&
+                          A.RotationW == -B.RotationW;
     return bSame || bNegated;
 }
 
@@ -242,11 +242,10 @@ void ARBLTakeCache::Tick(float DeltaSeconds)
     }
 
     float Interval = GameMode->bGeneratedLevel && GameMode->FilmSeconds > LongTakeFilmSeconds ? LongTakeSampleSeconds
-                                                                                             : SampleSeconds;
+                                                                                              : SampleSeconds;
     const double Fill = static_cast<double>(Data.BytesUsed) / static_cast<double>(RBLTakeByteBudget);
     Interval *= Fill > 0.93 ? 16.f : Fill > 0.85 ? 8.f : Fill > 0.7 ? 4.f : Fill > 0.5 ? 2.f : 1.f;
-    if (!bWrapped && !Data.FrameTimes.empty() &&
-        GameMode->FilmTime - Data.FrameTimes.back() < Interval * IntervalSlack)
+    if (!bWrapped && !Data.FrameTimes.empty() && GameMode->FilmTime - Data.FrameTimes.back() < Interval * IntervalSlack)
     {
         return;
     }

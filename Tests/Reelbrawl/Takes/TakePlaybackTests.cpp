@@ -1,0 +1,389 @@
+// Take playback: the bake of the lead double, replay mode, seeking, replay sounds, the costume
+// rules and a take saved and read back in a fresh world.
+#include "TakeSceneWorld.h"
+
+#include "Cast/RBLEnemy.h"
+#include "SceneFlow/RBLConsoleVariables.h"
+#include "SceneFlow/RBLGameMode.h"
+#include "Takes/RBLCachedPose.h"
+#include "Takes/RBLLeadDouble.h"
+#include "Takes/RBLTakeCache.h"
+#include "Takes/RBLTakeData.h"
+
+#include "Render/ParticleSystemComponent.h"
+#include "Render/PoseableMeshComponent.h"
+
+#include "Audio/AudioComponent.h"
+#include "Audio/SoundWave.h"
+
+#include "World/AssetRegistry.h"
+#include "World/InstancedStaticMeshComponent.h"
+#include "World/Material.h"
+#include "World/SkeletalMesh.h"
+#include "World/SkeletalMeshComponent.h"
+#include "World/StaticMeshComponent.h"
+#include "World/World.h"
+
+#include "Core/ConsoleManager.h"
+#include "Core/RandomStream.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+class TakePlayback : public FTakeSceneTest
+{
+protected:
+    // The scene shot and wrapped, the crew made, replay on.
+    void ShootAndReplay()
+    {
+        OpenScene();
+        ShootScene();
+        ASSERT_TRUE(Cache()->IsTakeComplete());
+        GameMode()->EnsureCrew();
+        ASSERT_TRUE(GameMode()->LeadDouble.IsValid());
+        Cache()->SetPlayback(true);
+        ASSERT_TRUE(Cache()->GetTakeData().bPlaybackOn);
+    }
+
+    float FilmLength() const { return Cache()->GetTakeData().FrameTimes.back(); }
+
+    // The hash after a seek to each time, in the order given.
+    std::vector<uint32_t> HashesAt(const std::vector<float>& Times)
+    {
+        std::vector<uint32_t> Hashes;
+        for (const float Time : Times)
+        {
+            Cache()->SeekTo(Time);
+            Hashes.push_back(Cache()->HashSceneState());
+        }
+        return Hashes;
+    }
+};
+
+TEST_F(TakePlayback, ReplayNeedsABakedTake)
+{
+    OpenScene();
+    ARBLTakeCache& TakeCache = *Cache();
+    TakeCache.SetPlayback(true);
+    EXPECT_FALSE(TakeCache.GetTakeData().bPlaybackOn) << "nothing recorded";
+    ShootScene();
+    // No lead double yet: the take cannot be baked, replay stays off and seeks do nothing.
+    ASSERT_FALSE(GameMode()->LeadDouble.IsValid());
+    TakeCache.SetPlayback(true);
+    EXPECT_FALSE(TakeCache.GetTakeData().bPlaybackOn);
+    TakeCache.SeekTo(1.f);
+    EXPECT_EQ(TakeCache.GetTakeData().Playhead, 0.f);
+    EXPECT_TRUE(TakeCache.Proxies.empty());
+}
+
+TEST_F(TakePlayback, ReplayHidesTheLiveSceneAndShowsProxies)
+{
+    ShootAndReplay();
+    ARBLTakeCache& TakeCache = *Cache();
+    const FRBLTakeData& Take = TakeCache.GetTakeData();
+    EXPECT_TRUE(Take.bLeadBaked);
+    // The baked double is a held track with one key per lead sample.
+    const auto Lead = std::find_if(Take.Tracks.begin(), Take.Tracks.end(), [this](const FRBLTakeTrack& Track)
+                                   { return Track.Component.Get() == GameMode()->LeadDouble->Body; });
+    ASSERT_NE(Lead, Take.Tracks.end());
+    EXPECT_TRUE(Lead->bHeld);
+    EXPECT_EQ(Lead->Keys.size(), GameMode()->TakeLog.LeadTrack.size());
+    ASSERT_NE(Lead->Proxy, nullptr);
+    EXPECT_TRUE(Lead->Proxy->bVisibleInSceneCaptureOnly);
+    EXPECT_TRUE(GameMode()->LeadDouble->IsHidden());
+
+    // Live recordable actors are hidden, without tick and collision; every enabled track has a
+    // proxy owned by the take cache, hidden until the first seek.
+    EXPECT_TRUE(Still->IsHidden());
+    EXPECT_FALSE(Still->IsActorTickEnabled());
+    EXPECT_FALSE(Walker->GetActorEnableCollision());
+    for (const FRBLTakeTrack& Track : Take.Tracks)
+    {
+        if (!Track.bEnabled)
+        {
+            continue;
+        }
+        ASSERT_NE(Track.Proxy, nullptr);
+        EXPECT_EQ(Track.Proxy->GetOwner(), &TakeCache);
+        EXPECT_FALSE(Track.Proxy->IsVisible());
+        EXPECT_FALSE(Track.Proxy->IsCollisionEnabled());
+    }
+    EXPECT_NE(dynamic_cast<UInstancedStaticMeshComponent*>(TrackOf(Rubble)->Proxy), nullptr);
+    EXPECT_NE(dynamic_cast<URBLCachedPose*>(TrackOf(WalkerBody)->Proxy), nullptr);
+    EXPECT_NE(dynamic_cast<UParticleSystemComponent*>(TrackOf(Burst)->Proxy), nullptr);
+
+    // Off again: the live scene as it was, proxies hidden.
+    Still->SetActorHiddenInGame(false);
+    TakeCache.SetPlayback(false);
+    TakeCache.SetPlayback(false);
+    EXPECT_FALSE(Still->IsHidden());
+    EXPECT_TRUE(Still->IsActorTickEnabled());
+    EXPECT_TRUE(Walker->GetActorEnableCollision());
+    EXPECT_TRUE(Take.HiddenActors.empty());
+}
+
+TEST_F(TakePlayback, ASeekShowsTheLastKeyAtOrBeforeTheTime)
+{
+    ShootAndReplay();
+    ARBLTakeCache& TakeCache = *Cache();
+    const FRBLTakeTrack& Mover = *TrackOf(this->Mover->Mesh);
+    ASSERT_GE(Mover.Keys.size(), 3u);
+    const FRBLTakeKey& Second = Mover.Keys[1];
+    const FRBLTakeKey& Third = Mover.Keys[2];
+    // Exactly on a key, between two keys, and before the first key of a later track.
+    TakeCache.SeekTo(Second.Time);
+    EXPECT_EQ(Mover.ShownKey, 1);
+    EXPECT_EQ(Mover.Proxy->GetComponentLocation().X, Second.Transform.Translation.X);
+    TakeCache.SeekTo(0.5f * (Second.Time + Third.Time));
+    EXPECT_EQ(Mover.ShownKey, 1) << "no interpolation";
+    TakeCache.SeekTo(Third.Time);
+    EXPECT_EQ(Mover.Proxy->GetComponentLocation().X, Third.Transform.Translation.X);
+    const FRBLTakeTrack& Late = *TrackOf(this->Late->Mesh);
+    TakeCache.SeekTo(Late.Keys[0].Time - 0.001f);
+    EXPECT_EQ(Late.ShownKey, -1);
+    EXPECT_FALSE(Late.Proxy->IsVisible());
+    TakeCache.SeekTo(Late.Keys[0].Time);
+    EXPECT_TRUE(Late.Proxy->IsVisible());
+    TakeCache.SeekTo(Late.Keys[1].Time);
+    EXPECT_FALSE(Late.Proxy->IsVisible()) << "the hidden key hides it";
+
+    // Every proxy shows exactly its key, and the seek played no sound.
+    for (const float Time : {0.f, 0.7f, 1.55f, 2.f, FilmLength()})
+    {
+        TakeCache.SeekTo(Time);
+        std::string Message;
+        EXPECT_TRUE(TakeCache.VerifyTakeSeek(Time, Message)) << Time << ": " << Message;
+    }
+    // A proxy moved by hand is found out.
+    TakeCache.SeekTo(2.f);
+    TrackOf(Still->Mesh)->Proxy->AddWorldOffset(FVector(0.0, 0.0, 1.0));
+    std::string Message;
+    EXPECT_FALSE(TakeCache.VerifyTakeSeek(2.f, Message));
+    EXPECT_EQ(Message, "transform mismatch");
+}
+
+TEST_F(TakePlayback, SeeksInAnyOrderGiveTheStraightReplaysScene)
+{
+    ShootAndReplay();
+    ARBLTakeCache& TakeCache = *Cache();
+    const float Length = FilmLength();
+    FRandomStream Random(2718);
+    std::vector<float> Times(64);
+    for (float& Time : Times)
+    {
+        Time = Random.FRandRange(-0.1f, Length + 0.1f);
+    }
+
+    // The straight replay: every frame in order, hashed at each of the times on the way.
+    std::vector<float> Sorted = Times;
+    std::sort(Sorted.begin(), Sorted.end());
+    std::vector<uint32_t> Straight;
+    {
+        size_t Next = 0;
+        const std::vector<float>& Frames = TakeCache.GetTakeData().FrameTimes;
+        for (size_t Frame = 0; Frame <= Frames.size() && Next < Sorted.size(); ++Frame)
+        {
+            const float Until = Frame < Frames.size() ? Frames[Frame] : Length + 1.f;
+            while (Next < Sorted.size() && Sorted[Next] < Until)
+            {
+                TakeCache.SeekTo(Sorted[Next++]);
+                Straight.push_back(TakeCache.HashSceneState());
+            }
+            if (Frame < Frames.size())
+            {
+                TakeCache.SeekTo(Frames[Frame]);
+            }
+        }
+    }
+    ASSERT_EQ(Straight.size(), Sorted.size());
+
+    // Random order, after switching replay off and on.
+    TakeCache.SetPlayback(false);
+    TakeCache.SetPlayback(true);
+    const std::vector<uint32_t> Shuffled = HashesAt(Times);
+    for (size_t Index = 0; Index < Times.size(); ++Index)
+    {
+        const size_t InOrder = static_cast<size_t>(std::lower_bound(Sorted.begin(), Sorted.end(), Times[Index]) -
+                                                   Sorted.begin());
+        EXPECT_EQ(Shuffled[Index], Straight[InOrder]) << "seek to " << Times[Index];
+    }
+    // Scenes differ over the take; the same seek twice touches nothing and hashes the same.
+    EXPECT_NE(HashesAt({0.1f})[0], HashesAt({Length})[0]);
+    TakeCache.SeekTo(1.3f);
+    const uint32_t Once = TakeCache.HashSceneState();
+    std::vector<int32_t> Shown;
+    for (const FRBLTakeTrack& Track : TakeCache.GetTakeData().Tracks)
+    {
+        Shown.push_back(Track.ShownKey);
+    }
+    const uint32_t Revision = TrackOf(Walker->FindComponentByClass<USkeletalMeshComponent>())->Proxy->GetRevision();
+    TakeCache.SeekTo(1.3f);
+    EXPECT_EQ(TakeCache.HashSceneState(), Once);
+    EXPECT_EQ(TrackOf(Walker->FindComponentByClass<USkeletalMeshComponent>())->Proxy->GetRevision(), Revision)
+        << "a seek to the same time touches no proxy";
+    // Hiding one proxy changes the hash.
+    TrackOf(Still->Mesh)->Proxy->SetVisibility(false);
+    EXPECT_NE(TakeCache.HashSceneState(), Once);
+}
+
+TEST_F(TakePlayback, ATakeSavedAndReadInAFreshWorldReplaysTheSame)
+{
+    ShootAndReplay();
+    const float Length = FilmLength();
+    std::vector<float> Sheet;
+    for (int Point = 0; Point < 16; ++Point)
+    {
+        Sheet.push_back(Length * static_cast<float>(Point) / 15.f);
+    }
+    const std::vector<uint32_t> Expected = HashesAt(Sheet);
+    const size_t Tracks = Cache()->GetTakeData().Tracks.size();
+    std::vector<uint8_t> Bytes;
+    ASSERT_TRUE(Cache()->SaveTakeToBytes(Bytes));
+
+    // A fresh world of the same level: nothing recorded there, the take read from the bytes.
+    OpenScene();
+    ARBLTakeCache& Fresh = *Cache();
+    ASSERT_TRUE(Fresh.LoadTakeFromBytes(Bytes));
+    EXPECT_TRUE(Fresh.IsTakeComplete());
+    EXPECT_EQ(Fresh.GetTakeData().Tracks.size(), Tracks);
+    EXPECT_EQ(Fresh.Proxies.size(), Fresh.GetTakeData().Tracks.size()) << "a baked take builds its proxies at load";
+    Fresh.SetPlayback(true);
+    ASSERT_TRUE(Fresh.GetTakeData().bPlaybackOn);
+    EXPECT_EQ(HashesAt(Sheet), Expected);
+
+    // Trailing bytes are refused.
+    Bytes.push_back(0);
+    EXPECT_FALSE(Fresh.LoadTakeFromBytes(Bytes));
+}
+
+TEST_F(TakePlayback, SoundsPlayForTheFilmTimeThatPasses)
+{
+    ShootAndReplay();
+    ARBLTakeCache& TakeCache = *Cache();
+    const FRBLTakeSound& First = TakeCache.GetTakeData().Sounds[0];
+    TakeCache.PlaySoundsBetween(First.Time, First.Time + 1.f);
+    EXPECT_TRUE(TakeCache.PlayingSounds.empty()) << "a sound at exactly From does not play";
+    TakeCache.PlaySoundsBetween(0.f, 0.f);
+    EXPECT_TRUE(TakeCache.PlayingSounds.empty());
+    TakeCache.PlaySoundsBetween(0.f, First.Time);
+    ASSERT_EQ(TakeCache.PlayingSounds.size(), 1u) << "a sound at exactly To plays";
+    EXPECT_TRUE(TakeCache.PlayingSounds[0]->IsPlaying());
+    std::string Message;
+    TakeCache.SeekTo(0.2f);
+    EXPECT_FALSE(TakeCache.VerifyTakeSeek(0.2f, Message));
+    EXPECT_EQ(Message, "seek emitted audio");
+    TakeCache.StopSounds();
+    EXPECT_TRUE(TakeCache.PlayingSounds.empty());
+    Message.clear();
+    EXPECT_TRUE(TakeCache.VerifyTakeSeek(0.2f, Message)) << Message;
+}
+
+TEST_F(TakePlayback, TheMarkerSuitReplaysInCostume)
+{
+    OpenScene();
+    ARBLTakeCache& TakeCache = *Cache();
+    ASSERT_NE(TakeCache.SuitMesh, nullptr);
+    ASSERT_NE(TakeCache.CostumeMesh, nullptr);
+    ASSERT_NE(TakeCache.CostumeCloth, nullptr);
+    ASSERT_EQ(WalkerBody->GetSkeletalMeshAsset(), TakeCache.SuitMesh);
+    EXPECT_TRUE(TakeCache.UseFilmCostume());
+
+    std::vector<int32_t> Map;
+    EXPECT_EQ(TakeCache.ChooseCostumeMesh(TakeCache.SuitMesh, Map, false), TakeCache.CostumeMesh);
+    EXPECT_EQ(static_cast<int32_t>(Map.size()), TakeCache.CostumeMesh->GetRefSkeleton().GetNum());
+    EXPECT_EQ(TakeCache.ChooseCostumeMesh(TakeCache.SuitMesh, Map, true), TakeCache.CivilianMesh);
+    EXPECT_EQ(TakeCache.ChooseCostumeMesh(TakeCache.CostumeMesh, Map, false), TakeCache.CostumeMesh);
+    EXPECT_TRUE(Map.empty()) << "only the marker suit is swapped";
+
+    // A costume with a bone the stunt body lacks falls back to the stunt body.
+    USkeletalMesh* Odd = FAssetRegistry::CreateAsset<USkeletalMesh>("/Game/Test/Characters/SK_Odd.SK_Odd");
+    Odd->GetRefSkeleton() = TakeCache.CostumeMesh->GetRefSkeleton();
+    Odd->GetRefSkeleton().AddBone(FName("tail_01"), 0, FTransform::Identity);
+    USkeletalMesh* Costume = TakeCache.CostumeMesh;
+    TakeCache.CostumeMesh = Odd;
+    EXPECT_EQ(TakeCache.ChooseCostumeMesh(TakeCache.SuitMesh, Map, false), TakeCache.SuitMesh);
+    EXPECT_TRUE(Map.empty());
+    TakeCache.CostumeMesh = Costume;
+
+    // With "rbl.FilmCostume" 0 the set is replayed as it was shot.
+    ASSERT_TRUE(FConsoleManager::Get().SetByName(RBLCVar::FilmCostume, "0"));
+    EXPECT_FALSE(TakeCache.UseFilmCostume());
+    EXPECT_EQ(TakeCache.ChooseCostumeMesh(TakeCache.SuitMesh, Map, false), TakeCache.SuitMesh);
+    ASSERT_TRUE(FConsoleManager::Get().SetByName(RBLCVar::FilmCostume, "1"));
+
+    // The replay: the walker's body shows the costume body, posed through the bone map.
+    ShootScene();
+    GameMode()->EnsureCrew();
+    TakeCache.SetPlayback(true);
+    const FRBLTakeTrack& Body = *TrackOf(WalkerBody);
+    EXPECT_TRUE(Body.bCostumeSwapped);
+    auto* Pose = dynamic_cast<URBLCachedPose*>(Body.Proxy);
+    ASSERT_NE(Pose, nullptr);
+    EXPECT_EQ(Pose->GetSkeletalMeshAsset(), TakeCache.CostumeMesh);
+    TakeCache.SeekTo(1.f);
+    std::string Message;
+    EXPECT_TRUE(TakeCache.VerifyTakeSeek(1.f, Message)) << Message;
+}
+
+TEST_F(TakePlayback, TheCostumeClothReplacesTheSuitMaterials)
+{
+    OpenScene();
+    ARBLTakeCache& TakeCache = *Cache();
+    // A prop wearing the suit material (a mesh not swapped): the proxy wears the film cloth.
+    Still->Mesh->SetMaterial(0, TakeCache.SuitMaterial);
+    ShootScene();
+    GameMode()->EnsureCrew();
+    TakeCache.SetPlayback(true);
+    TakeCache.SeekTo(0.5f);
+    EXPECT_EQ(TrackOf(Still->Mesh)->Proxy->GetMaterial(0), TakeCache.CostumeCloth);
+}
+
+TEST_F(TakePlayback, TheLeadDoubleReproducesTheRecordedHands)
+{
+    OpenScene();
+    ARBLGameMode& GM = *GameMode();
+    ShootScene();
+    // The lead's hands as the samples hold them: the right hand gripping a pistol, the left open.
+    ASSERT_GE(GM.TakeLog.LeadTrack.size(), 10u);
+    const FVector Mark = GM.StartMark.GetLocation();
+    for (size_t Index = 0; Index < GM.TakeLog.LeadTrack.size(); ++Index)
+    {
+        FRBLLeadSample& Sample = GM.TakeLog.LeadTrack[Index];
+        const double Step = static_cast<double>(Index);
+        Sample.Head = Mark + FVector(0.5 * Step, 0.0, 160.0 + 4.0 * std::sin(0.05 * Step));
+        Sample.ViewYaw = static_cast<float>(0.2 * Step);
+        Sample.HandWeapon = {0, 1};
+        Sample.HandState = {0, 1};
+        Sample.HandLocation = {Sample.Head + FVector(30.0, -22.0, -45.0), Sample.Head + FVector(40.0, 20.0, -30.0)};
+        Sample.HandRotation = {FQuat::Identity, FQuat(FRotator(0.0, Sample.ViewYaw, 0.0))};
+    }
+    GM.EnsureCrew();
+    Cache()->SetPlayback(true);
+    const FRBLTakeData& Take = Cache()->GetTakeData();
+    const auto Lead = std::find_if(Take.Tracks.begin(), Take.Tracks.end(),
+                                   [&GM](const FRBLTakeTrack& Track)
+                                   { return Track.Component.Get() == GM.LeadDouble->Body; });
+    ASSERT_NE(Lead, Take.Tracks.end());
+    auto* Proxy = dynamic_cast<URBLCachedPose*>(Lead->Proxy);
+    ASSERT_NE(Proxy, nullptr);
+    ASSERT_FALSE(Lead->bCostumeSwapped) << "the lead is no marker suit";
+    for (size_t Index = 1; Index < GM.TakeLog.LeadTrack.size(); Index += 7)
+    {
+        const FRBLLeadSample& Sample = GM.TakeLog.LeadTrack[Index];
+        Cache()->SeekTo(Sample.FilmTime);
+        const FVector Right = Proxy->GetBoneLocation(FName("hand_r"));
+        const FVector Left = Proxy->GetBoneLocation(FName("hand_l"));
+        EXPECT_LT(FVector::Dist(Right, Sample.HandLocation[1]), 1.0) << "sample " << Index;
+        EXPECT_LT(FVector::Dist(Left, Sample.HandLocation[0]), 1.0) << "sample " << Index;
+        // The spine leans toward the recorded head (the neck points 17 cm below it) and the head bone
+        // stands just under the eyes.
+        const FVector Spine = Proxy->GetBoneLocation(FName("spine_01"));
+        const FVector Neck = Proxy->GetBoneLocation(FName("neck_01"));
+        const FVector Toward = (Sample.Head - FVector(0.0, 0.0, 17.0) - Spine).GetSafeNormal();
+        EXPECT_GT(FVector::DotProduct((Neck - Spine).GetSafeNormal(), Toward), 0.99999) << "sample " << Index;
+        const FVector Head = Proxy->GetBoneLocation(FName("head"));
+        EXPECT_LT(FVector::Dist(Head, Sample.Head - FVector(0.0, 0.0, 9.0)), 6.0) << "sample " << Index;
+    }
+    EXPECT_EQ(GM.LeadDouble->GetHeadLocation(), GM.TakeLog.LeadTrack.back().Head);
+}
