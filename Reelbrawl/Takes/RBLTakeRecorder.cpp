@@ -21,6 +21,7 @@
 #include "World/InstancedStaticMeshComponent.h"
 #include "World/MaterialInstanceDynamic.h"
 #include "World/SkeletalMesh.h"
+#include "World/SkeletalMeshComponent.h"
 #include "World/SkinnedMeshComponent.h"
 #include "World/StaticMesh.h"
 #include "World/StaticMeshComponent.h"
@@ -40,7 +41,6 @@ constexpr float EffectStepSeconds = 1.f / 60.f;
 constexpr int32_t EffectMaxSteps = 600;
 constexpr int32_t ReservedKeys = 128;
 const FName HeldTag("RBLRecordHeld");
-const FName EnemyBodyName("Body");
 
 // Byte estimate of each record (from the arrays' capacities).
 std::int64_t KeyBytes(const FRBLTakeKey& Key)
@@ -181,7 +181,8 @@ void CopyParameters(const UMaterialInstanceDynamic& Dynamic, FRBLMaterialSnapsho
 
 bool IsEnemyBody(const UPrimitiveComponent& Component)
 {
-    return dynamic_cast<const ARBLEnemy*>(Component.GetOwner()) && Component.GetFName() == EnemyBodyName;
+    const auto* Enemy = dynamic_cast<const ARBLEnemy*>(Component.GetOwner());
+    return Enemy && Enemy->Body == &Component;
 }
 } // namespace
 

@@ -139,8 +139,7 @@ TEST_F(FilmSubsystem, FiveTakesGoOnFilmAndAFailedSaveIsRetried)
     CollectAll();
     EXPECT_EQ(Film->GetClipCount(), 2);
     EXPECT_TRUE(Film->bSaveFailed);
-    EXPECT_EQ(Film->Status,
-              "Take could not be saved. Free storage and retry; keep the game open to retain this take.");
+    EXPECT_EQ(Film->Status, "Take could not be saved. Free storage and retry; keep the game open to retain this take.");
     EXPECT_EQ(Film->GetPendingSaveCount(), 2) << "the failed save waits at the head";
     EXPECT_FALSE(Film->AddTake(MakeClip(5), Fifth)) << "no takes while a save failed";
 
@@ -185,10 +184,10 @@ TEST_F(FilmSubsystem, FiveTakesGoOnFilmAndAFailedSaveIsRetried)
     {
         ClipKeys.push_back(It.key());
     }
-    EXPECT_EQ(ClipKeys, (std::vector<std::string>{"scene", "take", "gameSeconds", "kills", "edits", "seed", "location",
-                                                  "theme", "depth", "heat", "unlocks", "runLevel", "setup",
-                                                  "challenge", "map", "title", "table", "file", "snapshot",
-                                                  "rendered"}));
+    EXPECT_EQ(ClipKeys,
+              (std::vector<std::string>{"scene", "take",  "gameSeconds", "kills",   "edits",    "seed",    "location",
+                                        "theme", "depth", "heat",        "unlocks", "runLevel", "setup",   "challenge",
+                                        "map",   "title", "table",       "file",    "snapshot", "rendered"}));
     EXPECT_EQ(Manifest["clips"][4]["snapshot"], "Scene05.rbltake");
     EXPECT_EQ(Manifest["clips"][4]["file"], "Scene05.mp4");
 

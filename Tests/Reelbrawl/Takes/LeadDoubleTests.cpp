@@ -49,9 +49,9 @@ TEST(LeadDoubleAngles, DeltaAngleWrapsIntoAHalfTurn)
     {
         float From, To, Expected;
     };
-    for (const FCase& Case : {FCase{170.f, -170.f, 20.f}, FCase{0.f, 540.f, 180.f}, FCase{0.f, -540.f, -180.f},
-                              FCase{10.f, 30.f, 20.f}, FCase{-170.f, 170.f, -20.f}, FCase{0.f, 190.f, -170.f},
-                              FCase{0.f, -190.f, 170.f}, FCase{0.f, 900.f, 180.f}})
+    for (const FCase& Case :
+         {FCase{170.f, -170.f, 20.f}, FCase{0.f, 540.f, 180.f}, FCase{0.f, -540.f, -180.f}, FCase{10.f, 30.f, 20.f},
+          FCase{-170.f, 170.f, -20.f}, FCase{0.f, 190.f, -170.f}, FCase{0.f, -190.f, 170.f}, FCase{0.f, 900.f, 180.f}})
     {
         EXPECT_FLOAT_EQ(RBLDeltaAngle(Case.From, Case.To), Case.Expected) << Case.From << " -> " << Case.To;
     }

@@ -40,8 +40,8 @@ FRBLCameraSetup MakeSetup(int Index)
 {
     FRBLCameraSetup Setup;
     Setup.ShotKind = static_cast<uint8_t>(Index + 1);
-    Setup.Transform = FTransform(FRotator(-10.0, 40.0 * Index, 0.0), FVector(100.0 * Index, -50.0, 160.0),
-                                 FVector(2.0, 2.0, 2.0));
+    Setup.Transform =
+        FTransform(FRotator(-10.0, 40.0 * Index, 0.0), FVector(100.0 * Index, -50.0, 160.0), FVector(2.0, 2.0, 2.0));
     Setup.RigMode = Index == 3 ? 1 : 0;
     Setup.FollowMode = Index;
     Setup.FollowBlend = 0.25f * Index;
@@ -231,8 +231,8 @@ TEST_F(MovieCamera, ALiveCaptureShowsItsSubject)
         GTEST_SKIP() << "no headless GL context: " << FRenderModule::GetLastError();
     }
     // A lit green crate 400 cm ahead of the camera, which aims at it.
-    AStaticMeshActor* Crate = GetWorld()->SpawnActor<AStaticMeshActor>(FVector(400.0, 80.0, 150.0),
-                                                                     FRotator(0.0, 20.0, 0.0));
+    AStaticMeshActor* Crate =
+        GetWorld()->SpawnActor<AStaticMeshActor>(FVector(400.0, 80.0, 150.0), FRotator(0.0, 20.0, 0.0));
     Crate->GetStaticMeshComponent()->SetStaticMesh(FAssetRegistry::Find<UStaticMesh>("/Engine/BasicShapes/Cube.Cube"));
     UMaterial* Green = NewObject<UMaterial>(nullptr);
     Green->ShadingModel = MSM_Unlit;

@@ -84,7 +84,8 @@ TEST_F(TakePlayback, ReplayHidesTheLiveSceneAndShowsProxies)
     const FRBLTakeData& Take = TakeCache.GetTakeData();
     EXPECT_TRUE(Take.bLeadBaked);
     // The baked double is a held track with one key per lead sample.
-    const auto Lead = std::find_if(Take.Tracks.begin(), Take.Tracks.end(), [this](const FRBLTakeTrack& Track)
+    const auto Lead = std::find_if(Take.Tracks.begin(), Take.Tracks.end(),
+                                   [this](const FRBLTakeTrack& Track)
                                    { return Track.Component.Get() == GameMode()->LeadDouble->Body; });
     ASSERT_NE(Lead, Take.Tracks.end());
     EXPECT_TRUE(Lead->bHeld);
@@ -204,8 +205,8 @@ TEST_F(TakePlayback, SeeksInAnyOrderGiveTheStraightReplaysScene)
     const std::vector<uint32_t> Shuffled = HashesAt(Times);
     for (size_t Index = 0; Index < Times.size(); ++Index)
     {
-        const size_t InOrder = static_cast<size_t>(std::lower_bound(Sorted.begin(), Sorted.end(), Times[Index]) -
-                                                   Sorted.begin());
+        const size_t InOrder =
+            static_cast<size_t>(std::lower_bound(Sorted.begin(), Sorted.end(), Times[Index]) - Sorted.begin());
         EXPECT_EQ(Shuffled[Index], Straight[InOrder]) << "seek to " << Times[Index];
     }
     // Scenes differ over the take; the same seek twice touches nothing and hashes the same.
@@ -361,9 +362,9 @@ TEST_F(TakePlayback, TheLeadDoubleReproducesTheRecordedHands)
     GM.EnsureCrew();
     Cache()->SetPlayback(true);
     const FRBLTakeData& Take = Cache()->GetTakeData();
-    const auto Lead = std::find_if(Take.Tracks.begin(), Take.Tracks.end(),
-                                   [&GM](const FRBLTakeTrack& Track)
-                                   { return Track.Component.Get() == GM.LeadDouble->Body; });
+    const auto Lead =
+        std::find_if(Take.Tracks.begin(), Take.Tracks.end(),
+                     [&GM](const FRBLTakeTrack& Track) { return Track.Component.Get() == GM.LeadDouble->Body; });
     ASSERT_NE(Lead, Take.Tracks.end());
     auto* Proxy = dynamic_cast<URBLCachedPose*>(Lead->Proxy);
     ASSERT_NE(Proxy, nullptr);

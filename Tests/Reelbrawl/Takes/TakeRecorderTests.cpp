@@ -4,8 +4,8 @@
 #include "Cast/RBLEnemy.h"
 #include "SceneFlow/RBLGameMode.h"
 #include "SetPieces/RBLSliceDebris.h"
-#include "Takes/RBLTakeCache.h"
 #include "Takes/RBLRecordedSound.h"
+#include "Takes/RBLTakeCache.h"
 #include "Takes/RBLTakeData.h"
 #include "Takes/RBLTakePayload.h"
 
@@ -28,8 +28,8 @@ constexpr float Interval = 1.f / 90.f;
 
 int VisibleKeys(const FRBLTakeTrack& Track)
 {
-    return static_cast<int>(std::count_if(Track.Keys.begin(), Track.Keys.end(),
-                                          [](const FRBLTakeKey& Key) { return Key.bVisible; }));
+    return static_cast<int>(
+        std::count_if(Track.Keys.begin(), Track.Keys.end(), [](const FRBLTakeKey& Key) { return Key.bVisible; }));
 }
 } // namespace
 
@@ -70,8 +70,7 @@ TEST_F(TakeRecording, TheScriptedSceneGetsTheKeysTheRulesGive)
     // The mover adds a key at every sampled frame of its motion.
     ASSERT_NE(TrackOf(Mover->Mesh), nullptr);
     EXPECT_EQ(static_cast<int>(TrackOf(Mover->Mesh)->Keys.size()), 1 + SampledIn(320, 340));
-    EXPECT_EQ(TrackOf(Mover->Mesh)->Keys.back().Transform.Translation.X,
-              static_cast<float>(MoverStart.X + 60.0));
+    EXPECT_EQ(TrackOf(Mover->Mesh)->Keys.back().Transform.Translation.X, static_cast<float>(MoverStart.X + 60.0));
 
     // The swapped mesh ends its cube track with a hidden key and starts a sphere track.
     const FRBLTakeTrack* Cube = TrackOf(Swapper->Mesh, 0);
@@ -284,12 +283,14 @@ TEST_F(TakeRecording, OwnersAndAssetsDecideWhatIsRecorded)
     Floor->GetRootComponent()->ComponentTags.push_back(FName("RBLRecordHeld"));
     Game().Step(1);
     const FRBLTakeData& Take = Cache()->GetTakeData();
-    const auto Held = std::find_if(Take.Tracks.begin(), Take.Tracks.end(), [Floor](const FRBLTakeTrack& Track)
+    const auto Held = std::find_if(Take.Tracks.begin(), Take.Tracks.end(),
+                                   [Floor](const FRBLTakeTrack& Track)
                                    { return Track.Component.Get() == Floor->GetRootComponent(); });
     ASSERT_NE(Held, Take.Tracks.end());
     EXPECT_TRUE(Held->bHeld);
-    const auto Untracked = std::find_if(Take.Tracks.begin(), Take.Tracks.end(), [this](const FRBLTakeTrack& Track)
-                                        { return Track.Component.Get() == Still->Mesh; });
+    const auto Untracked =
+        std::find_if(Take.Tracks.begin(), Take.Tracks.end(),
+                     [this](const FRBLTakeTrack& Track) { return Track.Component.Get() == Still->Mesh; });
     EXPECT_EQ(Untracked, Take.Tracks.end()) << "bTracked false: not recorded";
 }
 

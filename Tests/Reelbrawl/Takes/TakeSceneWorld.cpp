@@ -159,13 +159,14 @@ void FTakeSceneTest::OpenScene()
 
     Walker = dynamic_cast<ARBLEnemy*>(World.FindActorByName(FName("Walker")));
     ASSERT_NE(Walker, nullptr);
-    WalkerBody = dynamic_cast<USkeletalMeshComponent*>(Walker->GetComponentByName(FName("Body")));
+    WalkerBody = Walker->Body;
     if (!WalkerBody)
     {
         WalkerBody = NewObject<USkeletalMeshComponent>(Walker, FName("Body"));
         WalkerBody->SetupAttachment(Walker->GetRootComponent());
         Walker->AddInstanceComponent(WalkerBody);
         WalkerBody->RegisterComponent();
+        Walker->Body = WalkerBody;
     }
     WalkerBody->SetSkeletalMesh(FAssetRegistry::Find<USkeletalMesh>(StuntPath));
     ASSERT_NE(WalkerBody->GetSkeletalMeshAsset(), nullptr);
@@ -223,8 +224,8 @@ void FTakeSceneTest::StepScene(int Frame)
         FActorSpawnParameters Params;
         Params.SpawnCollisionHandlingOverride = ESpawnActorCollisionHandlingMethod::AlwaysSpawn;
         Debris = World.SpawnActor<ARBLSliceDebris>(FVector(200.0, 0.0, 20.0), FRotator(0.0, 0.0, 0.0), Params);
-        Debris->Mesh->CreateMeshSection(0, {FVector(0, 0, 0), FVector(30, 0, 0), FVector(0, 30, 10)}, {0, 1, 2}, {},
-                                        {}, {}, {}, false);
+        Debris->Mesh->CreateMeshSection(0, {FVector(0, 0, 0), FVector(30, 0, 0), FVector(0, 30, 10)}, {0, 1, 2}, {}, {},
+                                        {}, {}, false);
         DebrisMesh = Debris->Mesh;
     }
     if (Frame == 240)
