@@ -17,6 +17,10 @@ constexpr FGameSwitchInfo Switches[] = {
     {"RBLProfile=", "studio profile name (saved-data/Studio/<name>.json)"},
     {"RBLRunDir=", "runs folder under saved data (default Runs)"},
     {"RBLRunItems=", "comma-separated run items an unsaved run starts with"},
+    {"RBLCinemaMock", "AI cinema renders with the local stand-in service (no key, nothing sent)"},
+    {"RBLCinemaNoEncoder", "AI cinema works without ffmpeg: returned clips are kept as separate videos"},
+    {"RBLTestFilm", "AI cinema files go to saved-data/AICinemaTests"},
+    {"RBLCinemaDir=", "AI cinema folder under saved data (default AICinema)"},
 };
 } // namespace
 
