@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 namespace
 {
 class CinemaJobs : public ::testing::Test
@@ -300,6 +302,8 @@ TEST_F(CinemaJobs, UnusableAndTamperedJobsAreRefused)
     const std::string Outside = Env.Root() + "/outside.mp4";
     CinemaWriteBytes(Outside, 4000);
     RBLSaveCinemaScene(Outside, CinemaTestScene(90));
+    // A link inside the saved data that leads out of it.
+    ASSERT_EQ(::symlink(Env.Root().c_str(), (Env.Saved() + "/Movies/Out").c_str()), 0);
     struct FCase
     {
         const char* Name;
@@ -333,6 +337,8 @@ TEST_F(CinemaJobs, UnusableAndTamperedJobsAreRefused)
         {"output outside the saved data", [&](FJson& R) { R["output"] = Env.Root() + "/film.mp4"; }},
         {"vertical output outside", [](FJson& R) { R["outputVertical"] = "/tmp/v.mp4"; }},
         {"clip outside", [&](FJson& R) { R["segments"][0]["clip"] = Outside; }},
+        {"source through a link", [&](FJson& R) { R["sources"][1] = Env.Saved() + "/Movies/Out/outside.mp4"; }},
+        {"output through a link", [&](FJson& R) { R["output"] = Env.Saved() + "/Movies/Out/Film.mp4"; }},
         {"relative output", [](FJson& R) { R["output"] = "film.mp4"; }},
     };
     for (const FCase& C : Cases)

@@ -5,6 +5,7 @@
 #include "Cinema/RBLVideoService.h"
 
 #include "Core/FileUtil.h"
+#include "Core/PlatformTime.h"
 #include "Http/HttpManager.h"
 #include "Support/LoopbackHttpsServer.h"
 
@@ -260,7 +261,9 @@ TEST(MockService, AnswersAtOnceAndRendersAfterARest)
     Mock.SubmitClip(Request, Keep);
     EXPECT_EQ(Replies[2].Error, "no prompt");
     Request.Prompt = "words";
+    const double BeforeSubmit = FPlatformTime::Seconds();
     Mock.SubmitClip(Request, Keep);
+    const double AfterSubmit = FPlatformTime::Seconds();
     Request.VideoUrl.clear();
     Mock.SubmitClip(Request, Keep);
     EXPECT_EQ(Replies[3].Value, "mock0");
@@ -275,15 +278,29 @@ TEST(MockService, AnswersAtOnceAndRendersAfterARest)
         bAnswered = bA;
         Poll = P;
     };
+    // 0.3 s on, the render is half done (bounds from the clock around both calls, so a slow machine
+    // only widens them).
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const double BeforePoll = FPlatformTime::Seconds();
     Mock.Poll("MOCK0", Read);
+    const double AfterPoll = FPlatformTime::Seconds();
     ASSERT_TRUE(bAnswered);
-    EXPECT_EQ(Poll.State, ERBLVideoTaskState::Running);
-    EXPECT_LT(Poll.Progress, 1.0f);
+    const double Low = (BeforePoll - AfterSubmit) / 0.6, High = (AfterPoll - BeforeSubmit) / 0.6;
+    if (High < 1.0)
+    {
+        EXPECT_EQ(Poll.State, ERBLVideoTaskState::Running);
+        EXPECT_GE(Poll.Progress, Low - 1e-4);
+        EXPECT_LE(Poll.Progress, High + 1e-4);
+    }
+    else if (Low >= 1.0)
+    {
+        EXPECT_EQ(Poll.State, ERBLVideoTaskState::Done);
+    }
     Mock.Poll("mock9", Read);
     EXPECT_EQ(Poll.State, ERBLVideoTaskState::Failed);
     EXPECT_EQ(Poll.Error, "the stand-in does not know this task");
 
-    std::this_thread::sleep_for(std::chrono::milliseconds(650));
+    std::this_thread::sleep_for(std::chrono::milliseconds(350));
     Mock.Poll("mock0", Read);
     EXPECT_EQ(Poll.State, ERBLVideoTaskState::Done);
     EXPECT_EQ(Poll.VideoUrl, "mock://" + Here);
