@@ -1,5 +1,5 @@
 #include "SceneFlow/RBLGameMode.h"
 
-// The AI cinema is not built yet: it has no news to show.
+// The AI CINEMA page and its news cards are not built yet: the game mode shows no cinema status.
 
 void ARBLGameMode::TickCinema() {}
