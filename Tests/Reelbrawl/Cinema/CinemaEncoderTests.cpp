@@ -22,9 +22,8 @@ namespace
 std::string FakeEncoder(const FCinemaTestEnv& Env, const std::string& Text, double Seconds)
 {
     const std::string Path = Env.Root() + "/fake-ffmpeg";
-    FFileUtil::SaveStringToFile("#!/bin/sh\nprintf '%s' '" + Text + "' >&2\nexec sleep " + std::to_string(Seconds) +
-                                    "\n",
-                                Path);
+    FFileUtil::SaveStringToFile(
+        "#!/bin/sh\nprintf '%s' '" + Text + "' >&2\nexec sleep " + std::to_string(Seconds) + "\n", Path);
     ::chmod(Path.c_str(), 0755);
     return Path;
 }
@@ -39,8 +38,8 @@ TEST(CinemaEncoder, ProbeReadsLengthAndSound)
     EXPECT_NEAR(Probe.Seconds, 2.5, 0.05);
     EXPECT_TRUE(Probe.bHasAudio);
 
-    const FRBLMovieProbe Text = RBLRunEncoderProbe(
-        FakeEncoder(Env, "  DURATION: 01:02:03.50, start\n  Stream #0:0: Video: h264\n", 0), Movie);
+    const FRBLMovieProbe Text =
+        RBLRunEncoderProbe(FakeEncoder(Env, "  DURATION: 01:02:03.50, start\n  Stream #0:0: Video: h264\n", 0), Movie);
     EXPECT_FLOAT_EQ(Text.Seconds, 3723.5f);
     EXPECT_FALSE(Text.bHasAudio);
     EXPECT_EQ(RBLRunEncoderProbe(FakeEncoder(Env, "Duration: N/A, bitrate", 0), Movie).Seconds, 0.0f);

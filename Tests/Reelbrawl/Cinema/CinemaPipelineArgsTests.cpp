@@ -1,0 +1,101 @@
+// The encoder arguments of the segment pipeline and the join, read back from a stand-in encoder
+// that notes its arguments and writes its output file: the held last frame of a short clip, the
+// watermark crop, the gamma lift of a dark scene, the film's picture size and the join's bar.
+#include "CinemaTestEnv.h"
+
+#include "Cinema/RBLCinemaJobRunner.h"
+#include "Cinema/RBLMockService.h"
+
+#include "Core/FileUtil.h"
+#include "Core/PlatformTime.h"
+#include "Core/StringUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <thread>
+
+namespace
+{
+// Notes each run's arguments (one a line) in args_N.txt and writes 2 KiB to its last argument;
+// answers a probe with nothing.
+std::string RecordingEncoder(const std::string& Dir)
+{
+    const std::string Path = Dir + "/recording-ffmpeg";
+    FFileUtil::SaveStringToFile("#!/bin/sh\n"
+                                "[ \"$1\" = \"-y\" ] || exit 0\n"
+                                "n=$(ls '" + Dir + "' | grep -c '^args_')\n"
+                                "printf '%s\\n' \"$@\" > '" + Dir + "/args_'$n.txt\n"
+                                "for last; do :; done\n"
+                                "head -c 2048 /dev/zero > \"$last\"\n",
+                                Path);
+    ::chmod(Path.c_str(), 0755);
+    return Path;
+}
+
+std::string Args(const std::string& Dir, int N)
+{
+    return FStringUtil::Join(FStringUtil::Split(CinemaRead(Dir + "/args_" + std::to_string(N) + ".txt"), "\n", true),
+                             " ");
+}
+} // namespace
+
+TEST(CinemaPipelineArgs, CutConformAndJoinOfAShortDarkScene)
+{
+    FCinemaTestEnv Env;
+    const std::string Movie = Env.Saved() + "/Movies/Dark.mp4";
+    CinemaWriteBytes(Movie, 4096);
+    FRBLCinemaScene Scene = CinemaTestScene(45);
+    Scene.width = 1280;
+    Scene.height = 720;
+    Scene.luma = 0.1f;
+    ASSERT_TRUE(RBLSaveCinemaScene(Movie, Scene));
+
+    const std::string Record = Env.Root() + "/runs";
+    FFileUtil::MakeDirectory(Record);
+    auto Runner = std::make_shared<FRBLCinemaJobRunner>(Env.Saved() + "/AICinema/Jobs", RecordingEncoder(Record));
+    Runner->ClientFactory = [](ERBLCinemaService) { return std::make_shared<FRBLMockService>(); };
+    FRBLCinemaFilmRequest Request;
+    Request.Movies = {Movie};
+    Request.Service = ERBLCinemaService::Mock;
+    Request.Height = 480;
+    std::string Message;
+    ASSERT_TRUE(Runner->SendFilm(Request, Message)) << Message;
+    const std::shared_ptr<FRBLCinemaJob> Job = Runner->Jobs[0];
+    const double Deadline = FPlatformTime::Seconds() + 60.0;
+    while (Runner->HasActiveFilm() && FPlatformTime::Seconds() < Deadline)
+    {
+        Runner->Pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(Job->State, ERBLCinemaJobState::Ready) << Job->Error << " / " << Runner->GetStatusLine();
+
+    const std::string Clip = Job->Folder + "/clip_000.mp4";
+    EXPECT_EQ(Args(Record, 0),
+              "-y -nostdin -loglevel error -i " + Movie +
+                  " -f lavfi -t 2.033 -i anullsrc=r=48000:cl=stereo -vf trim=start_frame=0:end_frame=45,setpts=PTS-"
+                  "STARTPTS,crop=1280:672:0:0,scale=-2:720:flags=lanczos,crop=1280:720,eq=gamma=1.91:saturation=1.1,"
+                  "scale=854:480:flags=lanczos,setsar=1,tpad=stop_mode=clone:stop_duration=0.533 -map 0:v:0 -map "
+                  "1:a:0 -r 30 -frames:v 61 -c:v libx264 -preset medium -crf 15 -pix_fmt yuv420p -c:a aac -b:a 160k "
+                  "-movflags +faststart " +
+                  Clip);
+    EXPECT_EQ(Args(Record, 1), "-y -nostdin -loglevel error -i " + Clip +
+                                   " -vf fps=24,eq=saturation=0.35:contrast=1.25,scale=iw*3/4:-2 -an -c:v libx264 "
+                                   "-preset veryfast -crf 20 -pix_fmt yuv420p " +
+                                   Job->Folder + "/raw_000.mp4");
+    EXPECT_EQ(Args(Record, 2), "-y -nostdin -loglevel error -i " + Job->Folder +
+                                   "/raw_000.mp4 -vf fps=30,scale=854:480:flags=lanczos:force_original_aspect_ratio="
+                                   "increase,crop=854:480,setsar=1,tpad=stop_mode=clone:stop_duration=3 -frames:v 45 "
+                                   "-an -r 30 -c:v libx264 -preset medium -crf 16 -pix_fmt yuv420p " +
+                                   Job->Folder + "/done_000.mp4");
+    EXPECT_EQ(Args(Record, 3),
+              "-y -nostdin -loglevel error -f concat -safe 0 -i " + Job->Folder + "/scene_00.ffconcat -i " + Movie +
+                  " -filter_complex [0:v]drawbox=x=0:y=ih-32:w=iw:h=32:color=0x121212:t=fill,drawtext=text='REELBRAWL "
+                  " /  QUENBOR STUDIO':fontsize=15:fontcolor=0xd2d2c8:x=16:y=h-24[v] -map [v] -map 1:a:0? -r 30 -c:v "
+                  "libx264 -preset medium -crf 17 -pix_fmt yuv420p -c:a aac -b:a 192k -movflags +faststart " +
+                  Env.Saved() + "/Movies/Dark_Cinematic.partial.mp4");
+    EXPECT_FALSE(FFileUtil::Exists(Record + "/args_4.txt")) << "a one-scene film needs no film join";
+    EXPECT_EQ(FFileUtil::FileSize(Env.Saved() + "/Movies/Dark_Cinematic.mp4"), 2048) << "the partial moved over";
+}
