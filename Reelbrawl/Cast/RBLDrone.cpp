@@ -16,3 +16,8 @@ void ARBLDrone::ResetToHome()
     bFlying = true;
     Super::ResetToHome();
 }
+
+void ARBLDrone::TakeHits(int32_t Hits)
+{
+    (void)Hits;
+}

@@ -2,6 +2,8 @@
 
 #include "SceneFlow/RBLSceneActor.h"
 
+#include <cstdint>
+
 // The attack quadcopter of a scene. For now only its flying flag, which the take logic reads: a
 // drone that flies and is not cut is a threat left standing. Its flight comes with the cast.
 class ARBLDrone : public ARBLSceneActor
@@ -13,6 +15,8 @@ public:
 
     // Back home for a take: flying again.
     void ResetToHome() override;
+    // Hits of the lead's rounds or blades. Until the drone flies: nothing.
+    void TakeHits(int32_t Hits);
 
     bool bFlying = true; // in the air; false once brought down
 };

@@ -63,3 +63,21 @@ bool ARBLVehicle::IsDisturbed() const
 {
     return false;
 }
+
+bool ARBLVehicle::HandleBulletTrace(const FHitResult& Hit, const FVector& Direction, bool bFromPlayer, AActor* Shooter)
+{
+    (void)Hit;
+    (void)Direction;
+    (void)bFromPlayer;
+    (void)Shooter;
+    return false;
+}
+
+void ARBLVehicle::TakeProjectileHit(const FHitResult& Hit, const FVector& Direction, std::int32_t Damage,
+                                    bool bFromPlayer)
+{
+    (void)Hit;
+    (void)Direction;
+    (void)Damage;
+    (void)bFromPlayer;
+}

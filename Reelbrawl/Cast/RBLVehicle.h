@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string_view>
 
+struct FHitResult;
+
 // The drive-by car. For now only its seat table, which the location generator reads to seat the
 // riders of a car (seat positions are local to the car, cm, before its yaw; seat 0 is the
 // driver's), and the motion query a take's wind-down waits on.
@@ -25,4 +27,9 @@ public:
     // Still in motion off its normal drive (skidding, hopping, parts or glass in flight); always
     // false for a plain car, and every car is plain until the car kit is built.
     bool IsDisturbed() const;
+    // Whether a round passes on through the part it hit (a lead's round through a window pane, a
+    // rider's own round). Until the car kit is built: false, the round stops.
+    bool HandleBulletTrace(const FHitResult& Hit, const FVector& Direction, bool bFromPlayer, AActor* Shooter);
+    // A round strikes a body panel or a wheel. Until the car kit is built: nothing.
+    void TakeProjectileHit(const FHitResult& Hit, const FVector& Direction, std::int32_t Damage, bool bFromPlayer);
 };

@@ -24,5 +24,21 @@ inline constexpr const char* PistolMuzzleFX =
     "/Game/MilitaryWeapDark/FX/P_Pistol_MuzzleFlash_01.P_Pistol_MuzzleFlash_01";
 inline constexpr const char* RifleMuzzleFX =
     "/Game/MilitaryWeapDark/FX/P_AssaultRifle_MuzzleFlash.P_AssaultRifle_MuzzleFlash";
+inline constexpr const char* ShotgunMuzzleFX =
+    "/Game/MilitaryWeapDark/FX/P_Shotgun_MuzzleFlash_01.P_Shotgun_MuzzleFlash_01";
+inline constexpr const char* SniperMuzzleFX =
+    "/Game/MilitaryWeapDark/FX/P_SniperRifle_MuzzleFlash_01.P_SniperRifle_MuzzleFlash_01";
+inline constexpr const char* PistolFireAnim = "/Game/MilitaryWeapDark/Weapons/Anims/Fire_Pistol_W.Fire_Pistol_W";
+inline constexpr const char* RifleFireAnim = "/Game/MilitaryWeapDark/Weapons/Anims/Fire_Rifle_W.Fire_Rifle_W";
+inline constexpr const char* ShotgunFireAnim = "/Game/MilitaryWeapDark/Weapons/Anims/Fire_Shotgun_W.Fire_Shotgun_W";
+inline constexpr const char* SniperFireAnim =
+    "/Game/MilitaryWeapDark/Weapons/Anims/Fire_SniperRifle_W.Fire_SniperRifle_W";
+inline constexpr const char* Bolt = "/Game/RBL/Meshes/SM_RBL_Bolt.SM_RBL_Bolt";
+inline constexpr const char* ScopeImage = "/Game/RBL/Materials/M_RBL_ScopeImage.M_RBL_ScopeImage";
+inline constexpr const char* Overlay = "/Game/RBL/Materials/M_RBL_Overlay.M_RBL_Overlay";
+inline constexpr const char* Tracer = "/Game/RBL/Materials/M_RBL_Tracer.M_RBL_Tracer";
+inline constexpr const char* Brass = "/Game/RBL/Materials/MI_RBL_Brass.MI_RBL_Brass";
+// The near-miss whooshes: each sound N is the object N.N in this folder.
+inline constexpr const char* WhooshFolder = "/Game/RBL/Audio/BulletPass/";
 inline constexpr const char* ReadableFont = "/Game/RBL/Fonts/F_RBL_Readable.F_RBL_Readable";
 } // namespace RBLPawnAssetPaths

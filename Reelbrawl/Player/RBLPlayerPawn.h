@@ -11,6 +11,7 @@
 
 #include "Core/Color.h"
 #include "Core/Quat.h"
+#include "Core/RandomStream.h"
 #include "Core/Rotator.h"
 #include "Core/Transform.h"
 #include "Core/Vector.h"
@@ -21,6 +22,7 @@
 #include <vector>
 
 class AActor;
+class UAnimSequence;
 class UCameraComponent;
 class UCapsuleComponent;
 class UMaterialInstanceDynamic;
@@ -36,6 +38,7 @@ class UStaticMesh;
 class UStaticMeshComponent;
 class UTexture;
 class UTextRenderComponent;
+class UTextureRenderTarget2D;
 
 // The lead: the player's body in the scene, in VR (a head-mounted display is enabled at BeginPlay:
 // two tracked hands) or at a flat screen (camera, desktop hand and crosshair, mouse look and
@@ -160,29 +163,61 @@ public:
     // Appends the triangle in both windings with flat normals to the arrays being built.
     void AddTwoSidedTriangle(const FVector& A, const FVector& B, const FVector& C);
 
-    // ---- steps of later features (hands in hand tracking, weapons, grabbing, hints, scope) ----
+    // ---- weapons in hand ----
+    // The constructor's last step: scope, bolt, item and bow components (hidden).
     void CreateWeaponComponents();
+    // The one change of what a hand holds: resets the hand's weapon state and puts the kind's gun
+    // or item mesh, grip, muzzle and flash on it. A kind outside the table (Count and above) is
+    // refused and nothing changes.
     void SetHandWeapon(int32_t Hand, ERBLWeapon Kind);
+    // The item half of SetHandWeapon.
+    void ApplyHeldItem(int32_t Hand, ERBLWeapon Kind);
+    // The per-kind gun look of Uzi and the later kinds, on top of the pistol or rifle defaults.
+    void ApplyGunVariant(int32_t Hand, ERBLWeapon Kind);
+    // The gun's fire animation; null for kinds that play none.
+    UAnimSequence* GetFireAnim(ERBLWeapon Kind) const;
+    // A blade, club, bottle or contact taser seated between the grip bones of a bare tracked hand.
+    void GripItemInBareHand(int32_t Hand);
+    // 0 open, 1 reaching, 2 gripping.
+    void SetHandPose(int32_t Hand, int32_t Pose);
+    // The hand's bone names and, for controller hands, the rest transforms and finger poses.
     void BuildHandBoneMap(int32_t Hand);
+    // BeginPlay's last set-up: the flat-screen item pivot, the options, the scope's lens and target.
+    void SetUpHandsAndScope();
+
+    // ---- guns ----
+    // The kind fires again and again while the trigger is held (the gun table's automatic flag).
+    bool IsAutomaticGun(ERBLWeapon Kind) const;
+    // One trigger pull of the hand's gun: the bolt and round rules, the pellets through the pool,
+    // the shot's log, sound, flash, casing, recoil, rumble and time pulse.
+    void FireHandGun(int32_t Hand);
+    // The free hand on a two-handed gun's fore-grip or on the sniper's bolt, once a frame.
+    void UpdateForeGripAndBolt(float DeltaSeconds);
+    // The sniper's bolt at Pull (0 home, 1 fully back) for the hand holding it.
+    void UpdateBoltCycle(int32_t Hand, float Pull);
+    // Draws the hand that supports a gun or works its bolt on the grip or handle.
+    void PlaceAssistingHand();
+    // A steadied two-handed gun bends its aim toward the best visible body part near the line.
+    void UpdateSupportedAim(int32_t Hand, float DeltaSeconds);
+    void UpdateScope(float DeltaSeconds);
+    // Whether a held shield or blade stops a round crossing Start..End before the fraction Limit;
+    // OutPoint is where. Until held items can block: false.
+    bool InterceptProjectile(const FVector& Start, const FVector& End, FVector& OutPoint, float Limit,
+                             bool bSkipBlades);
+
+    // ---- steps of later features (hand tracking, grabbing, strikes, held items, hints) ----
     void UpdateHandTracking(float DeltaSeconds);
     void SetTrackedHandMode(int32_t Hand, bool bTracked);
-    void SetUpHandsAndScope();
     void UpdateClashStep(float DeltaSeconds);
     void UpdateTackleGlide(float DeltaSeconds);
-    void UpdateForeGripAndBolt(float DeltaSeconds);
     void ApplyHandPose(int32_t Hand, float DeltaSeconds, bool bSnap);
     void UpdateGrappleReach(float DeltaSeconds);
-    void PlaceAssistingHand();
-    void UpdateScope(float DeltaSeconds);
     void UpdateHints(float DeltaSeconds);
     void RefreshHints();
-    void UpdateSupportedAim(int32_t Hand, float DeltaSeconds);
     void UpdateGrab(int32_t Hand, float DeltaSeconds, bool bLive);
     bool DropHeld(int32_t Hand);
     void TryPunch(int32_t Hand, bool bLive);
     bool WantsDesktopGuard() const;
-    bool IsAutomaticGun(ERBLWeapon Kind) const;
-    void FireHandGun(int32_t Hand);
     void UseHeldItem(int32_t Hand, float DeltaSeconds, bool bLive);
 
     // ================= tunables =================
@@ -203,6 +238,16 @@ public:
     USkeletalMesh* RifleAsset = nullptr;
     UParticleSystem* PistolMuzzleFX = nullptr;
     UParticleSystem* RifleMuzzleFX = nullptr;
+    UParticleSystem* ShotgunMuzzleFX = nullptr;
+    UParticleSystem* SniperMuzzleFX = nullptr;
+    UAnimSequence* PistolFireAnim = nullptr;
+    UAnimSequence* RifleFireAnim = nullptr;
+    UAnimSequence* ShotgunFireAnim = nullptr;
+    UAnimSequence* SniperFireAnim = nullptr;
+    std::vector<USkeletalMesh*> GunMeshes;         // 24, by kind
+    std::vector<UStaticMesh*> ItemMeshes;          // 24, by kind
+    UTextureRenderTarget2D* ScopeTarget = nullptr; // made at BeginPlay
+    UMaterialInstanceDynamic* ScopeMID = nullptr;  // made at BeginPlay
     UMaterialInterface* HeartMaterial = nullptr;
     USoundBase* ClapSound = nullptr;
     std::array<UMaterialInterface*, 2> LogoMaterials{};
@@ -244,6 +289,12 @@ public:
     UTextRenderComponent* ClapHint = nullptr;
     UStaticMeshComponent* LogoPlane = nullptr;
     UStaticMeshComponent* MonitorPlane = nullptr;
+    USceneCaptureComponent2D* ScopeCapture = nullptr;
+    UProceduralMeshComponent* ScopeLens = nullptr;
+    UStaticMeshComponent* ScopeFrame = nullptr;
+    UTextRenderComponent* ScopeCross = nullptr;
+    std::array<UStaticMeshComponent*, 2> BowString{}; // top, bottom
+    UStaticMeshComponent* NockedArrow = nullptr;
 
     // ================= play mode =================
     bool bVRPlay = false;
@@ -294,6 +345,16 @@ public:
     float GlideTime = -1.f;
     FVector GlideFrom = FVector::ZeroVector;
     FVector GlideTo = FVector::ZeroVector;
+
+    // ================= guns =================
+    // Draws the pellets' spread; reseeded at every take so a take's shots repeat.
+    FRandomStream SpreadStream{SpreadSeed};
+    static constexpr int32_t SpreadSeed = 1977;
+
+    // ================= scope =================
+    int32_t ScopedHand = -1; // the hand whose gun the scope is on; -1 none
+    float ScopeBlend = 0.f;  // 0 lens on the gun .. 1 lens filling the view
+    float DefaultFOV = 90.f; // the camera's field of view at BeginPlay, degrees
 
     // ================= HUD surfaces =================
     int32_t SceneNumber = 1;

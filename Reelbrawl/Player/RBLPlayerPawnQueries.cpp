@@ -151,6 +151,7 @@ void ARBLPlayerPawn::TakeHit(int32_t Damage, AActor* Instigator)
 
 void ARBLPlayerPawn::ResetForTake(const FTransform& Start)
 {
+    SpreadStream.Initialize(SpreadSeed);
     ClashStepStart = -100.0;
     LastClashStepTime = -100.0;
     bClashStepMoved = false;

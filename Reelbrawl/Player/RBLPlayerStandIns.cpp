@@ -257,4 +257,5 @@ void RBLRegisterPlayerStandIns()
     RegisterClapperboard();
     RBLRegisterHandStandIns();
     RBLRegisterWeaponStandIns();
+    RBLRegisterGunStandIns();
 }

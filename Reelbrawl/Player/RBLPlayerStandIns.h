@@ -13,3 +13,6 @@ void RBLRegisterPlayerStandIns();
 void RBLRegisterHandStandIns();
 // The generated gun and item models (also registered by RBLRegisterPlayerStandIns).
 void RBLRegisterWeaponStandIns();
+// The guns' recoil clips, muzzle flashes, bolt handle, tracer, brass and scope lens materials and
+// near-miss whooshes (also registered by RBLRegisterPlayerStandIns).
+void RBLRegisterGunStandIns();

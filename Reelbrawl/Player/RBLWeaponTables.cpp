@@ -258,3 +258,24 @@ FTransform& RBLComputeItemGrip(FTransform& OutGrip, ERBLWeapon Kind, const FBox&
     }
     return OutGrip;
 }
+
+FVector RBLForeGripPoint(ERBLWeapon Kind)
+{
+    switch (Kind)
+    {
+    case ERBLWeapon::Rifle:
+    case ERBLWeapon::ScopedRifle:
+        return FVector(29.0, 0.0, 1.0);
+    case ERBLWeapon::Shotgun:
+        return FVector(34.0, 0.0, 1.0);
+    case ERBLWeapon::MP5:
+        return FVector(16.0, 0.0, -4.0);
+    default:
+        return FVector(36.0, 0.0, 2.0);
+    }
+}
+
+FVector RBLBoltHandlePoint(float Pull, float Side)
+{
+    return FVector(6.0 - 8.0 * Pull, 4.5 * Side, 5.0);
+}

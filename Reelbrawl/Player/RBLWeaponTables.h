@@ -4,6 +4,7 @@
 
 #include "Core/Box.h"
 #include "Core/Transform.h"
+#include "Core/Vector.h"
 
 #include <vector>
 
@@ -40,6 +41,12 @@ bool RBLIsFirearm(ERBLWeapon Kind);
 // The guns held with two hands, which the free hand may steady at the fore-grip: Rifle, Shotgun,
 // Sniper, MP5, MissileLauncher, ScopedRifle.
 bool RBLIsTwoHandedGun(ERBLWeapon Kind);
+// Where the free hand steadies a two-handed gun, on the gun pivot (cm): Rifle and ScopedRifle
+// (29, 0, 1), Shotgun (34, 0, 1), MP5 (16, 0, -4), any other kind (36, 0, 2).
+FVector RBLForeGripPoint(ERBLWeapon Kind);
+// The sniper's bolt handle on the gun pivot (cm) at a pull (0 home, 1 fully back) on a side (+1
+// right, -1 left): (6 - 8 Pull, 4.5 Side, 5).
+FVector RBLBoltHandlePoint(float Pull, float Side);
 // Grenade, Satchel, TNT.
 bool RBLIsExplosive(ERBLWeapon Kind);
 // Fuse of a thrown explosive in seconds: 3 for the grenade, 5 for TNT; 0 for the satchel (armed

@@ -76,8 +76,8 @@ public:
     // best of distance and angle within the clamped cone. Null when none qualifies.
     ARBLWeaponPickup* FindPickupForHand(const FVector& Origin, const FVector& Dir, const FVector& HandPoint,
                                         float MaxAngleDeg, float MaxDistance, ARBLWeaponPickup* Exclude) const;
-    // Fires the first available pooled projectile; without one the shot is not made.
-    void FireProjectile(const FVector& Origin, const FVector& Dir, float Speed, int32_t Damage, AActor* Shooter,
+    // Fires the first available pooled projectile; false (the shot not made) when none is free.
+    bool FireProjectile(const FVector& Origin, const FVector& Dir, float Speed, int32_t Damage, AActor* Shooter,
                         bool bFromPlayer, bool bMissile, bool bSniper);
     void EjectShell(const FVector& Location, const FVector& Velocity, bool bRifle, float FloorZ);
     // The point the cast aims at: the lead's double's head 28 cm lower during playback, else the
@@ -263,6 +263,12 @@ public:
 
     // ---- weapons and explosives ----
     void SpawnArmoury();
+    // The sniper's bolt worked: home (bForward) or back.
+    void PlayBoltSound(const FVector& Location, bool bForward);
+    // A charge goes off at Location (a missile's hit: Kind TNT).
+    void ExplodeCharge(AActor* Instigator, ERBLWeapon Kind, const FVector& Location);
+    // A round, blow or thrown item presses a 3D button (with bOnlyWhenLive only in live play).
+    void PressButtonByHit(ARBLButton* Button, bool bOnlyWhenLive);
     void UpdateDetonateButton(ARBLPlayerPawn* Pawn, const FRBLPawnInput& Input);
 
     // ================= properties =================

@@ -118,7 +118,7 @@ ARBLWeaponPickup* ARBLGameMode::FindPickupForHand(const FVector& Origin, const F
     return Best;
 }
 
-void ARBLGameMode::FireProjectile(const FVector& Origin, const FVector& Dir, float Speed, int32_t Damage,
+bool ARBLGameMode::FireProjectile(const FVector& Origin, const FVector& Dir, float Speed, int32_t Damage,
                                   AActor* Shooter, bool bFromPlayer, bool bMissile, bool bSniper)
 {
     for (const TWeakObjectPtr<ARBLProjectile>& Weak : Projectiles)
@@ -133,8 +133,9 @@ void ARBLGameMode::FireProjectile(const FVector& Origin, const FVector& Dir, flo
         {
             bActionStarted = true;
         }
-        return;
+        return true;
     }
+    return false;
 }
 
 void ARBLGameMode::EjectShell(const FVector& Location, const FVector& Velocity, bool bRifle, float FloorZ)

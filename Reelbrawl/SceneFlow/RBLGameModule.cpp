@@ -25,6 +25,7 @@
 #include "Runs/RBLStudioSubsystem.h"
 #include "Score/RBLMusicSubsystem.h"
 #include "SetPieces/RBLBarrel.h"
+#include "SetPieces/RBLDoor.h"
 #include "SetPieces/RBLProp.h"
 #include "SetPieces/RBLSliceDebris.h"
 #include "Takes/RBLCachedPose.h"
@@ -103,6 +104,7 @@ void RegisterClasses()
     StaticClass<URBLBlendAnimInstance>();
     StaticClass<ARBLDrone>();
     StaticClass<ARBLBarrel>();
+    StaticClass<ARBLDoor>();
     StaticClass<ARBLProp>();
     StaticClass<ARBLSliceDebris>();
     StaticClass<ARBLTakeCache>();
@@ -128,6 +130,7 @@ void FReelbrawlModule::Startup()
         RegisterClasses();
         RBLRegisterConsoleVariables();
         FProcessStatics::RegisterTestReset("RBLLogosShown", &ARBLGameMode::ResetLogosShown);
+        FProcessStatics::RegisterTestReset("RBLLastWhoosh", &ARBLProjectile::ResetLastWhoosh);
         return true;
     }();
     (void)bRegistered;

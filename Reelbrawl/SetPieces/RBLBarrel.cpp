@@ -6,3 +6,5 @@ ARBLBarrel::ARBLBarrel()
 {
     SetRootComponent(CreateDefaultSubobject<USceneComponent>("Root"));
 }
+
+void ARBLBarrel::TakeHit() {}

@@ -10,5 +10,8 @@ public:
 
     ARBLBarrel();
 
+    // A bullet, blade or thrown item hit: the barrel explodes. Until barrels explode: nothing.
+    void TakeHit();
+
     bool bExploded = false; // has exploded in the current take
 };

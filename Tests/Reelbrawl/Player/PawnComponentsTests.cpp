@@ -93,8 +93,25 @@ std::vector<std::string> ExpectedTree(bool bVR)
         "ClapHint <- ClapRoot, hidden, capture hidden",
         "LogoPlane <- Body, hidden, capture hidden",
         "MonitorPlane <- Body, hidden, capture hidden",
+        "ScopeCapture <- Body, shown, capture -",
+        "ScopeLens <- Body, hidden, capture hidden",
+        "ScopeFrame <- Body, hidden, capture hidden",
+        "ScopeCross <- ScopeLens, hidden, capture hidden",
     };
     Rows.insert(Rows.end(), Rest.begin(), Rest.end());
+    for (const char* Suffix : {"L", "R"})
+    {
+        const std::string S(Suffix);
+        const std::string Digit = S == "L" ? "0" : "1";
+        Rows.push_back("ManualBolt" + Digit + " <- GunPivot" + S + ", hidden, capture hidden");
+        Rows.push_back("ManualBoltOther" + Digit + " <- GunPivot" + S + ", hidden, capture hidden");
+        Rows.push_back(!bVR && S == "R" ? "ItemPivotR <- DesktopHand, shown, capture -"
+                                        : "ItemPivot" + S + " <- Aim" + S + ", shown, capture -");
+        Rows.push_back("ItemMesh" + S + " <- ItemPivot" + S + ", hidden, capture hidden");
+    }
+    Rows.push_back("BowStringTop <- Body, hidden, capture hidden");
+    Rows.push_back("BowStringBottom <- Body, hidden, capture hidden");
+    Rows.push_back("NockedArrow <- Body, hidden, capture hidden");
     if (!bVR)
     {
         Rows.push_back("FlatScreenBar <- StatusText, hidden, capture hidden");

@@ -130,8 +130,15 @@ TEST_F(FQueries, NoFreeProjectileMeansNoShot)
     Game().Step(1);
     ARBLGameMode* GM = GameMode();
     GM->Phase = ERBLPhase::Action;
-    GM->FireProjectile(FVector::ZeroVector, FVector(1.0, 0.0, 0.0), 9000.f, 1, nullptr, true, false, false);
-    EXPECT_FALSE(GM->bActionStarted);
+    const FVector Up(0.0, 0.0, 1.0);
+    for (int32_t Shot = 0; Shot < GM->ProjectilePoolSize; ++Shot)
+    {
+        EXPECT_TRUE(GM->FireProjectile(FVector(0.0, 0.0, 200.0), Up, 9000.f, 1, nullptr, true, false, false)) << Shot;
+    }
+    EXPECT_TRUE(GM->bActionStarted);
+    GM->bActionStarted = false;
+    EXPECT_FALSE(GM->FireProjectile(FVector(0.0, 0.0, 200.0), Up, 9000.f, 1, nullptr, true, false, false));
+    EXPECT_FALSE(GM->bActionStarted) << "a shot that is not made starts nothing";
 }
 
 TEST_F(FQueries, NoItemToReachFor)
