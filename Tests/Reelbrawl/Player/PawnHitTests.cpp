@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace
 {
 class FPawnHits : public FPawnTest
@@ -95,6 +97,10 @@ TEST_F(FPawnHits, LosingTheThirdHeartBreaksItInTwo)
         {
             EXPECT_NEAR(P->Hearts[0]->GetRelativeScale3D().X, 1.2, 1e-3);
             EXPECT_NEAR(P->Hearts[1]->GetRelativeScale3D().X, 1.2, 1e-3);
+        }
+        if (Frame == 105 || Frame == 113) // 1.75 s and 1.883 s: the row shrinks away over the last 0.25 s
+        {
+            EXPECT_NEAR(P->HeartRoot->GetRelativeScale3D().X, std::clamp((2.0 - T) * 4.0, 0.0, 1.0), 1e-3);
         }
         if (Frame >= 121) // the clock has passed 2 s
         {

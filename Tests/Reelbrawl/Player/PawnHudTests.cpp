@@ -13,7 +13,11 @@
 #include "World/MaterialInstanceDynamic.h"
 #include "World/StaticMeshComponent.h"
 
+#include "Core/MathUtil.h"
+
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace
 {
@@ -203,5 +207,51 @@ TEST_F(FPawnHudVR, ScriptedAimRaysStartAtTheCamera)
     const FVector Right = P->Hands[1].Aim->GetComponentLocation();
     const FVector Expected = Head + FVector(0.6, 0.8, 0.0) * 30.0 + FVector(-0.8, 0.6, 0.0) * 18.0 - FVector(0, 0, 25);
     EXPECT_NEAR((Right - Expected).Size(), 0.0, 1e-3);
+}
+// In VR the HUD glides toward its place 230 cm ahead of the head at speed 3.5, and jumps there
+// when it is more than 600 cm away (after a teleport to a distant mark).
+TEST_F(FPawnHudVR, TheHudGlidesAndJumpsAfterAFarTeleport)
+{
+    OpenTestStage();
+    ARBLPlayerPawn* P = Pawn();
+    const auto Target = [P]
+    {
+        const double Yaw = FMath::DegreesToRadians(P->Camera->GetComponentRotation().Yaw);
+        return P->Camera->GetComponentLocation() + FVector(std::cos(Yaw), std::sin(Yaw), 0.0) * 230.0 +
+               FVector(0.0, 0.0, P->HudHeightShown + 5.0);
+    };
+    Game().Step(180);
+    ASSERT_LT(FVector::Dist(P->HudMain->GetComponentLocation(), Target()), 0.1) << "settled";
+
+    // 400 cm along: a glide of 3.5 / 60 of the way in the next frame.
+    const FVector Before = P->HudMain->GetComponentLocation();
+    P->ResetForTake(FTransform(FRotator(0.0, 0.0, 0.0), FVector(400.0, 0.0, 0.0)));
+    Game().Step(1);
+    const double Gap = FVector::Dist(Before, Target());
+    ASSERT_GT(Gap, 300.0);
+    ASSERT_LT(Gap, 600.0);
+    EXPECT_NEAR(FVector::Dist(P->HudMain->GetComponentLocation(), Target()), Gap * (1.0 - 3.5 / 60.0), 0.05);
+
+    // 2000 cm across: there at once.
+    P->ResetForTake(FTransform(FRotator(0.0, 90.0, 0.0), FVector(400.0, 2000.0, 0.0)));
+    Game().Step(1);
+    EXPECT_LT(FVector::Dist(P->HudMain->GetComponentLocation(), Target()), 1e-6);
+}
+
+// The hit capsule is never shorter than 44 cm: a head 20 cm above the floor gives a half height
+// of 22, not 14.
+TEST_F(FPawnHudVR, TheHitCapsuleKeepsItsLeastHeight)
+{
+    OpenTestStage();
+    ARBLPlayerPawn* P = Pawn();
+    Headset()->SetHeadPose(FQuat::Identity, FVector(0.0, 0.0, 20.0));
+    Game().Step(2);
+    const float Floor = P->GetFloorZ();
+    ASSERT_NEAR(P->GetHeadLocation().Z - Floor, 20.0, 1e-3);
+    EXPECT_NEAR(P->HitCapsule->GetUnscaledCapsuleHalfHeight(), 22.0, 1e-4);
+    EXPECT_NEAR(P->HitCapsule->GetComponentLocation().Z, Floor + 22.0, 1e-3);
+    Headset()->SetHeadPose(FQuat::Identity, FVector(0.0, 0.0, 170.0));
+    Game().Step(2);
+    EXPECT_NEAR(P->HitCapsule->GetUnscaledCapsuleHalfHeight(), 89.0, 1e-4);
 }
 } // namespace

@@ -150,4 +150,18 @@ TEST_F(FVRMotion, TheJumpToTheMarkIsNoMotion)
     EXPECT_NEAR(P->GetHeadLocation().Y, 300.0, 1e-6);
     EXPECT_NEAR(P->GetViewYaw(), 90.0, 1e-6);
 }
+// A player standing 1 m to the side of the play space's centre and turned 90 degrees is put with
+// the head exactly above the mark and the view along the mark's yaw.
+TEST_F(FVRMotion, TheResetTurnsAndShiftsAnOffCentreHeadOntoTheMark)
+{
+    OpenTestStage();
+    ARBLPlayerPawn* P = Pawn();
+    Headset()->SetHeadPose(FRotator(0.0, 90.0, 0.0).Quaternion(), FVector(0.0, 100.0, 165.0));
+    Game().Step(2);
+    P->ResetForTake(FTransform(FRotator(0.0, 30.0, 0.0), FVector(500.0, 300.0, 0.0)));
+    Game().Step(1);
+    EXPECT_NEAR(P->GetHeadLocation().X, 500.0, 1e-6);
+    EXPECT_NEAR(P->GetHeadLocation().Y, 300.0, 1e-6);
+    EXPECT_NEAR(P->GetViewYaw(), 30.0, 1e-6);
+}
 } // namespace
