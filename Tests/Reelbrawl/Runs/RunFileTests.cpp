@@ -296,6 +296,26 @@ TEST(RunFile, ContinueFindsTheLatestRunDespiteALineEnd)
     EXPECT_EQ(Run->location, 2);
 }
 
+TEST(RunFile, TheSummaryCountsRunsFromOne)
+{
+    struct FCase
+    {
+        const char* RunLevel;
+        const char* Run;
+    };
+    const FCase Cases[] = {{"4", "Run 5"}, {"0", "Run 1"}, {"-1", "Run 1"}, {"-7", "Run 1"}, {nullptr, "Run 1"}};
+    for (const FCase& Case : Cases)
+    {
+        FRunsTestGame Game;
+        const std::string Level = Case.RunLevel ? std::string(", \"runLevel\": ") + Case.RunLevel : std::string();
+        RunsTestWrite(RunFile(Game, "r"), "{\"seed\": 9, \"location\": 0, \"editsLeft\": 8" + Level + "}");
+        RunsTestWrite(Game.RunsDir() + "/latest.txt", "r");
+        EXPECT_EQ(Game.Run()->GetLatestRunSummary(),
+                  std::string(Case.Run) + "   seed 9   location 1 of 5   8 edits left")
+            << (Case.RunLevel ? Case.RunLevel : "no run level");
+    }
+}
+
 TEST(RunFile, EndedRunsAreNotUnfinished)
 {
     struct FCase

@@ -9,6 +9,7 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -194,13 +195,39 @@ TEST_F(TakeFile, NothingIsWrittenForAnEmptyTake)
 TEST_F(TakeFile, WritingReplacesAReadOnlyTakeFile)
 {
     const std::string Path = PathOf("Scene03.rbltake");
-    ASSERT_TRUE(RBLWriteTakeFile(Path, SampleBytes(100, 1)));
-    ASSERT_EQ(chmod(Path.c_str(), 0444), 0);
-    const std::vector<uint8_t> Newer = SampleBytes(200, 2);
-    ASSERT_TRUE(RBLWriteTakeFile(Path, Newer));
-    std::vector<uint8_t> Read;
-    ASSERT_TRUE(RBLReadTakeFile(Path, Read));
-    EXPECT_EQ(Read, Newer);
+    // Exit codes of the steps: 0 when the read-only file was replaced.
+    const auto Steps = [&Path]
+    {
+        if (!RBLWriteTakeFile(Path, SampleBytes(100, 1)) || chmod(Path.c_str(), 0444) != 0)
+            return 1;
+        const std::vector<uint8_t> Newer = SampleBytes(200, 2);
+        if (!RBLWriteTakeFile(Path, Newer))
+            return 2;
+        std::vector<uint8_t> Read;
+        if (!RBLReadTakeFile(Path, Read))
+            return 3;
+        return Read == Newer ? 0 : 4;
+    };
+    if (geteuid() != 0)
+    {
+        EXPECT_EQ(Steps(), 0);
+        return;
+    }
+    // Permission bits do not bind root, who would write through the file: run the steps as an
+    // unprivileged user in a child.
+    ASSERT_EQ(chown(Folder.c_str(), 65534, 65534), 0);
+    const pid_t Child = fork();
+    ASSERT_GE(Child, 0);
+    if (Child == 0)
+    {
+        if (setgid(65534) != 0 || setuid(65534) != 0)
+            _exit(100);
+        _exit(Steps());
+    }
+    int Status = 0;
+    ASSERT_EQ(waitpid(Child, &Status, 0), Child);
+    ASSERT_TRUE(WIFEXITED(Status));
+    EXPECT_EQ(WEXITSTATUS(Status), 0);
 }
 
 TEST_F(TakeFile, AFailedSaveLeavesTheTargetAsItWas)
