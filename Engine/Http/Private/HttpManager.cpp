@@ -7,6 +7,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <vector>
 
@@ -112,6 +113,10 @@ FHttpManager& FHttpManager::Get()
 
 FHttpManager::FHttpManager() : Impl(std::make_unique<FImpl>())
 {
+    if (const char* Ca = std::getenv("RBL_HTTP_CA_FILE"))
+    {
+        CaFile = Ca;
+    }
     EnsureCurlGlobal();
     Impl->Multi = curl_multi_init();
 }

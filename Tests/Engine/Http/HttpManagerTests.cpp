@@ -217,6 +217,16 @@ TEST_F(HttpManagerTest, SelfSignedServerIsTrustedOnlyThroughTheCaFile)
     EXPECT_EQ(Got->Code, 0);
 
     EXPECT_EQ(Run(Get("/ok")).Code, 200);
+
+    // The setting can come from the environment.
+    setenv("RBL_HTTP_CA_FILE", FLoopbackHttpsServer::CertFile().c_str(), 1);
+    FHttpManager FromEnvironment;
+    unsetenv("RBL_HTTP_CA_FILE");
+    EXPECT_EQ(FromEnvironment.GetCaFile(), FLoopbackHttpsServer::CertFile());
+    Got.reset();
+    FromEnvironment.Send(Get("/ok"), [&Got](const FHttpResponse& R) { Got = R; });
+    ASSERT_TRUE(FromEnvironment.WaitForAll(20.0));
+    EXPECT_EQ(Got->Code, 200);
 }
 
 TEST_F(HttpManagerTest, PlainHttpIsNeverSent)

@@ -34,7 +34,7 @@ public:
     int32_t GetNumPending() const;
 
     // A PEM file of the certificate authorities to trust instead of the system's; empty for the
-    // system's. Applies to requests sent afterwards.
+    // system's. Applies to requests sent afterwards. A new manager starts from $RBL_HTTP_CA_FILE.
     void SetCaFile(const std::string& Path) { CaFile = Path; }
     const std::string& GetCaFile() const { return CaFile; }
 
