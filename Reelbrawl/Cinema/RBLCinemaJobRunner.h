@@ -49,6 +49,9 @@ FRBLMovieProbe RBLRunEncoderProbe(const std::string& EncoderPath, const std::str
 // The film's seed 1..1000000 from its id: a right-shifting fold of the id's UTF-16 bytes (letters
 // raised) through the most-significant-bit-first CRC-32 table, read as a signed 32-bit number.
 int32_t RBLCinemaSeedFromId(const std::string& Id);
+// The retry rule of a failed step: with bRetry and at most three tries spent, the clip goes back to
+// BackTo after a wait of Tries x (15 + 7.5 x r) s (r uniform in 0..1); otherwise it fails with Text.
+void RBLRetryOrFailSegment(FRBLCinemaSegment& Segment, ERBLCinemaStage BackTo, const std::string& Text, bool bRetry);
 // The encoder's arguments joined with blanks (for tests and messages).
 std::string RBLJoinEncoderArgs(const std::vector<std::string>& Args);
 

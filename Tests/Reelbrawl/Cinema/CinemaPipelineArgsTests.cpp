@@ -103,3 +103,107 @@ TEST(CinemaPipelineArgs, CutConformAndJoinOfAShortDarkScene)
     EXPECT_FALSE(FFileUtil::Exists(Record + "/args_4.txt")) << "a one-scene film needs no film join";
     EXPECT_EQ(FFileUtil::FileSize(Env.Saved() + "/Movies/Dark_Cinematic.mp4"), 2048) << "the partial moved over";
 }
+
+namespace
+{
+// The still-based service played by the stand-in: it notes the stills and clips it is sent.
+class FStillMock : public FRBLMockService
+{
+public:
+    ERBLCinemaService GetService() const override { return ERBLCinemaService::HiggsfieldReal; }
+    void SubmitStill(const std::vector<std::string>& ImageUrls, const std::string& Prompt,
+                     FRBLVideoReplyFn Done) override
+    {
+        ++Stills;
+        StillPrompt = Prompt;
+        FRBLMockService::SubmitStill(ImageUrls, Prompt, std::move(Done));
+    }
+    void SubmitClip(const FRBLVideoRequest& Request, FRBLVideoReplyFn Done) override
+    {
+        Clips.push_back(Request);
+        FRBLMockService::SubmitClip(Request, std::move(Done));
+    }
+    int32_t Stills = 0;
+    std::string StillPrompt;
+    std::vector<FRBLVideoRequest> Clips;
+};
+} // namespace
+
+TEST(CinemaPipelineArgs, OneStillServesEveryClipOfItsScene)
+{
+    FCinemaTestEnv Env;
+    const std::string Movie = Env.Saved() + "/Movies/Long.mp4";
+    CinemaWriteBytes(Movie, 4096);
+    FRBLCinemaScene Scene = CinemaTestScene(1200); // 40 s: two clips for a 20 s service
+    ASSERT_TRUE(RBLSaveCinemaScene(Movie, Scene));
+    const std::string Record = Env.Root() + "/runs";
+    FFileUtil::MakeDirectory(Record);
+    auto Runner = std::make_shared<FRBLCinemaJobRunner>(Env.Saved() + "/AICinema/Jobs", RecordingEncoder(Record));
+    auto Service = std::make_shared<FStillMock>();
+    Runner->ClientFactory = [Service](ERBLCinemaService) { return Service; };
+    FRBLCinemaFilmRequest Request;
+    Request.Movies = {Movie};
+    Request.Service = ERBLCinemaService::HiggsfieldReal;
+    std::string Message;
+    ASSERT_TRUE(Runner->SendFilm(Request, Message)) << Message;
+    const std::shared_ptr<FRBLCinemaJob> Job = Runner->Jobs[0];
+    ASSERT_EQ(Job->Segments.size(), 2u);
+    const double Deadline = FPlatformTime::Seconds() + 60.0;
+    while (Runner->HasActiveFilm() && FPlatformTime::Seconds() < Deadline)
+    {
+        Runner->Pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(Job->State, ERBLCinemaJobState::Ready) << Job->Error << " / " << Runner->GetStatusLine();
+
+    EXPECT_EQ(Service->Stills, 1) << "only the scene's first clip makes the still";
+    EXPECT_FALSE(Service->StillPrompt.empty());
+    ASSERT_EQ(Service->Clips.size(), 2u);
+    const std::string Key = Job->Folder + "/key_000.png";
+    for (const FRBLVideoRequest& Clip : Service->Clips)
+    {
+        ASSERT_EQ(Clip.ImageUrls.size(), 1u);
+        EXPECT_EQ(Clip.ImageUrls[0], "mock://" + Key) << "both clips follow the one edited still";
+        EXPECT_EQ(Clip.Seed, static_cast<uint32_t>(Job->Seed));
+    }
+    // The key frame is the still frame of the scene, taken once, before the first clip is sent.
+    bool bFramed = false;
+    for (int N = 0; FFileUtil::Exists(Record + "/args_" + std::to_string(N) + ".txt"); ++N)
+    {
+        const std::string Run = Args(Record, N);
+        if (Run.find(Key) != std::string::npos)
+        {
+            EXPECT_FALSE(bFramed) << "one key frame";
+            bFramed = true;
+            EXPECT_NE(Run.find(FStringUtil::Printf("-vf select='eq(n\\,%d)',", Scene.PickStillFrame())),
+                      std::string::npos)
+                << Run;
+            EXPECT_NE(Run.find(" -frames:v 1 " + Key), std::string::npos) << Run;
+        }
+    }
+    EXPECT_TRUE(bFramed);
+}
+
+TEST(CinemaPipeline, RetryRuleWaitsLongerEachTimeThenFails)
+{
+    FRBLCinemaSegment S;
+    S.Stage = ERBLCinemaStage::Uploading;
+    for (int32_t Try = 1; Try <= 3; ++Try)
+    {
+        const double Before = FPlatformTime::Seconds();
+        RBLRetryOrFailSegment(S, ERBLCinemaStage::Cut, "upload: no", true);
+        const double After = FPlatformTime::Seconds();
+        EXPECT_EQ(S.Stage, ERBLCinemaStage::Cut);
+        EXPECT_EQ(S.Tries, Try);
+        EXPECT_GE(S.NextTime, Before + Try * 15.0);
+        EXPECT_LE(S.NextTime, After + Try * 22.5);
+    }
+    RBLRetryOrFailSegment(S, ERBLCinemaStage::Cut, "upload: no", true);
+    EXPECT_EQ(S.Stage, ERBLCinemaStage::Failed);
+    EXPECT_EQ(S.Error, "upload: no");
+
+    FRBLCinemaSegment Final;
+    RBLRetryOrFailSegment(Final, ERBLCinemaStage::Uploaded, "refused", false);
+    EXPECT_EQ(Final.Stage, ERBLCinemaStage::Failed);
+    EXPECT_EQ(Final.Tries, 0);
+}
