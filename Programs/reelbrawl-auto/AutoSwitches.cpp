@@ -14,6 +14,7 @@ constexpr FGameSwitchInfo Switches[] = {
     {"RBLPlainText", "leave 3D texts with their own materials"},
     {"RBLTestCast", "unattended play in the cutting room starts at the slowest film speed"},
     {"RBLTestScrubber", "unattended play runs the take scrubber's self-test in the cutting room"},
+    {"RBLTestScope", "a flat-screen scope opens when the eye is behind it, as a headset's does"},
     {"RBLProfile=", "studio profile name (saved-data/Studio/<name>.json)"},
     {"RBLRunDir=", "runs folder under saved data (default Runs)"},
     {"RBLRunItems=", "comma-separated run items an unsaved run starts with"},

@@ -219,4 +219,25 @@ TEST_F(FSceneRules, BossCallsAndFriendlyFireSpeakUp)
     EXPECT_FLOAT_EQ(GM->VipClock, 0.f);
     EXPECT_FLOAT_EQ(GM->OutOfRoundsTime, 0.f);
 }
+TEST_F(FSceneRules, TheScenesStartWeaponGoesIntoTheMainHandAtEveryTake)
+{
+    RollTakeOn("/Game/Test/L_Scene15_Rules", Gunman);
+    ARBLPlayerPawn* P = Pawn();
+    ASSERT_EQ(GameMode()->SceneIndex, 14);
+    EXPECT_EQ(P->Hands[1].WeaponKind, ERBLWeapon::Katana);
+    EXPECT_EQ(P->Hands[0].WeaponKind, ERBLWeapon::None);
+
+    // A left-handed lead takes it in the left hand; the next take puts it there.
+    RBLGetGameOptions().bLeftHanded = true;
+    GameMode()->Phase = ERBLPhase::Edit;
+    GameMode()->StartTake();
+    EXPECT_EQ(P->Hands[0].WeaponKind, ERBLWeapon::Katana);
+    EXPECT_EQ(P->Hands[1].WeaponKind, ERBLWeapon::None);
+
+    // Off a Scene level nothing is handed out.
+    GameMode()->Phase = ERBLPhase::Edit;
+    GameMode()->LevelKind = ERBLLevelKind::Dojo;
+    GameMode()->StartTake();
+    EXPECT_EQ(P->Hands[0].WeaponKind, ERBLWeapon::None);
+}
 } // namespace
