@@ -8,8 +8,9 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${RBL_BUILD_DIR:-$root/build}"
 bash "$root/scripts/install-deps.sh"
-bash "$root/scripts/build.sh"
-# The score banks (~620 MB) are never committed: render them when missing or older than their generator.
+# Only what this run needs: the runner, the game and the bank generator (not the tests or benchmarks).
+bash "$root/scripts/build.sh" reelbrawl-auto reelbrawl rbl-score-banks
+# The score banks (~620 MB) are never committed: rendered when missing or made from other inputs.
 "$build/Programs/rbl-score-banks/rbl-score-banks" --update
 auto="$build/Programs/reelbrawl-auto/reelbrawl-auto"
 if [ ! -x "$auto" ]; then

@@ -2,9 +2,10 @@
 // into the content folder, or checks the banks there.
 //
 //   rbl-score-banks [--out DIR]            render all seven banks
-//   rbl-score-banks [--out DIR] --update   render them only when one is missing or older than this program
+//   rbl-score-banks [--out DIR] --update   render them only when they would come out different
 //   rbl-score-banks [--out DIR] --check    read every bank back through the game's reader
 
+#include "BankInputsHash.h"
 #include "RBLScoreComposition.h"
 #include "RBLScoreSynth.h"
 
@@ -24,10 +25,21 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 static_assert(std::endian::native == std::endian::little, "bank files are written in the machine's byte order");
 
 namespace
 {
+// Beside the banks: what they were rendered from. Banks rendered from other inputs (or by a version
+// without the file) are rendered again.
+constexpr const char* StampName = "banks.version";
+
+std::string StampText()
+{
+    return std::string("inputs ") + RBL_SCORE_BANK_INPUTS_HASH + "\n";
+}
+
 struct FBankJob
 {
     int32_t Bpm = 0;
@@ -149,20 +161,44 @@ int Check(const std::string& Folder)
     return Failures == 0 ? 0 : 1;
 }
 
-// True when every bank is there with its exact size and newer than this program.
+// True when every bank is there with its exact size and the stamp says they were rendered from the
+// generator's current inputs.
 bool IsUpToDate(const std::string& Folder)
 {
-    const double ProgramTime = FFileUtil::GetModificationTime(FPaths::ExecutablePath());
+    std::string Stamp;
+    if (!FFileUtil::LoadFileToString(FPaths::Combine(Folder, StampName), Stamp) || Stamp != StampText())
+    {
+        return false;
+    }
     for (int32_t Bpm : AllBpms())
     {
         const std::string Path = FPaths::Combine(Folder, RBLScoreBankFileName(Bpm));
         const int64_t Expected = RBLScoreHeaderBytes + int64_t(RBLScoreBankFrames(Bpm)) * 32;
-        if (FFileUtil::FileSize(Path) != Expected || FFileUtil::GetModificationTime(Path) < ProgramTime)
+        if (FFileUtil::FileSize(Path) != Expected)
         {
             return false;
         }
     }
     return true;
+}
+
+// One line a tenth of the way on a pipe; a line rewritten in place on a terminal.
+void PrintProgress(size_t Done, size_t Total, double Seconds)
+{
+    static const bool bTerminal = isatty(fileno(stdout)) != 0;
+    static size_t LastTenth = 0;
+    const size_t Tenth = Done * 10 / Total;
+    if (bTerminal)
+    {
+        std::printf("\rrendering the score banks: %zu of %zu stems, %.0f s", Done, Total, Seconds);
+        std::printf(Done == Total ? "\n" : "");
+    }
+    else if (Tenth != LastTenth || Done == Total)
+    {
+        std::printf("rendering the score banks: %zu of %zu stems, %.0f s\n", Done, Total, Seconds);
+    }
+    LastTenth = Tenth;
+    std::fflush(stdout);
 }
 
 int Generate(const std::string& Folder)
@@ -172,6 +208,8 @@ int Generate(const std::string& Folder)
         std::fprintf(stderr, "rbl-score-banks: cannot make the folder %s\n", Folder.c_str());
         return 1;
     }
+    // The stamp goes first and comes back last: a run stopped half way renders again next time.
+    FFileUtil::Delete(FPaths::Combine(Folder, StampName));
     const auto Started = std::chrono::steady_clock::now();
 
     std::vector<std::unique_ptr<FBankJob>> Banks;
@@ -210,6 +248,19 @@ int Generate(const std::string& Folder)
 
     float Peaks[RBLScoreTempoCount + 1][RBLScoreStems] = {};
     int64_t Clipped = 0;
+    std::printf("rendering the score banks (about 620 MB) into %s\n", Folder.c_str());
+    for (size_t Done = 0; Done < Tasks.size();)
+    {
+        Tasks.back().Result.WaitFor(0.5);
+        const size_t Ready =
+            size_t(std::count_if(Tasks.begin(), Tasks.end(), [](const FTask& Task) { return Task.Result.IsReady(); }));
+        if (Ready != Done)
+        {
+            Done = Ready;
+            PrintProgress(Done, Tasks.size(),
+                          std::chrono::duration<double>(std::chrono::steady_clock::now() - Started).count());
+        }
+    }
     for (FTask& Task : Tasks)
     {
         const FStemResult& Result = Task.Result.Get();
@@ -238,6 +289,12 @@ int Generate(const std::string& Folder)
         }
         std::printf("\n");
     }
+    const std::string Stamp = StampText();
+    if (!FFileUtil::SaveStringAtomic(Stamp, FPaths::Combine(Folder, StampName)))
+    {
+        std::fprintf(stderr, "rbl-score-banks: cannot write %s\n", FPaths::Combine(Folder, StampName).c_str());
+        return 1;
+    }
     const double Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - Started).count();
     std::printf("seven banks, %.1f MB, in %.1f s%s\n", TotalBytes / 1e6, Seconds,
                 Clipped ? " (some samples clipped)" : "");
@@ -248,9 +305,11 @@ void PrintUsage()
 {
     std::printf("usage: rbl-score-banks [--out DIR] [--update | --check]\n"
                 "  renders the score banks 036.rblm .. 288.rblm and freeze.rblm into DIR\n"
-                "  (default: the content folder's RBL/MusicData)\n"
-                "  --update  only when a bank is missing or older than this program\n"
-                "  --check   read every bank back and report it\n");
+                "  (default: the content folder's RBL/MusicData), with banks.version beside them\n"
+                "  --update   only when a bank is missing or the banks were rendered from other\n"
+                "             generator inputs than this program's\n"
+                "  --check    read every bank back and report it\n"
+                "  --version  print the hash of the generator's inputs\n");
 }
 } // namespace
 
@@ -277,6 +336,11 @@ int main(int Argc, char** Argv)
         else if (Arg == "--help" || Arg == "-h")
         {
             PrintUsage();
+            return 0;
+        }
+        else if (Arg == "--version")
+        {
+            std::printf("rbl-score-banks %s", StampText().c_str());
             return 0;
         }
         else

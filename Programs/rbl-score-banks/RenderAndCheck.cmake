@@ -1,8 +1,15 @@
-# Renders the banks into OUT, checks them with the generator's --check, and removes OUT.
+# Renders the banks into OUT, checks them with the generator's --check, checks that --update keeps
+# them while their stamp matches and renders them again when it does not, and removes OUT.
 file(REMOVE_RECURSE ${OUT})
 execute_process(COMMAND ${GENERATOR} --out ${OUT} RESULT_VARIABLE render_result)
 execute_process(COMMAND ${GENERATOR} --out ${OUT} --check RESULT_VARIABLE check_result)
 execute_process(COMMAND ${GENERATOR} --out ${OUT} --update OUTPUT_VARIABLE update_output RESULT_VARIABLE update_result)
+execute_process(COMMAND ${GENERATOR} --version OUTPUT_VARIABLE version_output)
+file(READ ${OUT}/banks.version stamp)
+# Banks rendered from other inputs are rendered again.
+file(WRITE ${OUT}/banks.version "inputs of another generator\n")
+execute_process(COMMAND ${GENERATOR} --out ${OUT} --update OUTPUT_VARIABLE stale_output RESULT_VARIABLE stale_result)
+file(READ ${OUT}/banks.version stamp_after)
 file(REMOVE_RECURSE ${OUT})
 if(NOT render_result EQUAL 0)
     message(FATAL_ERROR "rendering the banks failed (${render_result})")
@@ -12,4 +19,10 @@ if(NOT check_result EQUAL 0)
 endif()
 if(NOT update_result EQUAL 0 OR NOT update_output MATCHES "up to date")
     message(FATAL_ERROR "--update rendered fresh banks again: ${update_output}")
+endif()
+if(NOT version_output STREQUAL "rbl-score-banks ${stamp}")
+    message(FATAL_ERROR "the banks' stamp '${stamp}' is not the generator's version '${version_output}'")
+endif()
+if(NOT stale_result EQUAL 0 OR stale_output MATCHES "up to date" OR NOT stamp_after STREQUAL stamp)
+    message(FATAL_ERROR "--update kept banks rendered from other inputs: ${stale_output}")
 endif()
