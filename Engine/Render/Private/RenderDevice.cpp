@@ -81,8 +81,9 @@ bool FRenderDevice::Init(std::string& OutError)
     SpriteProgram = GLBuildProgram(RBLShaders::SpriteVertex, RBLShaders::SpriteFragment, Log);
     PostProgram = GLBuildProgram(RBLShaders::FullscreenVertex, RBLShaders::PostFragment, Log);
     CanvasProgram = GLBuildProgram(RBLShaders::CanvasVertex, RBLShaders::CanvasFragment, Log);
+    SkyProgram = GLBuildProgram(RBLShaders::FullscreenVertex, RBLShaders::SkyFragment, Log);
     if (!TextProgram.IsValid() || !SpriteProgram.IsValid() || !PostProgram.IsValid() || !CanvasProgram.IsValid() ||
-        !GetDefaultMeshProgram())
+        !SkyProgram.IsValid() || !GetDefaultMeshProgram())
     {
         OutError = "GL: the renderer's programs do not compile: " + Log + LastShaderLog;
         return false;
@@ -295,6 +296,29 @@ void FRenderDevice::DrawPost(GLuint SceneTexture, int Width, int Height, const F
     glBindVertexArray(FullscreenVao.Get());
     glDrawArrays(GL_TRIANGLES, 0, 3);
     glBindVertexArray(0);
+}
+
+void FRenderDevice::DrawSky(const FSkyDrawParams& Sky)
+{
+    glUseProgram(SkyProgram.Get());
+    glUniform3fv(UniformOf(SkyProgram, "uForward"), 1, Sky.Forward);
+    glUniform3fv(UniformOf(SkyProgram, "uRight"), 1, Sky.Right);
+    glUniform3fv(UniformOf(SkyProgram, "uUp"), 1, Sky.Up);
+    glUniform4fv(UniformOf(SkyProgram, "uTangents"), 1, Sky.Tangents);
+    glUniform3fv(UniformOf(SkyProgram, "uZenith"), 1, Sky.Zenith);
+    glUniform3fv(UniformOf(SkyProgram, "uHorizon"), 1, Sky.Horizon);
+    glUniform3fv(UniformOf(SkyProgram, "uGround"), 1, Sky.Ground);
+    glUniform3fv(UniformOf(SkyProgram, "uSunDirection"), 1, Sky.SunDirection);
+    glUniform3fv(UniformOf(SkyProgram, "uSunColor"), 1, Sky.SunColor);
+    glUniform1f(UniformOf(SkyProgram, "uSunGlow"), Sky.SunGlow);
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_BLEND);
+    glBindVertexArray(FullscreenVao.Get());
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindVertexArray(0);
+    glDepthMask(GL_TRUE);
+    glEnable(GL_DEPTH_TEST);
 }
 
 void FRenderDevice::DrawCopy(GLuint Texture, bool bFlipY)

@@ -48,6 +48,22 @@ struct FPostSettings
     float FadeAmount = 0.f;
 };
 
+// The sky dome of one view: the eye's axes, the lens's tangents (left, right, bottom, top; the
+// bottom of the picture at v = 0) and the sky's colours (linear).
+struct FSkyDrawParams
+{
+    float Forward[3] = {1.f, 0.f, 0.f};
+    float Right[3] = {0.f, 1.f, 0.f};
+    float Up[3] = {0.f, 0.f, 1.f};
+    float Tangents[4] = {-1.f, 1.f, -1.f, 1.f};
+    float Zenith[3] = {};
+    float Horizon[3] = {};
+    float Ground[3] = {};
+    float SunDirection[3] = {0.f, 0.f, -1.f};
+    float SunColor[3] = {};
+    float SunGlow = 0.f;
+};
+
 // One sprite of the particle pass.
 struct FSpriteVertex
 {
@@ -101,6 +117,8 @@ public:
     // Canvas triangles into the bound target (TargetWidth x TargetHeight pixels).
     void DrawCanvasTriangles(const std::vector<FCanvasVertex>& Vertices, GLuint Texture, bool bCoverage,
                              int TargetWidth, int TargetHeight);
+    // The sky behind everything into the bound target (no depth written).
+    void DrawSky(const FSkyDrawParams& Sky);
     // Copies a texture into the bound output, 1:1 (no post).
     void DrawCopy(GLuint Texture, bool bFlipY);
 
@@ -110,7 +128,7 @@ private:
     std::unique_ptr<FGLContext> Context;
     std::unordered_map<std::string, std::unique_ptr<FMeshProgram>> MeshPrograms;
     std::unique_ptr<FMeshProgram> DepthProgram;
-    FGLProgram TextProgram, SpriteProgram, PostProgram, CanvasProgram;
+    FGLProgram TextProgram, SpriteProgram, PostProgram, CanvasProgram, SkyProgram;
     GLint TextModel = -1, TextViewProj = -1, TextColor = -1, TextAtlas = -1;
     FGLVertexArray TextVao, SpriteVao, FullscreenVao, CanvasVao;
     FGLBuffer TextVbo, SpriteQuadVbo, SpriteInstanceVbo, CanvasVbo;

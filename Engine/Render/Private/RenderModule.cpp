@@ -16,6 +16,7 @@
 #include "Render/ProceduralMeshComponent.h"
 #include "Render/SceneCaptureComponent2D.h"
 #include "Render/ScreenshotRequest.h"
+#include "Render/SkyAtmosphere.h"
 #include "Render/SkyLightComponent.h"
 #include "Render/TextRenderComponent.h"
 #include "Render/Texture2D.h"
@@ -75,6 +76,8 @@ void RegisterClasses()
     StaticClass<ALight>();
     StaticClass<ADirectionalLight>();
     StaticClass<ASkyLight>();
+    StaticClass<USkyAtmosphereComponent>();
+    StaticClass<ASkyAtmosphere>();
     StaticClass<UParticleSystem>();
     StaticClass<UParticleEmitter>();
     StaticClass<UParticleLODLevel>();

@@ -8,6 +8,7 @@
 #include "World/Material.h"
 #include "World/MaterialInterface.h"
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 
@@ -207,6 +208,7 @@ const FResolvedMaterial* FMaterialResolver::Resolve(const UMaterialInterface* Ma
             Fallback.Ints.push_back({P.Location("uTextureIsEmissive"), 0});
             Fallback.Vectors.push_back({P.Location("uEmissiveColor"), {0.f, 0.f, 0.f, 0.f}});
             Fallback.Textures.push_back({P.Location("uTexture"), Device->GetWhiteTexture()});
+            Fallback.Floats.push_back({P.Location("uVariation"), 0.f});
         }
         return &Fallback;
     }
@@ -315,6 +317,9 @@ const FResolvedMaterial* FMaterialResolver::Resolve(const UMaterialInterface* Ma
         R.Ints.push_back({P.Location("uTextureIsEmissive"), R.bLit ? 0 : 1});
         R.Vectors.push_back({P.Location("uEmissiveColor"), {Emissive.R, Emissive.G, Emissive.B, 0.f}});
         R.Textures.push_back({P.Location("uTexture"), GLName ? GLName : Device->GetWhiteTexture()});
+        float Variation = 0.f;
+        Material->GetScalarParameterValue(FName("Variation"), Variation);
+        R.Floats.push_back({P.Location("uVariation"), std::clamp(Variation, 0.f, 1.f)});
     }
     Slot = std::move(Entry);
     return &Slot->Resolved;

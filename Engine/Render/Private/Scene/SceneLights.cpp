@@ -1,6 +1,7 @@
 #include "Scene/SceneLights.h"
 
 #include "Render/LightComponent.h"
+#include "Render/SkyAtmosphere.h"
 #include "Render/SkyLightComponent.h"
 
 #include "World/Actor.h"
@@ -42,6 +43,17 @@ FSceneLights RBLCollectSceneLights(UWorld& World)
                     Lights.SkyColor = Upper;
                     Lights.SkyLowerColor =
                         Sky->bLowerHemisphereIsBlack ? Sky->LowerHemisphereColor * (Sky->Intensity * 0.5f) : Upper;
+                }
+            }
+            else if (auto* Dome = dynamic_cast<USkyAtmosphereComponent*>(Component))
+            {
+                if (!Lights.bHasSkyDome && Dome->IsVisible())
+                {
+                    Lights.bHasSkyDome = true;
+                    Lights.SkyZenith = Dome->ZenithColor;
+                    Lights.SkyHorizon = Dome->HorizonColor;
+                    Lights.SkyGround = Dome->GroundColor;
+                    Lights.SkySunGlow = Dome->SunGlow;
                 }
             }
         }

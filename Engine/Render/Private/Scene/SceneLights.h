@@ -5,8 +5,8 @@
 
 class UWorld;
 
-// The lights one render of a world uses: the strongest directional light (the key light) and the
-// first sky light, as colours already scaled by their intensities.
+// The lights one render of a world uses: the strongest directional light (the key light), the
+// first sky light, as colours already scaled by their intensities, and the first sky atmosphere.
 struct FSceneLights
 {
     bool bHasSun = false;
@@ -16,6 +16,12 @@ struct FSceneLights
     bool bHasSky = false;
     FLinearColor SkyColor = FLinearColor::Black;
     FLinearColor SkyLowerColor = FLinearColor::Black;
+    // The sky dome behind everything (a sky atmosphere in the world).
+    bool bHasSkyDome = false;
+    FLinearColor SkyZenith = FLinearColor::Black;
+    FLinearColor SkyHorizon = FLinearColor::Black;
+    FLinearColor SkyGround = FLinearColor::Black;
+    float SkySunGlow = 0.f;
 };
 
 // Reads the world's registered, visible light components; a world without lights gets a soft key

@@ -16,6 +16,7 @@
 #include "World/World.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace
@@ -371,6 +372,35 @@ bool FSceneRenderer::Render(const FSceneRenderRequest& Request, FGpuRenderTarget
     std::stable_sort(Opaque.begin(), Opaque.end(),
                      [](const FDraw& A, const FDraw& B) { return A.Distance < B.Distance; });
     SceneColor.Clear(0.f, 0.f, 0.f, 1.f);
+    if (Lights.bHasSkyDome)
+    {
+        FSkyDrawParams Sky;
+        Copy3(Forward, Sky.Forward);
+        Copy3(Right, Sky.Right);
+        Copy3(Up, Sky.Up);
+        if (Request.OffCenter)
+        {
+            const FOffCenterProjection& Lens = *Request.OffCenter;
+            const float Tangents[4] = {Lens.TanLeft, Lens.TanRight, Lens.TanUp, Lens.TanDown};
+            std::memcpy(Sky.Tangents, Tangents, sizeof(Tangents));
+        }
+        else
+        {
+            const float TanX = std::tan(std::clamp(ViewInfo.FOV, 1.f, 170.f) * 0.5f * 3.14159265f / 180.f);
+            const float TanY = TanX / std::max(Aspect, 1e-4f);
+            // The target's first row is the top of the picture: v = 0 looks up.
+            const float Tangents[4] = {-TanX, TanX, TanY, -TanY};
+            std::memcpy(Sky.Tangents, Tangents, sizeof(Tangents));
+        }
+        Copy3(Lights.SkyZenith, Sky.Zenith);
+        Copy3(Lights.SkyHorizon, Sky.Horizon);
+        Copy3(Lights.SkyGround, Sky.Ground);
+        Copy3(Lights.SunDirection, Sky.SunDirection);
+        Copy3(Lights.bHasSun ? Lights.SunColor : FLinearColor::Black, Sky.SunColor);
+        Sky.SunGlow = Lights.SkySunGlow;
+        SceneColor.Bind();
+        Device->DrawSky(Sky);
+    }
     glEnable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);

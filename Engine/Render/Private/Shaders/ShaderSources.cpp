@@ -172,6 +172,23 @@ uniform float uOpacity;
 uniform int uHasTexture;
 uniform int uTextureIsEmissive;
 uniform sampler2D uTexture;
+uniform float uVariation;  // share by which the colour wanders over the surface (0: flat)
+float RBLHash(vec3 P)
+{
+    return fract(sin(dot(P, vec3(12.9898, 78.233, 37.719))) * 43758.5453);
+}
+// Smooth value noise in 0..1 with features of one unit.
+float RBLValueNoise(vec3 P)
+{
+    vec3 I = floor(P);
+    vec3 F = P - I;
+    F = F * F * (3.0 - 2.0 * F);
+    float A = mix(mix(RBLHash(I), RBLHash(I + vec3(1, 0, 0)), F.x),
+                  mix(RBLHash(I + vec3(0, 1, 0)), RBLHash(I + vec3(1, 1, 0)), F.x), F.y);
+    float B = mix(mix(RBLHash(I + vec3(0, 0, 1)), RBLHash(I + vec3(1, 0, 1)), F.x),
+                  mix(RBLHash(I + vec3(0, 1, 1)), RBLHash(I + vec3(1, 1, 1)), F.x), F.y);
+    return mix(A, B, F.z);
+}
 void RBLSurface(inout FSurface S)
 {
     vec4 Texel = vec4(1.0);
@@ -180,6 +197,12 @@ void RBLSurface(inout FSurface S)
         Texel = texture(uTexture, S.UV);
     }
     S.BaseColor = uBaseColor.rgb * S.VertexColor.rgb * (uTextureIsEmissive != 0 ? vec3(1.0) : Texel.rgb);
+    if (uVariation > 0.0)
+    {
+        // Blotches of about 40 cm and a finer grain of about 6 cm, in world space.
+        float N = 0.65 * RBLValueNoise(S.WorldPos / 40.0) + 0.35 * RBLValueNoise(S.WorldPos / 6.0);
+        S.BaseColor *= 1.0 + uVariation * (N - 0.5) * 2.0;
+    }
     S.Emissive = uEmissiveColor.rgb * (uTextureIsEmissive != 0 ? Texel.rgb : vec3(1.0));
     if (uGlyphs != 0)
     {
@@ -280,6 +303,33 @@ void main()
     vec2 P = vec2((gl_VertexID << 1) & 2, gl_VertexID & 2);
     vUV = P;
     gl_Position = vec4(P * 2.0 - 1.0, 0.0, 1.0);
+}
+)GLSL";
+
+// The sky dome: each pixel's view ray from the eye's axes and the lens's tangents, coloured by its
+// elevation (ground, horizon haze, zenith) with a glow toward the key light.
+const char* const SkyFragment = R"GLSL(#version 330 core
+in vec2 vUV;
+uniform vec3 uForward;
+uniform vec3 uRight;
+uniform vec3 uUp;
+uniform vec4 uTangents;     // left, right, bottom, top
+uniform vec3 uZenith;
+uniform vec3 uHorizon;
+uniform vec3 uGround;
+uniform vec3 uSunDirection; // the way the key light travels
+uniform vec3 uSunColor;
+uniform float uSunGlow;
+layout(location = 0) out vec4 oColor;
+void main()
+{
+    vec3 D = normalize(uForward + mix(uTangents.x, uTangents.y, vUV.x) * uRight +
+                       mix(uTangents.z, uTangents.w, vUV.y) * uUp);
+    float E = D.z;
+    vec3 C = E >= 0.0 ? mix(uHorizon, uZenith, pow(E, 0.55)) : mix(uHorizon, uGround, pow(-E, 0.35));
+    float S = max(dot(D, -normalize(uSunDirection)), 0.0);
+    C += uSunColor * uSunGlow * (0.08 * pow(S, 6.0) + 0.6 * pow(S, 300.0));
+    oColor = vec4(C, 1.0);
 }
 )GLSL";
 
