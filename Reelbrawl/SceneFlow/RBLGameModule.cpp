@@ -27,6 +27,10 @@
 #include "SetPieces/RBLBarrel.h"
 #include "SetPieces/RBLDoor.h"
 #include "SetPieces/RBLProp.h"
+#include "SetPieces/RBLSetPieceStandIns.h"
+
+#include "Render/LightActors.h"
+#include "Render/SkyAtmosphere.h"
 #include "SetPieces/RBLSliceDebris.h"
 #include "Takes/RBLCachedPose.h"
 #include "Takes/RBLFilmSubsystem.h"
@@ -112,6 +116,11 @@ void RegisterClasses()
     StaticClass<ARBLMovieCamera>();
     StaticClass<URBLCachedPose>();
     StaticClass<ARBLSetInfo>();
+
+    // Engine actors the game's maps place: the key light, the sky light and the sky.
+    StaticClass<ADirectionalLight>();
+    StaticClass<ASkyLight>();
+    StaticClass<ASkyAtmosphere>();
 }
 } // namespace
 
@@ -122,6 +131,7 @@ void FReelbrawlModule::Startup()
     RBLRegisterSceneFlowStandIns();
     RBLRegisterSignContent();
     RBLRegisterPlayerStandIns();
+    RBLRegisterSetPieceStandIns();
     RBLRegisterCastClips();
     RBLRegisterTakeStandIns();
     static const bool bRegistered = []
