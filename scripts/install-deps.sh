@@ -13,7 +13,7 @@ packages=(
     nlohmann-json3-dev zlib1g-dev libpng-dev libstb-dev
     libcurl4-openssl-dev libssl-dev libcpp-httplib-dev libsodium-dev openssl ca-certificates
     libopenxr-dev libopenxr-loader1
-    ffmpeg xvfb sox
+    ffmpeg xvfb sox libxtst-dev
 )
 
 missing=()

@@ -1,5 +1,7 @@
 #include "TakeCycleScript.h"
 
+#include "GameStateLog.h"
+
 #include "SceneFlow/RBLGameMode.h"
 #include "SceneFlow/RBLSceneActor.h"
 #include "SceneFlow/RBLStatics.h"
@@ -57,10 +59,7 @@ constexpr float WrapMenuWait = 1.2f;
 
 const char* PhaseName(ERBLPhase Phase)
 {
-    static const char* const Names[] = {"LOGOS",   "SLATE",   "ACTION", "FAILED",  "EDIT",
-                                        "WRAPPED", "CUTTING", "MENU",   "PRACTICE"};
-    const auto Index = static_cast<size_t>(Phase);
-    return Index < std::size(Names) ? Names[Index] : "?";
+    return RBLPhaseNameForLog(static_cast<uint8_t>(Phase));
 }
 
 std::string OneLine(const std::string& Text)

@@ -1,5 +1,7 @@
 #include "GameMain.h"
 
+#include "GameStateLog.h"
+
 #include "World/ActorIterator.h"
 #include "World/App.h"
 #include "World/Engine.h"
@@ -564,6 +566,7 @@ int RBLRunGame(int Argc, const char* const* Argv, const FProgramInfo& Program, c
     {
         Hooks.BeforeLoop(Hooks.User);
     }
+    FGameStateLog StateLog;
     FEngineLoop Loop;
     int ExitCode = 0;
     if (!Loop.Init(Params, Error))
@@ -585,6 +588,7 @@ int RBLRunGame(int Argc, const char* const* Argv, const FProgramInfo& Program, c
         if (const UWorld* World = Loop.GetEngine()->GetCurrentWorld())
         {
             RecordWorld(*World, Record);
+            StateLog.WriteFinalState(World);
         }
         if (Options.bReport)
         {

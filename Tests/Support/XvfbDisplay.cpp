@@ -83,7 +83,7 @@ FXvfbDisplay::~FXvfbDisplay()
     Stop();
 }
 
-bool FXvfbDisplay::Start(double TimeoutSeconds)
+bool FXvfbDisplay::Start(double TimeoutSeconds, const std::string& Screen)
 {
     Stop();
     Error.clear();
@@ -116,8 +116,8 @@ bool FXvfbDisplay::Start(double TimeoutSeconds)
     const std::string Fd = std::to_string(DisplayFd);
     // -terminate: the server ends when its last client goes, so it cannot outlive a test program
     // that dies (the connection kept below is that last client).
-    const char* Argv[] = {Program.c_str(), "-displayfd", Fd.c_str(), "-nolisten",   "tcp",
-                          "-terminate",    "-screen",    "0",        "1024x768x24", nullptr};
+    const char* Argv[] = {Program.c_str(), "-displayfd", Fd.c_str(), "-nolisten",    "tcp",
+                          "-terminate",    "-screen",    "0",        Screen.c_str(), nullptr};
     pid_t Child = -1;
     const int SpawnError =
         posix_spawn(&Child, Program.c_str(), &Actions, &Attributes, const_cast<char* const*>(Argv), environ);

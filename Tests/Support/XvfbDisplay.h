@@ -18,8 +18,8 @@ public:
     FXvfbDisplay& operator=(const FXvfbDisplay&) = delete;
 
     // False (with GetError) when Xvfb is missing, does not start or reports no display within
-    // TimeoutSeconds; nothing is left running then.
-    bool Start(double TimeoutSeconds = 10.0);
+    // TimeoutSeconds; nothing is left running then. Screen: width x height x depth.
+    bool Start(double TimeoutSeconds = 10.0, const std::string& Screen = "1024x768x24");
     void Stop();
 
     bool IsRunning() const { return Pid > 0; }

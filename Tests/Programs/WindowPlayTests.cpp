@@ -1,0 +1,293 @@
+// The game in a window, as a player meets it: started with no options on a private X display, a
+// tap of the start key rolls the take and mouse motion well past the window's edge turns the view
+// (the mouse is captured), and a screenshot of the stage is written to the build tree.
+#include "Support/XvfbDisplay.h"
+
+#include "Render/ImageUtils.h"
+
+#include "Core/ChildProcess.h"
+#include "Core/FileUtil.h"
+#include "Core/PlatformTime.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+void Sleep(double Seconds)
+{
+    std::this_thread::sleep_for(std::chrono::duration<double>(Seconds));
+}
+
+Window FindViewableWindow(Display* X, Window Parent, const std::string& Title)
+{
+    Window Root = 0;
+    Window Up = 0;
+    Window* Children = nullptr;
+    unsigned int Count = 0;
+    if (!XQueryTree(X, Parent, &Root, &Up, &Children, &Count))
+    {
+        return 0;
+    }
+    Window Found = 0;
+    for (unsigned int I = 0; I < Count && !Found; ++I)
+    {
+        char* Name = nullptr;
+        XWindowAttributes Attributes;
+        if (XFetchName(X, Children[I], &Name) && Name && Title == Name &&
+            XGetWindowAttributes(X, Children[I], &Attributes) && Attributes.map_state == IsViewable)
+        {
+            Found = Children[I];
+        }
+        if (Name)
+        {
+            XFree(Name);
+        }
+        if (!Found)
+        {
+            Found = FindViewableWindow(X, Children[I], Title);
+        }
+    }
+    if (Children)
+    {
+        XFree(Children);
+    }
+    return Found;
+}
+
+std::string ReadLog(const std::string& Path)
+{
+    std::string Text;
+    FFileUtil::LoadFileToString(Path, Text);
+    return Text;
+}
+
+// Waits for the text to appear in the log while the game runs; false on time-out or exit.
+bool WaitForLog(FChildProcess& Game, const std::string& Path, const std::string& Text, double Seconds)
+{
+    const double End = FPlatformTime::Seconds() + Seconds;
+    while (FPlatformTime::Seconds() < End)
+    {
+        if (ReadLog(Path).find(Text) != std::string::npos)
+        {
+            return true;
+        }
+        if (!Game.IsRunning())
+        {
+            return false;
+        }
+        Sleep(0.05);
+    }
+    return false;
+}
+
+// The window's pixels as colours (rows top first), read from the screen where it lies.
+bool GrabWindow(Display* X, Window W, int32_t& OutWidth, int32_t& OutHeight, std::vector<FColor>& OutPixels)
+{
+    XWindowAttributes Attributes;
+    Window Child = 0;
+    int Left = 0;
+    int Top = 0;
+    const Window Root = DefaultRootWindow(X);
+    if (!XGetWindowAttributes(X, W, &Attributes) || !XTranslateCoordinates(X, W, Root, 0, 0, &Left, &Top, &Child))
+    {
+        return false;
+    }
+    const int ScreenWidth = DisplayWidth(X, DefaultScreen(X));
+    const int ScreenHeight = DisplayHeight(X, DefaultScreen(X));
+    const int Right = std::min(Left + Attributes.width, ScreenWidth);
+    const int Bottom = std::min(Top + Attributes.height, ScreenHeight);
+    Left = std::max(Left, 0);
+    Top = std::max(Top, 0);
+    if (Right <= Left || Bottom <= Top)
+    {
+        return false;
+    }
+    XImage* Image = XGetImage(X, Root, Left, Top, unsigned(Right - Left), unsigned(Bottom - Top), AllPlanes, ZPixmap);
+    if (!Image)
+    {
+        return false;
+    }
+    OutWidth = Right - Left;
+    OutHeight = Bottom - Top;
+    OutPixels.resize(size_t(OutWidth) * size_t(OutHeight));
+    for (int32_t Y = 0; Y < OutHeight; ++Y)
+    {
+        for (int32_t X0 = 0; X0 < OutWidth; ++X0)
+        {
+            const unsigned long P = XGetPixel(Image, X0, Y);
+            OutPixels[size_t(Y) * size_t(OutWidth) + size_t(X0)] =
+                FColor(uint8_t((P >> 16) & 0xFF), uint8_t((P >> 8) & 0xFF), uint8_t(P & 0xFF), 255);
+        }
+    }
+    XDestroyImage(Image);
+    return true;
+}
+
+bool SavePng(const std::string& Path, int32_t Width, int32_t Height, const std::vector<FColor>& Pixels)
+{
+    std::vector<uint8_t> Png;
+    return FImageUtils::PNGCompressImageArray(Width, Height, Pixels, Png) && FFileUtil::SaveBytesToFile(Png, Path);
+}
+
+// The share of the rows [Top, Bottom) of a picture whose pixels pass the test.
+template <class FTest>
+double Share(const std::vector<FColor>& Pixels, int32_t Width, int32_t Top, int32_t Bottom, FTest Test)
+{
+    size_t Count = 0;
+    size_t All = 0;
+    for (int32_t Y = Top; Y < Bottom; ++Y)
+    {
+        for (int32_t X0 = 0; X0 < Width; ++X0)
+        {
+            Count += Test(Pixels[size_t(Y) * size_t(Width) + size_t(X0)]) ? 1 : 0;
+            ++All;
+        }
+    }
+    return All ? double(Count) / double(All) : 0.0;
+}
+
+class WindowPlay : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(Xvfb.Start(10.0, "1600x900x24")) << Xvfb.GetError(); // the game's 1280 x 720 window fits
+        X = XOpenDisplay(Xvfb.GetDisplayName().c_str());
+        ASSERT_NE(X, nullptr);
+        int Event = 0;
+        int Error = 0;
+        int Major = 0;
+        int Minor = 0;
+        ASSERT_TRUE(XTestQueryExtension(X, &Event, &Error, &Major, &Minor));
+        Folder = std::string(RBL_TEST_OUTPUT_DIR) + "/WindowPlay";
+        FFileUtil::DeleteDirectory(Folder);
+        ASSERT_TRUE(FFileUtil::MakeDirectory(Folder));
+        setenv("RBL_SAVED_DIR", (Folder + "/Saved").c_str(), 1);
+        setenv("RBL_CONFIG_DIR", (Folder + "/Config").c_str(), 1);
+        setenv("XR_RUNTIME_JSON", "", 1); // flat screen, whatever the machine has
+        LogPath = Folder + "/Saved/Logs/reelbrawl.log";
+    }
+
+    void TearDown() override
+    {
+        if (X)
+        {
+            XCloseDisplay(X);
+        }
+        unsetenv("RBL_SAVED_DIR");
+        unsetenv("RBL_CONFIG_DIR");
+        unsetenv("XR_RUNTIME_JSON");
+    }
+
+    // Waits for the game's window; 0 when it does not come.
+    Window WaitForWindow(FChildProcess& Game, double Seconds)
+    {
+        const double End = FPlatformTime::Seconds() + Seconds;
+        while (FPlatformTime::Seconds() < End && Game.IsRunning())
+        {
+            if (const Window W = FindViewableWindow(X, DefaultRootWindow(X), "Reelbrawl"))
+            {
+                return W;
+            }
+            Sleep(0.05);
+        }
+        return 0;
+    }
+
+    void Tap(KeySym Symbol)
+    {
+        // Down and up before the game's next frame: a tap must still count.
+        const KeyCode Code = XKeysymToKeycode(X, Symbol);
+        XTestFakeKeyEvent(X, Code, True, 0);
+        XTestFakeKeyEvent(X, Code, False, 0);
+        XFlush(X);
+    }
+
+    FXvfbDisplay Xvfb;
+    Display* X = nullptr;
+    std::string Folder;
+    std::string LogPath;
+};
+} // namespace
+
+TEST_F(WindowPlay, StartKeyRollsTheTakeAndTheCapturedMouseTurnsTheView)
+{
+    FChildProcess Game;
+    FChildProcessParams Params;
+    Params.Program = RBL_REELBRAWL;
+    ASSERT_TRUE(Game.Launch(Params)) << Game.GetError();
+    const Window W = WaitForWindow(Game, 60.0);
+    ASSERT_NE(W, 0u) << Game.GetOutput();
+
+    // What a window manager does: the window gets the keyboard, and the game takes the mouse.
+    XWindowAttributes Attributes;
+    ASSERT_TRUE(XGetWindowAttributes(X, W, &Attributes));
+    XTestFakeMotionEvent(X, -1, Attributes.x + Attributes.width / 2, Attributes.y + Attributes.height / 2, 0);
+    XSetInputFocus(X, W, RevertToParent, CurrentTime);
+    XFlush(X);
+
+    ASSERT_TRUE(WaitForLog(Game, LogPath, "phase SLATE", 90.0)) << ReadLog(LogPath) << Game.GetOutput();
+    Sleep(0.5);
+    Tap(XK_space);
+    ASSERT_TRUE(WaitForLog(Game, LogPath, "phase ACTION", 30.0)) << ReadLog(LogPath) << Game.GetOutput();
+
+    // A film set, not a void: sky above the horizon, a coloured floor below it, the red barrel and
+    // the wooden crate and table on the stage, once the slate has swung out of the view.
+    const auto Sky = [](const FColor& P) { return P.B > P.R + 20 && P.B > 90; };
+    const auto Floor = [](const FColor& P) { return P.R > 40 && P.R < 200 && P.R >= P.B && P.R < 250; };
+    const auto Barrel = [](const FColor& P) { return P.R > 120 && P.R > 2 * P.G && P.R > 2 * P.B; };
+    const auto Wood = [](const FColor& P) { return P.R > 90 && P.G > 45 && P.R > P.G + 30 && P.G > P.B + 15; };
+    int32_t Width = 0;
+    int32_t Height = 0;
+    std::vector<FColor> Pixels;
+    const double GiveUp = FPlatformTime::Seconds() + 30.0;
+    do
+    {
+        Sleep(0.5);
+        ASSERT_TRUE(GrabWindow(X, W, Width, Height, Pixels));
+    } while (Share(Pixels, Width, 0, Height, Barrel) <= 0.0004 && FPlatformTime::Seconds() < GiveUp);
+    EXPECT_TRUE(SavePng(Folder + "/TestStageInAction.png", Width, Height, Pixels));
+    ASSERT_EQ(Width, 1280);
+    ASSERT_EQ(Height, 720);
+    EXPECT_GT(Share(Pixels, Width, 60, 300, Sky), 0.8);
+    EXPECT_GT(Share(Pixels, Width, 620, 720, Floor), 0.8);
+    EXPECT_GT(Share(Pixels, Width, 0, Height, Barrel), 0.0004);
+    EXPECT_GT(Share(Pixels, Width, 400, 720, Wood), 0.02);
+
+    // 1000 pixels to the right, twice the distance to the window's edge, in small steps.
+    for (int Step = 0; Step < 50; ++Step)
+    {
+        XTestFakeRelativeMotionEvent(X, 20, 0, 0);
+        XFlush(X);
+        Sleep(0.02);
+    }
+    Sleep(1.0);
+    ASSERT_TRUE(GrabWindow(X, W, Width, Height, Pixels));
+    EXPECT_TRUE(SavePng(Folder + "/TestStageTurned.png", Width, Height, Pixels));
+
+    kill(Game.GetPid(), SIGTERM); // as closing the window: SDL turns it into a quit
+    ASSERT_TRUE(Game.Wait(60.0));
+    int32_t Code = -1;
+    ASSERT_TRUE(Game.GetReturnCode(Code));
+    EXPECT_EQ(Code, 0) << Game.GetOutput();
+
+    const std::string Log = ReadLog(LogPath);
+    std::smatch Match;
+    ASSERT_TRUE(std::regex_search(Log, Match, std::regex("facing yaw (-?[0-9.]+)"))) << Log;
+    // 0.12 degrees a pixel: 120 degrees; an uncaptured mouse stops at the edge (under 77 degrees).
+    EXPECT_NEAR(std::stod(Match[1].str()), 120.0, 15.0) << Log;
+}
