@@ -1,5 +1,6 @@
 #include "Cinema/RBLServiceRequests.h"
 
+#include "Core/FileUtil.h"
 #include "Core/JsonWriter.h"
 #include "Core/StringUtil.h"
 #include "Core/Utf8.h"
@@ -143,4 +144,104 @@ FRBLVideoReply RBLSubmissionReply(int32_t Code, const std::string& Body, bool bC
     }
     Reply.Error = NoTaskText;
     return Reply;
+}
+
+bool RBLJudgePollReply(int32_t Code, const std::string& Body, bool bConnected, const FRBLPollReader& Reader,
+                       FRBLVideoPoll& Out)
+{
+    Out = FRBLVideoPoll();
+    if (bConnected && Code >= 200 && Code <= 299)
+    {
+        FRBLVideoPoll Read;
+        if (Reader && Reader(Body, Read))
+        {
+            Read.Error = FUtf8::Left(Read.Error, 220);
+            Out = std::move(Read);
+            return true;
+        }
+        return false;
+    }
+    if (bConnected && (Code == 401 || Code == 403 || Code == 404))
+    {
+        Out.State = ERBLVideoTaskState::Failed;
+        Out.Error = RBLServiceErrorText(Code, Body, bConnected);
+        Out.bRetry = false;
+        return true;
+    }
+    return false;
+}
+
+void RBLPollServiceTask(const std::string& TaskId, const std::string& Url, const FRBLHeaderList& Headers,
+                        const char* NotTaskText, FRBLPollReader Reader, FRBLVideoPollFn Done)
+{
+    if (!RBLIsSafeUrlPart(TaskId))
+    {
+        FRBLVideoPoll Refused;
+        Refused.State = ERBLVideoTaskState::Failed;
+        Refused.Error = NotTaskText;
+        Done(true, Refused);
+        return;
+    }
+    RBLSendServiceRequest(
+        "GET", Url, Headers, std::string(), nullptr, RBLServiceTimeouts::Poll,
+        [Reader = std::move(Reader), Done = std::move(Done)](int32_t Code, const std::string& Body, bool bConnected)
+        {
+            FRBLVideoPoll Record;
+            const bool bAnswered = RBLJudgePollReply(Code, Body, bConnected, Reader, Record);
+            Done(bAnswered, Record);
+        });
+}
+
+void RBLUploadLocalFile(const std::string& Path, FRBLUploadRequest Request, FRBLVideoReplyFn Done)
+{
+    const std::string Verb = Request.Verb;
+    const std::string Url = Request.Url;
+    const FRBLHeaderList Headers = Request.Headers;
+    const std::string Json = Request.JsonText;
+    RBLSendServiceRequest(
+        Verb, Url, Headers, Json, nullptr, RBLServiceTimeouts::UploadStart,
+        [Path, Request = std::move(Request), Done = std::move(Done)](int32_t Code, const std::string& Body,
+                                                                     bool bConnected)
+        {
+            if (!bConnected || Code < 200 || Code > 299)
+            {
+                Done(RBLServiceFailure(Code, Body, bConnected));
+                return;
+            }
+            std::string UploadUrl, PublicUrl;
+            const bool bRead = Request.ReadAddresses && Request.ReadAddresses(Body, UploadUrl, PublicUrl);
+            if (!bRead || UploadUrl.empty() || PublicUrl.empty() ||
+                !FStringUtil::StartsWith(UploadUrl, "https://", true) ||
+                (Request.bPublicMustBeHttps && !FStringUtil::StartsWith(PublicUrl, "https://", true)))
+            {
+                FRBLVideoReply Reply;
+                Reply.Error = Request.NotUnderstoodText;
+                Reply.bRetry = true;
+                Done(Reply);
+                return;
+            }
+            std::string Bytes;
+            if (!FFileUtil::LoadFileToString(Path, Bytes))
+            {
+                FRBLVideoReply Reply;
+                Reply.Error = Request.UnreadableText;
+                Done(Reply);
+                return;
+            }
+            RBLSendServiceRequest(Request.UploadVerb, UploadUrl, Request.UploadHeaders, std::string(), &Bytes,
+                                  RBLServiceTimeouts::FileBytes,
+                                  [PublicUrl, Done](int32_t PutCode, const std::string& PutBody, bool bPutConnected)
+                                  {
+                                      if (!bPutConnected || PutCode < 200 || PutCode > 299)
+                                      {
+                                          Done(RBLServiceFailure(PutCode, PutBody, bPutConnected));
+                                          return;
+                                      }
+                                      FRBLVideoReply Reply;
+                                      Reply.bOk = true;
+                                      Reply.Value = PublicUrl;
+                                      Reply.HttpCode = PutCode;
+                                      Done(Reply);
+                                  });
+        });
 }

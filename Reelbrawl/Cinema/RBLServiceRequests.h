@@ -54,6 +54,41 @@ FRBLHeaderList RBLBearerAuthHeaders(const std::string& Key);
 FRBLHeaderList RBLRunwayHeaders(const std::string& Key);
 constexpr const char* RBLRunwayApiVersion = "2024-11-06";
 
+// Reads a poll record from a success body; false when the body is not understood.
+using FRBLPollReader = std::function<bool(const std::string& Body, FRBLVideoPoll& Out)>;
+// The shared judgment of a poll reply: a success status whose body Reader accepts is answered with
+// that record; 401, 403 and 404 are answered Failed (no retry); everything else is not answered.
+// The record is cleared before Reader runs, and its failure text cut to 220 characters.
+bool RBLJudgePollReply(int32_t Code, const std::string& Body, bool bConnected, const FRBLPollReader& Reader,
+                       FRBLVideoPoll& Out);
+// A poll: a TaskId that fails the address check is answered at once as Failed with NotTaskText;
+// otherwise Url (built by the caller from the id) is fetched with Headers and judged as above.
+void RBLPollServiceTask(const std::string& TaskId, const std::string& Url, const FRBLHeaderList& Headers,
+                        const char* NotTaskText, FRBLPollReader Reader, FRBLVideoPollFn Done);
+
+// The shared upload of a local file: a first request asks the service for an upload address and a
+// public address; the file's bytes then go to the upload address (no key, 600 s) and the answer is
+// the public address.
+struct FRBLUploadRequest
+{
+    // The first request.
+    std::string Verb = "POST";
+    std::string Url;
+    FRBLHeaderList Headers;
+    std::string JsonText;
+    // Reads the two addresses from the first reply; false when they are not there.
+    std::function<bool(const std::string& Body, std::string& OutUploadUrl, std::string& OutPublicUrl)> ReadAddresses;
+    // The client's sentence for a reply without usable addresses ("Runway's upload reply was not understood").
+    std::string NotUnderstoodText;
+    // The public address must be https too (Higgsfield, fal).
+    bool bPublicMustBeHttps = false;
+    std::string UnreadableText = "the clip could not be read from disk";
+    // How the bytes go to the upload address.
+    std::string UploadVerb = "PUT";
+    FRBLHeaderList UploadHeaders;
+};
+void RBLUploadLocalFile(const std::string& Path, FRBLUploadRequest Request, FRBLVideoReplyFn Done);
+
 // The shared reading of a submission reply: a success status with a non-empty string IdField.
 // NoTaskText is the client's sentence for a success status without it.
 FRBLVideoReply RBLSubmissionReply(int32_t Code, const std::string& Body, bool bConnected, const char* IdField,

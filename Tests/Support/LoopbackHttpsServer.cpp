@@ -73,6 +73,8 @@ FLoopbackHttpsServer::FLoopbackHttpsServer()
 {
     const FCertificate& Certificate = GetCertificate();
     Server = std::make_unique<httplib::SSLServer>(Certificate.Cert.c_str(), Certificate.Key.c_str());
+    // One request per connection: a kept-alive connection would hold Stop for its idle time-out.
+    Server->set_keep_alive_max_count(1);
 }
 
 FLoopbackHttpsServer::~FLoopbackHttpsServer()

@@ -6,6 +6,7 @@
 
 #include "Core/FileUtil.h"
 #include "Core/PlatformTime.h"
+#include "Core/StringUtil.h"
 #include "Http/HttpManager.h"
 #include "Support/LoopbackHttpsServer.h"
 
@@ -62,6 +63,30 @@ protected:
               { Res.set_content(std::string(4096, 'v'), "video/mp4"); });
         R.Get("/tiny", [](const httplib::Request&, httplib::Response& Res)
               { Res.set_content(std::string(1023, 'v'), "video/mp4"); });
+        R.Get("/poll/ok", [](const httplib::Request&, httplib::Response& Res)
+              { Res.set_content("{\"status\":\"SUCCEEDED\",\"output\":\"https://cdn/v.mp4\"}", "application/json"); });
+        R.Get("/poll/garbage", [](const httplib::Request&, httplib::Response& Res)
+              { Res.set_content("<html>busy</html>", "text/html"); });
+        for (int Status : {402, 404, 503})
+        {
+            R.Get("/status/" + std::to_string(Status),
+                  [Status](const httplib::Request&, httplib::Response& Res) { Res.status = Status; });
+        }
+        R.Post("/upload-start",
+               [this](const httplib::Request& Req, httplib::Response& Res)
+               {
+                   const std::string Scheme = Req.body.find("plain") != std::string::npos ? "http" : "https";
+                   Res.set_content("{\"upload_url\":\"" + Scheme + "://127.0.0.1:" + std::to_string(Server.GetPort()) +
+                                       "/put\",\"url\":\"https://cdn.example/clip.mp4\"}",
+                                   "application/json");
+               });
+        R.Put("/put",
+              [this](const httplib::Request& Req, httplib::Response& Res)
+              {
+                  PutBytes = Req.body.size();
+                  PutAuthorization = Req.get_header_value("Authorization");
+                  Res.status = 200;
+              });
         ASSERT_TRUE(Server.Start());
         OldCa = FHttpManager::Get().GetCaFile();
         FHttpManager::Get().SetCaFile(FLoopbackHttpsServer::CertFile());
@@ -101,9 +126,58 @@ protected:
         return Got.value_or(std::pair<bool, std::string>{false, "no answer"});
     }
 
+    std::pair<bool, FRBLVideoPoll> PollTask(const std::string& Id, const std::string& Path)
+    {
+        std::optional<std::pair<bool, FRBLVideoPoll>> Got;
+        RBLPollServiceTask(
+            Id, Server.Url(Path), RBLRunwayHeaders("key"), "not a Runway task",
+            [](const std::string& Body, FRBLVideoPoll& Out)
+            {
+                const std::optional<FJson> Root = RBLParseReplyJson(Body);
+                if (!Root)
+                    return false;
+                if (FStringUtil::EqualsIgnoreCase(FJsonUtil::GetStringField(*Root, "status"), "succeeded"))
+                {
+                    Out.State = ERBLVideoTaskState::Done;
+                    Out.Progress = 1.0f;
+                    Out.VideoUrl = FJsonUtil::GetStringField(*Root, "output");
+                }
+                return true;
+            },
+            [&Got](bool bAnswered, const FRBLVideoPoll& Poll) {
+                Got = {bAnswered, Poll};
+            });
+        EXPECT_TRUE(FHttpManager::Get().WaitForAll(20.0));
+        EXPECT_TRUE(Got.has_value());
+        return Got.value_or(std::pair<bool, FRBLVideoPoll>{});
+    }
+
+    FRBLVideoReply Upload(const std::string& Path, const std::string& Json)
+    {
+        FRBLUploadRequest Request;
+        Request.Url = Server.Url("/upload-start");
+        Request.Headers = RBLRunwayHeaders("secret-key");
+        Request.JsonText = Json;
+        Request.ReadAddresses = [](const std::string& Body, std::string& OutUpload, std::string& OutPublic)
+        {
+            const std::optional<FJson> Root = RBLParseReplyJson(Body);
+            return Root && FJsonUtil::TryGetStringField(*Root, "upload_url", OutUpload) &&
+                   FJsonUtil::TryGetStringField(*Root, "url", OutPublic);
+        };
+        Request.NotUnderstoodText = "Runway's upload reply was not understood";
+        Request.UploadHeaders = {{"Content-Type", "video/mp4"}};
+        std::optional<FRBLVideoReply> Got;
+        RBLUploadLocalFile(Path, Request, [&Got](const FRBLVideoReply& R) { Got = R; });
+        EXPECT_TRUE(FHttpManager::Get().WaitForAll(20.0));
+        EXPECT_TRUE(Got.has_value());
+        return Got.value_or(FRBLVideoReply{});
+    }
+
     FLoopbackHttpsServer Server;
     std::string OldCa;
     std::string Dir;
+    size_t PutBytes = 0;
+    std::string PutAuthorization = "unset";
 };
 } // namespace
 
@@ -165,6 +239,61 @@ TEST_F(ServiceRequests, SubmissionReadsTheId)
     EXPECT_EQ(NoTask.Error, "Runway accepted the clip but gave no task");
     EXPECT_EQ(NoTask.HttpCode, 0);
     EXPECT_FALSE(NoTask.bRetry);
+}
+
+TEST_F(ServiceRequests, PollsAreJudgedTheSameForEveryClient)
+{
+    const auto Done = PollTask("task-1", "/poll/ok");
+    EXPECT_TRUE(Done.first);
+    EXPECT_EQ(Done.second.State, ERBLVideoTaskState::Done);
+    EXPECT_EQ(Done.second.VideoUrl, "https://cdn/v.mp4");
+
+    const auto Gone = PollTask("task-1", "/status/404");
+    EXPECT_TRUE(Gone.first);
+    EXPECT_EQ(Gone.second.State, ERBLVideoTaskState::Failed);
+    EXPECT_FALSE(Gone.second.bRetry);
+    EXPECT_TRUE(FStringUtil::EndsWith(Gone.second.Error, "(HTTP 404)"));
+    for (const char* Path : {"/status/402", "/status/503", "/poll/garbage", "/slow"})
+    {
+        EXPECT_FALSE(PollTask("task-1", Path).first) << Path;
+    }
+
+    for (const std::string Id : {std::string(97, 'a'), std::string("a..b"), std::string("a b"), std::string("a?b")})
+    {
+        std::optional<std::pair<bool, FRBLVideoPoll>> Got;
+        RBLPollServiceTask(Id, Server.Url("/poll/ok"), {}, "not a Runway task", nullptr,
+                           [&Got](bool bAnswered, const FRBLVideoPoll& Poll) {
+                               Got = {bAnswered, Poll};
+                           });
+        ASSERT_TRUE(Got.has_value()) << Id << ": refused at once";
+        EXPECT_TRUE(Got->first);
+        EXPECT_EQ(Got->second.State, ERBLVideoTaskState::Failed);
+        EXPECT_EQ(Got->second.Error, "not a Runway task");
+        EXPECT_EQ(FHttpManager::Get().GetNumPending(), 0) << "nothing was sent";
+    }
+}
+
+TEST_F(ServiceRequests, UploadsGoInTwoStepsWithoutTheKeyOnTheBytes)
+{
+    const std::string Clip = Dir + "/clip.mp4";
+    FFileUtil::SaveStringToFile(std::string(5000, 'c'), Clip);
+    const FRBLVideoReply Good = Upload(Clip, "{}");
+    EXPECT_TRUE(Good.bOk) << Good.Error;
+    EXPECT_EQ(Good.Value, "https://cdn.example/clip.mp4");
+    EXPECT_EQ(Good.HttpCode, 200);
+    EXPECT_EQ(PutBytes, 5000u);
+    EXPECT_EQ(PutAuthorization, "") << "file bytes sent to an upload address carry no key";
+
+    const FRBLVideoReply Plain = Upload(Clip, "{\"plain\":true}");
+    EXPECT_EQ(Plain.Error, "Runway's upload reply was not understood");
+    EXPECT_TRUE(Plain.bRetry);
+    EXPECT_EQ(Plain.HttpCode, 0);
+
+    PutBytes = 0;
+    const FRBLVideoReply Missing = Upload(Dir + "/missing.mp4", "{}");
+    EXPECT_EQ(Missing.Error, "the clip could not be read from disk");
+    EXPECT_FALSE(Missing.bRetry);
+    EXPECT_EQ(PutBytes, 0u) << "nothing more is sent";
 }
 
 TEST(ServiceRules, ErrorTextCutsAndStatusWords)
