@@ -1,5 +1,7 @@
 // Prompts and reference pictures: the action and camera words, the detail levels under a length
 // limit, cuts that never split a character, and goldens for every service and look.
+#include "CinemaTestEnv.h"
+
 #include "Cinema/RBLCinemaPrompts.h"
 
 #include "Core/FileUtil.h"
@@ -159,7 +161,8 @@ TEST(CinemaPrompts, LevelsShedTextUnderALimit)
 
 TEST(CinemaPrompts, ReferencePicturesAndStills)
 {
-    const std::string Folder = ::testing::TempDir() + "rbl-cinema-refs";
+    FCinemaTestEnv Env;
+    const std::string Folder = Env.Content() + "/RBL/Data/CinemaReferences";
     FFileUtil::MakeDirectory(Folder);
     for (const char* Name : {"lead_face.png", "lead_figure.png", "cast_face.png"})
     {
@@ -172,6 +175,12 @@ TEST(CinemaPrompts, ReferencePicturesAndStills)
                  "figure": "../cast_figure.png"},
         "bystanders": {"words": "shoppers", "face": "missing.png"}})";
     ASSERT_TRUE(RBLParseCinemaReferences(Text, Folder, Refs));
+    FFileUtil::SaveStringToFile(Text, Folder + "/references.json");
+    FRBLCinemaReferences Loaded;
+    ASSERT_TRUE(RBLLoadCinemaReferences(Loaded)) << "read from the content folder";
+    EXPECT_EQ(Loaded.Lead.figure, Refs.Lead.figure);
+    FFileUtil::SaveStringToFile("{\"lead\": {\"words\": \"only words\"}}", Folder + "/references.json");
+    EXPECT_FALSE(RBLLoadCinemaReferences(Loaded)) << "no group with both words and a figure";
     EXPECT_EQ(Refs.Lead.face, Folder + "/lead_face.png");
     EXPECT_TRUE(Refs.Cast.figure.empty()) << "a picture with a folder part is dropped";
     EXPECT_TRUE(Refs.Bystanders.face.empty()) << "a picture that is not in the folder is dropped";
