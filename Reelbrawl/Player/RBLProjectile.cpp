@@ -49,6 +49,11 @@ const char* const PassFastNames[] = {"Bullet_RealLayer02", "Bullet_RealLayer03",
 
 double GLastWhoosh = 0.0;
 
+const FName BulletTag("RBLBullet");
+const FName ColorParameter("Color");
+const FName IntensityParameter("Intensity");
+const FQuat TrailBTurn(FRotator(0.0, 0.0, 90.0)); // crosses TrailA along the flight axis
+
 struct FProjectileAssets
 {
     UStaticMesh* Sphere = nullptr;
@@ -243,15 +248,12 @@ void ARBLProjectile::UpdateTracer()
     const float Fade = FMath::Clamp(Travelled / 2600.f, 0.f, 1.f);
     const FVector Location(-Visible * 0.5, 0.0, 0.0);
     const FVector Scale(Visible * 0.01, (1.f - 0.55f * Fade) * TracerWidth * 0.01, 1.0);
-    for (UStaticMeshComponent* Trail : {TrailA, TrailB})
-    {
-        Trail->SetRelativeLocation(Location);
-        Trail->SetRelativeScale3D(Scale);
-    }
+    TrailA->SetRelativeTransform(FTransform(FQuat::Identity, Location, Scale));
+    TrailB->SetRelativeTransform(FTransform(TrailBTurn, Location, Scale));
     if (TrailMID)
     {
-        TrailMID->SetVectorParameterValue("Color", TracerColor);
-        TrailMID->SetScalarParameterValue("Intensity", 3.2f - 2.3f * Fade);
+        TrailMID->SetVectorParameterValue(ColorParameter, TracerColor);
+        TrailMID->SetScalarParameterValue(IntensityParameter, 3.2f - 2.3f * Fade);
     }
 }
 
@@ -276,7 +278,11 @@ void ARBLProjectile::Tick(float DeltaSeconds)
     const FVector End = First + Velocity * DeltaSeconds;
     const FVector Direction = Velocity.GetSafeNormal();
 
-    QueryParams = FCollisionQueryParams(FName("RBLBullet"), false, this);
+    // The query's ignore lists keep their storage from tick to tick.
+    QueryParams.TraceTag = BulletTag;
+    QueryParams.ClearIgnoredActors();
+    QueryParams.ClearIgnoredComponents();
+    QueryParams.AddIgnoredActor(this);
     QueryParams.AddIgnoredActor(Instigator.Get());
 
     FVector Start = First;
