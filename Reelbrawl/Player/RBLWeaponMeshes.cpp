@@ -1,6 +1,7 @@
 #include "Player/RBLWeaponTables.h"
 
 #include "World/AssetRegistry.h"
+#include "World/ProcessStatics.h"
 #include "World/SkeletalMesh.h"
 #include "World/StaticMesh.h"
 
@@ -10,50 +11,71 @@ namespace
 {
 constexpr int KindCount = static_cast<int>(ERBLWeapon::Count);
 
-// Found once per process: the first call looks every path up, later calls copy.
+// Found once per process: the first call looks every path up, later calls copy. Tests that start
+// a new game forget them (a process-wide test reset), as a new process would.
+struct FFoundMeshes
+{
+    bool bGunsFound = false;
+    bool bItemsFound = false;
+    std::array<USkeletalMesh*, KindCount> Guns{};
+    std::array<UStaticMesh*, KindCount> Items{};
+};
+
+FFoundMeshes& Found()
+{
+    static FFoundMeshes Meshes;
+    static const bool bResetRegistered = []
+    {
+        FProcessStatics::RegisterTestReset("RBLWeaponMeshes", [] { Found() = FFoundMeshes(); });
+        return true;
+    }();
+    (void)bResetRegistered;
+    return Meshes;
+}
+
 const std::array<USkeletalMesh*, KindCount>& FoundGunMeshes()
 {
-    static const std::array<USkeletalMesh*, KindCount> Found = []
+    FFoundMeshes& Meshes = Found();
+    if (!Meshes.bGunsFound)
     {
-        std::array<USkeletalMesh*, KindCount> Meshes{};
+        Meshes.bGunsFound = true;
         for (int Kind = 0; Kind < KindCount; ++Kind)
         {
             const char* Path = RBLGunModelPath(static_cast<ERBLWeapon>(Kind));
-            if (Path[0] != '\0')
-            {
-                Meshes[Kind] = ConstructorHelpers::FObjectFinder<USkeletalMesh>(Path).Object;
-            }
+            Meshes.Guns[Kind] =
+                Path[0] != '\0' ? ConstructorHelpers::FObjectFinder<USkeletalMesh>(Path).Object : nullptr;
         }
-        return Meshes;
-    }();
-    return Found;
+    }
+    return Meshes.Guns;
 }
 
 const std::array<UStaticMesh*, KindCount>& FoundItemMeshes()
 {
-    static const std::array<UStaticMesh*, KindCount> Found = []
+    FFoundMeshes& Meshes = Found();
+    if (!Meshes.bItemsFound)
     {
-        std::array<UStaticMesh*, KindCount> Meshes{};
+        Meshes.bItemsFound = true;
         for (int Kind = 0; Kind < KindCount; ++Kind)
         {
             const ERBLWeapon Weapon = static_cast<ERBLWeapon>(Kind);
             const char* Path = RBLItemModelPath(Weapon);
             const char* Fallback = RBLItemModelFallbackPath(Weapon);
+            Meshes.Items[Kind] = nullptr;
             if (Path[0] == '\0')
             {
                 continue;
             }
             if (Fallback[0] == '\0')
             {
-                Meshes[Kind] = ConstructorHelpers::FObjectFinder<UStaticMesh>(Path).Object;
+                Meshes.Items[Kind] = ConstructorHelpers::FObjectFinder<UStaticMesh>(Path).Object;
                 continue;
             }
             UStaticMesh* Preferred = ConstructorHelpers::FObjectFinderOptional<UStaticMesh>(Path).Get();
-            Meshes[Kind] = Preferred ? Preferred : ConstructorHelpers::FObjectFinder<UStaticMesh>(Fallback).Object;
+            Meshes.Items[Kind] =
+                Preferred ? Preferred : ConstructorHelpers::FObjectFinder<UStaticMesh>(Fallback).Object;
         }
-        return Meshes;
-    }();
-    return Found;
+    }
+    return Meshes.Items;
 }
 } // namespace
 
