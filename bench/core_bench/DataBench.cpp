@@ -97,6 +97,25 @@ void BM_NlohmannDumpCompact(benchmark::State& State)
 }
 BENCHMARK(BM_NlohmannDumpCompact)->Unit(benchmark::kMillisecond);
 
+// A studio profile's shape with Arg best keys ("seed/heat" -> score), parsed whole.
+void BM_JsonParseManyKeys(benchmark::State& State)
+{
+    std::string Text = "{\"version\": 1, \"bests\": {";
+    for (int64_t I = 0; I < State.range(0); ++I)
+    {
+        Text += (I ? ", \"" : "\"") + std::to_string(100000 + I) + "/0\": " + std::to_string(I % 9000);
+    }
+    Text += "}}";
+    for (auto _ : State)
+    {
+        FJson Root;
+        benchmark::DoNotOptimize(FJsonUtil::ParseObject(Text, Root));
+    }
+    State.SetBytesProcessed(static_cast<int64_t>(State.iterations() * Text.size()));
+    State.counters["keys"] = static_cast<double>(State.range(0));
+}
+BENCHMARK(BM_JsonParseManyKeys)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
 // 16 MB shaped like a serialised take: 64-byte frame records of slowly moving floats, flags and
 // counters, with a little noise.
 const std::vector<uint8_t>& GetTakeBytes()

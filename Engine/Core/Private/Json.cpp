@@ -71,12 +71,8 @@ const FJson* FJsonUtil::FindField(const FJson& Obj, std::string_view Key)
     if (!Obj.is_object())
         return nullptr;
     const auto& Members = Obj.get_ref<const FJson::object_t&>();
-    for (const auto& Member : Members)
-    {
-        if (Member.first == Key)
-            return &Member.second;
-    }
-    return nullptr;
+    const auto Found = Members.find(Key);
+    return Found == Members.end() ? nullptr : &Found->second;
 }
 
 bool FJsonUtil::AsNumber(const FJson& Value, double& Out)

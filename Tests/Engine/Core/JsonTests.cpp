@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
+#include <string>
 
 #include "Core/FileUtil.h"
 #include "Core/Json.h"
@@ -187,4 +190,87 @@ TEST(JsonReader, TolerantTypedAccess)
     // Field access on a non-object never throws.
     EXPECT_EQ(FJsonUtil::FindField(FJson::array({1}), "a"), nullptr);
     EXPECT_EQ(FJsonUtil::GetIntField(FJson(5), "a", 4), 4);
+}
+
+namespace
+{
+// {"k0": 0, "k1": 1, ...} with Count keys, optionally with every key given a second time at the end.
+std::string ManyKeys(int Count, bool bRepeat)
+{
+    std::string Text = "{";
+    for (int Pass = 0; Pass < (bRepeat ? 2 : 1); ++Pass)
+    {
+        for (int I = 0; I < Count; ++I)
+        {
+            Text += (Text.size() > 1 ? ",\"k" : "\"k") + std::to_string(I) + "\":" + std::to_string(I + Pass * Count);
+        }
+    }
+    return Text + "}";
+}
+} // namespace
+
+TEST(JsonObjects, OrderDuplicatesAndLookupsHoldForSmallAndLargeObjects)
+{
+    // Below and above the size at which objects are indexed.
+    for (const int Count : {3, 8, 9, 100, 100000})
+    {
+        FJson Root;
+        ASSERT_TRUE(FJsonUtil::ParseObject(ManyKeys(Count, true), Root)) << Count;
+        ASSERT_EQ(Root.size(), static_cast<size_t>(Count)) << Count;
+        // A key given twice keeps its first place and its last value.
+        int Expected = 0;
+        for (auto It = Root.begin(); It != Root.end(); ++It, ++Expected)
+        {
+            ASSERT_EQ(It.key(), "k" + std::to_string(Expected)) << Count;
+            ASSERT_EQ(It.value().get<int>(), Expected + Count) << Count;
+        }
+        for (int I = 0; I < Count; I += std::max(1, Count / 50))
+        {
+            EXPECT_EQ(FJsonUtil::GetIntField(Root, "k" + std::to_string(I), -1), I + Count) << Count;
+        }
+        EXPECT_FALSE(FJsonUtil::HasField(Root, "k" + std::to_string(Count)));
+        EXPECT_FALSE(FJsonUtil::HasField(Root, "K0")) << "keys compare exactly";
+        // Writing gives the keys once, in their first places, with their last values.
+        FJson Written;
+        ASSERT_TRUE(FJsonUtil::ParseObject(FJsonWriter::WriteCompact(Root), Written));
+        EXPECT_EQ(Written, Root);
+    }
+}
+
+TEST(JsonObjects, ChangesKeepLookupsRight)
+{
+    FJson Object = FJson::object();
+    for (int I = 0; I < 40; ++I)
+    {
+        Object["m" + std::to_string(I)] = I;
+    }
+    // Removal keeps the order of the rest and every lookup.
+    Object.erase("m3");
+    Object.erase("m30");
+    EXPECT_EQ(Object.size(), 38u);
+    EXPECT_EQ(Object.begin().key(), "m0");
+    EXPECT_EQ(std::next(Object.begin(), 3).key(), "m4");
+    for (int I = 0; I < 40; ++I)
+    {
+        EXPECT_EQ(Object.contains("m" + std::to_string(I)), I != 3 && I != 30) << I;
+    }
+    EXPECT_EQ(Object["m31"].get<int>(), 31);
+    // Copies look up on their own; assigning to an existing key changes no order.
+    FJson Copy = Object;
+    Copy["m0"] = "first";
+    Copy["new"] = true;
+    EXPECT_EQ(Copy.begin().value(), "first");
+    EXPECT_EQ(Object.begin().value(), 0);
+    EXPECT_EQ(std::prev(Copy.end()).key(), "new");
+    EXPECT_EQ(Copy.find("m39")->get<int>(), 39);
+    EXPECT_NE(Copy, Object);
+    Copy.erase("new");
+    Copy["m0"] = 0;
+    EXPECT_EQ(Copy, Object);
+    // Equal members in another order are another object, as written text would be.
+    EXPECT_NE(FJson::parse(R"({"a":1,"b":2})"), FJson::parse(R"({"b":2,"a":1})"));
+    Object.clear();
+    EXPECT_TRUE(Object.empty());
+    Object["again"] = 1;
+    EXPECT_EQ(FJsonUtil::GetIntField(Object, "again"), 1);
 }
