@@ -26,7 +26,10 @@
 #include "Score/RBLMusicSubsystem.h"
 #include "SetPieces/RBLBarrel.h"
 #include "SetPieces/RBLDoor.h"
+#include "SetPieces/RBLEdgeGlass.h"
+#include "SetPieces/RBLGlassBudget.h"
 #include "SetPieces/RBLProp.h"
+#include "SetPieces/RBLSetPieceContent.h"
 #include "SetPieces/RBLSetPieceStandIns.h"
 
 #include "Render/LightActors.h"
@@ -90,6 +93,8 @@ void RegisterClasses()
     // World subsystems are made in registration order and tick in that order: time, then music.
     StaticClass<URBLTimeSubsystem>();
     StaticClass<URBLMusicSubsystem>();
+    StaticClass<URBLGlassBudget>();
+    StaticClass<URBLEdgeGlass>();
 
     // Game-instance subsystems: the run subsystem names the studio as its dependency.
     StaticClass<URBLStudioSubsystem>();
@@ -132,6 +137,7 @@ void FReelbrawlModule::Startup()
     RBLRegisterSignContent();
     RBLRegisterPlayerStandIns();
     RBLRegisterSetPieceStandIns();
+    RBLRegisterSetPieceContent();
     RBLRegisterCastClips();
     RBLRegisterTakeStandIns();
     static const bool bRegistered = []

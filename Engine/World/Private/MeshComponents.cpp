@@ -290,6 +290,31 @@ bool UInstancedStaticMeshComponent::UpdateInstanceTransform(int32_t InstanceInde
     return true;
 }
 
+bool UInstancedStaticMeshComponent::BatchUpdateInstancesTransforms(int32_t StartIndex,
+                                                                   const std::vector<FTransform>& NewTransforms,
+                                                                   bool bWorldSpace, bool bMarkRenderStateDirty,
+                                                                   bool bTeleport)
+{
+    (void)bMarkRenderStateDirty;
+    (void)bTeleport;
+    if (StartIndex < 0 || static_cast<size_t>(StartIndex) + NewTransforms.size() > InstanceTransforms.size())
+    {
+        return false;
+    }
+    if (NewTransforms.empty())
+    {
+        return true;
+    }
+    const FTransform& Component = GetComponentTransform();
+    for (size_t I = 0; I < NewTransforms.size(); ++I)
+    {
+        InstanceTransforms[StartIndex + I] =
+            bWorldSpace ? NewTransforms[I].GetRelativeTransform(Component) : NewTransforms[I];
+    }
+    MarkShapeDirty();
+    return true;
+}
+
 bool UInstancedStaticMeshComponent::GetInstanceTransform(int32_t InstanceIndex, FTransform& OutInstanceTransform,
                                                          bool bWorldSpace) const
 {

@@ -21,6 +21,11 @@ public:
     bool RemoveInstance(int32_t InstanceIndex);
     bool UpdateInstanceTransform(int32_t InstanceIndex, const FTransform& NewInstanceTransform,
                                  bool bWorldSpace = false, bool bMarkRenderStateDirty = false, bool bTeleport = false);
+    // Replaces the transforms of the instances from StartIndex on, one per entry, in one pass; false
+    // (nothing changed) when they do not all exist.
+    bool BatchUpdateInstancesTransforms(int32_t StartIndex, const std::vector<FTransform>& NewTransforms,
+                                        bool bWorldSpace = false, bool bMarkRenderStateDirty = false,
+                                        bool bTeleport = false);
     bool GetInstanceTransform(int32_t InstanceIndex, FTransform& OutInstanceTransform, bool bWorldSpace = false) const;
     int32_t GetInstanceCount() const { return static_cast<int32_t>(InstanceTransforms.size()); }
     bool IsValidInstance(int32_t InstanceIndex) const

@@ -1,0 +1,227 @@
+#include "SetPieces/RBLSetPieceContent.h"
+
+#include "Player/RBLStandInMeshBuilder.h"
+#include "SetPieces/RBLSetPieceAssets.h"
+
+#include "Audio/SoundAssets.h"
+
+#include "Render/ParticleEmitter.h"
+#include "Render/ParticleLODLevel.h"
+#include "Render/ParticleModules.h"
+#include "Render/ParticleSystem.h"
+
+#include "World/AssetRegistry.h"
+#include "World/Material.h"
+#include "World/StaticMesh.h"
+
+#include <cmath>
+#include <vector>
+
+namespace
+{
+namespace A = RBLSetPieceAssets;
+
+UMaterial* MakeMaterial(const char* Path, const FLinearColor& Colour, EBlendMode Blend = BLEND_Opaque,
+                        float Opacity = 1.f)
+{
+    UMaterial* Material = FAssetRegistry::CreateAsset<UMaterial>(Path);
+    if (!Material)
+    {
+        return nullptr;
+    }
+    Material->BlendMode = Blend;
+    Material->ShadingModel = MSM_DefaultLit;
+    Material->SetVectorParameterDefault("Color", Colour);
+    if (Blend == BLEND_Translucent)
+    {
+        Material->SetScalarParameterDefault("Opacity", Opacity);
+    }
+    return Material;
+}
+
+// A flat convex outline in the Y-Z plane (counter-clockwise seen from +X), Thickness cm along X.
+void WritePrism(UStaticMesh& Mesh, const std::vector<FVector2f>& Outline, float Thickness)
+{
+    Mesh.Positions.clear();
+    Mesh.Normals.clear();
+    Mesh.Tangents.clear();
+    Mesh.UVs.clear();
+    Mesh.Colors.clear();
+    Mesh.Indices.clear();
+    const float H = Thickness * 0.5f;
+    const auto AddFace = [&Mesh](const std::vector<FVector3f>& Corners, const FVector3f& Normal)
+    {
+        const uint32_t First = static_cast<uint32_t>(Mesh.Positions.size());
+        for (const FVector3f& P : Corners)
+        {
+            Mesh.Positions.push_back(P);
+            Mesh.Normals.push_back(Normal);
+            Mesh.UVs.push_back(FVector2f(0.f, 0.f));
+        }
+        for (uint32_t K = 1; K + 1 < Corners.size(); ++K)
+        {
+            Mesh.Indices.insert(Mesh.Indices.end(), {First, First + K, First + K + 1});
+        }
+    };
+    std::vector<FVector3f> Front;
+    std::vector<FVector3f> Back;
+    for (const FVector2f& P : Outline)
+    {
+        Front.push_back(FVector3f(H, P.X, P.Y));
+    }
+    for (size_t I = Outline.size(); I-- > 0;)
+    {
+        Back.push_back(FVector3f(-H, Outline[I].X, Outline[I].Y));
+    }
+    AddFace(Front, FVector3f(1.f, 0.f, 0.f));
+    AddFace(Back, FVector3f(-1.f, 0.f, 0.f));
+    for (size_t I = 0; I < Outline.size(); ++I)
+    {
+        const FVector2f& P = Outline[I];
+        const FVector2f& Q = Outline[(I + 1) % Outline.size()];
+        const float DY = Q.X - P.X;
+        const float DZ = Q.Y - P.Y;
+        const float Length = std::sqrt(DY * DY + DZ * DZ);
+        const FVector3f Normal(0.f, DZ / Length, -DY / Length);
+        AddFace({FVector3f(-H, P.X, P.Y), FVector3f(-H, Q.X, Q.Y), FVector3f(H, Q.X, Q.Y), FVector3f(H, P.X, P.Y)},
+                Normal);
+    }
+    Mesh.Sections = {FMeshSection{0, 0, static_cast<uint32_t>(Mesh.Indices.size() / 3)}};
+    if (Mesh.StaticMaterials.empty())
+    {
+        Mesh.StaticMaterials.push_back(FMeshMaterialSlot{nullptr, FName("Material")});
+    }
+    Mesh.MarkDataChanged();
+}
+
+// A shard 100 cm across at scale 1 and 0.8 cm thin along X: an uneven five-sided splinter.
+void RegisterGlassShard()
+{
+    UStaticMesh* Mesh = FAssetRegistry::CreateAsset<UStaticMesh>(A::GlassShardMesh);
+    if (!Mesh)
+    {
+        return;
+    }
+    WritePrism(*Mesh, {{-50.f, -38.f}, {42.f, -50.f}, {50.f, 8.f}, {-4.f, 50.f}, {-46.f, 22.f}}, 0.8f);
+    Mesh->StaticMaterials[0].MaterialInterface =
+        MakeMaterial("/Game/RBL/Materials/MI_RBL_GlassShard.MI_RBL_GlassShard", FLinearColor(0.72f, 0.88f, 1.f, 1.f),
+                     BLEND_Translucent, 0.55f);
+}
+
+// The edge frame of a pane: a 100 x 100 cm frame in the Y-Z plane, bars 2.5 cm wide and 3 cm deep.
+void RegisterGlassEdges()
+{
+    UStaticMesh* Mesh = FAssetRegistry::CreateAsset<UStaticMesh>(A::GlassEdgesMesh);
+    if (!Mesh)
+    {
+        return;
+    }
+    const FColor Edge(255, 255, 255, 255);
+    FRBLStandInMeshBuilder B;
+    B.AddBoxMinMax(FVector(-1.5, -50.0, -50.0), FVector(1.5, 50.0, -47.5), Edge);
+    B.AddBoxMinMax(FVector(-1.5, -50.0, 47.5), FVector(1.5, 50.0, 50.0), Edge);
+    B.AddBoxMinMax(FVector(-1.5, -50.0, -47.5), FVector(1.5, -47.5, 47.5), Edge);
+    B.AddBoxMinMax(FVector(-1.5, 47.5, -47.5), FVector(1.5, 50.0, 47.5), Edge);
+    B.WriteTo(*Mesh);
+    Mesh->StaticMaterials[0].MaterialInterface =
+        MakeMaterial("/Game/RBL/Materials/MI_RBL_GlassEdge.MI_RBL_GlassEdge", FLinearColor(0.55f, 0.72f, 0.82f, 1.f));
+}
+
+void RegisterMaterials()
+{
+    if (UMaterial* Flat = MakeMaterial(A::Flat, FLinearColor(0.5f, 0.5f, 0.5f, 1.f)))
+    {
+        Flat->SetScalarParameterDefault("Roughness", 0.5f);
+        Flat->SetScalarParameterDefault("Metallic", 0.f);
+    }
+    MakeMaterial(A::MenuFloor, FLinearColor(0.035f, 0.037f, 0.045f, 1.f));
+    MakeMaterial(A::DojoWood, FLinearColor(0.42f, 0.27f, 0.14f, 1.f));
+}
+
+struct FSoundDesc
+{
+    const char* Path;
+    ESoundStandInKind Kind;
+    float Duration;
+    float StartHz;
+    float EndHz;
+    float Decay;
+    float Brightness;
+    float Volume;
+};
+
+// Wood cracks dull, metal rings bright, footsteps are a few soft thumps.
+constexpr FSoundDesc Sounds[] = {
+    {A::BreakWood, ESoundStandInKind::NoiseBurst, 0.4f, 0.f, 0.f, 10.f, 0.35f, 0.8f},
+    {A::BreakMetal, ESoundStandInKind::NoiseBurst, 0.55f, 0.f, 0.f, 7.f, 0.9f, 0.8f},
+    {A::Footsteps, ESoundStandInKind::Thump, 0.5f, 120.f, 70.f, 8.f, 0.3f, 0.6f},
+};
+
+void RegisterSounds()
+{
+    uint32_t Seed = 401;
+    for (const FSoundDesc& Sound : Sounds)
+    {
+        FSoundStandInDesc Desc;
+        Desc.Kind = Sound.Kind;
+        Desc.Duration = Sound.Duration;
+        Desc.StartHz = Sound.StartHz;
+        Desc.EndHz = Sound.EndHz;
+        Desc.Decay = Sound.Decay;
+        Desc.Brightness = Sound.Brightness;
+        Desc.Volume = Sound.Volume;
+        Desc.Seed = Seed++;
+        FSoundAssets::RegisterStandIn(Sound.Path, Desc);
+    }
+}
+
+// A short burst of small sprites thrown away from the point.
+void RegisterBurst(const char* Path, const FLinearColor& Color, int32_t Count, float Speed, float Size)
+{
+    UParticleSystem* System = FAssetRegistry::CreateAsset<UParticleSystem>(Path);
+    if (!System)
+    {
+        return;
+    }
+    UParticleEmitter* Emitter = System->AddEmitter("Burst");
+    UParticleLODLevel* Level = Emitter ? Emitter->GetLODLevel(0) : nullptr;
+    if (!Level || !Level->RequiredModule || !Level->SpawnModule)
+    {
+        return;
+    }
+    Level->RequiredModule->EmitterDuration = 0.6f;
+    Level->RequiredModule->EmitterLoops = 1;
+    Level->RequiredModule->bKillOnCompleted = true;
+    Level->SpawnModule->Rate = {0.f, 0.f};
+    Level->SpawnModule->BurstList.push_back({Count, -1, 0.f});
+    Level->AddModule<UParticleModuleLifetime>()->Lifetime = {0.3f, 0.6f};
+    Level->AddModule<UParticleModuleVelocity>()->StartVelocityRadial = {0.4f * Speed, Speed};
+    Level->AddModule<UParticleModuleAcceleration>()->Acceleration = {FVector(0.0, 0.0, -980.0),
+                                                                     FVector(0.0, 0.0, -980.0)};
+    Level->AddModule<UParticleModuleSize>()->StartSize = {FVector(0.5 * Size), FVector(Size)};
+    UParticleModuleColor* StartColor = Level->AddModule<UParticleModuleColor>();
+    StartColor->StartColor = {FVector(Color.R, Color.G, Color.B), FVector(Color.R, Color.G, Color.B)};
+}
+
+void RegisterEffects()
+{
+    // Bullet impacts by surface (the sparks and the glass break are the scene flow's).
+    RegisterBurst(A::FxHitWood, FLinearColor(0.5f, 0.34f, 0.18f, 1.f), 10, 260.f, 2.5f);
+    RegisterBurst(A::FxHitRubber, FLinearColor(0.12f, 0.12f, 0.13f, 1.f), 8, 200.f, 2.5f);
+    RegisterBurst(A::FxHitConcrete, FLinearColor(0.55f, 0.53f, 0.5f, 1.f), 12, 280.f, 3.f);
+    RegisterBurst(A::FxHitCeramic, FLinearColor(0.85f, 0.85f, 0.82f, 1.f), 10, 300.f, 2.f);
+    // Breaks: bigger, slower clouds of debris.
+    RegisterBurst(A::FxBreakMetal, FLinearColor(0.6f, 0.6f, 0.62f, 1.f), 30, 380.f, 4.f);
+    RegisterBurst(A::FxBreakWood, FLinearColor(0.45f, 0.3f, 0.15f, 1.f), 34, 340.f, 5.f);
+    RegisterBurst(A::FxBreakCeramic, FLinearColor(0.8f, 0.78f, 0.74f, 1.f), 30, 320.f, 4.f);
+}
+} // namespace
+
+void RBLRegisterSetPieceContent()
+{
+    RegisterGlassShard();
+    RegisterGlassEdges();
+    RegisterMaterials();
+    RegisterSounds();
+    RegisterEffects();
+}
