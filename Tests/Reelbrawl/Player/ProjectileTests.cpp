@@ -3,6 +3,7 @@
 #include "Cast/RBLEnemy.h"
 #include "Player/RBLPlayerPawn.h"
 #include "Player/RBLProjectile.h"
+#include "SceneFlow/RBLButton.h"
 #include "SceneFlow/RBLGameMode.h"
 #include "SceneFlow/RBLTimeSubsystem.h"
 #include "Takes/RBLTakeData.h"
@@ -205,5 +206,50 @@ TEST_F(FProjectiles, AMissileExplodesWhereItHitsAndIsSoonFree)
     ASSERT_FALSE(Round->IsAvailable());
     GameMode()->StartTake();
     EXPECT_TRUE(Round->IsAvailable());
+}
+} // namespace
+
+namespace
+{
+TEST_F(FProjectiles, TheLeadsRoundPressesAButtonOnlyInLivePlay)
+{
+    RollTake(1.f);
+    ARBLGameMode* GM = GameMode();
+    ARBLButton* Button = GetWorld()->SpawnActor<ARBLButton>(FVector(600.0, 0.0, 150.0), FRotator(0.0, 180.0, 0.0));
+    ASSERT_NE(Button, nullptr);
+    Button->Setup(7, "SHOOT ME", 60.f, 30.f, 8.f, true);
+    GM->bMenuActive = true;
+    GM->PressCooldownTime = 0.f;
+
+    // A cast round only shows its impact.
+    ARBLProjectile* Cast = Fire(FVector(300.0, 0.0, 150.0), FVector(1.0, 0.0, 0.0), 9000.f, false, Gunman());
+    while (Cast->bActive)
+    {
+        Game().Step(1);
+    }
+    EXPECT_NEAR(Cast->GetActorLocation().X, 600.0, 2.0) << "it stops on the button";
+    EXPECT_EQ(GM->PendingPress, 0);
+    EXPECT_FLOAT_EQ(Button->PressTime, 0.f);
+
+    // The lead's round presses it; the next frame's game mode takes the press.
+    ARBLProjectile* Lead = Fire(FVector(300.0, 0.0, 150.0), FVector(1.0, 0.0, 0.0), 9000.f, true, Pawn());
+    while (Lead->bActive)
+    {
+        Game().Step(1);
+    }
+    EXPECT_EQ(GM->PendingPress, 7);
+    EXPECT_GT(Button->PressTime, 0.f);
+
+    // Outside live play a round presses nothing.
+    Game().Step(1);
+    ASSERT_EQ(GM->PendingPress, 0);
+    GM->Phase = ERBLPhase::Wrapped;
+    ARBLProjectile* Late = Fire(FVector(300.0, 0.0, 150.0), FVector(1.0, 0.0, 0.0), 9000.f, true, Pawn());
+    for (int32_t Step = 0; Step < 10 && Late->bActive; ++Step)
+    {
+        Late->Tick(1.f / 60.f);
+    }
+    EXPECT_FALSE(Late->bActive);
+    EXPECT_EQ(GM->PendingPress, 0);
 }
 } // namespace
