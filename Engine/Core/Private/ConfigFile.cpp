@@ -233,8 +233,25 @@ bool FConfigFile::GetBool(std::string_view Section, std::string_view Key, bool& 
     return GetString(Section, Key, Text) && FStringUtil::ParseBool(Text, Out);
 }
 
-void FConfigFile::SetString(std::string_view Section, std::string_view Key, std::string_view Value)
+bool FConfigFile::IsValidName(std::string_view Name, bool bKey)
 {
+    if (Name.empty() || FStringUtil::IsWhitespace(Name.front()) || FStringUtil::IsWhitespace(Name.back()))
+        return false;
+    for (const char C : Name)
+    {
+        if (static_cast<unsigned char>(C) < 0x20 || C == 0x7F)
+            return false;
+    }
+    if (bKey &&
+        (Name.find('=') != std::string_view::npos || Name.front() == '[' || Name.front() == ';' || Name.front() == '#'))
+        return false;
+    return true;
+}
+
+bool FConfigFile::SetString(std::string_view Section, std::string_view Key, std::string_view Value)
+{
+    if (!IsValidName(Section, false) || !IsValidName(Key, true))
+        return false;
     FSection* Entry = FindSection(Section);
     if (!Entry)
     {
@@ -247,27 +264,28 @@ void FConfigFile::SetString(std::string_view Section, std::string_view Key, std:
         if (FStringUtil::EqualsIgnoreCase(Name, Key))
         {
             Existing = std::string(Value);
-            return;
+            return true;
         }
     }
     Entry->Keys.emplace_back(std::string(Key), std::string(Value));
+    return true;
 }
 
-void FConfigFile::SetInt(std::string_view Section, std::string_view Key, int32_t Value)
+bool FConfigFile::SetInt(std::string_view Section, std::string_view Key, int32_t Value)
 {
-    SetString(Section, Key, std::to_string(Value));
+    return SetString(Section, Key, std::to_string(Value));
 }
 
-void FConfigFile::SetFloat(std::string_view Section, std::string_view Key, float Value)
+bool FConfigFile::SetFloat(std::string_view Section, std::string_view Key, float Value)
 {
     char Buffer[32];
     const auto Result = std::to_chars(Buffer, Buffer + sizeof(Buffer), Value);
-    SetString(Section, Key, std::string_view(Buffer, static_cast<size_t>(Result.ptr - Buffer)));
+    return SetString(Section, Key, std::string_view(Buffer, static_cast<size_t>(Result.ptr - Buffer)));
 }
 
-void FConfigFile::SetBool(std::string_view Section, std::string_view Key, bool Value)
+bool FConfigFile::SetBool(std::string_view Section, std::string_view Key, bool Value)
 {
-    SetString(Section, Key, Value ? "True" : "False");
+    return SetString(Section, Key, Value ? "True" : "False");
 }
 
 bool FConfigFile::RemoveKey(std::string_view Section, std::string_view Key)

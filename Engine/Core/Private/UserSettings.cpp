@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "Core/FileUtil.h"
 #include "Core/Paths.h"
 
 namespace
@@ -39,6 +40,9 @@ bool FUserSettings::LoadFailed()
 bool FUserSettings::Flush()
 {
     FConfigFile& Settings = Get();
+    // The player's unreadable file is kept, never replaced by what could be read of it.
+    if (GetState().bLoadFailed && FFileUtil::Exists(GetFilePath()) && FFileUtil::KeepAside(GetFilePath()).empty())
+        return false;
     if (!Settings.Save(GetFilePath()))
         return false;
     Settings.ClearDirty();

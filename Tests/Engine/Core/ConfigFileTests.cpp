@@ -6,6 +6,9 @@
 #include "Core/UserSettings.h"
 #include "CoreTestTemp.h"
 
+#include <string>
+#include <vector>
+
 TEST(ConfigFile, ReadsSectionsAndTypedValues)
 {
     FConfigFile Config;
@@ -93,6 +96,116 @@ TEST(ConfigFile, WriteAndReadBack)
     FConfigFile Missing;
     EXPECT_TRUE(Missing.Load(Temp / "none.ini")); // no file yet: empty and fine
     EXPECT_TRUE(Missing.IsEmpty());
+}
+
+TEST(ConfigFile, WriterRefusesWhatItsReaderRefusesAndRoundTripsTheRest)
+{
+    struct FCase
+    {
+        std::string Section;
+        std::string Key;
+        std::string Value;
+        bool bAccepted;
+    };
+    const std::vector<FCase> Cases = {
+        // Values: any bytes, quoted where they need it.
+        {"S", "Plain", "value", true},
+        {"S", "Empty", "", true},
+        {"S", "Lead", "  lead", true},
+        {"S", "Trail", "trail\t", true},
+        {"S", "Quoted", "\"quoted\"", true},
+        {"S", "Lines", "a\r\nb\nc", true},
+        {"S", "Slashes", "back\\slash\\", true},
+        {"S", "Equals", "a=b=c", true},
+        {"S", "Brackets", "[k]", true},
+        {"S", "Comment", "; not a comment", true},
+        {"S", "Hash", "# nor this", true},
+        {"S", "Utf8", "caf\xC3\xA9 \xE2\x98\x85", true},
+        {"S", "Tab", "\t", true},
+        // Names the text form can hold.
+        {"Reelbrawl.Settings", "bHints", "True", true},
+        {"a]b", "k", "v", true},
+        {"[nested]", "k", "v", true},
+        {"S", "key with spaces", "v", true},
+        {"S", "k]", "v", true},
+        // Names it cannot: refused, and nothing changes.
+        {"", "k", "v", false},
+        {" S", "k", "v", false},
+        {"S ", "k", "v", false},
+        {"S\nT", "k", "v", false},
+        {"S\r", "k", "v", false},
+        {"S", "", "v", false},
+        {"S", "[k]", "v", false},
+        {"S", "; k", "v", false},
+        {"S", "#k", "v", false},
+        {"S", "a=b", "v", false},
+        {"S", " k", "v", false},
+        {"S", "k\t", "v", false},
+        {"S", "k\nl", "v", false},
+        {"S", std::string("k\0l", 3), "v", false},
+    };
+    FConfigFile Config;
+    Config.SetString("Keep", "Me", "1");
+    for (const FCase& Case : Cases)
+    {
+        const std::string Before = Config.ToString();
+        EXPECT_EQ(Config.SetString(Case.Section, Case.Key, Case.Value), Case.bAccepted)
+            << "[" << Case.Section << "] " << Case.Key;
+        if (!Case.bAccepted)
+        {
+            EXPECT_EQ(Config.ToString(), Before) << "[" << Case.Section << "] " << Case.Key;
+        }
+    }
+    // Everything accepted reads back as it was set, and the file as a whole still parses.
+    FConfigFile Back;
+    ASSERT_TRUE(Back.Parse(Config.ToString())) << Config.ToString();
+    EXPECT_EQ(Back.ToString(), Config.ToString());
+    std::string Value;
+    EXPECT_TRUE(Back.GetString("Keep", "Me", Value));
+    for (const FCase& Case : Cases)
+    {
+        if (Case.bAccepted)
+        {
+            ASSERT_TRUE(Back.GetString(Case.Section, Case.Key, Value)) << "[" << Case.Section << "] " << Case.Key;
+            EXPECT_EQ(Value, Case.Value) << "[" << Case.Section << "] " << Case.Key;
+        }
+    }
+    EXPECT_FALSE(Config.SetInt("S", "", 1));
+    EXPECT_FALSE(Config.SetBool("", "k", true));
+    EXPECT_FALSE(Config.SetFloat("S", "=", 1.f));
+}
+
+TEST(UserSettings, AFlushAfterAFailedLoadKeepsTheUnreadableFile)
+{
+    FCoreTestTemp Temp;
+    FScopedEnv Config("RBL_CONFIG_DIR", Temp / "cfg");
+    const std::string Path = Temp / "cfg/GameUserSettings.ini";
+    const std::string Theirs = "[Reelbrawl.Settings]\nVolume=3\n[RBL.Cinema\nProvider=kling\n";
+    ASSERT_TRUE(FFileUtil::MakeDirectory(Temp / "cfg"));
+    ASSERT_TRUE(FFileUtil::SaveStringToFile(Theirs, Path));
+    FUserSettings::Reset();
+    ASSERT_TRUE(FUserSettings::LoadFailed());
+    FUserSettings::Get().SetInt("Reelbrawl.Settings", "Volume", 1);
+    ASSERT_TRUE(FUserSettings::Flush());
+
+    std::vector<std::string> Kept;
+    for (const std::string& Name : FFileUtil::ListFiles(Temp / "cfg"))
+    {
+        if (Name.rfind("GameUserSettings.ini.damaged-", 0) == 0)
+            Kept.push_back(Name);
+    }
+    ASSERT_EQ(Kept.size(), 1u);
+    std::string Read;
+    ASSERT_TRUE(FFileUtil::LoadFileToString(Temp / ("cfg/" + Kept[0]), Read));
+    EXPECT_EQ(Read, Theirs);
+    ASSERT_TRUE(FFileUtil::LoadFileToString(Path, Read));
+    EXPECT_EQ(Read, "[Reelbrawl.Settings]\nVolume=1\n");
+    EXPECT_FALSE(FUserSettings::LoadFailed());
+
+    // Later flushes write over the new file as usual and keep nothing more.
+    ASSERT_TRUE(FUserSettings::Flush());
+    EXPECT_EQ(FFileUtil::ListFiles(Temp / "cfg").size(), 2u);
+    FUserSettings::Reset();
 }
 
 TEST(UserSettings, LivesInTheConfigFolderAndFlushes)

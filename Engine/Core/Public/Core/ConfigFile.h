@@ -36,13 +36,19 @@ public:
     bool GetDouble(std::string_view Section, std::string_view Key, double& Out) const;
     bool GetBool(std::string_view Section, std::string_view Key, bool& Out) const;
 
-    void SetString(std::string_view Section, std::string_view Key, std::string_view Value);
-    void SetInt(std::string_view Section, std::string_view Key, int32_t Value);
-    void SetFloat(std::string_view Section, std::string_view Key, float Value);
-    void SetBool(std::string_view Section, std::string_view Key, bool Value);
+    // Sets a value (any bytes: values that need it are written quoted). False, with nothing
+    // changed, for a name the text form cannot hold (see IsValidName).
+    bool SetString(std::string_view Section, std::string_view Key, std::string_view Value);
+    bool SetInt(std::string_view Section, std::string_view Key, int32_t Value);
+    bool SetFloat(std::string_view Section, std::string_view Key, float Value);
+    bool SetBool(std::string_view Section, std::string_view Key, bool Value);
     bool RemoveKey(std::string_view Section, std::string_view Key);
 
     bool HasSection(std::string_view Section) const;
+
+    // Whether a section or key name reads back as itself: not empty, no white space at either
+    // end, no control characters; a key also holds no "=" and does not start with "[", ";" or "#".
+    static bool IsValidName(std::string_view Name, bool bKey);
     bool IsEmpty() const { return Sections.empty(); }
     void Empty() { Sections.clear(); }
     bool IsDirty() const { return bDirty; }
