@@ -142,9 +142,9 @@ public:
     FRBLHudState GetHudState(const ARBLPlayerPawn* Pawn) const;
 
     // ---- locked take summary ----
-    // Writes the summary of the last wrapped take under "Takes" in the saved-data folder; a failure
-    // is not reported.
-    void WriteLockedScene();
+    // Writes the summary of the last wrapped take under "Takes" in the saved-data folder, whole or
+    // not at all (RBLSaveStringAtomic); false when it could not be written.
+    bool WriteLockedScene();
 
     // ---- combat feedback: answers with sound, hit-stop, motion pulses, haptics and messages ----
     // The second half of the constructor: the blade, glass, shot and film-effect assets.

@@ -1,15 +1,16 @@
 #include "SceneFlow/RBLGameMode.h"
 
+#include "Cinema/RBLSaveStringAtomic.h"
+
 #include "SceneFlow/RBLSceneActor.h"
 #include "SceneFlow/RBLTakeRules.h"
 #include "SceneFlow/RBLTakeSummary.h"
 
 #include "World/World.h"
 
-#include "Core/FileUtil.h"
 #include "Core/Paths.h"
 
-void ARBLGameMode::WriteLockedScene()
+bool ARBLGameMode::WriteLockedScene()
 {
     std::vector<FRBLLockedEdit> Edits;
     for (const TWeakObjectPtr<ARBLSceneActor>& Weak : SceneActors)
@@ -39,9 +40,5 @@ void ARBLGameMode::WriteLockedScene()
     // A map name that would lead out of the folder is not written.
     const std::string Folder = FPaths::Combine(FPaths::ProjectSavedDir(), "Takes");
     std::string Path;
-    if (!FPaths::CombineSafe(Folder, FileName, Path) || !FFileUtil::MakeDirectory(Folder, true))
-    {
-        return;
-    }
-    FFileUtil::SaveStringToFile(RBLEncodeSavedText(Text), Path);
+    return FPaths::CombineSafe(Folder, FileName, Path) && RBLSaveStringAtomic(Path, RBLEncodeSavedText(Text));
 }

@@ -422,7 +422,10 @@ void ARBLGameMode::WrapTake()
     {
         ReportSetupResult();
     }
-    WriteLockedScene();
+    if (!WriteLockedScene())
+    {
+        ShowMessage("TAKE SUMMARY NOT SAVED", TakeEndMessageSeconds, Red);
+    }
 }
 
 void ARBLGameMode::EnterDirectorsEdit()

@@ -17,7 +17,6 @@
 #include "World/World.h"
 
 #include "Core/FileUtil.h"
-#include "Core/Paths.h"
 
 #include <algorithm>
 #include <cstring>
@@ -54,12 +53,8 @@ void WriteScreenshot(const std::string& Path, const FGpuRenderTarget& View)
         }
         std::vector<uint8_t> Png;
         bOk = RBLEncodePngRGBA(View.GetWidth(), View.GetHeight(), Bgra.data(), Png);
-        const std::string Folder = FPaths::GetPath(Path);
-        if (bOk && !Folder.empty())
-        {
-            FFileUtil::MakeDirectory(Folder, true);
-        }
-        bOk = bOk && FFileUtil::SaveBytesToFile(Png, Path);
+        // Whole or not at all (folders made): a crash mid-write never leaves a cut picture.
+        bOk = bOk && FFileUtil::SaveAtomic(Png.data(), Png.size(), Path);
     }
     RBLNoteScreenshotWritten(Path, bOk);
 }

@@ -17,6 +17,13 @@
 #include "World/PlayerController.h"
 
 #include "Core/FileUtil.h"
+#include "Core/Paths.h"
+
+#include <sys/resource.h>
+
+#include <csignal>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -279,4 +286,33 @@ TEST_F(RenderScene, ScreenshotIsWrittenAfterTheFrameAtTheExactPath)
     // The game view: the hidden-in-capture cube is in it.
     EXPECT_TRUE(IsGreen(Sample(Shot, FVector(600.0, 400.0, 250.0))));
     EXPECT_EQ(Shot[0].A, 255);
+}
+
+TEST_F(RenderScene, AScreenshotThatCannotBeWrittenLeavesTheOldPictureWholeAndSaysSo)
+{
+    BuildScene();
+    Tick(1);
+    const std::string Path = TempDir("shot") + "/Screenshots/RBL_02_Action.png";
+    ASSERT_TRUE(FFileUtil::MakeDirectory(FPaths::GetPath(Path)));
+    ASSERT_TRUE(FFileUtil::SaveStringToFile("an older picture", Path));
+    FScreenshotRequest::RequestScreenshot(Path, true, false);
+    // The disk is full for this frame: any file write past 64 bytes fails.
+    struct sigaction Ignore = {};
+    struct sigaction Old = {};
+    Ignore.sa_handler = SIG_IGN;
+    ASSERT_EQ(sigaction(SIGXFSZ, &Ignore, &Old), 0);
+    rlimit Limit = {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &Limit), 0);
+    const rlimit Small = {64, Limit.rlim_max};
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &Small), 0);
+    Tick(1);
+    setrlimit(RLIMIT_FSIZE, &Limit);
+    sigaction(SIGXFSZ, &Old, nullptr);
+
+    EXPECT_EQ(FScreenshotRequest::GetLastWrittenPath(), Path);
+    EXPECT_FALSE(FScreenshotRequest::LastWriteSucceeded());
+    std::string Read;
+    ASSERT_TRUE(FFileUtil::LoadFileToString(Path, Read));
+    EXPECT_EQ(Read, "an older picture");
+    EXPECT_EQ(FFileUtil::ListFiles(FPaths::GetPath(Path)), std::vector<std::string>{"RBL_02_Action.png"});
 }

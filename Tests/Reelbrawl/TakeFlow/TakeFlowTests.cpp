@@ -16,6 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
+
 #include <string>
 #include <vector>
 
@@ -447,6 +451,43 @@ TEST_F(FTakeFlow, WrapWritesTheSummaryAndASecondWrapReplacesIt)
         FPaths::Combine(FPaths::ProjectSavedDir(), "Takes", "Scene01_L_TestStage_Locked.json"), Text));
     EXPECT_NE(Text.find("\"take\": 2,"), std::string::npos);
     EXPECT_NE(Text.find("\"edits\": [\n\n  ]"), std::string::npos);
+    EXPECT_EQ(FFileUtil::ListFiles(FPaths::Combine(FPaths::ProjectSavedDir(), "Takes")).size(), 1u);
+}
+
+TEST_F(FTakeFlow, ASummaryThatCannotBeWrittenKeepsTheLastOneWholeAndSaysSo)
+{
+    RollTake();
+    ARBLGameMode* GM = GameMode();
+    KillEveryone();
+    StepOutOfAction(90 * 6);
+    ASSERT_EQ(GM->Phase, ERBLPhase::Wrapped);
+    const std::string Path = FPaths::Combine(FPaths::ProjectSavedDir(), "Takes", "Scene01_L_TestStage_Locked.json");
+    std::string First;
+    ASSERT_TRUE(FFileUtil::LoadFileToString(Path, First));
+    EXPECT_NE(GM->MessageText, "TAKE SUMMARY NOT SAVED");
+
+    GM->Phase = ERBLPhase::Slate;
+    Press(false, false, true);
+    Game().StepSeconds(0.5);
+    KillEveryone();
+    // The disk is full for the second wrap: any file write past 64 bytes fails.
+    struct sigaction Ignore = {};
+    struct sigaction Old = {};
+    Ignore.sa_handler = SIG_IGN;
+    ASSERT_EQ(sigaction(SIGXFSZ, &Ignore, &Old), 0);
+    rlimit Limit = {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &Limit), 0);
+    const rlimit Small = {64, Limit.rlim_max};
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &Small), 0);
+    StepOutOfAction(90 * 6);
+    setrlimit(RLIMIT_FSIZE, &Limit);
+    sigaction(SIGXFSZ, &Old, nullptr);
+
+    ASSERT_EQ(GM->Phase, ERBLPhase::Wrapped);
+    EXPECT_EQ(GM->MessageText, "TAKE SUMMARY NOT SAVED");
+    std::string Now;
+    ASSERT_TRUE(FFileUtil::LoadFileToString(Path, Now));
+    EXPECT_EQ(Now, First);
     EXPECT_EQ(FFileUtil::ListFiles(FPaths::Combine(FPaths::ProjectSavedDir(), "Takes")).size(), 1u);
 }
 } // namespace
