@@ -2,16 +2,19 @@
 
 #include "World/Actor.h"
 
+#include "Core/Transform.h"
 #include "Core/Vector.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 class FRBLTakeArchive;
 class UAudioComponent;
+class UClass;
 class UMaterialInterface;
 class UObject;
 class UParticleSystem;
@@ -167,6 +170,14 @@ private:
     static int32_t FindKeyAt(const FRBLTakeTrack& Track, float FilmTime);
     void DestroyProxy(UPrimitiveComponent* Proxy);
 
+    // What an object records as (a primitive's kind, a dynamic material, nothing) and whether an
+    // actor's components are recorded, found once per class.
+    std::uint8_t GetRecordKind(const UObject& Object);
+    bool IsRecordableOwnerCached(const AActor& Actor);
+
     std::unique_ptr<FRBLTakeData> Take;
     std::unordered_set<const UObject*> RetainedSet;
+    std::unordered_map<const UClass*, std::uint8_t> KindByClass;
+    std::unordered_map<const UClass*, std::uint8_t> OwnerByClass;
+    std::vector<FTransform> InstanceScratch; // a seek's instance transforms
 };

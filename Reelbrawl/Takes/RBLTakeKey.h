@@ -30,3 +30,8 @@ struct FRBLTakeKey
     std::vector<FRBLMaterialSnapshot> Materials; // one per material slot
     std::int32_t ParticleState = -1;             // index into the track's ParticleSnapshots, -1 none
 };
+
+// Whether a new key adds nothing to the last key of its track: same visibility, translation and
+// scale (every float), the same rotation or its exact negation (q and -q are one rotation), and
+// the same materials slot by slot without live parameters. Keys with bones or instances always add.
+bool RBLIsTakeKeyUnchanged(const FRBLTakeKey& Key, const FRBLTakeKey& Last);

@@ -474,25 +474,14 @@ void ARBLTakeCache::SeekTo(float FilmTime)
         Proxy->SetWorldTransform(Key->Transform.ToTransform(), false, nullptr, ETeleportType::TeleportPhysics);
         if (auto* Instanced = dynamic_cast<UInstancedStaticMeshComponent*>(Proxy))
         {
-            if (static_cast<int32_t>(Key->Instances.size()) == Instanced->GetInstanceCount())
+            // All instances in one update (one shape rebuild, not one per instance).
+            std::vector<FTransform>& Instances = InstanceScratch;
+            Instances.resize(Key->Instances.size());
+            for (size_t Index = 0; Index < Key->Instances.size(); ++Index)
             {
-                for (size_t Index = 0; Index < Key->Instances.size(); ++Index)
-                {
-                    Instanced->UpdateInstanceTransform(static_cast<int32_t>(Index), Key->Instances[Index].ToTransform(),
-                                                       false, true, true);
-                }
+                Instances[Index] = Key->Instances[Index].ToTransform();
             }
-            else
-            {
-                Instanced->ClearInstances();
-                std::vector<FTransform> Instances;
-                Instances.reserve(Key->Instances.size());
-                for (const FTransform3f& Instance : Key->Instances)
-                {
-                    Instances.push_back(Instance.ToTransform());
-                }
-                Instanced->AddInstances(Instances, false);
-            }
+            Instanced->SetInstanceTransforms(Instances);
         }
         else if (auto* Pose = dynamic_cast<URBLCachedPose*>(Proxy))
         {

@@ -42,6 +42,79 @@ constexpr int32_t EffectMaxSteps = 600;
 constexpr int32_t ReservedKeys = 128;
 const FName HeldTag("RBLRecordHeld");
 
+// What a component records as.
+enum ERecordKind : std::uint8_t
+{
+    KindUnknown = 0,
+    KindNone,
+    KindStatic,
+    KindInstanced,
+    KindSkinned,
+    KindParticles,
+    KindProcedural,
+    KindNotPrimitive,    // any other object
+    KindDynamicMaterial, // a dynamic material instance
+};
+
+std::uint8_t ClassifyComponent(const UPrimitiveComponent& Component);
+
+// What an object records as: a primitive's kind, a dynamic material, or nothing of note.
+std::uint8_t ClassifyObject(const UObject& Object)
+{
+    if (const auto* Primitive = dynamic_cast<const UPrimitiveComponent*>(&Object))
+    {
+        return ClassifyComponent(*Primitive);
+    }
+    return dynamic_cast<const UMaterialInstanceDynamic*>(&Object) ? KindDynamicMaterial : KindNotPrimitive;
+}
+
+std::uint8_t ClassifyComponent(const UPrimitiveComponent& Component)
+{
+    if (dynamic_cast<const UInstancedStaticMeshComponent*>(&Component))
+    {
+        return KindInstanced;
+    }
+    if (dynamic_cast<const UStaticMeshComponent*>(&Component))
+    {
+        return KindStatic;
+    }
+    if (dynamic_cast<const USkinnedMeshComponent*>(&Component))
+    {
+        return KindSkinned;
+    }
+    if (dynamic_cast<const UParticleSystemComponent*>(&Component))
+    {
+        return KindParticles;
+    }
+    if (dynamic_cast<const UProceduralMeshComponent*>(&Component))
+    {
+        return KindProcedural;
+    }
+    return KindNone;
+}
+
+// The asset of a component of a known kind (the casts are the kind's).
+UObject* AssetOf(const UPrimitiveComponent& Component, std::uint8_t Kind)
+{
+    switch (Kind)
+    {
+    case KindStatic:
+    case KindInstanced:
+        return static_cast<const UStaticMeshComponent&>(Component).GetStaticMesh();
+    case KindSkinned:
+        return static_cast<const USkinnedMeshComponent&>(Component).GetSkeletalMeshAsset();
+    case KindParticles:
+        return static_cast<const UParticleSystemComponent&>(Component).GetTemplate();
+    case KindProcedural:
+    {
+        UClass* Class = StaticClass<UProceduralMeshComponent>();
+        return Class ? Class->GetDefaultObject() : nullptr;
+    }
+    default:
+        return nullptr;
+    }
+}
+
 // Byte estimate of each record (from the arrays' capacities).
 std::int64_t KeyBytes(const FRBLTakeKey& Key)
 {
@@ -85,83 +158,39 @@ bool HasSections(const UProceduralMeshComponent& Mesh)
 
 // Whether a component counts as shown: visible, not hidden in game, its owner not hidden, and
 // with something to show (instances, sections, live particles).
-bool IsShown(const UPrimitiveComponent& Component)
+bool IsShown(const UPrimitiveComponent& Component, std::uint8_t Kind)
 {
     if (!Component.ShouldRender())
     {
         return false;
     }
-    if (const auto* Instanced = dynamic_cast<const UInstancedStaticMeshComponent*>(&Component))
+    switch (Kind)
     {
-        return Instanced->GetInstanceCount() > 0;
+    case KindInstanced:
+        return static_cast<const UInstancedStaticMeshComponent&>(Component).GetInstanceCount() > 0;
+    case KindProcedural:
+        return HasSections(static_cast<const UProceduralMeshComponent&>(Component));
+    case KindParticles:
+        return static_cast<const UParticleSystemComponent&>(Component).GetNumActiveParticles() > 0;
+    default:
+        return true;
     }
-    if (const auto* Procedural = dynamic_cast<const UProceduralMeshComponent*>(&Component))
-    {
-        return HasSections(*Procedural);
-    }
-    if (const auto* Particles = dynamic_cast<const UParticleSystemComponent*>(&Component))
-    {
-        return Particles->GetNumActiveParticles() > 0;
-    }
-    return true;
 }
 
-std::uint64_t GeometrySerialOf(const UPrimitiveComponent* Component)
+std::uint64_t GeometrySerialOf(const UPrimitiveComponent& Component, std::uint8_t Kind)
 {
-    const auto* Procedural = dynamic_cast<const UProceduralMeshComponent*>(Component);
-    return Procedural ? Procedural->GetGeometrySerial() : 0;
-}
-
-bool IsSameRotation(const FTransform3f& A, const FTransform3f& B)
-{
-    const bool bSame = A.RotationX == B.RotationX && A.RotationY == B.RotationY && A.RotationZ == B.RotationZ &&
-                       A.RotationW == B.RotationW;
-    const bool bNegated = A.RotationX == -B.RotationX && A.RotationY == -B.RotationY && A.RotationZ == -B.RotationZ &&
-                          A.RotationW == -B.RotationW;
-    return bSame || bNegated;
-}
-
-// A key that adds nothing to the last one (keys with bones or instances always add).
-bool IsSameAsLast(const FRBLTakeKey& Key, const FRBLTakeKey& Last)
-{
-    if (!Key.Instances.empty() || !Key.Bones.empty() || Key.bVisible != Last.bVisible ||
-        Key.Transform.Translation != Last.Transform.Translation || Key.Transform.Scale3D != Last.Transform.Scale3D ||
-        !IsSameRotation(Key.Transform, Last.Transform) || Key.Materials.size() != Last.Materials.size())
-    {
-        return false;
-    }
-    for (size_t Slot = 0; Slot < Key.Materials.size(); ++Slot)
-    {
-        const FRBLMaterialSnapshot& A = Key.Materials[Slot];
-        if (A.Material != Last.Materials[Slot].Material || !A.Scalars.empty() || !A.Vectors.empty())
-        {
-            return false;
-        }
-    }
-    return true;
+    return Kind == KindProcedural ? static_cast<const UProceduralMeshComponent&>(Component).GetGeometrySerial() : 0;
 }
 
 // Whether an unchanged revision means an unchanged key: no bones, instances or particles, and no
 // dynamic material whose parameters could move without the component noticing.
-bool IsRevisionEnough(const UPrimitiveComponent& Component, const FRBLTakeKey& Key)
+bool IsRevisionEnough(std::uint8_t Kind, const FRBLTakeKey& Key, bool bDynamicMaterials)
 {
-    if (!Key.bVisible)
-    {
-        return dynamic_cast<const UParticleSystemComponent*>(&Component) == nullptr;
-    }
-    if (!Key.Bones.empty() || !Key.Instances.empty() || Key.ParticleState >= 0 ||
-        dynamic_cast<const UParticleSystemComponent*>(&Component))
+    if (Kind == KindParticles)
     {
         return false;
     }
-    for (const FRBLMaterialSnapshot& Slot : Key.Materials)
-    {
-        if (dynamic_cast<const UMaterialInstanceDynamic*>(Slot.Material))
-        {
-            return false;
-        }
-    }
-    return true;
+    return !Key.bVisible || (Key.Bones.empty() && Key.Instances.empty() && !bDynamicMaterials);
 }
 
 void CopyParameters(const UMaterialInstanceDynamic& Dynamic, FRBLMaterialSnapshot& Slot)
@@ -186,26 +215,85 @@ bool IsEnemyBody(const UPrimitiveComponent& Component)
 }
 } // namespace
 
+namespace
+{
+bool IsSameRotation(const FTransform3f& A, const FTransform3f& B)
+{
+    const bool bSame = A.RotationX == B.RotationX && A.RotationY == B.RotationY && A.RotationZ == B.RotationZ &&
+                       A.RotationW == B.RotationW;
+    const bool bNegated = A.RotationX == -B.RotationX && A.RotationY == -B.RotationY && A.RotationZ == -B.RotationZ &&
+                          A.RotationW == -B.RotationW;
+    return bSame || bNegated;
+}
+} // namespace
+
+bool RBLIsTakeKeyUnchanged(const FRBLTakeKey& Key, const FRBLTakeKey& Last)
+{
+    if (!Key.Instances.empty() || !Key.Bones.empty() || Key.bVisible != Last.bVisible ||
+        Key.Transform.Translation != Last.Transform.Translation || Key.Transform.Scale3D != Last.Transform.Scale3D ||
+        !IsSameRotation(Key.Transform, Last.Transform) || Key.Materials.size() != Last.Materials.size())
+    {
+        return false;
+    }
+    for (size_t Slot = 0; Slot < Key.Materials.size(); ++Slot)
+    {
+        const FRBLMaterialSnapshot& A = Key.Materials[Slot];
+        if (A.Material != Last.Materials[Slot].Material || !A.Scalars.empty() || !A.Vectors.empty())
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
 UObject* ARBLTakeCache::GetComponentAsset(const UPrimitiveComponent* Component)
 {
-    if (const auto* Mesh = dynamic_cast<const UStaticMeshComponent*>(Component))
+    return Component ? AssetOf(*Component, ClassifyComponent(*Component)) : nullptr;
+}
+
+std::uint8_t ARBLTakeCache::GetRecordKind(const UObject& Object)
+{
+    const UClass* Class = Object.GetClass();
+    if (!Class)
     {
-        return Mesh->GetStaticMesh();
+        return ClassifyObject(Object);
     }
-    if (const auto* Skinned = dynamic_cast<const USkinnedMeshComponent*>(Component))
+    std::uint8_t& Kind = KindByClass[Class];
+    if (Kind == KindUnknown)
     {
-        return Skinned->GetSkeletalMeshAsset();
+        Kind = ClassifyObject(Object);
     }
-    if (const auto* Particles = dynamic_cast<const UParticleSystemComponent*>(Component))
+    return Kind;
+}
+
+bool ARBLTakeCache::IsRecordableOwnerCached(const AActor& Actor)
+{
+    // Scene actors answer per instance (bTracked); every other class always answers the same.
+    enum : std::uint8_t
     {
-        return Particles->GetTemplate();
-    }
-    if (dynamic_cast<const UProceduralMeshComponent*>(Component))
+        Unknown,
+        SceneActor,
+        Always,
+        Never
+    };
+    const UClass* Class = Actor.GetClass();
+    std::uint8_t Answer = Unknown;
+    if (Class)
     {
-        UClass* Class = StaticClass<UProceduralMeshComponent>();
-        return Class ? Class->GetDefaultObject() : nullptr;
+        std::uint8_t& Known = OwnerByClass[Class];
+        if (Known == Unknown)
+        {
+            Known = dynamic_cast<const ARBLSceneActor*>(&Actor) ? SceneActor
+                    : IsRecordableOwner(&Actor)                 ? Always
+                                                                : Never;
+        }
+        Answer = Known;
     }
-    return nullptr;
+    else
+    {
+        return IsRecordableOwner(&Actor);
+    }
+    return Answer == SceneActor ? static_cast<const ARBLSceneActor&>(Actor).bTracked : Answer == Always;
 }
 
 bool ARBLTakeCache::IsRecordableOwner(const AActor* Actor)
@@ -300,19 +388,19 @@ void ARBLTakeCache::RecordFrame(float FilmTime)
         {
             continue;
         }
-        const bool bRecordable = IsRecordableOwner(Actor);
+        const bool bRecordable = IsRecordableOwnerCached(*Actor);
         for (UActorComponent* Owned : Actor->GetComponents())
         {
-            auto* Component = dynamic_cast<UPrimitiveComponent*>(Owned);
-            if (!Component || !IsValid(Component) || !Component->IsRegistered())
+            if (!Owned || GetRecordKind(*Owned) >= KindNotPrimitive || !IsValid(Owned) || !Owned->IsRegistered())
             {
                 continue;
             }
-            if (Component->ComponentHasTag(HeldTag))
+            auto* Component = static_cast<UPrimitiveComponent*>(Owned);
+            if (!Component->ComponentTags.empty() && Component->ComponentHasTag(HeldTag))
             {
                 RecordComponent(Component, FilmTime, true);
             }
-            else if (bRecordable || dynamic_cast<UParticleSystemComponent*>(Component))
+            else if (bRecordable || GetRecordKind(*Component) == KindParticles)
             {
                 RecordComponent(Component, FilmTime, false);
             }
@@ -327,8 +415,8 @@ void ARBLTakeCache::RecordFrame(float FilmTime)
             continue;
         }
         const UPrimitiveComponent* Component = Track.Component.Get();
-        if (!Component || !Component->IsRegistered() || GetComponentAsset(Component) != Track.Asset ||
-            GeometrySerialOf(Component) != Track.GeometrySerial)
+        if (!Component || !Component->IsRegistered() || AssetOf(*Component, Track.RecordKind) != Track.Asset ||
+            GeometrySerialOf(*Component, Track.RecordKind) != Track.GeometrySerial)
         {
             FRBLTakeKey Hidden;
             Hidden.Time = FilmTime;
@@ -345,23 +433,35 @@ void ARBLTakeCache::RecordFrame(float FilmTime)
 
 void ARBLTakeCache::RecordComponent(UPrimitiveComponent* Component, float Time, bool bHeld)
 {
-    UObject* Asset = GetComponentAsset(Component);
-    if (!Asset)
+    if (!Component)
     {
         return;
     }
     FRBLTakeData& Data = *Take;
     FRBLTakeTrack* Track = nullptr;
     const auto Found = Data.TrackIndex.find(TWeakObjectPtr<UPrimitiveComponent>(Component));
+    // Nothing the component shows changed since its last key, and that key would be matched again:
+    // nothing to do (a change of asset or geometry changes the revision too).
+    if (Found != Data.TrackIndex.end())
+    {
+        FRBLTakeTrack& Known = Data.Tracks[static_cast<size_t>(Found->second)];
+        if (Known.bRevisionKnown && Known.LastRevision == Component->GetRevision())
+        {
+            return;
+        }
+    }
+    const std::uint8_t Kind = GetRecordKind(*Component);
+    UObject* Asset = AssetOf(*Component, Kind);
+    if (!Asset)
+    {
+        return;
+    }
+    const std::uint64_t Geometry = GeometrySerialOf(*Component, Kind);
     if (Found != Data.TrackIndex.end())
     {
         FRBLTakeTrack& Old = Data.Tracks[static_cast<size_t>(Found->second)];
-        if (Old.Asset == Asset && Old.GeometrySerial == GeometrySerialOf(Component))
+        if (Old.Asset == Asset && Old.GeometrySerial == Geometry)
         {
-            if (Old.bRevisionKnown && Old.LastRevision == Component->GetRevision())
-            {
-                return;
-            }
             Track = &Old;
         }
         else
@@ -378,12 +478,12 @@ void ARBLTakeCache::RecordComponent(UPrimitiveComponent* Component, float Time, 
         }
     }
 
-    const bool bVisible = IsShown(*Component);
+    const bool bVisible = IsShown(*Component, Kind);
     if (Track && !Track->Keys.empty() && !bVisible && !Track->Keys.back().bVisible)
     {
         // An invisible component adds nothing while it stays invisible.
         Track->LastRevision = Component->GetRevision();
-        Track->bRevisionKnown = IsRevisionEnough(*Component, Track->Keys.back());
+        Track->bRevisionKnown = IsRevisionEnough(Kind, Track->Keys.back(), false);
         return;
     }
     if (!Track)
@@ -400,17 +500,19 @@ void ARBLTakeCache::RecordComponent(UPrimitiveComponent* Component, float Time, 
         Track->Asset = Asset;
         Track->bHeld = bHeld;
         Track->bCastShadow = Component->CastShadow;
-        Track->bInstanced = dynamic_cast<const UInstancedStaticMeshComponent*>(Component) != nullptr;
+        Track->bInstanced = Kind == KindInstanced;
         Track->bEnemyBody = IsEnemyBody(*Component);
-        Track->GeometrySerial = GeometrySerialOf(Component);
+        Track->GeometrySerial = Geometry;
+        Track->RecordKind = Kind;
         Track->Keys.reserve(ReservedKeys);
         Retain(Asset);
-        if (const auto* Procedural = dynamic_cast<const UProceduralMeshComponent*>(Component))
+        if (Kind == KindProcedural)
         {
-            Track->Sections.reserve(static_cast<size_t>(Procedural->GetNumSections()));
-            for (int32_t Index = 0; Index < Procedural->GetNumSections(); ++Index)
+            const auto& Procedural = static_cast<const UProceduralMeshComponent&>(*Component);
+            Track->Sections.reserve(static_cast<size_t>(Procedural.GetNumSections()));
+            for (int32_t Index = 0; Index < Procedural.GetNumSections(); ++Index)
             {
-                Track->Sections.push_back(*Procedural->GetProcMeshSection(Index));
+                Track->Sections.push_back(*Procedural.GetProcMeshSection(Index));
                 Data.BytesUsed += SectionBytes(Track->Sections.back());
             }
         }
@@ -420,48 +522,58 @@ void ARBLTakeCache::RecordComponent(UPrimitiveComponent* Component, float Time, 
     Key.Time = Time;
     Key.Transform = FTransform3f(Component->GetComponentTransform());
     Key.bVisible = bVisible;
+    bool bDynamicMaterials = false;
     if (bVisible)
     {
-        if (const auto* Instanced = dynamic_cast<const UInstancedStaticMeshComponent*>(Component))
+        if (Kind == KindInstanced)
         {
-            const std::vector<FTransform>& Instances = Instanced->GetInstanceTransforms();
+            const std::vector<FTransform>& Instances =
+                static_cast<const UInstancedStaticMeshComponent&>(*Component).GetInstanceTransforms();
             Key.Instances.reserve(Instances.size());
             for (const FTransform& Instance : Instances)
             {
                 Key.Instances.emplace_back(Instance);
             }
         }
-        else if (const auto* Skinned = dynamic_cast<const USkinnedMeshComponent*>(Component))
+        else if (Kind == KindSkinned)
         {
-            const std::vector<FTransform>& Pose = Skinned->GetComponentSpaceTransforms();
+            const std::vector<FTransform>& Pose =
+                static_cast<const USkinnedMeshComponent&>(*Component).GetComponentSpaceTransforms();
             Key.Bones.reserve(Pose.size());
             for (const FTransform& Bone : Pose)
             {
                 Key.Bones.emplace_back(Bone);
             }
         }
-        else if (auto* Particles = dynamic_cast<UParticleSystemComponent*>(Component))
+        else if (Kind == KindParticles)
         {
-            Key.ParticleState = RecordParticleState(Particles, Track->ParticleSnapshots, Data.BytesUsed);
+            Key.ParticleState = RecordParticleState(static_cast<UParticleSystemComponent*>(Component),
+                                                    Track->ParticleSnapshots, Data.BytesUsed);
         }
         const int32_t Slots = Component->GetNumMaterials();
         Key.Materials.resize(static_cast<size_t>(std::max(Slots, 0)));
+        const FRBLTakeKey* Last = Track->Keys.empty() ? nullptr : &Track->Keys.back();
         for (int32_t Slot = 0; Slot < Slots; ++Slot)
         {
             FRBLMaterialSnapshot& Snapshot = Key.Materials[static_cast<size_t>(Slot)];
             Snapshot.Material = Component->GetMaterial(Slot);
-            if (const auto* Dynamic = dynamic_cast<const UMaterialInstanceDynamic*>(Snapshot.Material))
+            if (Snapshot.Material && GetRecordKind(*Snapshot.Material) == KindDynamicMaterial)
             {
-                CopyParameters(*Dynamic, Snapshot);
+                CopyParameters(static_cast<const UMaterialInstanceDynamic&>(*Snapshot.Material), Snapshot);
+                bDynamicMaterials = true;
             }
-            Retain(Snapshot.Material);
+            const bool bSameAsLast = Last && static_cast<size_t>(Slot) < Last->Materials.size() &&
+                                     Last->Materials[static_cast<size_t>(Slot)].Material == Snapshot.Material;
+            if (!bSameAsLast)
+            {
+                Retain(Snapshot.Material);
+            }
         }
     }
 
     Track->LastRevision = Component->GetRevision();
-    Track->bRevisionKnown = IsRevisionEnough(*Component, Key);
-    if (!Track->Keys.empty() && !dynamic_cast<const UParticleSystemComponent*>(Component) &&
-        IsSameAsLast(Key, Track->Keys.back()))
+    Track->bRevisionKnown = IsRevisionEnough(Kind, Key, bDynamicMaterials);
+    if (!Track->Keys.empty() && Kind != KindParticles && RBLIsTakeKeyUnchanged(Key, Track->Keys.back()))
     {
         return;
     }

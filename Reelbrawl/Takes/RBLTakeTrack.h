@@ -47,4 +47,5 @@ struct FRBLTakeTrack
     std::uint32_t LastRevision = 0;
     bool bRevisionKnown = false;
     std::uint64_t GeometrySerial = 0; // a procedural mesh's section serial when the track began
+    std::uint8_t RecordKind = 0;      // what the component records as (the recorder's own code)
 };

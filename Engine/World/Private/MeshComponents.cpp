@@ -257,6 +257,13 @@ std::vector<int32_t> UInstancedStaticMeshComponent::AddInstances(const std::vect
     return Indices;
 }
 
+void UInstancedStaticMeshComponent::SetInstanceTransforms(const std::vector<FTransform>& NewInstanceTransforms)
+{
+    InstanceTransforms = NewInstanceTransforms;
+    PerInstanceSMCustomData.resize(InstanceTransforms.size() * static_cast<size_t>(NumCustomDataFloats), 0.f);
+    MarkShapeDirty();
+}
+
 bool UInstancedStaticMeshComponent::RemoveInstance(int32_t InstanceIndex)
 {
     if (!IsValidInstance(InstanceIndex))

@@ -6,6 +6,7 @@
 #include "World/AssetRegistry.h"
 #include "World/BoxComponent.h"
 #include "World/EngineHooks.h"
+#include "World/InstancedStaticMeshComponent.h"
 #include "World/MaterialInterface.h"
 #include "World/PhysicsScene.h"
 #include "World/SphereComponent.h"
@@ -435,4 +436,29 @@ TEST(PrimitiveWithoutPhysics, RevisionChangesWithWhatTheComponentShows)
     const uint32_t Still = Mesh->GetRevision();
     Game.Step(3);
     EXPECT_EQ(Mesh->GetRevision(), Still) << "nothing changed, nothing counted";
+}
+
+TEST(PrimitiveWithoutPhysics, InstancesAreReplacedAtOnce)
+{
+    FGameTestWorld Game;
+    ASSERT_TRUE(Game.OpenMap(EmptyMap()));
+    AStaticMeshActor* Actor = Game.GetWorld()->SpawnActor<AStaticMeshActor>(FVector(0.0), FRotator(0.0, 0.0, 0.0));
+    UInstancedStaticMeshComponent* Instances = NewObject<UInstancedStaticMeshComponent>(Actor);
+    Actor->AddInstanceComponent(Instances);
+    ASSERT_TRUE(Instances->RegisterComponent());
+    Instances->SetNumCustomDataFloats(2);
+    Instances->AddInstance(FTransform(FVector(1.0, 0.0, 0.0)));
+    Instances->SetCustomDataValue(0, 1, 5.f);
+    const uint32_t Before = Instances->GetRevision();
+    Instances->SetInstanceTransforms(
+        {FTransform(FVector(2.0, 0.0, 0.0)), FTransform(FVector(3.0, 0.0, 0.0)), FTransform(FVector(4.0, 0.0, 0.0))});
+    ASSERT_EQ(Instances->GetInstanceCount(), 3);
+    EXPECT_EQ(Instances->GetInstanceTransforms()[2].GetLocation(), FVector(4.0, 0.0, 0.0));
+    EXPECT_NE(Instances->GetRevision(), Before);
+    ASSERT_EQ(Instances->GetPerInstanceCustomData().size(), 6u);
+    EXPECT_EQ(Instances->GetPerInstanceCustomData()[1], 5.f) << "a kept instance keeps its data";
+    EXPECT_EQ(Instances->GetPerInstanceCustomData()[5], 0.f);
+    Instances->SetInstanceTransforms({});
+    EXPECT_EQ(Instances->GetInstanceCount(), 0);
+    EXPECT_TRUE(Instances->GetPerInstanceCustomData().empty());
 }

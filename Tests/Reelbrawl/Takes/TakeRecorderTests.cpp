@@ -21,6 +21,8 @@
 #include "World/StaticMeshComponent.h"
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
 
 namespace
 {
@@ -61,7 +63,7 @@ TEST_F(TakeRecording, TheScriptedSceneGetsTheKeysTheRulesGive)
     EXPECT_EQ(SampledIn(310, 450), 140);
     EXPECT_TRUE(Sampled[SceneFrames]) << "the wrap frame";
 
-    // A prop that never moves has one key; a rotation flipped to its negation adds none.
+    // A prop that never moves has one key; one moved to where it stands adds none.
     ASSERT_NE(TrackOf(Still->Mesh), nullptr);
     EXPECT_EQ(TrackOf(Still->Mesh)->Keys.size(), 1u);
     ASSERT_NE(TrackOf(Flipper->Mesh), nullptr);
@@ -173,14 +175,63 @@ TEST_F(TakeRecording, TheScriptedSceneGetsTheKeysTheRulesGive)
     EXPECT_FALSE(Take.bOverflow);
 }
 
+TEST(TakeKeys, AKeyIsDroppedOnlyWhenNothingOfItChanged)
+{
+    FRBLTakeKey Last;
+    Last.bVisible = true;
+    Last.Transform = FTransform3f(FTransform(FRotator(10.0, 30.0, 0.0), FVector(1.0, 2.0, 3.0)));
+    Last.Materials.resize(2);
+    struct FCase
+    {
+        const char* What;
+        std::function<void(FRBLTakeKey&)> Change;
+        bool bUnchanged;
+    };
+    const FCase Cases[] = {
+        {"the same key", [](FRBLTakeKey&) {}, true},
+        {"a later time only", [](FRBLTakeKey& K) { K.Time += 1.f; }, true},
+        {"the rotation negated",
+         [](FRBLTakeKey& K)
+         {
+             K.Transform.RotationX = -K.Transform.RotationX;
+             K.Transform.RotationY = -K.Transform.RotationY;
+             K.Transform.RotationZ = -K.Transform.RotationZ;
+             K.Transform.RotationW = -K.Transform.RotationW;
+         },
+         true},
+        {"one rotation component negated", [](FRBLTakeKey& K) { K.Transform.RotationW = -K.Transform.RotationW; },
+         false},
+        {"a translation one float off",
+         [](FRBLTakeKey& K) { K.Transform.Translation.X = std::nextafter(K.Transform.Translation.X, 10.f); }, false},
+        {"a scale changed", [](FRBLTakeKey& K) { K.Transform.Scale3D.Z = 2.f; }, false},
+        {"hidden", [](FRBLTakeKey& K) { K.bVisible = false; }, false},
+        {"a bone", [](FRBLTakeKey& K) { K.Bones.emplace_back(); }, false},
+        {"an instance", [](FRBLTakeKey& K) { K.Instances.emplace_back(); }, false},
+        {"a material slot fewer", [](FRBLTakeKey& K) { K.Materials.pop_back(); }, false},
+        {"another material",
+         [](FRBLTakeKey& K) { K.Materials[1].Material = reinterpret_cast<UMaterialInterface*>(&K); }, false},
+        {"a live parameter",
+         [](FRBLTakeKey& K) {
+             K.Materials[0].Scalars.push_back({FName("Opacity"), 0.5f});
+         },
+         false},
+    };
+    for (const FCase& Case : Cases)
+    {
+        FRBLTakeKey Key = Last;
+        Case.Change(Key);
+        EXPECT_EQ(RBLIsTakeKeyUnchanged(Key, Last), Case.bUnchanged) << Case.What;
+    }
+}
+
 TEST_F(TakeRecording, ALowBudgetThinsTheFramesAndAFullOneStopsThem)
 {
     OpenScene();
     ARBLGameMode& GM = *GameMode();
     GM.StartTake();
     FRBLTakeData& Take = Cache()->GetTakeData();
-    // 60 % of the budget: a frame every 2/90 film seconds at most.
-    Take.BytesUsed = RBLTakeByteBudget * 6 / 10;
+    // Just past half the budget: a frame every 2/90 film seconds at most.
+    Take.BytesUsed = RBLTakeByteBudget * 51 / 100;
     for (int Frame = 0; Frame < 90; ++Frame)
     {
         StepScene(Frame);

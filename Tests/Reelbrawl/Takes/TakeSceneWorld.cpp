@@ -141,7 +141,7 @@ void FTakeSceneTest::OpenScene()
     Mover = SpawnPiece(World, "Mover", FVector(300.0, -150.0, 50.0));
     MoverStart = Mover->GetActorLocation();
     Flipper = SpawnPiece(World, "Flipper", FVector(300.0, 0.0, 50.0));
-    Flipper->SetActorRotation(FQuat(FRotator(0.0, 30.0, 0.0)));
+    Flipper->SetActorRotation(FRotator(0.0, 30.0, 0.0));
     Swapper = SpawnPiece(World, "Swapper", FVector(300.0, 150.0, 50.0));
     Doomed = SpawnPiece(World, "Doomed", FVector(300.0, 300.0, 50.0));
     DoomedMesh = Doomed->Mesh;
@@ -187,8 +187,8 @@ void FTakeSceneTest::StepScene(int Frame)
     }
     if (Frame == 60)
     {
-        const FQuat Q = Flipper->GetActorQuat();
-        Flipper->SetActorRotation(FQuat(-Q.X, -Q.Y, -Q.Z, -Q.W));
+        // Moved to where it stands: the component changes, what it shows does not.
+        Flipper->SetActorLocationAndRotation(Flipper->GetActorLocation(), FRotator(0.0, 30.0, 0.0));
     }
     if (Frame == 150)
     {

@@ -34,6 +34,9 @@ public:
     }
     void ClearInstances();
     const std::vector<FTransform>& GetInstanceTransforms() const { return InstanceTransforms; }
+    // Replaces every instance transform at once (component space), with one shape update: instances
+    // past the new count go, new ones get zero custom data.
+    void SetInstanceTransforms(const std::vector<FTransform>& NewInstanceTransforms);
 
     void SetNumCustomDataFloats(int32_t InNumCustomDataFloats);
     int32_t GetNumCustomDataFloats() const { return NumCustomDataFloats; }
