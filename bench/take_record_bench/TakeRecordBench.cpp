@@ -129,9 +129,10 @@ struct FBusySet
         USkeletalMesh* Stunt = FAssetRegistry::Find<USkeletalMesh>(StuntPath);
         for (int Index = 0; Index < Cast; ++Index)
         {
-            ARBLEnemy* Enemy = World->SpawnActor<ARBLEnemy>(FVector(100.0 * Index, 500.0, 0.0),
-                                                          FRotator(0.0, 0.0, 0.0), Spawn);
-            USkeletalMeshComponent* Body = Enemy->Body ? Enemy->Body : AddComponent<USkeletalMeshComponent>(*Enemy, "Body");
+            ARBLEnemy* Enemy =
+                World->SpawnActor<ARBLEnemy>(FVector(100.0 * Index, 500.0, 0.0), FRotator(0.0, 0.0, 0.0), Spawn);
+            USkeletalMeshComponent* Body =
+                Enemy->Body ? Enemy->Body : AddComponent<USkeletalMeshComponent>(*Enemy, "Body");
             Body->SetSkeletalMesh(Stunt);
             Body->SetCollisionEnabled(ECollisionEnabled::NoCollision);
             Enemy->Body = Body;
@@ -140,8 +141,8 @@ struct FBusySet
         RefPose = Stunt->GetRefSkeleton().ComputeComponentSpaceRefPose();
         for (int Index = 0; Index < Rounds; ++Index)
         {
-            ARBLProjectile* Round = World->SpawnActor<ARBLProjectile>(FVector(0.0, 0.0, 150.0),
-                                                                     FRotator(0.0, 0.0, 0.0), Spawn);
+            ARBLProjectile* Round =
+                World->SpawnActor<ARBLProjectile>(FVector(0.0, 0.0, 150.0), FRotator(0.0, 0.0, 0.0), Spawn);
             UStaticMeshComponent* Slug = AddComponent<UStaticMeshComponent>(*Round, "BenchSlug");
             Slug->SetStaticMesh(FAssetRegistry::Find<UStaticMesh>(CubePath));
             Slug->SetCollisionEnabled(ECollisionEnabled::NoCollision);
@@ -185,7 +186,8 @@ struct FBusySet
             const double Swing = 5.0 * std::sin(6.0 * T + static_cast<double>(Body));
             for (size_t Bone = 1; Bone < Pose.size(); ++Bone)
             {
-                Pose[Bone].SetTranslation(RefPose[Bone].GetTranslation() + FVector(Bone % 2 ? Swing : -Swing, 0.0, 0.0));
+                Pose[Bone].SetTranslation(RefPose[Bone].GetTranslation() +
+                                          FVector(Bone % 2 ? Swing : -Swing, 0.0, 0.0));
             }
             Bodies[Body]->SetComponentSpaceTransforms(Pose);
             Bodies[Body]->AddWorldOffset(FVector(0.5, 0.0, 0.0));
