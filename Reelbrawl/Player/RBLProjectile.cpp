@@ -321,7 +321,7 @@ void ARBLProjectile::Tick(float DeltaSeconds)
         ARBLDoor* Door = Cast<ARBLDoor>(HitActor);
         ARBLEnemy* Enemy = Cast<ARBLEnemy>(HitActor);
         ARBLVehicle* Car = Cast<ARBLVehicle>(HitActor);
-        if (Prop && Prop->bGlassPane && !bMissile)
+        if (Prop && Prop->bIsPane && !bMissile)
         {
             // A pane takes the round; one that does not break stops it.
             if (bFromPlayer || !Prop->bCastFiresThrough)

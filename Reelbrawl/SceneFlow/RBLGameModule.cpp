@@ -35,6 +35,7 @@
 #include "Render/LightActors.h"
 #include "Render/SkyAtmosphere.h"
 #include "SetPieces/RBLSliceDebris.h"
+#include "SetPieces/RBLSurface.h"
 #include "Takes/RBLCachedPose.h"
 #include "Takes/RBLFilmSubsystem.h"
 #include "Takes/RBLLeadDouble.h"
@@ -75,6 +76,13 @@ void RegisterEnums()
                                                {"RiotShield", ERBLWeapon::RiotShield},
                                                {"ScopedRifle", ERBLWeapon::ScopedRifle},
                                            });
+    RegisterEnum<ERBLSurface>("ERBLSurface", {
+                                                 {"Metal", ERBLSurface::Metal},
+                                                 {"Wood", ERBLSurface::Wood},
+                                                 {"Plastic", ERBLSurface::Plastic},
+                                                 {"Concrete", ERBLSurface::Concrete},
+                                                 {"Glass", ERBLSurface::Glass},
+                                             });
     RegisterEnum<ERBLPhase>("ERBLPhase", {
                                              {"Logos", ERBLPhase::Logos},
                                              {"Slate", ERBLPhase::Slate},

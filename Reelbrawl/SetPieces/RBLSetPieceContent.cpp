@@ -5,6 +5,8 @@
 
 #include "Audio/SoundAssets.h"
 
+#include "Physics/PhysicsModule.h"
+
 #include "Render/ParticleEmitter.h"
 #include "Render/ParticleLODLevel.h"
 #include "Render/ParticleModules.h"
@@ -12,6 +14,7 @@
 
 #include "World/AssetRegistry.h"
 #include "World/Material.h"
+#include "World/MaterialInterface.h"
 #include "World/StaticMesh.h"
 
 #include <cmath>
@@ -127,6 +130,29 @@ void RegisterGlassEdges()
         MakeMaterial("/Game/RBL/Materials/MI_RBL_GlassEdge.MI_RBL_GlassEdge", FLinearColor(0.55f, 0.72f, 0.82f, 1.f));
 }
 
+// A wooden table 100 cm long (Y), 60 cm deep and 90 cm tall, standing on Z 0: a top over four legs.
+void RegisterPropsTable()
+{
+    UStaticMesh* Mesh = FAssetRegistry::CreateAsset<UStaticMesh>(A::PropsTableMesh);
+    if (!Mesh)
+    {
+        return;
+    }
+    const FColor Wood(255, 255, 255, 255);
+    FRBLStandInMeshBuilder B;
+    B.AddBoxMinMax(FVector(-30.0, -50.0, 84.0), FVector(30.0, 50.0, 90.0), Wood);
+    for (const double X : {-25.0, 25.0})
+    {
+        for (const double Y : {-45.0, 45.0})
+        {
+            B.AddBoxMinMax(FVector(X - 3.0, Y - 3.0, 0.0), FVector(X + 3.0, Y + 3.0, 84.0), Wood);
+        }
+    }
+    B.AddBoxMinMax(FVector(-26.0, -44.0, 70.0), FVector(26.0, 44.0, 74.0), Wood);
+    B.WriteTo(*Mesh);
+    Mesh->StaticMaterials[0].MaterialInterface = LoadObject<UMaterialInterface>(nullptr, A::DojoWood);
+}
+
 void RegisterMaterials()
 {
     if (UMaterial* Flat = MakeMaterial(A::Flat, FLinearColor(0.5f, 0.5f, 0.5f, 1.f)))
@@ -222,6 +248,9 @@ void RBLRegisterSetPieceContent()
     RegisterGlassShard();
     RegisterGlassEdges();
     RegisterMaterials();
+    RegisterPropsTable();
     RegisterSounds();
+    // Props of the engine's cube (crates) burst into chunks.
+    FPhysicsModule::RegisterBreakableMesh(A::Cube, 12);
     RegisterEffects();
 }

@@ -96,6 +96,11 @@ TEST_F(FQueries, IntactBarrelAndGlassProp)
     Barrel->SetCut(true);
     EXPECT_EQ(GM->FindIntactBarrel(), nullptr);
 
+    // The crate comes first in the map; once broken, the pane is the first intact one.
+    ARBLProp* Crate = GM->FindIntactGlassProp();
+    ASSERT_NE(Crate, nullptr);
+    EXPECT_EQ(Crate->DisplayName, "CRATE");
+    Crate->bBroken = true;
     ARBLProp* Pane = GM->FindIntactGlassProp();
     ASSERT_NE(Pane, nullptr);
     EXPECT_EQ(Pane->DisplayName, "GLASS PANE");

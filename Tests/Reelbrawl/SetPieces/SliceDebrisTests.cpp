@@ -65,9 +65,7 @@ double HalfVolume(const UProceduralMeshComponent& Half, bool& bOutClosed)
 {
     using FKey = std::tuple<long long, long long, long long>;
     const auto Key = [](const FVector& P)
-    {
-        return FKey(std::llround(P.X * 1000.0), std::llround(P.Y * 1000.0), std::llround(P.Z * 1000.0));
-    };
+    { return FKey(std::llround(P.X * 1000.0), std::llround(P.Y * 1000.0), std::llround(P.Z * 1000.0)); };
     std::map<std::pair<FKey, FKey>, int> Edges;
     double Volume = 0.0;
     for (int32_t S = 0; S < Half.GetNumSections(); ++S)
@@ -202,8 +200,8 @@ TEST_F(FSliceDebrisTest, UnderSlowMotionTheHalvesStartSlowAndSpinSlowly)
     Game().Step(1);
     ASSERT_FLOAT_EQ(Time()->PhysicsScale, 0.02f);
     ASliceSource* Cube = SpawnCube();
-    ARBLSliceDebris* Debris = ARBLSliceDebris::SpawnFromStaticMesh(Cube->Mesh, FVector(0.0, 0.0, 100.0),
-                                                                   FVector(0.0, 1.0, 0.0), FVector::ZeroVector, nullptr);
+    ARBLSliceDebris* Debris = ARBLSliceDebris::SpawnFromStaticMesh(
+        Cube->Mesh, FVector(0.0, 0.0, 100.0), FVector(0.0, 1.0, 0.0), FVector::ZeroVector, nullptr);
     ASSERT_NE(Debris, nullptr);
     EXPECT_NEAR(Debris->Mesh->GetPhysicsLinearVelocity().Y, 0.5, 1e-3);
     EXPECT_NEAR(Debris->Mesh->GetPhysicsAngularVelocityInRadians().X, -0.024, 1e-4);
@@ -260,8 +258,8 @@ TEST_F(FSliceDebrisTest, ACutBodyKeepsThePoseItHadAtTheCut)
         Posed += P.ToDouble();
     }
 
-    ARBLSliceDebris* Debris = ARBLSliceDebris::SpawnFromSkinnedMesh(Body->Body, FVector(0.0, 0.0, 100.0),
-                                                                    FVector(0.0, 0.0, 1.0), FVector::ZeroVector, nullptr);
+    ARBLSliceDebris* Debris = ARBLSliceDebris::SpawnFromSkinnedMesh(
+        Body->Body, FVector(0.0, 0.0, 100.0), FVector(0.0, 0.0, 1.0), FVector::ZeroVector, nullptr);
     ASSERT_NE(Debris, nullptr);
     ASSERT_NE(Debris->OtherHalf, nullptr);
     // The upper half reaches as far out as the bent body does, far beyond the standing body.

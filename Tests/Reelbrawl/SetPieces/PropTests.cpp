@@ -1,0 +1,463 @@
+#include "SetPieceFixture.h"
+
+#include "SceneFlow/RBLTimeSubsystem.h"
+#include "SetPieces/RBLEdgeGlass.h"
+#include "SetPieces/RBLGlassBudget.h"
+#include "SetPieces/RBLProp.h"
+#include "SetPieces/RBLSliceDebris.h"
+
+#include "Physics/BlastMesh.h"
+#include "Physics/BlastMeshComponent.h"
+
+#include "Render/ParticleSystemComponent.h"
+
+#include "World/ActorIterator.h"
+#include "World/PhysicsBody.h"
+#include "World/PhysicsTypes.h"
+#include "World/StaticMesh.h"
+#include "World/StaticMeshActor.h"
+#include "World/StaticMeshComponent.h"
+#include "World/World.h"
+
+#include "Core/CommandLine.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace
+{
+// A prop of the engine cube as the map files place it.
+std::string PropJson(const std::string& Name, const FVector& Location, const FVector& Scale,
+                     const std::string& Properties = "")
+{
+    char Buffer[512];
+    std::snprintf(Buffer, sizeof(Buffer),
+                  "{\"class\": \"RBLProp\", \"name\": \"%s\", \"location\": [%g, %g, %g], \"scale\": [%g, %g, %g],"
+                  " \"properties\": {%s}, \"components\": {\"Mesh\": {\"StaticMesh\": "
+                  "\"/Engine/BasicShapes/Cube.Cube\"}}},",
+                  Name.c_str(), Location.X, Location.Y, Location.Z, Scale.X, Scale.Y, Scale.Z, Properties.c_str());
+    return Buffer;
+}
+
+const std::string Glass = "\"Surface\": \"Glass\"";
+
+class FPropTest : public FSetPieceTest
+{
+protected:
+    // The stage with a 50 cm crate, an upright pane 1 x 100 x 200 cm, a pane lying flat and a
+    // crate of glass that is no pane; the scene runs at Scale.
+    void OpenProps(float Scale = 1.f, const std::string& Extra = "")
+    {
+        OpenStage(false, PropJson("Crate", FVector(300.0, 0.0, 25.0), FVector(0.5), "\"Surface\": \"Wood\"") +
+                             PropJson("Pane", FVector(600.0, 0.0, 100.0), FVector(0.01, 1.0, 2.0), Glass) +
+                             PropJson("FlatPane", FVector(900.0, 0.0, 90.0), FVector(1.0, 1.0, 0.01), Glass) +
+                             PropJson("GlassBox", FVector(1200.0, 0.0, 25.0), FVector(0.5), Glass) + Extra);
+        SetScale(Scale);
+    }
+    void SetScale(float Scale)
+    {
+        Time()->ForcedTimeScale = Scale;
+        Game().Step(1);
+    }
+    URBLTimeSubsystem* Time() const { return URBLTimeSubsystem::Get(GetWorld()); }
+    ARBLProp* Prop(const char* Name) const
+    {
+        for (TActorIterator<ARBLProp> It(GetWorld()); It; ++It)
+        {
+            if (It->GetName() == Name)
+            {
+                return *It;
+            }
+        }
+        return nullptr;
+    }
+    static FHitResult HitAt(const FVector& Point)
+    {
+        FHitResult Hit;
+        Hit.ImpactPoint = Point;
+        return Hit;
+    }
+    static std::vector<FPhysicsBody> Fragments(ARBLProp& Prop)
+    {
+        std::vector<FPhysicsBody> Bodies;
+        for (int32_t Actor : Prop.Blast->GetActorIndices())
+        {
+            FPhysicsBody Body(Prop.Blast, Prop.Blast->GetActorBody(Actor));
+            if (Body.IsValid())
+            {
+                Bodies.push_back(Body);
+            }
+        }
+        return Bodies;
+    }
+};
+
+TEST_F(FPropTest, AThinGlassCubeIsAPaneAndAnyOtherLooksForItsFracturedTwin)
+{
+    OpenProps();
+    ARBLProp* Pane = Prop("Pane");
+    ARBLProp* Crate = Prop("Crate");
+    ARBLProp* Box = Prop("GlassBox");
+    ASSERT_TRUE(Pane && Crate && Box);
+    EXPECT_TRUE(Pane->bIsPane);
+    EXPECT_TRUE(Pane->PaneSize.Equals(FVector(1.0, 100.0, 200.0), 1e-6));
+    EXPECT_FALSE(Pane->Mesh->IsVisible()); // an invisible collider
+    EXPECT_EQ(Pane->Mesh->GetCollisionEnabled(), ECollisionEnabled::QueryAndPhysics);
+    EXPECT_TRUE(Pane->GlassEdges->IsVisible());
+    EXPECT_TRUE(Pane->bHasSheen);
+    EXPECT_TRUE(Pane->GlassSheen->IsVisible());
+    EXPECT_EQ(Pane->BlastAsset, nullptr);
+    EXPECT_EQ(Pane->GetImpactFX(), nullptr);
+    // The edge frame spans the pane: 100 x 200 cm, no turn for a pane thin along X.
+    EXPECT_TRUE(Pane->GlassEdges->GetComponentTransform().GetScale3D().Equals(FVector(1.0, 1.0, 2.0), 1e-6));
+
+    for (ARBLProp* Solid : {Crate, Box})
+    {
+        EXPECT_FALSE(Solid->bIsPane);
+        EXPECT_TRUE(Solid->Mesh->IsVisible());
+        EXPECT_FALSE(Solid->GlassEdges->IsVisible());
+        ASSERT_NE(Solid->BlastAsset, nullptr);
+        EXPECT_EQ(Solid->BlastAsset->GetName(), "BM_Cube");
+        EXPECT_GE(Solid->BlastAsset->GetChunkCount(), 8);
+    }
+    EXPECT_NE(Crate->GetImpactFX(), nullptr);
+    EXPECT_NE(Crate->GetImpactFX(), Box->GetImpactFX());
+    // A flat pane turns its edges a quarter about Y.
+    ARBLProp* Flat = Prop("FlatPane");
+    EXPECT_TRUE(Flat->bIsPane);
+    EXPECT_TRUE(FQuat(Flat->GlassEdges->GetRelativeRotation()).Equals(RBLPaneRotation(Flat->PaneSize), 1e-6));
+}
+
+TEST_F(FPropTest, HitsCountDownToTheBreak)
+{
+    struct FCase
+    {
+        int32_t Health;
+        int32_t HitsToBreak;
+    };
+    for (const FCase& Case : {FCase{3, 3}, FCase{1, 1}, FCase{0, 1}, FCase{-2, 1}})
+    {
+        OpenProps();
+        ARBLProp* Crate = Prop("Crate");
+        Crate->BreakHealth = Case.Health;
+        Crate->ResetToHome();
+        for (int32_t Hit = 1; Hit < Case.HitsToBreak; ++Hit)
+        {
+            EXPECT_FALSE(Crate->TakeHit(HitAt(FVector(300.0, 0.0, 25.0)), FVector(1.0, 0, 0))) << Case.Health;
+        }
+        EXPECT_TRUE(Crate->TakeHit(HitAt(FVector(300.0, 0.0, 25.0)), FVector(1.0, 0, 0))) << Case.Health;
+        EXPECT_TRUE(Crate->bBroken);
+        // A broken prop answers true and stays as it is.
+        EXPECT_TRUE(Crate->TakeHit(HitAt(FVector::ZeroVector), FVector(1.0, 0, 0)));
+    }
+}
+
+TEST_F(FPropTest, PropsThatCannotBreakIgnoreHitsBreaksAndBlades)
+{
+    OpenProps();
+    ARBLProp* Crate = Prop("Crate");
+    const auto Untouched = [&](const char* Why)
+    {
+        Crate->BreakHealth = 1;
+        Crate->HitsLeft = 1;
+        EXPECT_FALSE(Crate->TakeHit(HitAt(FVector(300.0, 0.0, 25.0)), FVector(1.0, 0, 0))) << Why;
+        Crate->Break(FVector(300.0, 0.0, 25.0), FVector(1.0, 0, 0));
+        EXPECT_FALSE(Crate->CutWithBlade(FVector(300.0, 0.0, 25.0), FVector(0, 0, 1), FVector(100.0, 0, 0))) << Why;
+        EXPECT_FALSE(Crate->bBroken) << Why;
+    };
+    Crate->bBreakable = false;
+    Untouched("not breakable");
+    Crate->bBreakable = true;
+    Crate->SetCut(true);
+    Untouched("cut by the director");
+    Crate->SetCut(false);
+    // Hidden with another setup of a generated location: out of play.
+    Crate->SetInPlay(false);
+    Untouched("out of play");
+    Crate->SetInPlay(true);
+    EXPECT_TRUE(Crate->TakeHit(HitAt(FVector(300.0, 0.0, 25.0)), FVector(1.0, 0, 0)));
+}
+
+TEST_F(FPropTest, APaneShattersTheSameWayEveryTake)
+{
+    OpenProps();
+    ARBLProp* Pane = Prop("Pane");
+    Pane->Break(FVector(600.0, 10.0, 120.0), FVector(1.0, 0.2, 0.0));
+    ASSERT_TRUE(Pane->bBroken);
+    EXPECT_EQ(Pane->Mesh->GetCollisionEnabled(), ECollisionEnabled::NoCollision);
+    EXPECT_FALSE(Pane->GlassEdges->IsVisible());
+    EXPECT_FALSE(Pane->GlassSheen->IsVisible());
+    ASSERT_EQ(Pane->GlassShards->Shards.size(), 24u);
+    EXPECT_FLOAT_EQ(Pane->GlassShards->Duration, 3.f); // DebrisSeconds 6, clamped
+    EXPECT_TRUE(Pane->IsActorTickEnabled());
+    const std::vector<FRBLGlassShard> First = Pane->GlassShards->Shards;
+
+    Pane->ResetToHome();
+    EXPECT_FALSE(Pane->bBroken);
+    EXPECT_TRUE(Pane->GlassEdges->IsVisible());
+    EXPECT_EQ(Pane->Mesh->GetCollisionEnabled(), ECollisionEnabled::QueryAndPhysics);
+    EXPECT_EQ(GetWorld()->GetSubsystem<URBLGlassBudget>()->LiveShards, 0);
+    Pane->Break(FVector(600.0, 10.0, 120.0), FVector(1.0, 0.2, 0.0));
+    ASSERT_EQ(Pane->GlassShards->Shards.size(), 24u);
+    for (size_t I = 0; I < First.size(); ++I)
+    {
+        EXPECT_EQ(Pane->GlassShards->Shards[I].Velocity, First[I].Velocity);
+    }
+    // The shards run out after their 3 s and the pane stops ticking.
+    Game().StepSeconds(3.1);
+    EXPECT_TRUE(Pane->GlassShards->Shards.empty());
+    EXPECT_FALSE(Pane->IsActorTickEnabled());
+}
+
+TEST_F(FPropTest, AFlatPaneDropsItsShardsThroughLeaningWithTheHit)
+{
+    OpenProps();
+    ARBLProp* Flat = Prop("FlatPane");
+    Flat->Break(FVector(900.0, 0.0, 90.0), FVector(1.0, 0.0, -0.2));
+    ASSERT_EQ(Flat->GlassShards->Shards.size(), 24u);
+    double MeanX = 0.0;
+    for (const FRBLGlassShard& Shard : Flat->GlassShards->Shards)
+    {
+        EXPECT_LT(Shard.Velocity.Z, -40.0);
+        MeanX += Shard.Velocity.X / 24.0;
+    }
+    // Along the hit: 0.35 of the horizontal direction, before the spread away from the impact.
+    EXPECT_GT(MeanX, 40.0);
+}
+
+TEST_F(FPropTest, AnExhaustedBudgetStillBreaksThePaneButShowsNothing)
+{
+    OpenProps();
+    GetWorld()->GetSubsystem<URBLGlassBudget>()->LiveShards = 192;
+    ARBLProp* Pane = Prop("Pane");
+    Pane->Break(FVector(600.0, 0.0, 100.0), FVector(1.0, 0, 0));
+    EXPECT_TRUE(Pane->bBroken);
+    EXPECT_TRUE(Pane->GlassShards->Shards.empty());
+    EXPECT_FALSE(Pane->IsActorTickEnabled());
+}
+
+TEST(PropChunkImpulse, GoldenStrengthsAndSpinSigns)
+{
+    struct FCase
+    {
+        int32_t Actor;
+        float H;
+        double SpinX;
+        double SpinZ;
+    };
+    const float H1 = (0.6180339f - std::floor(0.6180339f)) * 0.7f + 0.65f;
+    for (const FCase& Case : {FCase{0, 0.65f, -5.28, -6.82}, FCase{1, H1, 5.28, 6.82}, FCase{3, 0.0f, 5.28, -6.82}})
+    {
+        FVector Linear;
+        FVector Angular;
+        // Straight above the centre, broken along +Y, at half speed.
+        RBLChunkImpulse(FVector(0.0, 0.0, 0.0), FVector(0.0, 1.0, 0.0), 0.5f, Case.Actor, FVector(0.0, 0.0, 10.0),
+                        Linear, Angular);
+        const float Golden = Case.Actor * 0.6180339f;
+        const double H = (Golden - std::floor(Golden)) * 0.7f + 0.65f;
+        if (Case.H > 0.f)
+        {
+            EXPECT_NEAR(H, Case.H, 1e-6);
+        }
+        EXPECT_NEAR(Linear.X, 0.0, 1e-9);
+        EXPECT_NEAR(Linear.Y, 0.5 * 330.0 * H, 1e-4);
+        EXPECT_NEAR(Linear.Z, 0.5 * (260.0 * H + 240.0), 1e-4);
+        EXPECT_NEAR(Angular.X, 0.5 * Case.SpinX, 1e-9);
+        EXPECT_NEAR(Angular.Y, 0.5 * 3.74 * H, 1e-6);
+        EXPECT_NEAR(Angular.Z, 0.5 * Case.SpinZ, 1e-9);
+    }
+    EXPECT_NEAR(H1, 1.0826, 1e-4);
+    // A body at the centre gets no outward part.
+    FVector Linear;
+    FVector Angular;
+    RBLChunkImpulse(FVector(5.0, 5.0, 5.0), FVector(1.0, 0.0, 0.0), 1.f, 0, FVector(5.0, 5.0, 5.00001), Linear,
+                    Angular);
+    EXPECT_NEAR(Linear.X, 330.0 * 0.65, 1e-3);
+    EXPECT_NEAR(Linear.Z, 240.0, 1e-3);
+}
+
+TEST_F(FPropTest, ACrateBurstsIntoChunksThatKeepPaceWithTheScene)
+{
+    OpenProps();
+    ARBLProp* Crate = Prop("Crate");
+    Crate->DebrisSeconds = 2.f;
+    Crate->Break(FVector(300.0, 0.0, 25.0), FVector(2.0, 0.0, 0.0));
+    ASSERT_TRUE(Crate->bBroken);
+    EXPECT_FALSE(Crate->Mesh->IsVisible());
+    EXPECT_EQ(Crate->Mesh->GetCollisionEnabled(), ECollisionEnabled::NoCollision);
+    EXPECT_TRUE(Crate->Blast->IsVisible());
+    EXPECT_TRUE(Crate->BreakFX->IsActive());
+    std::vector<FPhysicsBody> Bodies = Fragments(*Crate);
+    ASSERT_GE(Bodies.size(), 8u);
+    // Every fragment got its kick: outward, along the hit, upward, and gravity is the prop's.
+    const FVector Centre(300.0, 0.0, 25.0);
+    for (size_t I = 0; I < Bodies.size(); ++I)
+    {
+        const int32_t Actor = Crate->Blast->GetActorIndices()[I];
+        FVector Linear;
+        FVector Angular;
+        RBLChunkImpulse(Centre, FVector(1.0, 0.0, 0.0), 1.f, Actor, Bodies[I].GetCenterOfMass(), Linear, Angular);
+        EXPECT_TRUE(Bodies[I].GetLinearVelocity().Equals(Linear, 1e-3)) << I;
+        EXPECT_TRUE(Bodies[I].GetAngularVelocityInRadians().Equals(Angular, 1e-3)) << I;
+    }
+    EXPECT_FALSE(Crate->Blast->IsGravityEnabled());
+
+    Game().Step(3);
+    Bodies = Fragments(*Crate);
+    std::vector<FVector> Before;
+    for (const FPhysicsBody& Body : Bodies)
+    {
+        Before.push_back(Body.GetLinearVelocity());
+    }
+    // The scene slows to half: the chunks' speeds halve.
+    SetScale(0.5f);
+    Game().Step(1);
+    for (size_t I = 0; I < Bodies.size(); ++I)
+    {
+        const FVector Now = Bodies[I].GetLinearVelocity();
+        EXPECT_NEAR(Now.X, Before[I].X * 0.5, std::fabs(Before[I].X) * 0.05 + 2.0) << I;
+        EXPECT_NEAR(Now.Y, Before[I].Y * 0.5, std::fabs(Before[I].Y) * 0.05 + 2.0) << I;
+    }
+    EXPECT_FLOAT_EQ(Crate->ChunkTimeScale, 0.5f);
+
+    // The chunks stay 2 s of scene time: 4 s at half speed.
+    Game().StepSeconds(3.0);
+    EXPECT_TRUE(Crate->Blast->GetBlastMesh() != nullptr);
+    Game().StepSeconds(1.5);
+    EXPECT_EQ(Crate->Blast->GetBlastMesh(), nullptr);
+    EXPECT_FALSE(Crate->Blast->IsVisible());
+    EXPECT_FALSE(Crate->IsActorTickEnabled());
+    EXPECT_TRUE(Crate->bBroken);
+
+    // The take reset puts it back whole.
+    Crate->ResetToHome();
+    EXPECT_FALSE(Crate->bBroken);
+    EXPECT_TRUE(Crate->Mesh->IsVisible());
+    EXPECT_EQ(Crate->Mesh->GetCollisionEnabled(), ECollisionEnabled::QueryAndPhysics);
+    EXPECT_EQ(Crate->HitsLeft, Crate->BreakHealth);
+}
+
+TEST_F(FPropTest, ABladeCutsACrateAndBreaksAPane)
+{
+    OpenProps();
+    ARBLProp* Crate = Prop("Crate");
+    EXPECT_TRUE(Crate->CutWithBlade(FVector(300.0, 0.0, 25.0), FVector(0.0, 0.3, 1.0), FVector(200.0, 0.0, 0.0)));
+    EXPECT_TRUE(Crate->bBroken);
+    EXPECT_FALSE(Crate->Mesh->IsVisible());
+    EXPECT_EQ(Crate->Blast->GetBlastMesh(), nullptr); // cut, not fractured
+    int32_t Debris = 0;
+    for (TActorIterator<ARBLSliceDebris> It(GetWorld()); It; ++It)
+    {
+        ++Debris;
+    }
+    EXPECT_EQ(Debris, 1);
+    Crate->ResetToHome();
+    EXPECT_TRUE(Crate->Mesh->IsVisible());
+
+    // A zero plane makes no halves: the crate fractures instead.
+    EXPECT_TRUE(Crate->CutWithBlade(FVector(300.0, 0.0, 25.0), FVector::ZeroVector, FVector(200.0, 0.0, 0.0)));
+    EXPECT_NE(Crate->Blast->GetBlastMesh(), nullptr);
+
+    ARBLProp* Pane = Prop("Pane");
+    EXPECT_TRUE(Pane->CutWithBlade(FVector(600.0, 0.0, 100.0), FVector(0.0, 0.0, 1.0), FVector(0.0, 100.0, 0.0)));
+    EXPECT_EQ(Pane->GlassShards->Shards.size(), 24u);
+}
+
+TEST_F(FPropTest, AFlyingBodyBreaksThePanesItMeets)
+{
+    OpenProps(1.f, PropJson("PaneB", FVector(700.0, 0.0, 100.0), FVector(0.01, 1.0, 2.0), Glass) +
+                       PropJson("PaneAside", FVector(650.0, 110.0, 100.0), FVector(0.01, 1.0, 2.0), Glass));
+    ARBLProp* Probe = Prop("Crate");
+    EXPECT_EQ(RBLBreakGlassAlong(Probe, FVector(550.0, 0.0, 100.0), FVector(0.0, 0.0, 1.0), 300.f), 0);
+    EXPECT_EQ(RBLBreakGlassAlong(Probe, FVector(550.0, 0.0, 100.0), FVector(1.0, 0.0, 0.0), 0.f), 0);
+    EXPECT_EQ(RBLBreakGlassAlong(Probe, FVector(550.0, 0.0, 100.0), FVector(1.0, 0.0, -0.5), 280.f), 2);
+    EXPECT_TRUE(Prop("Pane")->bBroken);
+    EXPECT_TRUE(Prop("PaneB")->bBroken);
+    EXPECT_FALSE(Prop("PaneAside")->bBroken);
+    EXPECT_FALSE(Prop("FlatPane")->bBroken); // beyond the first 280 cm
+    EXPECT_FALSE(Prop("Crate")->bBroken);    // only panes
+    EXPECT_EQ(RBLBreakGlassAlong(Probe, FVector(550.0, 0.0, 100.0), FVector(1.0, 0.0, 0.0), 280.f), 0);
+}
+
+int32_t CountMeshActors(UWorld* World, int32_t* OutVisible)
+{
+    int32_t Count = 0;
+    *OutVisible = 0;
+    for (TActorIterator<AStaticMeshActor> It(World); It; ++It)
+    {
+        if (It->GetName() != "Floor")
+        {
+            ++Count;
+            *OutVisible += It->IsHidden() ? 0 : 1;
+        }
+    }
+    return Count;
+}
+
+TEST_F(FPropTest, ThePropsTableTilesItsMeshAlongItsLength)
+{
+    OpenStage(false);
+    const FTransform At(FRotator(0.0, 30.0, 0.0), FVector(100.0, 50.0, 0.0));
+    RBLSpawnPropsTable(GetWorld(), At, 60.f, 250.f, 90.f);
+    int32_t Visible = 0;
+    EXPECT_EQ(CountMeshActors(GetWorld(), &Visible), 4); // the collider and three tiles
+    EXPECT_EQ(Visible, 3);
+    // Each tile is 250 / 3 cm long; together they span the table along its local Y.
+    FBox Tiles;
+    for (TActorIterator<AStaticMeshActor> It(GetWorld()); It; ++It)
+    {
+        if (It->GetName() != "Floor" && !It->IsHidden())
+        {
+            const FBox Box = It->GetStaticMeshComponent()->GetStaticMesh()->GetBoundingBox();
+            const FTransform T = It->GetActorTransform();
+            for (int32_t C = 0; C < 8; ++C)
+            {
+                const FVector Corner(C & 1 ? Box.Max.X : Box.Min.X, C & 2 ? Box.Max.Y : Box.Min.Y,
+                                     C & 4 ? Box.Max.Z : Box.Min.Z);
+                Tiles += At.InverseTransformPosition(T.TransformPosition(Corner));
+            }
+            EXPECT_NEAR(It->GetActorScale3D().Y * Box.GetSize().Y, 250.0 / 3.0, 1e-6);
+        }
+    }
+    EXPECT_TRUE(Tiles.Min.Equals(FVector(-30.0, -125.0, 0.0), 1e-6));
+    EXPECT_TRUE(Tiles.Max.Equals(FVector(30.0, 125.0, 90.0), 1e-6));
+}
+
+TEST_F(FPropTest, A240CmTableTakesTwoTilesAndNoSizeNoTable)
+{
+    OpenStage(false);
+    RBLSpawnPropsTable(GetWorld(), FTransform::Identity, 60.f, 240.f, 90.f);
+    int32_t Visible = 0;
+    EXPECT_EQ(CountMeshActors(GetWorld(), &Visible), 3);
+    RBLSpawnPropsTable(GetWorld(), FTransform::Identity, 60.f, 0.f, 90.f);
+    RBLSpawnPropsTable(nullptr, FTransform::Identity, 60.f, 100.f, 90.f);
+    EXPECT_EQ(CountMeshActors(GetWorld(), &Visible), 3);
+}
+
+class FPlainTablesTest : public FPropTest
+{
+protected:
+    std::string GetCommandLine() const override { return "-RBLNoLogos -RBLPlainTables"; }
+};
+
+TEST_F(FPlainTablesTest, PlainTablesAreOneWoodenBox)
+{
+    OpenStage(false);
+    RBLSpawnPropsTable(GetWorld(), FTransform(FVector(0.0, 0.0, 0.0)), 60.f, 250.f, 90.f);
+    int32_t Visible = 0;
+    ASSERT_EQ(CountMeshActors(GetWorld(), &Visible), 1);
+    EXPECT_EQ(Visible, 1);
+    for (TActorIterator<AStaticMeshActor> It(GetWorld()); It; ++It)
+    {
+        if (It->GetName() != "Floor")
+        {
+            EXPECT_TRUE(It->GetActorScale3D().Equals(FVector(0.6, 2.5, 0.9), 1e-9));
+            EXPECT_TRUE(It->GetActorLocation().Equals(FVector(0.0, 0.0, 45.0), 1e-9));
+            EXPECT_NE(It->GetStaticMeshComponent()->GetMaterial(0), nullptr);
+        }
+    }
+}
+} // namespace
