@@ -131,27 +131,27 @@ FTurns Join(std::initializer_list<FTurns> Parts)
 
 FTurns ArmsAtSides()
 {
-    return {{"upperarm_l", 0.f, -22.f}, {"upperarm_r", 0.f, -22.f}, {"lowerarm_l", 8.f}, {"lowerarm_r", 8.f}};
+    return {{"upperarm_l", 0.f, -30.f}, {"upperarm_r", 0.f, -30.f}, {"lowerarm_l", 10.f}, {"lowerarm_r", 10.f}};
 }
 FTurns RifleAtHip()
 {
-    return {{"upperarm_r", 25.f, -10.f}, {"lowerarm_r", 55.f}, {"upperarm_l", 40.f, -25.f}, {"lowerarm_l", 60.f}};
+    return {{"upperarm_r", 20.f, -35.f}, {"lowerarm_r", 75.f}, {"upperarm_l", 35.f, -55.f}, {"lowerarm_l", 65.f}};
 }
 FTurns RifleAimed()
 {
-    return {{"upperarm_r", 55.f, -20.f},
-            {"lowerarm_r", 45.f},
-            {"upperarm_l", 75.f, -30.f},
-            {"lowerarm_l", 25.f},
+    return {{"upperarm_r", 60.f, -40.f},
+            {"lowerarm_r", 50.f},
+            {"upperarm_l", 80.f, -55.f},
+            {"lowerarm_l", 30.f},
             {"head", 8.f}};
 }
 FTurns PistolAimed()
 {
-    return {{"upperarm_r", 80.f, -18.f}, {"lowerarm_r", 8.f}, {"upperarm_l", 78.f, -30.f}, {"lowerarm_l", 15.f}};
+    return {{"upperarm_r", 85.f, -40.f}, {"lowerarm_r", 5.f}, {"upperarm_l", 80.f, -50.f}, {"lowerarm_l", 10.f}};
 }
 FTurns Guard()
 {
-    return {{"upperarm_l", 45.f, -15.f}, {"lowerarm_l", 115.f}, {"upperarm_r", 40.f, -15.f}, {"lowerarm_r", 120.f}};
+    return {{"upperarm_l", 45.f, -35.f}, {"lowerarm_l", 115.f}, {"upperarm_r", 40.f, -35.f}, {"lowerarm_r", 120.f}};
 }
 FTurns Breath(float Lean)
 {
@@ -170,7 +170,7 @@ FTurns Stride(float Swing, float Bend, bool bLeftForward, float Dip = 0.f)
 FTurns ArmSwing(float Swing, bool bLeftForward)
 {
     const float S = bLeftForward ? -Swing : Swing; // arms swing against the legs
-    return {{"upperarm_l", S, -20.f}, {"upperarm_r", -S, -20.f}, {"lowerarm_l", 25.f}, {"lowerarm_r", 25.f}};
+    return {{"upperarm_l", S, -30.f}, {"upperarm_r", -S, -30.f}, {"lowerarm_l", 25.f}, {"lowerarm_r", 25.f}};
 }
 FTurns Crouch(float Drop, float Lean)
 {
@@ -205,7 +205,7 @@ FTurns LyingOnFront()
 FTurns DoubledOver()
 {
     return Join({{{"spine_01", 28.f}, {"spine_02", 22.f}, {"spine_03", 15.f}, {"head", 8.f}},
-                 {{"upperarm_l", 30.f, -30.f}, {"upperarm_r", 30.f, -30.f}, {"lowerarm_l", 95.f}, {"lowerarm_r", 95.f}},
+                 {{"upperarm_l", 30.f, -45.f}, {"upperarm_r", 30.f, -45.f}, {"lowerarm_l", 95.f}, {"lowerarm_r", 95.f}},
                  Crouch(6.f, 0.f)});
 }
 FTurns Struggle(float Lean, float Twist)
@@ -333,7 +333,7 @@ std::vector<FKeyPose> HoldArm(bool bLeft)
     const char* HurtLow = bLeft ? "lowerarm_l" : "lowerarm_r";
     const char* Help = bLeft ? "upperarm_r" : "upperarm_l";
     const char* HelpLow = bLeft ? "lowerarm_r" : "lowerarm_l";
-    const FTurns Pose{{Hurt, 10.f, -20.f}, {HurtLow, 40.f}, {Help, 40.f, -45.f}, {HelpLow, 90.f}, {"spine_02", 12.f}};
+    const FTurns Pose{{Hurt, 10.f, -20.f}, {HurtLow, 40.f}, {Help, 40.f, -60.f}, {HelpLow, 90.f}, {"spine_02", 12.f}};
     return {{0.f, ArmsAtSides()}, {0.3f, Pose}, {1.f, Pose}};
 }
 std::vector<FKeyPose> HoldArmL()
@@ -352,8 +352,8 @@ std::vector<FKeyPose> Sit()
                         {"calf_l", -88.f},
                         {"calf_r", -88.f},
                         {"spine_01", -5.f},
-                        {"upperarm_l", 25.f, -20.f},
-                        {"upperarm_r", 25.f, -20.f},
+                        {"upperarm_l", 25.f, -30.f},
+                        {"upperarm_r", 25.f, -30.f},
                         {"lowerarm_l", 50.f},
                         {"lowerarm_r", 50.f}};
     FTurns Breathe = Seated;
@@ -364,9 +364,9 @@ std::vector<FKeyPose> PunchAttack()
 {
     return {{0.f, Guard()},
             {0.4f,
-             {{"upperarm_l", 45.f, -15.f},
+             {{"upperarm_l", 45.f, -35.f},
               {"lowerarm_l", 115.f},
-              {"upperarm_r", 85.f, -10.f},
+              {"upperarm_r", 85.f, -35.f},
               {"lowerarm_r", 5.f},
               {"spine_02", 5.f, 0.f, -20.f}}},
             {1.f, Guard()}};
@@ -411,11 +411,11 @@ std::vector<FKeyPose> Strike(FTurns Hit)
 }
 std::vector<FKeyPose> Jab()
 {
-    return Strike({{"upperarm_l", 85.f, -10.f}, {"lowerarm_l", 5.f}});
+    return Strike({{"upperarm_l", 85.f, -40.f}, {"lowerarm_l", 5.f}});
 }
 std::vector<FKeyPose> Cross()
 {
-    return Strike({{"upperarm_r", 85.f, -15.f}, {"lowerarm_r", 5.f}, {"spine_02", 0.f, 0.f, -25.f}});
+    return Strike({{"upperarm_r", 85.f, -40.f}, {"lowerarm_r", 5.f}, {"spine_02", 0.f, 0.f, -25.f}});
 }
 std::vector<FKeyPose> Hook()
 {
@@ -438,7 +438,7 @@ std::vector<FKeyPose> Roll(float Side)
 {
     const FTurns Tuck = Join({Crouch(50.f, 55.f),
                               {{"spine_02", 20.f, Side * 30.f}, {"head", 20.f}},
-                              {{"upperarm_l", 60.f, -30.f}, {"upperarm_r", 60.f, -30.f}}});
+                              {{"upperarm_l", 60.f, -40.f}, {"upperarm_r", 60.f, -40.f}}});
     return {{0.f, RifleAtHip()},
             {0.2f, Join({Crouch(30.f, 30.f), RifleAtHip()})},
             {0.5f, Tuck},
@@ -489,9 +489,9 @@ std::vector<FKeyPose> GetUpFromFront()
 }
 std::vector<FKeyPose> ShieldHold()
 {
-    const FTurns Hold{{"upperarm_l", 55.f, -45.f},
+    const FTurns Hold{{"upperarm_l", 55.f, -60.f},
                       {"lowerarm_l", 75.f},
-                      {"upperarm_r", 80.f, -10.f},
+                      {"upperarm_r", 85.f, -40.f},
                       {"lowerarm_r", 8.f},
                       {"head", 5.f, 10.f}};
     FTurns Breathe = Hold;
@@ -515,8 +515,8 @@ std::vector<FKeyPose> HostageCower()
     const FTurns Cower = Join({Crouch(30.f, 35.f),
                                {{"spine_02", 20.f},
                                 {"head", 25.f},
-                                {"upperarm_l", 110.f, -20.f},
-                                {"upperarm_r", 110.f, -20.f},
+                                {"upperarm_l", 110.f, -40.f},
+                                {"upperarm_r", 110.f, -40.f},
                                 {"lowerarm_l", 110.f},
                                 {"lowerarm_r", 110.f}}});
     FTurns Shake = Cower;

@@ -25,3 +25,11 @@ FVector ARBLWeaponPickup::GetItemLocation() const
 {
     return FVector::ZeroVector;
 }
+
+void ARBLWeaponPickup::Drop(ERBLWeapon Kind, const FTransform& Start, const FVector& Velocity, float FloorZ)
+{
+    (void)Kind;
+    (void)Start;
+    (void)Velocity;
+    (void)FloorZ;
+}

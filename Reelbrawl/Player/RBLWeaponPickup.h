@@ -3,6 +3,7 @@
 #include "Player/RBLWeapon.h"
 #include "SceneFlow/RBLSceneActor.h"
 
+#include "Core/Transform.h"
 #include "Core/Vector.h"
 
 // An item lying in the scene that the lead can take into a hand: a gun, blade, club, throwable,
@@ -20,6 +21,9 @@ public:
     bool CanBeGrabbed() const;
     // The visible item's centre; the zero vector until items have models.
     FVector GetItemLocation() const;
+    // Puts the item into play as a loose drop of Kind at Start, moving with Velocity until it
+    // rests on FloorZ. Loose items are built with the item actor: until then a drop stays out of play.
+    void Drop(ERBLWeapon Kind, const FTransform& Start, const FVector& Velocity, float FloorZ);
 
     ERBLWeapon WeaponType = ERBLWeapon::Rifle;
     bool bIsDrop = false; // a pooled item that stays hidden until it is put into play

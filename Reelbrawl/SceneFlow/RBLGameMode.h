@@ -258,6 +258,29 @@ public:
     void RunSceneAutoPlay(ARBLPlayerPawn* Pawn, float DeltaSeconds);
     void RunMenuAutoPlay(ARBLPlayerPawn* Pawn, float DeltaSeconds);
 
+    // ---- the cast's entrances: by entrance index, neutral answers for an index naming none ----
+    // The entrance of that index; null when none.
+    ARBLEntrance* FindEntrance(int32_t EntranceIndex) const;
+    // The walk through a recessed entrance without a path and the extra wait of its broken door, s.
+    void GetEntranceRecessTimes(int32_t EntranceIndex, float& OutWalk, float& OutDoor) const;
+    // 3 s when the director rescheduled the entrance, else 0.
+    float GetEntranceExtraDelay(int32_t EntranceIndex) const;
+    // The approach path, its head point first when the head is recessed; empty when none.
+    void GetEntrancePath(int32_t EntranceIndex, std::vector<FVector>& OutPath) const;
+    // Where a cast member waits inside a recessed entrance without a path; false when none.
+    bool GetEntranceRecessPoint(int32_t EntranceIndex, FVector& OutPoint) const;
+    void PulseEntranceOf(ARBLEnemy* Enemy);
+    void NotifyEntranceUsed(ARBLEnemy* Enemy);
+    // 0 (OutOffset the step in from his entrance, untouched outside generated locations), 1 when
+    // he was sent round to another entrance, 2 when no entrance can take him.
+    uint8_t RerouteFromLockedEntrance(ARBLEnemy* Enemy, FVector& OutOffset);
+    // The nearest other enemy that is an active hostile and no longer waiting to enter; null when none.
+    ARBLEnemy* FindNearestActiveEnemy(ARBLEnemy* Enemy) const;
+
+    // ---- grabs and flung bodies ----
+    // A flung body at Location knocks down the enemies it meets and sets off barrels and props.
+    void HandleBodyImpact(AActor* Body, const FVector& Location, const FVector& Direction);
+
     // ---- AI cinema ----
     void TickCinema();
 
@@ -265,11 +288,15 @@ public:
     void SpawnArmoury();
     // The sniper's bolt worked: home (bForward) or back.
     void PlayBoltSound(const FVector& Location, bool bForward);
-    // A charge goes off at Location (a missile's hit: Kind TNT).
+    // A charge goes off at Location in live play: grenade, satchel or TNT (a missile's hit).
     void ExplodeCharge(AActor* Instigator, ERBLWeapon Kind, const FVector& Location);
     // A round, blow or thrown item presses a 3D button (with bOnlyWhenLive only in live play).
     void PressButtonByHit(ARBLButton* Button, bool bOnlyWhenLive);
     void UpdateDetonateButton(ARBLPlayerPawn* Pawn, const FRBLPawnInput& Input);
+    // One blast from Source at Origin (cm radius): the cast, the drones and the lead answer it.
+    void HandleExplosion(AActor* Source, const FVector& Origin, float Radius);
+    // Sparks and the blade-hit (or bat-hit) sound at Location.
+    void PlayBladeImpact(const FVector& Location, bool bBat);
 
     // ================= properties =================
     int32_t MaxEdits = 3;

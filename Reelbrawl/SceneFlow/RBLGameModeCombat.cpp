@@ -5,6 +5,7 @@
 
 #include "Cast/RBLDojoTrainer.h"
 #include "Cast/RBLEnemy.h"
+#include "Cast/RBLReactionMesh.h"
 #include "Player/RBLPlayerPawn.h"
 #include "Player/RBLWeaponTables.h"
 #include "Runs/RBLGameOptions.h"

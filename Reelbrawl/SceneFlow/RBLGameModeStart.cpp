@@ -9,6 +9,7 @@
 #include "Player/RBLProjectile.h"
 #include "Player/RBLShellPool.h"
 #include "Player/RBLWeaponPickup.h"
+#include "SetPieces/RBLEntrance.h"
 #include "Takes/RBLTakeCache.h"
 
 #include "World/ActorIterator.h"
@@ -90,6 +91,10 @@ void ARBLGameMode::StartScene()
         else if (ARBLWeaponPickup* Pickup = Cast<ARBLWeaponPickup>(Actor))
         {
             Pickups.emplace_back(Pickup);
+        }
+        else if (ARBLEntrance* Entrance = Cast<ARBLEntrance>(Actor))
+        {
+            Entrances.emplace_back(Entrance);
         }
     }
 

@@ -10,6 +10,7 @@
 
 #include "Cast/RBLBlendAnimInstance.h"
 #include "Cast/RBLCastClips.h"
+#include "Cast/RBLCastStandIns.h"
 #include "Cast/RBLDrone.h"
 #include "Cast/RBLEnemy.h"
 #include "Cast/RBLReactionMesh.h"
@@ -27,6 +28,7 @@
 #include "SetPieces/RBLBarrel.h"
 #include "SetPieces/RBLDoor.h"
 #include "SetPieces/RBLEdgeGlass.h"
+#include "SetPieces/RBLEntrance.h"
 #include "SetPieces/RBLGlassBudget.h"
 #include "SetPieces/RBLProp.h"
 #include "SetPieces/RBLSetPieceContent.h"
@@ -122,6 +124,7 @@ void RegisterClasses()
     StaticClass<ARBLDrone>();
     StaticClass<ARBLBarrel>();
     StaticClass<ARBLDoor>();
+    StaticClass<ARBLEntrance>();
     StaticClass<ARBLProp>();
     StaticClass<ARBLSliceDebris>();
     StaticClass<ARBLTakeCache>();
@@ -146,6 +149,7 @@ void FReelbrawlModule::Startup()
     RBLRegisterPlayerStandIns();
     RBLRegisterSetPieceStandIns();
     RBLRegisterSetPieceContent();
+    RBLRegisterCastStandIns();
     RBLRegisterCastClips();
     RBLRegisterTakeStandIns();
     static const bool bRegistered = []

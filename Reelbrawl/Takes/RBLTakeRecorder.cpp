@@ -5,6 +5,7 @@
 #include "Takes/RBLTakeData.h"
 
 #include "Cast/RBLEnemy.h"
+#include "Cast/RBLReactionMesh.h"
 #include "Player/RBLPlayerPawn.h"
 #include "Player/RBLProjectile.h"
 #include "Player/RBLShellPool.h"

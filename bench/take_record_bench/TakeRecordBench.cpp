@@ -131,11 +131,9 @@ struct FBusySet
         {
             ARBLEnemy* Enemy =
                 World->SpawnActor<ARBLEnemy>(FVector(100.0 * Index, 500.0, 0.0), FRotator(0.0, 0.0, 0.0), Spawn);
-            USkeletalMeshComponent* Body =
-                Enemy->Body ? Enemy->Body : AddComponent<USkeletalMeshComponent>(*Enemy, "Body");
+            USkeletalMeshComponent* Body = Enemy->Body;
             Body->SetSkeletalMesh(Stunt);
             Body->SetCollisionEnabled(ECollisionEnabled::NoCollision);
-            Enemy->Body = Body;
             Bodies.push_back(Body);
         }
         RefPose = Stunt->GetRefSkeleton().ComputeComponentSpaceRefPose();

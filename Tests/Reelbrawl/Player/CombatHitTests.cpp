@@ -37,7 +37,7 @@ protected:
         }
         EXPECT_NE(Dummy, nullptr);
         FPhysicsModule::RegisterHumanoidMesh("/Game/Test/SK_Dummy", "/Game/Test/PA_Dummy");
-        USkeletalMeshComponent* Body = NewObject<USkeletalMeshComponent>(Dummy);
+        URBLReactionMesh* Body = NewObject<URBLReactionMesh>(Dummy);
         Body->SetupAttachment(Dummy->GetRootComponent());
         Body->SetSkeletalMesh(FAssetRegistry::Find<USkeletalMesh>("/Game/Test/SK_Dummy"));
         Body->SetCollisionProfileName("PhysicsActor");

@@ -168,7 +168,7 @@ protected:
         {
             Bones.AddBone(FName(Name), 0, FTransform(FVector(0.0, 0.0, -900.0)));
         }
-        USkeletalMeshComponent* Body = NewObject<USkeletalMeshComponent>(Dummy);
+        URBLReactionMesh* Body = NewObject<URBLReactionMesh>(Dummy);
         Body->SetupAttachment(Dummy->GetRootComponent());
         Body->RegisterComponent();
         Body->SetSkeletalMesh(Skeleton);

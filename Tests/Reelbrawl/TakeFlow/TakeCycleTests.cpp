@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -212,15 +213,23 @@ TEST_F(FTakeCycle, OneTakeCycleOnTheTestStage)
     EXPECT_EQ(GM->MessageText, "THAT'S THE SHOT!");
     EXPECT_EQ(GM->MessageColor, Green);
 
-    // The wind-down ends by the quiet rule: 1.2 s with 0.5 s of quiet, well before 5 s.
+    // The wind-down ends by the quiet rule: 0.5 s after the falling bodies have come to rest (and
+    // not before 1.2 s), well before 5 s.
     Frames = 0;
+    int LastMoving = 0;
     while (GM->Phase == ERBLPhase::Action && Frames < 90 * 6)
     {
         Game().Step(1);
         ++Frames;
+        for (const TWeakObjectPtr<ARBLEnemy>& Enemy : GM->Enemies)
+        {
+            LastMoving = Enemy.IsValid() && Enemy->IsBodyMoving() ? Frames : LastMoving;
+        }
     }
     ASSERT_EQ(GM->Phase, ERBLPhase::Wrapped);
-    EXPECT_NEAR(Frames * Frame, 1.2, 1.5 * Frame);
+    EXPECT_GT(LastMoving, 0) << "the bodies fell";
+    EXPECT_NEAR(Frames * Frame, std::max(1.2, LastMoving * Frame + 0.5), 2.5 * Frame);
+    EXPECT_LT(Frames * Frame, 4.0);
     EXPECT_TRUE(GM->bLastTakeValid);
     EXPECT_EQ(GM->LastTakeNumber, 2);
     EXPECT_EQ(GM->LastTakeKills, 2);

@@ -46,6 +46,17 @@ protected:
         }
     }
     ARBLEnemy* Enemy(const char* Name) const { return Cast<ARBLEnemy>(Piece(Name)); }
+    bool BodiesMoving() const
+    {
+        for (const TWeakObjectPtr<ARBLEnemy>& Weak : GameMode()->Enemies)
+        {
+            if (Weak.IsValid() && Weak->IsBodyMoving())
+            {
+                return true;
+            }
+        }
+        return false;
+    }
     // Frames until the phase leaves Action.
     int StepOutOfAction(int MaxFrames)
     {
@@ -339,6 +350,14 @@ TEST_F(FTakeFlow, ATumblingItemKeepsTheWindDownGoingUntilItFallsAway)
     KillEveryone();
     Pistol->bTumbling = true;
     Game().StepSeconds(2.0);
+    // The fallen bodies come to rest first, so only the item keeps the wind-down going.
+    int Still = 0;
+    for (int Frame = 0; Frame < 90 * 4 && Still < 45; ++Frame)
+    {
+        Game().Step(1);
+        Still = BodiesMoving() ? 0 : Still + 1;
+    }
+    ASSERT_EQ(Still, 45);
     Pistol->SetActorLocation(GM->StartMark.GetLocation() - FVector(0.0, 0.0, 701.0));
     Frames = StepOutOfAction(90 * 6);
     EXPECT_EQ(GM->Phase, ERBLPhase::Wrapped);

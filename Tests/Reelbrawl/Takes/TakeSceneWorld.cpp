@@ -1,6 +1,7 @@
 #include "TakeSceneWorld.h"
 
 #include "Cast/RBLEnemy.h"
+#include "Cast/RBLReactionMesh.h"
 #include "SceneFlow/RBLGameMode.h"
 #include "SceneFlow/RBLGameModule.h"
 #include "SceneFlow/RBLTimeSubsystem.h"
@@ -160,14 +161,7 @@ void FTakeSceneTest::OpenScene()
     Walker = dynamic_cast<ARBLEnemy*>(World.FindActorByName(FName("Walker")));
     ASSERT_NE(Walker, nullptr);
     WalkerBody = Walker->Body;
-    if (!WalkerBody)
-    {
-        WalkerBody = NewObject<USkeletalMeshComponent>(Walker, FName("Body"));
-        WalkerBody->SetupAttachment(Walker->GetRootComponent());
-        Walker->AddInstanceComponent(WalkerBody);
-        WalkerBody->RegisterComponent();
-        Walker->Body = WalkerBody;
-    }
+    ASSERT_NE(WalkerBody, nullptr);
     WalkerBody->SetSkeletalMesh(FAssetRegistry::Find<USkeletalMesh>(StuntPath));
     ASSERT_NE(WalkerBody->GetSkeletalMeshAsset(), nullptr);
     ASSERT_GT(WalkerBody->GetNumBones(), 10);

@@ -1,0 +1,91 @@
+#include "Cast/RBLCastStandIns.h"
+
+#include "Cast/RBLCastAssetPaths.h"
+#include "Player/RBLStandInMeshBuilder.h"
+
+#include "World/AssetRegistry.h"
+#include "World/BasicShapes.h"
+#include "World/Material.h"
+#include "World/SkeletalMesh.h"
+#include "World/StaticMesh.h"
+
+namespace
+{
+namespace P = RBLCastAssetPaths;
+
+UMaterial* MakeMaterial(const char* Path, const FLinearColor& Colour)
+{
+    UMaterial* Material = FAssetRegistry::CreateAsset<UMaterial>(Path);
+    if (Material)
+    {
+        Material->SetVectorParameterDefault("Color", Colour);
+    }
+    return Material;
+}
+
+// A flat body with four arms out to the rotor hubs, a camera pod in front (+X) and landing skids.
+void BuildQuadcopter(UStaticMesh& Mesh, UMaterialInterface* Paint)
+{
+    const FColor Shell(52, 56, 62);
+    const FColor Dark(22, 24, 27);
+    const FColor Lamp(255, 70, 40);
+    FRBLStandInMeshBuilder B;
+    B.AddBox(FVector(0.0, 0.0, 0.0), FVector(11.0, 9.0, 4.0), Shell);
+    B.AddBeam(FVector(-4.0, 4.0, 2.0), FVector(-18.0, 18.0, 3.0), FVector(0.0, 0.0, 1.0), 3.0, 2.0, Dark);
+    B.AddBeam(FVector(-4.0, -4.0, 2.0), FVector(-18.0, -18.0, 3.0), FVector(0.0, 0.0, 1.0), 3.0, 2.0, Dark);
+    B.AddBeam(FVector(4.0, 4.0, 2.0), FVector(18.0, 18.0, 3.0), FVector(0.0, 0.0, 1.0), 3.0, 2.0, Dark);
+    B.AddBeam(FVector(4.0, -4.0, 2.0), FVector(18.0, -18.0, 3.0), FVector(0.0, 0.0, 1.0), 3.0, 2.0, Dark);
+    for (const FVector Hub : {FVector(-18, 18, 1), FVector(-18, -18, 1), FVector(18, 18, 1), FVector(18, -18, 1)})
+    {
+        B.AddCylinder(Hub, Hub + FVector(0.0, 0.0, 3.0), 2.5, Dark, 8);
+    }
+    B.AddBox(FVector(12.0, 0.0, -2.0), FVector(3.0, 3.0, 3.0), Dark);
+    B.AddBox(FVector(15.2, 0.0, -2.0), FVector(0.4, 1.4, 1.4), Lamp);
+    B.AddBoxMinMax(FVector(-8.0, 6.0, -9.0), FVector(8.0, 7.5, -7.5), Dark);
+    B.AddBoxMinMax(FVector(-8.0, -7.5, -9.0), FVector(8.0, -6.0, -7.5), Dark);
+    Mesh.StaticMaterials = {FMeshMaterialSlot{Paint, FName("Material")}};
+    B.WriteTo(Mesh);
+}
+
+// A two-bladed rotor about its hub, 26 cm across.
+void BuildRotor(UStaticMesh& Mesh, UMaterialInterface* Paint)
+{
+    FRBLStandInMeshBuilder B;
+    B.AddBox(FVector(0.0, 0.0, 0.5), FVector(13.0, 1.3, 0.3), FColor(28, 30, 33));
+    Mesh.StaticMaterials = {FMeshMaterialSlot{Paint, FName("Material")}};
+    B.WriteTo(Mesh);
+}
+} // namespace
+
+void RBLRegisterCastStandIns()
+{
+    // The marker suit the cast wears on the set; bystanders wear a light civilian suit.
+    UMaterial* Stunt = MakeMaterial(P::StuntSuit, FLinearColor(0.16f, 0.18f, 0.22f, 1.f));
+    MakeMaterial(P::CivilianSuit, FLinearColor(0.72f, 0.62f, 0.46f, 1.f));
+    MakeMaterial(P::FleshMaterial, FLinearColor(0.55f, 0.06f, 0.05f, 1.f));
+    if (USkeletalMesh* Humanoid = FAssetRegistry::Find<USkeletalMesh>(P::StuntMesh))
+    {
+        if (!Humanoid->Materials.empty())
+        {
+            Humanoid->Materials[0].MaterialInterface = Stunt;
+        }
+        // The right hand's socket turned so that the cast's weapon offset (a quarter turn of yaw)
+        // lays a gun, which lies along its +Y, along the hanging arm: raised, it points ahead.
+        for (FMeshSocket& Socket : Humanoid->Sockets)
+        {
+            if (Socket.SocketName == FName("hand_r"))
+            {
+                Socket.RelativeRotation = FRotator(90.0, 0.0, 0.0);
+            }
+        }
+    }
+    UMaterialInterface* Paint = FAssetRegistry::Find<UMaterialInterface>(FBasicShapes::MaterialPath);
+    if (UStaticMesh* Hull = FAssetRegistry::CreateAsset<UStaticMesh>(P::Quadcopter))
+    {
+        BuildQuadcopter(*Hull, Paint);
+    }
+    if (UStaticMesh* Rotor = FAssetRegistry::CreateAsset<UStaticMesh>(P::DroneRotor))
+    {
+        BuildRotor(*Rotor, Paint);
+    }
+}

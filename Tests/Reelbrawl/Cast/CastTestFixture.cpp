@@ -1,0 +1,108 @@
+#include "CastTestFixture.h"
+
+#include "Cast/RBLDrone.h"
+#include "Cast/RBLEnemy.h"
+#include "Cast/RBLReactionMesh.h"
+#include "SceneFlow/RBLGameMode.h"
+#include "SceneFlow/RBLGameModule.h"
+#include "SceneFlow/RBLStatics.h"
+#include "SceneFlow/RBLTimeSubsystem.h"
+
+#include "Player/RBLPlayerPawn.h"
+
+#include "Physics/PhysicsModule.h"
+
+#include "World/PhysicsTypes.h"
+
+#include "Core/StringUtil.h"
+
+FGameTestOptions FCastTest::MakeOptions() const
+{
+    FGameTestOptions Options;
+    Options.CommandLine = "-RBLNoLogos " + GetSwitches();
+    Options.ModuleStartups = {&FPhysicsModule::Startup, &FReelbrawlModule::Startup};
+    return Options;
+}
+
+void FCastTest::OpenStage(const std::string& Actors)
+{
+    const std::string Json = R"({ "version": 1, "gameMode": "RBLGameMode", "actors": [
+        { "class": "StaticMeshActor", "name": "Floor", "location": [0, 0, -5], "scale": [60, 30, 0.1],
+          "components": { "StaticMeshComponent0": { "StaticMesh": "/Engine/BasicShapes/Cube.Cube" } } },
+        { "class": "PlayerStart", "name": "Start", "location": [0, 0, 30], "rotation": [0, 0, 0] })" +
+                             std::string(Actors.empty() ? "" : ",\n") + Actors + "] }";
+    ASSERT_TRUE(Game().OpenMapJson(Json, "/Game/Test/L_CastStage")) << Game().GetLastError();
+    ASSERT_TRUE(GetWorld()->GetLoadReport().IsClean()) << GetWorld()->GetLoadReport().Skipped.front();
+    Game().Step(1);
+    ASSERT_NE(GameMode(), nullptr);
+    ASSERT_NE(Pawn(), nullptr);
+    ASSERT_TRUE(GameMode()->bSceneStarted);
+}
+
+std::string FCastTest::EnemyJson(const std::string& Name, const FVector& Location, double Yaw,
+                                 const std::string& Properties)
+{
+    return FStringUtil::Printf(R"({ "class": "RBLEnemy", "name": "%s", "location": [%g, %g, %g],
+        "rotation": [0, %g, 0], "properties": { "DisplayName": "%s"%s%s } })",
+                               Name.c_str(), Location.X, Location.Y, Location.Z + 92.0, Yaw, Name.c_str(),
+                               Properties.empty() ? "" : ", ", Properties.c_str());
+}
+
+void FCastTest::HoldFullMotion()
+{
+    UWorld* World = GetWorld();
+    Game().SetBeforeFrame(
+        [World](int64_t)
+        {
+            if (URBLTimeSubsystem* Time = URBLTimeSubsystem::Get(World))
+            {
+                Time->PulseMotion(0.1f, 1.f);
+            }
+        });
+}
+
+void FCastTest::RollTake()
+{
+    HoldFullMotion();
+    Pawn()->SetScriptedInput(false, false, true, false, FVector::ZeroVector);
+    Game().Step(1);
+    Pawn()->SetScriptedInput(false, false, false, false, FVector::ZeroVector);
+    Game().Step(1);
+    ASSERT_EQ(GameMode()->Phase, ERBLPhase::Action);
+}
+
+void FCastTest::StartAction()
+{
+    GameMode()->NotifyActionStarted();
+    ASSERT_TRUE(GameMode()->bActionStarted);
+}
+
+ARBLGameMode* FCastTest::GameMode() const
+{
+    return GetWorld() ? GetWorld()->GetAuthGameMode<ARBLGameMode>() : nullptr;
+}
+
+ARBLPlayerPawn* FCastTest::Pawn() const
+{
+    return RBLGetPlayerPawn(GetWorld());
+}
+
+ARBLEnemy* FCastTest::Enemy(const std::string& Name) const
+{
+    return GetWorld() ? Cast<ARBLEnemy>(GetWorld()->FindActorByName(FName(Name))) : nullptr;
+}
+
+ARBLDrone* FCastTest::Drone(const std::string& Name) const
+{
+    return GetWorld() ? Cast<ARBLDrone>(GetWorld()->FindActorByName(FName(Name))) : nullptr;
+}
+
+FHitResult FCastTest::HitAt(const ARBLEnemy& Target, FName Bone)
+{
+    FHitResult Hit;
+    Hit.bBlockingHit = true;
+    Hit.BoneName = Bone;
+    Hit.ImpactPoint = Target.Body->GetBoneLocation(Bone);
+    Hit.Location = Hit.ImpactPoint;
+    return Hit;
+}
