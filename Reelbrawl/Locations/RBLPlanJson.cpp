@@ -24,16 +24,15 @@ std::int64_t WholeNumber(double V)
     return static_cast<std::int64_t>(std::clamp(std::floor(V + 0.5), -Limit, Limit));
 }
 
-// round-half-up(c x 255) in single precision, kept where a float counts whole numbers exactly.
+// round-half-up(c x 255) in single precision, kept in 0..255 (what the reader keeps).
 std::int32_t ColourStep(float C)
 {
-    constexpr float Limit = 16777216.0f;
     const float Step = std::floor(C * 255.0f + 0.5f);
     if (std::isnan(Step))
     {
         return 0;
     }
-    return static_cast<std::int32_t>(std::clamp(Step, -Limit, Limit));
+    return static_cast<std::int32_t>(std::clamp(Step, 0.0f, 255.0f));
 }
 
 FJson VectorValue(const FVector& V)
@@ -41,9 +40,17 @@ FJson VectorValue(const FVector& V)
     return FJson::array({WholeNumber(V.X), WholeNumber(V.Y), WholeNumber(V.Z)});
 }
 
-bool IsZero(const FVector& V)
+// Whether the vector is written as [0, 0, 0] (and so reads back as the zero vector).
+bool IsZeroAsWritten(const FVector& V)
 {
-    return V.X == 0.0 && V.Y == 0.0 && V.Z == 0.0;
+    return WholeNumber(V.X) == 0 && WholeNumber(V.Y) == 0 && WholeNumber(V.Z) == 0;
+}
+
+// The second gag as the reader keeps it: only these three come as a setup's second.
+ERBLGag ReadableSecond(ERBLGag Second)
+{
+    return Second == ERBLGag::Heavy || Second == ERBLGag::BehindYou || Second == ERBLGag::HighGround ? Second
+                                                                                                     : ERBLGag::None;
 }
 
 // ---- writing ----
@@ -104,7 +111,7 @@ void WriteActor(FJson& Out, const FRBLPlanActor& Actor)
     Out["movable"] = Actor.movable;
     Out["startsCut"] = Actor.startsCut;
     Out["challenge"] = Actor.challenge;
-    if (!IsZero(Actor.fall))
+    if (!IsZeroAsWritten(Actor.fall))
     {
         RBLJsonWriteVector(Out, "fall", Actor.fall);
     }
@@ -152,7 +159,7 @@ void WriteActor(FJson& Out, const FRBLPlanActor& Actor)
         Out["speed"] = Actor.speed;
         Out["distance"] = Actor.distance;
         Out["enterAfter"] = Actor.enterAfter;
-        if (!IsZero(Actor.auxA))
+        if (!IsZeroAsWritten(Actor.auxA))
         {
             RBLJsonWriteVector(Out, "circuit", Actor.auxA);
         }
@@ -166,7 +173,7 @@ void WriteSetup(FJson& Out, const FRBLPlanSetup& Setup)
 {
     Out["index"] = Setup.index;
     Out["gag"] = static_cast<int>(Setup.gag);
-    Out["second"] = static_cast<int>(Setup.second);
+    Out["second"] = static_cast<int>(ReadableSecond(Setup.second));
     Out["finalStand"] = Setup.finalStand;
     Out["title"] = Setup.title;
     Out["hint"] = Setup.hint;
@@ -294,15 +301,19 @@ const FJson* ReadArray(const FJson& Object, std::string_view Key)
 }
 
 // Reads each element of the array under Key into a new entry at the end of Out (a missing key
-// or a value that is no array reads nothing). False at the first element that is not an object
-// or that a bool-returning Read refuses.
+// or a value that is no array reads nothing). False for an array of more than Max elements, and
+// at the first element that is not an object or that a bool-returning Read refuses.
 template <typename T, typename FRead>
-bool ReadObjects(const FJson& Object, std::string_view Key, std::vector<T>& Out, FRead Read)
+bool ReadObjects(const FJson& Object, std::string_view Key, std::size_t Max, std::vector<T>& Out, FRead Read)
 {
     const FJson* Array = ReadArray(Object, Key);
     if (!Array)
     {
         return true;
+    }
+    if (Array->size() > Max)
+    {
+        return false;
     }
     for (const FJson& Element : *Array)
     {
@@ -323,11 +334,12 @@ bool ReadObjects(const FJson& Object, std::string_view Key, std::vector<T>& Out,
     return true;
 }
 
+// Each step kept in 0..255, where a step read back is written as the same step again.
 FLinearColor ReadColour(const FJson& Object, std::string_view Key)
 {
     const FVector V = RBLJsonReadVector(Object, Key);
-    return FLinearColor(static_cast<float>(V.X) / 255.0f, static_cast<float>(V.Y) / 255.0f,
-                        static_cast<float>(V.Z) / 255.0f, 1.0f);
+    auto Step = [](double C) { return static_cast<float>(std::clamp(std::isnan(C) ? 0.0 : C, 0.0, 255.0)) / 255.0f; };
+    return FLinearColor(Step(V.X), Step(V.Y), Step(V.Z), 1.0f);
 }
 
 void ReadPiece(const FJson& In, FRBLPlanPiece& Piece)
@@ -341,7 +353,7 @@ void ReadPiece(const FJson& In, FRBLPlanPiece& Piece)
     ReadBool(In, "lane", Piece.lane);
 }
 
-void ReadEntrance(const FJson& In, FRBLPlanEntrance& Entrance)
+bool ReadEntrance(const FJson& In, FRBLPlanEntrance& Entrance)
 {
     ReadInt(In, "index", Entrance.index);
     ReadInt(In, "setup", Entrance.setup);
@@ -353,7 +365,12 @@ void ReadEntrance(const FJson& In, FRBLPlanEntrance& Entrance)
     ReadInt(In, "width", Entrance.width);
     ReadInt(In, "height", Entrance.height);
     ReadInt(In, "recess", Entrance.recess);
-    if (const FJson* Path = ReadArray(In, "path"); Path && Path->size() > 2)
+    const FJson* Path = ReadArray(In, "path");
+    if (Path && Path->size() > 3 * RBLPlanMaxPathPoints)
+    {
+        return false;
+    }
+    if (Path && Path->size() > 2)
     {
         const bool bNumbers = std::all_of(Path->begin(), Path->end(), [](const FJson& V) { return V.is_number(); });
         for (std::size_t I = 0; bNumbers && I + 2 < Path->size(); I += 3)
@@ -364,6 +381,7 @@ void ReadEntrance(const FJson& In, FRBLPlanEntrance& Entrance)
     }
     ReadInt(In, "headRecess", Entrance.headRecess);
     ReadInt(In, "headYaw", Entrance.headYaw);
+    return true;
 }
 
 void ReadActor(const FJson& In, FRBLPlanActor& Actor)
@@ -429,7 +447,7 @@ bool ReadSolution(const FJson& In, FRBLPlanSolution& Answer)
 {
     ReadString(In, "note", Answer.note);
     ReadInt(In, "cost", Answer.cost);
-    return ReadObjects(In, "steps", Answer.steps, ReadStep);
+    return ReadObjects(In, "steps", RBLPlanMaxSteps, Answer.steps, ReadStep);
 }
 
 bool ReadSetup(const FJson& In, FRBLPlanSetup& Setup)
@@ -437,10 +455,7 @@ bool ReadSetup(const FJson& In, FRBLPlanSetup& Setup)
     ReadInt(In, "index", Setup.index);
     ReadClamped(In, "gag", Setup.gag, 0, 15);
     ReadClamped(In, "second", Setup.second, 0, 16);
-    if (Setup.second != ERBLGag::Heavy && Setup.second != ERBLGag::BehindYou && Setup.second != ERBLGag::HighGround)
-    {
-        Setup.second = ERBLGag::None;
-    }
+    Setup.second = ReadableSecond(Setup.second);
     ReadBool(In, "finalStand", Setup.finalStand);
     ReadString(In, "title", Setup.title);
     ReadString(In, "hint", Setup.hint);
@@ -459,8 +474,8 @@ bool ReadSetup(const FJson& In, FRBLPlanSetup& Setup)
     ReadClamped(In, "shape", Setup.shape, 0, 4);
     Setup.extentMin = RBLJsonReadVector(In, "extentMin");
     Setup.extentMax = RBLJsonReadVector(In, "extentMax");
-    return ReadObjects(In, "actors", Setup.actors, ReadActor) &&
-           ReadObjects(In, "solutions", Setup.solutions, ReadSolution);
+    return ReadObjects(In, "actors", RBLPlanMaxActors, Setup.actors, ReadActor) &&
+           ReadObjects(In, "solutions", RBLPlanMaxAnswers, Setup.solutions, ReadSolution);
 }
 } // namespace
 
@@ -599,7 +614,7 @@ bool RBLPlanFromJson(FRBLLocationPlan& OutPlan, std::string_view Text)
     ReadInt(Root, "sunPitch", OutPlan.sunPitch);
     ReadInt(Root, "projectilePool", OutPlan.projectilePool);
 
-    return ReadObjects(Root, "shell", OutPlan.shell, ReadPiece) &&
-           ReadObjects(Root, "entrances", OutPlan.entrances, ReadEntrance) &&
-           ReadObjects(Root, "setups", OutPlan.setups, ReadSetup) && !OutPlan.setups.empty();
+    return ReadObjects(Root, "shell", RBLPlanMaxShellPieces, OutPlan.shell, ReadPiece) &&
+           ReadObjects(Root, "entrances", RBLPlanMaxEntrances, OutPlan.entrances, ReadEntrance) &&
+           ReadObjects(Root, "setups", RBLPlanMaxSetups, OutPlan.setups, ReadSetup) && !OutPlan.setups.empty();
 }

@@ -15,8 +15,7 @@ namespace
 {
 // One setup's rules in the order their sentences are given; Names is the plan-wide set of names
 // seen so far (lower case).
-void ValidateSetup(const FRBLLocationPlan& Plan, std::int32_t K, std::set<std::string>& Names,
-                   std::vector<std::string>& Out)
+void ValidateSetup(const FRBLLocationPlan& Plan, std::int32_t K, std::set<std::string>& Names, FProblemList& Out)
 {
     const FRBLPlanSetup& Setup = Plan.setups[K];
     const FSetupCheck Check{
@@ -24,6 +23,10 @@ void ValidateSetup(const FRBLLocationPlan& Plan, std::int32_t K, std::set<std::s
         Out};
     CheckSetupFrame(Check);
     const std::set<ERBLSide> UsedSides = CheckSetupActors(Check, Names);
+    if (Out.IsFull())
+    {
+        return;
+    }
     CheckCrowd(Check);
     const std::set<ERBLSide> DoorSides = CheckDoors(Check);
     CheckFinalStand(Check, DoorSides, UsedSides);
@@ -46,30 +49,30 @@ bool RBLStandingIn(const FRBLLocationPlan& Plan, const FRBLPlanSetup& Setup, con
 
 bool RBLValidatePlan(const FRBLLocationPlan& Plan, std::vector<std::string>& OutErrors)
 {
-    const std::size_t Before = OutErrors.size();
+    FProblemList Out(OutErrors);
     const std::int32_t SetupCount = static_cast<std::int32_t>(Plan.setups.size());
     if (SetupCount < 4 || SetupCount > 5)
     {
-        OutErrors.push_back(FStringUtil::Printf("%d setups (want 3-4 and a final stand)", SetupCount));
+        Out.Add(FStringUtil::Printf("%d setups (want 3-4 and a final stand)", SetupCount));
     }
     if (Plan.depth < 1 || Plan.depth > 5)
     {
-        OutErrors.push_back("depth out of range");
+        Out.Add("depth out of range");
     }
     if (Plan.projectilePool < 48 || Plan.projectilePool > 160)
     {
-        OutErrors.push_back("projectile pool out of range");
+        Out.Add("projectile pool out of range");
     }
     for (std::size_t K = 0; K < Plan.entrances.size(); ++K)
     {
         const FRBLPlanEntrance& Entrance = Plan.entrances[K];
         if (Entrance.index != static_cast<std::int32_t>(K))
         {
-            OutErrors.push_back(FStringUtil::Printf("entrance %d has index %d", static_cast<int>(K), Entrance.index));
+            Out.Add(FStringUtil::Printf("entrance %d has index %d", static_cast<int>(K), Entrance.index));
         }
         if (Entrance.setup < 0 || Entrance.setup >= SetupCount)
         {
-            OutErrors.push_back(FStringUtil::Printf("entrance %d belongs to no setup", static_cast<int>(K)));
+            Out.Add(FStringUtil::Printf("entrance %d belongs to no setup", static_cast<int>(K)));
         }
     }
     const std::int32_t Cap =
@@ -77,23 +80,29 @@ bool RBLValidatePlan(const FRBLLocationPlan& Plan, std::vector<std::string>& Out
     const std::int32_t Cast = RBLPlanCastCount(Plan);
     if (Cast > Cap)
     {
-        OutErrors.push_back(FStringUtil::Printf("%d enemies in the location (cap %d)", Cast, Cap));
+        Out.Add(FStringUtil::Printf("%d enemies in the location (cap %d)", Cast, Cap));
     }
     std::set<std::string> Names;
     for (const FRBLPlanPiece& Piece : Plan.shell)
     {
+        if (Out.IsFull())
+        {
+            break;
+        }
         if (!Names.insert(FStringUtil::ToLower(Piece.name)).second)
         {
-            OutErrors.push_back("duplicate name " + Piece.name);
+            Out.Add("duplicate name " + Piece.name);
         }
         if (!(std::min({Piece.size.X, Piece.size.Y, Piece.size.Z}) > 0.0))
         {
-            OutErrors.push_back(Piece.name + " has no size");
+            Out.Add(Piece.name + " has no size");
         }
     }
-    for (std::int32_t K = 0; K < SetupCount; ++K)
+    for (std::int32_t K = 0; K < SetupCount && !Out.IsFull(); ++K)
     {
-        ValidateSetup(Plan, K, Names, OutErrors);
+        ValidateSetup(Plan, K, Names, Out);
     }
-    return OutErrors.size() == Before;
+    const bool bValid = Out.IsEmpty();
+    Out.Finish();
+    return bValid;
 }

@@ -4,6 +4,7 @@
 
 #include "Core/Vector.h"
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -13,8 +14,13 @@
 // axis-aligned floor rectangles, sight and walking lines floor segments; heights decide which
 // pieces count. Reads the plan and constant tables only.
 
-// Appends one plain-English sentence per broken rule to OutErrors (never clears it); true when
-// this call appended none. Messages about a setup begin "setup %d (%s)".
+// Sentences one validation gives at most; a plan that breaks more rules gets one more line saying
+// that the rest were not listed, and its remaining rules are not looked at.
+inline constexpr std::size_t RBLPlanMaxProblems = 100;
+
+// Appends one plain-English sentence per broken rule to OutErrors (never clears it), up to
+// RBLPlanMaxProblems; true when this call appended none. Messages about a setup begin
+// "setup %d (%s)". Counts a file can make huge (the location's number) are computed in 64 bits.
 bool RBLValidatePlan(const FRBLLocationPlan& Plan, std::vector<std::string>& OutErrors);
 
 // Whether a man can walk the floor segment From-To in the setup; OutBlocker names what is in the

@@ -6,9 +6,30 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace RBLPlanRules
 {
+void FProblemList::Add(std::string Text)
+{
+    if (IsFull())
+    {
+        bLeftOut = true;
+        return;
+    }
+    Out.push_back(std::move(Text));
+}
+
+void FProblemList::Finish()
+{
+    if (bLeftOut)
+    {
+        Out.push_back(FStringUtil::Printf("more rules are broken (only the first %d are listed)",
+                                          static_cast<int>(RBLPlanMaxProblems)));
+        bLeftOut = false;
+    }
+}
+
 double PieceBottom(const FRBLPlanPiece& Piece)
 {
     return Piece.at.Z - Piece.size.Z / 2.0;

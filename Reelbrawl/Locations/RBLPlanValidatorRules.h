@@ -5,9 +5,11 @@
 
 #include "Locations/RBLFloorBox.h"
 #include "Locations/RBLLocationPlan.h"
+#include "Locations/RBLPlanValidator.h"
 
 #include "Core/Vector.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <set>
 #include <string>
@@ -43,6 +45,25 @@ std::string SightBlocker(const FPieceList& Pieces, const FRBLPlanSetup& Setup, c
 FPieceList PiecesNear(const FRBLLocationPlan& Plan, const FRBLPlanSetup& Setup, std::int32_t SetupIndex);
 FPieceList AllPieces(const FRBLLocationPlan& Plan);
 
+// The sentences of one validation, appended to the caller's list: at most RBLPlanMaxProblems, then
+// one line saying that more were left out.
+class FProblemList
+{
+public:
+    explicit FProblemList(std::vector<std::string>& InOut) : Out(InOut), Before(InOut.size()) {}
+    void Add(std::string Text);
+    // No more sentences are kept: the rules still to run can be skipped.
+    bool IsFull() const { return Out.size() - Before >= RBLPlanMaxProblems; }
+    bool IsEmpty() const { return Out.size() == Before; }
+    // The closing line when sentences were left out.
+    void Finish();
+
+private:
+    std::vector<std::string>& Out;
+    std::size_t Before;
+    bool bLeftOut = false;
+};
+
 // What the rules of one setup read, and where they write.
 struct FSetupCheck
 {
@@ -51,12 +72,12 @@ struct FSetupCheck
     std::int32_t Index; // the setup's place in the plan
     std::string Prefix; // "setup %d (%s)"
     FPieceList Pieces;  // PiecesNear the setup
-    std::vector<std::string>& Out;
+    FProblemList& Out;
 
     // A sentence about the setup as a whole (after the prefix).
-    void Fail(const std::string& Text) const { Out.push_back(Prefix + Text); }
+    void Fail(const std::string& Text) const { Out.Add(Prefix + Text); }
     // A sentence about one of its actors or props.
-    void Note(const std::string& Text) const { Out.push_back(Text); }
+    void Note(const std::string& Text) const { Out.Add(Text); }
 };
 
 // Index, final stand, film, mark and the cast caps.

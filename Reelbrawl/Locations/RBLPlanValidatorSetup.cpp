@@ -202,9 +202,11 @@ void CheckCastMember(const FSetupCheck& C, std::size_t I, std::set<ERBLSide>& Us
 std::set<ERBLSide> CheckSetupActors(const FSetupCheck& C, std::set<std::string>& Names)
 {
     const FRBLPlanSetup& Setup = C.Setup;
-    const std::string StablePrefix = FStringUtil::Printf("Gen_L%d_S%d_", C.Plan.location + 1, C.Index + 1);
+    // The location's number comes from the file: any int32, so its successor in 64 bits.
+    const std::string StablePrefix =
+        FStringUtil::Printf("Gen_L%lld_S%d_", static_cast<long long>(C.Plan.location) + 1, C.Index + 1);
     std::set<ERBLSide> UsedSides;
-    for (std::size_t I = 0; I < Setup.actors.size(); ++I)
+    for (std::size_t I = 0; I < Setup.actors.size() && !C.Out.IsFull(); ++I)
     {
         const FRBLPlanActor& Actor = Setup.actors[I];
         CheckActorPlace(C, Actor, StablePrefix, Names);

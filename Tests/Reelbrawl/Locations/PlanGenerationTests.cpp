@@ -242,9 +242,15 @@ TEST_P(PlanGenerationGrid, EveryPlanPassesOrIsReportedAndIsReproducible)
                     Unvalidated += bValid ? 0 : 1;
                     ++Plans;
 
+                    // Every plan's text is a fixed point: written, read and written again, it is the same.
+                    const std::string Written = RBLPlanToJson(Plan);
+                    FRBLLocationPlan Read;
+                    ASSERT_TRUE(RBLPlanFromJson(Read, Written)) << Where;
+                    EXPECT_EQ(RBLPlanToJson(Read), Written) << Where;
+
                     if (Plans % 6 == 0)
                     {
-                        const std::string Json = RBLPlanToJson(Plan);
+                        const std::string& Json = Written;
                         FRBLLocationPlan Again;
                         EXPECT_EQ(RBLPlanToJson(RBLGeneratePlan(Again, P)), Json) << Where;
                         FRBLLocationPlan Back;
