@@ -9,11 +9,13 @@
 #include "SceneFlow/RBLGameMode.h"
 #include "SceneFlow/RBLGameModule.h"
 #include "SceneFlow/RBLSceneActor.h"
+#include "Takes/RBLLeadDouble.h"
 #include "Takes/RBLTakeCache.h"
 #include "Takes/RBLTakeData.h"
 
 #include "Physics/PhysicsModule.h"
 
+#include "Render/PoseableMeshComponent.h"
 #include "Render/RenderModule.h"
 
 #include "World/AssetRegistry.h"
@@ -303,4 +305,28 @@ void BM_SeekRandom(benchmark::State& State)
     Busy.Roll();
 }
 BENCHMARK(BM_SeekRandom)->Unit(benchmark::kMicrosecond);
+// Posing the lead double for one lead sample (the bake of a take poses it once per sample).
+void BM_PoseLeadDouble(benchmark::State& State)
+{
+    FBusySet& Busy = Set();
+    FActorSpawnParameters Spawn;
+    Spawn.SpawnCollisionHandlingOverride = ESpawnActorCollisionHandlingMethod::AlwaysSpawn;
+    ARBLLeadDouble* Double = Busy.Loop.GetEngine()->GetCurrentWorld()->SpawnActor<ARBLLeadDouble>(Spawn);
+    Double->SetShown(true);
+    int Step = 0;
+    for (auto _ : State)
+    {
+        FRBLLeadSample Sample;
+        const double T = 0.02 * Step++;
+        Sample.Head = FVector(30.0 * std::sin(T), 20.0 * T, 160.0 + 5.0 * std::sin(3.0 * T));
+        Sample.ViewYaw = static_cast<float>(20.0 * std::sin(T));
+        Sample.HandLocation = {Sample.Head + FVector(30.0, -22.0, -45.0), Sample.Head + FVector(40.0, 20.0, -30.0)};
+        Sample.HandWeapon = {0, 1};
+        Sample.HandState = {0, 1};
+        Double->ApplyLeadSample(Sample, 0.f);
+        Double->Body->RefreshBoneTransforms();
+    }
+    Double->Destroy();
+}
+BENCHMARK(BM_PoseLeadDouble)->Unit(benchmark::kMicrosecond);
 } // namespace

@@ -388,3 +388,46 @@ TEST_F(TakePlayback, TheLeadDoubleReproducesTheRecordedHands)
     }
     EXPECT_EQ(GM.LeadDouble->GetHeadLocation(), GM.TakeLog.LeadTrack.back().Head);
 }
+
+TEST_F(TakePlayback, SubjectsAreTheEnemyBodiesWithTheirPelvisAndHead)
+{
+    ShootAndReplay();
+    ARBLTakeCache& TakeCache = *Cache();
+    std::vector<int32_t> Subjects{99};
+    ASSERT_EQ(TakeCache.GetCameraSubjects(Subjects), 1);
+    const int32_t Body = Subjects[0];
+    EXPECT_EQ(&TakeCache.GetTakeData().Tracks[static_cast<size_t>(Body)], TrackOf(WalkerBody));
+
+    // The pelvis and head of the key at the time, in the world.
+    const FRBLTakeTrack& Track = *TrackOf(WalkerBody);
+    const FRBLTakeKey& Key = Track.Keys[40];
+    FVector Pelvis, Head;
+    ASSERT_TRUE(TakeCache.GetSubjectPoint(Body, Key.Time, Pelvis, Head));
+    const USkeletalMesh* Mesh = WalkerBody->GetSkeletalMeshAsset();
+    const int32_t PelvisBone = Mesh->GetRefSkeleton().FindBoneIndex(FName("pelvis"));
+    const FVector3f& Local = Key.Bones[static_cast<size_t>(PelvisBone)].Translation;
+    EXPECT_TRUE(Pelvis.Equals(Key.Transform.ToTransform().TransformPosition(FVector(Local.X, Local.Y, Local.Z)), 1e-3));
+    EXPECT_GT(Head.Z, Pelvis.Z + 40.0);
+    EXPECT_FALSE(TakeCache.GetSubjectPoint(Body, -1.f, Pelvis, Head)) << "before the first key";
+    EXPECT_FALSE(TakeCache.GetSubjectPoint(-1, 1.f, Pelvis, Head));
+    EXPECT_FALSE(
+        TakeCache.GetSubjectPoint(static_cast<int32_t>(TakeCache.GetTakeData().Tracks.size()), 1.f, Pelvis, Head));
+    // A track without a head bone (a prop): its origin, the head 65 cm above.
+    const FRBLTakeTrack* Prop = TrackOf(Still->Mesh);
+    const int32_t PropIndex = static_cast<int32_t>(Prop - TakeCache.GetTakeData().Tracks.data());
+    ASSERT_TRUE(TakeCache.GetSubjectPoint(PropIndex, 1.f, Pelvis, Head));
+    EXPECT_EQ(Head, Pelvis + FVector(0.0, 0.0, 65.0));
+
+    // The action centre: the body's first bone at the playhead, 75 cm up; the fallback once the
+    // body rose too far from where it started.
+    TakeCache.SeekTo(Key.Time);
+    const FVector3f& Root = Key.Bones[0].Translation;
+    const FVector Expected = Key.Transform.ToTransform().TransformPosition(FVector(Root.X, Root.Y, Root.Z));
+    const FVector Fallback(1.0, 2.0, 3.0);
+    EXPECT_TRUE(TakeCache.GetTakeBounds(Fallback).Equals(Expected + FVector(0.0, 0.0, 75.0), 1e-3));
+    FRBLTakeTrack& Lifted = TakeCache.GetTakeData().Tracks[static_cast<size_t>(Body)];
+    const FRBLTakeKey Saved = Lifted.Keys[40];
+    Lifted.Keys[40].Transform.Translation.Z += 221.f;
+    EXPECT_EQ(TakeCache.GetTakeBounds(Fallback), Fallback);
+    Lifted.Keys[40] = Saved;
+}

@@ -53,7 +53,59 @@ void UPoseableMeshComponent::SetBoneComponentSpace(int32_t BoneIndex, const FTra
     {
         BoneSpaceTransforms[static_cast<size_t>(BoneIndex)] = ComponentSpace;
     }
-    RefreshBoneTransforms();
+    RefreshAfterBoneChange(BoneIndex);
+}
+
+void UPoseableMeshComponent::OnPoseChanged()
+{
+    Super::OnPoseChanged();
+    if (!bRefreshing)
+    {
+        bPoseFromBoneSpace = false;
+    }
+}
+
+void UPoseableMeshComponent::RefreshAfterBoneChange(int32_t Bone)
+{
+    if (bPoseFromBoneSpace)
+    {
+        RefreshBoneSubtree(Bone);
+    }
+    else
+    {
+        RefreshBoneTransforms();
+    }
+}
+
+void UPoseableMeshComponent::RefreshBoneSubtree(int32_t Root)
+{
+    const USkeletalMesh* Mesh = GetSkeletalMeshAsset();
+    const int32_t Count = Mesh ? Mesh->GetRefSkeleton().GetNum() : 0;
+    if (Root < 0 || Root >= Count || BoneSpaceTransforms.size() != static_cast<size_t>(Count) ||
+        ComponentSpaceTransforms.size() != static_cast<size_t>(Count))
+    {
+        RefreshBoneTransforms();
+        return;
+    }
+    // Parents come before their children: one pass from the bone on finds everything below it.
+    const FReferenceSkeleton& Skeleton = Mesh->GetRefSkeleton();
+    SubtreeScratch.assign(static_cast<size_t>(Count), 0);
+    for (int32_t Bone = Root; Bone < Count; ++Bone)
+    {
+        const int32_t Parent = Skeleton.GetParentIndex(Bone);
+        if (Bone != Root && (Parent < Root || !SubtreeScratch[static_cast<size_t>(Parent)]))
+        {
+            continue;
+        }
+        SubtreeScratch[static_cast<size_t>(Bone)] = 1;
+        ComponentSpaceTransforms[static_cast<size_t>(Bone)] =
+            Parent >= 0
+                ? BoneSpaceTransforms[static_cast<size_t>(Bone)] * ComponentSpaceTransforms[static_cast<size_t>(Parent)]
+                : BoneSpaceTransforms[static_cast<size_t>(Bone)];
+    }
+    bRefreshing = true;
+    OnPoseChanged();
+    bRefreshing = false;
 }
 
 void UPoseableMeshComponent::RefreshBoneTransforms()
@@ -77,7 +129,10 @@ void UPoseableMeshComponent::RefreshBoneTransforms()
             Parent >= 0 ? BoneSpaceTransforms[static_cast<size_t>(Bone)] * Pose[static_cast<size_t>(Parent)]
                         : BoneSpaceTransforms[static_cast<size_t>(Bone)];
     }
+    bRefreshing = true;
     SetComponentSpaceTransforms(Pose);
+    bRefreshing = false;
+    bPoseFromBoneSpace = ComponentSpaceTransforms.size() == static_cast<size_t>(Count);
     MarkRenderStateDirty();
 }
 
@@ -165,7 +220,7 @@ void UPoseableMeshComponent::ResetBoneTransformByName(FName BoneName)
         InitBoneSpaceTransforms();
     }
     BoneSpaceTransforms[static_cast<size_t>(Bone)] = Mesh->GetRefSkeleton().GetRefBonePose()[static_cast<size_t>(Bone)];
-    RefreshBoneTransforms();
+    RefreshAfterBoneChange(Bone);
 }
 
 void UPoseableMeshComponent::CopyPoseFromSkeletalComponent(const USkinnedMeshComponent* InComponentToCopy)

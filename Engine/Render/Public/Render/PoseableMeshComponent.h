@@ -40,8 +40,21 @@ public:
     // Transform of each bone relative to its parent bone.
     std::vector<FTransform> BoneSpaceTransforms;
 
+protected:
+    // A pose written from elsewhere (not from the relative transforms) is rebuilt whole by the next
+    // bone change; one that came from them is only updated below the changed bone.
+    void OnPoseChanged() override;
+
 private:
     void InitBoneSpaceTransforms();
+    // Recomputes the component-space pose of Bone and the bones below it.
+    void RefreshBoneSubtree(int32_t Bone);
+    // The bone changed: the pose below it (or all of it) follows.
+    void RefreshAfterBoneChange(int32_t Bone);
     FTransform ToComponentSpace(const FTransform& InTransform, EBoneSpaces::Type BoneSpace) const;
     void SetBoneComponentSpace(int32_t BoneIndex, const FTransform& ComponentSpace);
+
+    bool bPoseFromBoneSpace = false; // the component-space pose is the relative transforms' product
+    bool bRefreshing = false;
+    std::vector<uint8_t> SubtreeScratch;
 };
