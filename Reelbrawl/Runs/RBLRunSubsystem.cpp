@@ -24,6 +24,8 @@
 namespace
 {
 constexpr int32_t LastLocation = 4;
+// Edits a run can hold at most: 10 at the start, and a handful won per location.
+constexpr int32_t MaxEditsLeft = 99;
 constexpr int32_t ShortEndsBit = 1;
 
 // Plain number members of the run file, by key, in file order up to "pointsEarned".
@@ -339,6 +341,7 @@ bool URBLRunSubsystem::LoadRun(const std::string& RunId)
     unlocks &= 7;
     runLevel = std::max(runLevel, 0);
     location = std::clamp(location, 0, LastLocation);
+    editsLeft = std::clamp(editsLeft, 0, MaxEditsLeft);
 
     FillThemes(seed, themes);
 
@@ -456,25 +459,17 @@ bool URBLRunSubsystem::ContinueLatestRun()
 
 bool URBLRunSubsystem::HasUnfinishedRun() const
 {
+    // The file is parsed as LoadRun parses it (one parse, a key given twice counts as its last
+    // value), so CONTINUE is offered exactly when ContinueLatestRun works.
     std::string LatestId;
-    std::string Text;
-    const std::string Folder = ReadLatestId(LatestId) ? GetRunFolder(LatestId) : std::string();
-    if (Folder.empty() || !FFileUtil::LoadFileToString(FPaths::Combine(Folder, "run.json"), Text, MaxRunFileBytes))
-    {
-        return false;
-    }
-    if (FStringUtil::Contains(Text, "\"ended\":true", true) || FStringUtil::Contains(Text, "\"ended\": true", true))
-    {
-        return false;
-    }
-    // Offered only when it can be continued: the file parses and does not say it ended.
     FJson Root;
-    if (!FJsonUtil::ParseObject(Text, Root))
+    if (!ReadLatestId(LatestId) || !ReadRunFile(GetRunFolder(LatestId), Root))
     {
         return false;
     }
-    const FJson* Ended = FJsonUtil::FindField(Root, "ended");
-    return !(Ended && Ended->is_boolean() && Ended->get<bool>());
+    bool bEnded = false;
+    ReadBool(Root, "ended", bEnded);
+    return !bEnded;
 }
 
 std::string URBLRunSubsystem::GetLatestRunSummary() const
@@ -485,11 +480,12 @@ std::string URBLRunSubsystem::GetLatestRunSummary() const
     {
         return std::string();
     }
-    const int32_t Level = FJsonUtil::GetIntField(Root, "runLevel", 0);
-    return FStringUtil::Printf("Run %d   seed %d   location %d of %d   %d edits left",
-                               Level < 0 ? 1 : RBLAddClamped(Level, 1), FJsonUtil::GetIntField(Root, "seed", 0),
-                               RBLAddClamped(FJsonUtil::GetIntField(Root, "location", 0), 1), LastLocation + 1,
-                               FJsonUtil::GetIntField(Root, "editsLeft", 0));
+    // Clamped as LoadRun clamps them, so the line shows what continuing gives.
+    const int32_t Level = std::max(FJsonUtil::GetIntField(Root, "runLevel", 0), 0);
+    const int32_t Location = std::clamp(FJsonUtil::GetIntField(Root, "location", 0), 0, LastLocation);
+    const int32_t Edits = std::clamp(FJsonUtil::GetIntField(Root, "editsLeft", 0), 0, MaxEditsLeft);
+    return FStringUtil::Printf("Run %d   seed %d   location %d of %d   %d edits left", RBLAddClamped(Level, 1),
+                               FJsonUtil::GetIntField(Root, "seed", 0), Location + 1, LastLocation + 1, Edits);
 }
 
 bool URBLRunSubsystem::NextLocation()

@@ -53,9 +53,11 @@ public:
     bool SaveRun();
     // Loads the run latest.txt names; true when it loaded and has not ended.
     bool ContinueLatestRun();
-    // Whether latest.txt names a run that ContinueLatestRun can continue.
+    // Whether latest.txt names a run that ContinueLatestRun can continue: its run file parses as
+    // LoadRun parses it and does not say it ended.
     bool HasUnfinishedRun() const;
-    // "Run %d   seed %d   location %d of %d   %d edits left" of the latest run; empty when unreadable.
+    // "Run %d   seed %d   location %d of %d   %d edits left" of the latest run, its values clamped as
+    // LoadRun clamps them; empty when unreadable.
     std::string GetLatestRunSummary() const;
     // The sentence for the player about a damaged run file that was kept aside, once; empty after
     // that and when there was none.
@@ -123,7 +125,7 @@ public:
     std::vector<uint8_t> tableWeapons; // ERBLWeapon values when explicitWeapons
     int32_t location = 0;              // 0..4 (5 after the last)
     int32_t setup = 0;                 // setup to play next
-    int32_t editsLeft = 8;
+    int32_t editsLeft = 8;             // 0..99 once loaded
     int32_t bonusHearts = 0;
     std::vector<uint8_t> themes;                         // ERBLTheme of each location
     std::vector<uint8_t> items;                          // run item ids in the order taken

@@ -159,3 +159,61 @@ TEST(SaveFileFaults, ADamagedLatestRunFileIsKeptAsideAtStart)
     EXPECT_EQ(FilesStartingWith(Game.RunsDir() + "/r8", "run.json.damaged-").size(), 1u);
     EXPECT_FALSE(Run->PopLoadNotice().empty());
 }
+
+TEST(SaveFileFaults, ContinueIsOfferedExactlyWhenContinuingWorks)
+{
+    // Keys given twice count as their last value in the offer and in the load alike; so does
+    // any spacing the text test missed.
+    struct FCase
+    {
+        const char* Text;
+        bool bUnfinished;
+    };
+    const FCase Cases[] = {
+        {"{\"seed\": 3, \"ended\": true, \"ended\": false}", true},
+        {"{\"seed\": 3, \"ended\": false, \"ended\": true}", false},
+        {"{\"seed\": 3, \"ended\" : true}", false},
+        {"{\"seed\": 3, \"ended\":\ntrue}", false},
+        {"{\"seed\": 3, \"score\": {\"ended\": true}}", true},
+        {"{\"seed\": 3, \"note\": \"\\\"ended\\\": true\"}", true},
+    };
+    for (const FCase& Case : Cases)
+    {
+        FRunsTestGame Game;
+        RunsTestWrite(Game.RunsDir() + "/r/run.json", Case.Text);
+        RunsTestWrite(Game.RunsDir() + "/latest.txt", "r");
+        URBLRunSubsystem* Run = Game.Run();
+        EXPECT_EQ(Run->HasUnfinishedRun(), Case.bUnfinished) << Case.Text;
+        EXPECT_EQ(Run->ContinueLatestRun(), Case.bUnfinished) << Case.Text;
+    }
+}
+
+TEST(SaveFileFaults, TheSummaryAndTheLoadClampAlike)
+{
+    struct FCase
+    {
+        const char* Text;
+        const char* Summary;
+        int32_t Location;
+        int32_t EditsLeft;
+    };
+    const FCase Cases[] = {
+        {"{\"seed\": 9, \"location\": 2147483647, \"editsLeft\": 2147483647, \"runLevel\": 2147483647}",
+         "Run 2147483647   seed 9   location 5 of 5   99 edits left", 4, 99},
+        {"{\"seed\": 9, \"location\": -7, \"editsLeft\": -3, \"runLevel\": -3}",
+         "Run 1   seed 9   location 1 of 5   0 edits left", 0, 0},
+        {"{\"seed\": 9, \"location\": 1e12, \"editsLeft\": 4.6}", "Run 1   seed 9   location 1 of 5   5 edits left", 0,
+         5},
+    };
+    for (const FCase& Case : Cases)
+    {
+        FRunsTestGame Game;
+        RunsTestWrite(Game.RunsDir() + "/r/run.json", Case.Text);
+        RunsTestWrite(Game.RunsDir() + "/latest.txt", "r");
+        URBLRunSubsystem* Run = Game.Run();
+        EXPECT_EQ(Run->GetLatestRunSummary(), Case.Summary) << Case.Text;
+        ASSERT_TRUE(Run->LoadRun("r")) << Case.Text;
+        EXPECT_EQ(Run->location, Case.Location) << Case.Text;
+        EXPECT_EQ(Run->editsLeft, Case.EditsLeft) << Case.Text;
+    }
+}
