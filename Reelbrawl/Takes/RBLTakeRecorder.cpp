@@ -303,7 +303,7 @@ bool ARBLTakeCache::IsRecordableOwner(const AActor* Actor)
     {
         return Piece->bTracked;
     }
-    // Doors join the set pieces later; they are recorded through their scene-actor base or here.
+    // Doors are scene actors and answer through bTracked above.
     return dynamic_cast<const ARBLProjectile*>(Actor) || dynamic_cast<const ARBLShellPool*>(Actor) ||
            dynamic_cast<const ARBLSliceDebris*>(Actor);
 }

@@ -34,13 +34,10 @@ void Dress(const char* MeshPath, UMaterialInterface* Material)
 
 void RBLRegisterTakeStandIns()
 {
-    // The marker suits: the stunt grey with a blue cast, the civilians' a pale khaki.
-    UMaterial* Suit = RegisterColour(RBLTakeAssetPaths::SuitMaterial, FLinearColor(0.16f, 0.18f, 0.24f, 1.f));
-    RegisterColour(RBLTakeAssetPaths::CivilianSuit, FLinearColor(0.62f, 0.58f, 0.42f, 1.f));
-    // The film: dark tactical cloth for the cast, a muted blue coat for civilians.
+    // The marker suits worn on the set are the cast's (RBLRegisterCastStandIns). The film: dark
+    // tactical cloth for the cast, a muted blue coat for civilians.
     UMaterial* Cloth = RegisterColour(RBLTakeAssetPaths::CostumeCloth, FLinearColor(0.06f, 0.06f, 0.05f, 1.f));
     UMaterial* Civilian = RegisterColour(RBLTakeAssetPaths::CivilianCloth, FLinearColor(0.22f, 0.3f, 0.45f, 1.f));
-    Dress(RBLTakeAssetPaths::SuitMesh, Suit);
     Dress(RBLTakeAssetPaths::CostumeMesh, Cloth);
     Dress(RBLTakeAssetPaths::CivilianMesh, Civilian);
 }

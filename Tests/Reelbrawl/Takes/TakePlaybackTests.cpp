@@ -289,6 +289,10 @@ TEST_F(TakePlayback, TheMarkerSuitReplaysInCostume)
     ASSERT_NE(TakeCache.CostumeCloth, nullptr);
     ASSERT_EQ(WalkerBody->GetSkeletalMeshAsset(), TakeCache.SuitMesh);
     EXPECT_TRUE(TakeCache.UseFilmCostume());
+    // The suit the take cache knows is the one the stunt body wears.
+    ASSERT_FALSE(TakeCache.SuitMesh->Materials.empty());
+    EXPECT_EQ(TakeCache.SuitMesh->Materials[0].MaterialInterface, TakeCache.SuitMaterial);
+    EXPECT_NE(TakeCache.CostumeMesh->Materials[0].MaterialInterface, TakeCache.SuitMaterial);
 
     std::vector<int32_t> Map;
     EXPECT_EQ(TakeCache.ChooseCostumeMesh(TakeCache.SuitMesh, Map, false), TakeCache.CostumeMesh);
