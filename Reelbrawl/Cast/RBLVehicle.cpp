@@ -81,3 +81,8 @@ void ARBLVehicle::TakeProjectileHit(const FHitResult& Hit, const FVector& Direct
     (void)Damage;
     (void)bFromPlayer;
 }
+
+void ARBLVehicle::Blast(const FVector& Origin)
+{
+    (void)Origin;
+}

@@ -31,5 +31,7 @@ public:
     // rider's own round). Until the car kit is built: false, the round stops.
     bool HandleBulletTrace(const FHitResult& Hit, const FVector& Direction, bool bFromPlayer, AActor* Shooter);
     // A round strikes a body panel or a wheel. Until the car kit is built: nothing.
+    // A blast at Origin wrecks the car. Until cars are built: nothing.
+    void Blast(const FVector& Origin);
     void TakeProjectileHit(const FHitResult& Hit, const FVector& Direction, std::int32_t Damage, bool bFromPlayer);
 };

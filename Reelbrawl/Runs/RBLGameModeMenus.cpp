@@ -2,7 +2,8 @@
 
 #include "Player/RBLPawnInput.h"
 
-// The menus and practice levels are not built yet: no menu is shown and no button is pressed.
+// The menus and practice levels are not built yet: no menu is shown, no menu button is made and
+// no hand hint is collected.
 
 void ARBLGameMode::EnterMenuLevel(ARBLPlayerPawn* Pawn)
 {
@@ -25,7 +26,31 @@ void ARBLGameMode::TickPractice(ARBLPlayerPawn* Pawn, const FRBLPawnInput& Input
 
 void ARBLGameMode::OnButtonPressed(int32_t ButtonId)
 {
-    (void)ButtonId;
+    // Only the DETONATE button (id 44) exists before the menus.
+    if (ButtonId == 44)
+    {
+        DetonateSatchels();
+    }
+}
+
+ARBLButton* ARBLGameMode::SpawnMenuButton(int32_t Id, const std::string& Label, const FVector& Location, float Width,
+                                          float Height, float TextSize, bool bEnabled)
+{
+    (void)Id;
+    (void)Label;
+    (void)Location;
+    (void)Width;
+    (void)Height;
+    (void)TextSize;
+    (void)bEnabled;
+    return nullptr;
+}
+
+void ARBLGameMode::CollectHandHints(ARBLPlayerPawn* Pawn, std::vector<FRBLHintLine>& OutLines, bool& bOutKeep) const
+{
+    (void)Pawn;
+    OutLines.clear();
+    bOutKeep = false;
 }
 
 bool ARBLGameMode::UpdateMenuPointer(ARBLPlayerPawn* Pawn, const FRBLPawnInput& Input, bool bForcePointer)

@@ -6,6 +6,7 @@
 #include "SceneFlow/RBLPhase.h"
 
 #include "Locations/RBLLocationPlan.h"
+#include "Player/RBLHintLine.h"
 #include "Player/RBLWeapon.h"
 #include "Takes/RBLFilmEdit.h"
 #include "Takes/RBLTakeLog.h"
@@ -42,6 +43,7 @@ class UParticleSystemComponent;
 class USoundBase;
 class UTextureRenderTarget2D;
 struct FCollisionQueryParams;
+struct FHitResult;
 struct FRBLPawnInput;
 
 // The game's game mode, one per loaded level: the hub of a scene. It owns the lists of the scene's
@@ -285,18 +287,47 @@ public:
     void TickCinema();
 
     // ---- weapons and explosives ----
+    // The level's item table: every armoury kind on a practice level, one kind and the riot shield
+    // on a story scene; nothing on the main menu and the unarmed and sword scenes.
     void SpawnArmoury();
     // The sniper's bolt worked: home (bForward) or back.
     void PlayBoltSound(const FVector& Location, bool bForward);
-    // A charge goes off at Location in live play: grenade, satchel or TNT (a missile's hit).
+    // A grenade, satchel or TNT goes off at Location (live play only; a missile's hit is TNT, a
+    // drone brought down a grenade).
     void ExplodeCharge(AActor* Instigator, ERBLWeapon Kind, const FVector& Location);
+    // Everything within Radius of Origin takes the blast: enemies, drones, props, barrels, the car,
+    // doors and the lead. No phase test of its own (the lead is hurt only in Action).
+    void HandleExplosion(AActor* Source, const FVector& Origin, float Radius);
+    // Every armed satchel of the throw pool goes off (live play only).
+    void DetonateSatchels();
+    bool HasArmedSatchel() const;
+    // The lead's held weapon falls as a pickup (a reused or new drop); null outside live play, for
+    // None, or when no drop can be spawned.
+    ARBLWeaponPickup* DropFromHand(ERBLWeapon Kind, const FTransform& At);
+    // A taser's stun test from From toward To; true when an enemy was stunned. Live play only.
+    bool FireTaser(const FVector& From, const FVector& To, bool bRanged);
+    void PlayGunDropSound(const FVector& Location, float ImpactSpeed, bool bLarge);
+    void PlayBladeImpact(const FVector& Location, bool bBat);
     // A round, blow or thrown item presses a 3D button (with bOnlyWhenLive only in live play).
     void PressButtonByHit(ARBLButton* Button, bool bOnlyWhenLive);
+    // The DETONATE button exists exactly while an armed satchel waits in live play and no hand
+    // holds a detonator.
     void UpdateDetonateButton(ARBLPlayerPawn* Pawn, const FRBLPawnInput& Input);
-    // One blast from Source at Origin (cm radius): the cast, the drones and the lead answer it.
-    void HandleExplosion(AActor* Source, const FVector& Origin, float Radius);
-    // Sparks and the blade-hit (or bat-hit) sound at Location.
-    void PlayBladeImpact(const FVector& Location, bool bBat);
+
+    // ---- throwing ----
+    // Launches a free item of the throw pool; false with the limit message when all are busy, and
+    // false for an empty pool.
+    bool ThrowItem(ERBLWeapon Kind, const FTransform& From, const FVector& Velocity, bool bAimAssist);
+    // The velocity turned toward the best-aligned enemy or breakable prop within 14 degrees and
+    // 120 to 2600 cm, raised against the drop; Velocity unchanged without one.
+    FVector AimAssistThrow(const FVector& Origin, const FVector& Velocity, float Gravity) const;
+    // What a thrown item does when its flight trace hits something.
+    void HandleThrownItemHit(ARBLWeaponPickup* Item, const FHitResult& Hit, const FVector& Velocity);
+    // The hint lines of the current phase and held items for the pawn's hint cards.
+    void CollectHandHints(ARBLPlayerPawn* Pawn, std::vector<FRBLHintLine>& OutLines, bool& bOutKeep) const;
+    // One 3D menu button facing the player start, appended to Buttons; null when none is made.
+    ARBLButton* SpawnMenuButton(int32_t Id, const std::string& Label, const FVector& Location, float Width,
+                                float Height, float TextSize, bool bEnabled);
 
     // ================= properties =================
     int32_t MaxEdits = 3;
@@ -380,6 +411,11 @@ public:
     float VipClock = 0.f;        // scaled seconds of action while a VIP stands
     float OutOfRoundsTime = 0.f; // scaled seconds with no round left while a VIP stands
     int32_t Infighting = 0;      // friendly-fire turns in this take
+
+    // weapons and explosives
+    int32_t BarrelChain = 0;       // barrel explosions less than 2.5 film seconds after the previous
+    float LastBarrelTime = -100.f; // film time of the last barrel explosion
+    int32_t ThrowCursor = 0;       // round-robin position in ThrowPool; only grows
 
     // combat feedback (lives with the level)
     bool bBlockSoundsLoaded = false;

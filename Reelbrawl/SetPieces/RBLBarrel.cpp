@@ -71,3 +71,11 @@ ARBLBarrel::ARBLBarrel()
 }
 
 void ARBLBarrel::TakeHit() {}
+
+void ARBLBarrel::ArmFuse(float Seconds)
+{
+    if (!bExploded && !bCut && FuseSeconds < 0.f)
+    {
+        FuseSeconds = Seconds;
+    }
+}

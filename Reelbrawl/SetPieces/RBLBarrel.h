@@ -26,9 +26,13 @@ public:
 
     // A bullet, blade or thrown item hit: the barrel explodes. Until barrels explode: nothing.
     void TakeHit();
+    // Lights the fuse (unless exploded, cut or already burning). Until barrels explode: the fuse
+    // is only noted in FuseSeconds.
+    void ArmFuse(float Seconds);
 
     UStaticMeshComponent* Drum = nullptr;
     UStaticMeshComponent* Band = nullptr;
 
-    bool bExploded = false; // has exploded in the current take
+    bool bExploded = false;   // has exploded in the current take
+    float FuseSeconds = -1.f; // the lit fuse; -1 none
 };

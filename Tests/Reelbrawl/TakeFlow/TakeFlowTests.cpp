@@ -338,6 +338,8 @@ TEST_F(FTakeFlow, ATumblingItemKeepsTheWindDownGoingUntilItFallsAway)
     ASSERT_NE(Pistol, nullptr);
     Game().StepSeconds(0.5);
     KillEveryone();
+    // Held in its tumbling state: the wind-down rule is under test, not the tumble.
+    Pistol->SetActorTickEnabled(false);
     Pistol->bTumbling = true;
     int Frames = StepOutOfAction(90 * 6);
     EXPECT_EQ(GM->Phase, ERBLPhase::Wrapped);
