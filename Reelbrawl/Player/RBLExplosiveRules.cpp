@@ -7,9 +7,9 @@
 namespace
 {
 constexpr std::array<ERBLWeapon, RBLArmourySlots> ArmouryKinds = {
-    ERBLWeapon::ContactTaser, ERBLWeapon::RangedTaser,     ERBLWeapon::Grenade,
-    ERBLWeapon::Satchel,      ERBLWeapon::TNT,             ERBLWeapon::MP5,
-    ERBLWeapon::MissileLauncher, ERBLWeapon::RiotShield,   ERBLWeapon::ScopedRifle};
+    ERBLWeapon::ContactTaser,    ERBLWeapon::RangedTaser, ERBLWeapon::Grenade,
+    ERBLWeapon::Satchel,         ERBLWeapon::TNT,         ERBLWeapon::MP5,
+    ERBLWeapon::MissileLauncher, ERBLWeapon::RiotShield,  ERBLWeapon::ScopedRifle};
 } // namespace
 
 float RBLChargeBlastRadius(ERBLWeapon Kind)

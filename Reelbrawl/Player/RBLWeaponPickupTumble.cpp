@@ -130,12 +130,10 @@ bool ARBLWeaponPickup::SweepLoose(const FVector& Start, const FVector& End, floa
     }
     for (int32_t Try = 0; Try < MostIgnored; ++Try)
     {
-        const bool bHit = World && (Radius > 0.f ? World->SweepSingleByChannel(OutHit, Start, End, FQuat::Identity,
-                                                                               ECC_Visibility,
-                                                                               FCollisionShape::MakeSphere(Radius),
-                                                                               Params)
-                                                 : World->LineTraceSingleByChannel(OutHit, Start, End, ECC_Visibility,
-                                                                                   Params));
+        const bool bHit =
+            World && (Radius > 0.f ? World->SweepSingleByChannel(OutHit, Start, End, FQuat::Identity, ECC_Visibility,
+                                                                 FCollisionShape::MakeSphere(Radius), Params)
+                                   : World->LineTraceSingleByChannel(OutHit, Start, End, ECC_Visibility, Params));
         if (!bHit)
         {
             return false;
@@ -316,9 +314,8 @@ void ARBLWeaponPickup::TickTumble(float Dt)
                 RideHeight = SweepRadius;
                 bSettling = true;
                 const float R = Stream.FRand();
-                RollRate =
-                    static_cast<float>(Tangential.Size() * (1.4 * R - 0.7) +
-                                       FMath::Clamp(FVector::DotProduct(FloorNormal, Spin), -300.0, 300.0));
+                RollRate = static_cast<float>(Tangential.Size() * (1.4 * R - 0.7) +
+                                              FMath::Clamp(FVector::DotProduct(FloorNormal, Spin), -300.0, 300.0));
             }
         }
         if (!bSettle)
@@ -404,8 +401,8 @@ void ARBLWeaponPickup::TickSettle(float Dt, FVector C, FQuat Q)
     const double W = 1.0 / FMath::Max(Normal.Z, 0.65);
     C.Z = FloorPoint.Z + RideHeight * W;
 
-    const bool bStill = Slowed <= 3.0 && FMath::Abs(RollRate) < 8.f && Q.AngularDistance(Target) < 0.02 &&
-                        RideHeight - Rest < 0.3f;
+    const bool bStill =
+        Slowed <= 3.0 && FMath::Abs(RollRate) < 8.f && Q.AngularDistance(Target) < 0.02 && RideHeight - Rest < 0.3f;
     if (bStill || TumbleSeconds > 12.f)
     {
         C.Z = FloorPoint.Z + Rest * W;

@@ -18,10 +18,10 @@
 
 namespace
 {
-constexpr double AssistNear = 120.0;             // cm
-constexpr double AssistFar = 2600.0;             // cm
-constexpr double AssistCosine = 0.9702957;       // 14 degrees
-constexpr double EnemyAimLift = 25.0;            // cm above an enemy's location
+constexpr double AssistNear = 120.0;       // cm
+constexpr double AssistFar = 2600.0;       // cm
+constexpr double AssistCosine = 0.9702957; // 14 degrees
+constexpr double EnemyAimLift = 25.0;      // cm above an enemy's location
 constexpr float LimitMessageSeconds = 3.f;
 
 bool IsBusy(const ARBLWeaponPickup* Item)

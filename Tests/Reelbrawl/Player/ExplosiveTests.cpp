@@ -45,9 +45,9 @@ TEST(ExplosiveRules, TheBlastReachesWithTheStatedFactors)
 
 TEST(ExplosiveRules, TheArmouryKinds)
 {
-    const ERBLWeapon Slots[] = {ERBLWeapon::ContactTaser, ERBLWeapon::RangedTaser,     ERBLWeapon::Grenade,
-                                ERBLWeapon::Satchel,      ERBLWeapon::TNT,             ERBLWeapon::MP5,
-                                ERBLWeapon::MissileLauncher, ERBLWeapon::RiotShield, ERBLWeapon::ScopedRifle};
+    const ERBLWeapon Slots[] = {ERBLWeapon::ContactTaser,    ERBLWeapon::RangedTaser, ERBLWeapon::Grenade,
+                                ERBLWeapon::Satchel,         ERBLWeapon::TNT,         ERBLWeapon::MP5,
+                                ERBLWeapon::MissileLauncher, ERBLWeapon::RiotShield,  ERBLWeapon::ScopedRifle};
     for (int32_t Slot = 0; Slot < RBLArmourySlots; ++Slot)
     {
         EXPECT_EQ(RBLArmouryKind(Slot), Slots[Slot]);
@@ -129,8 +129,8 @@ TEST_F(FExplosives, AGrenadeFuseRunsOnScaledTime)
     RollTake(0.5f);
     ARBLGameMode* GM = GameMode();
     ARBLWeaponPickup* Grenade = FreeThrowItem();
-    ASSERT_TRUE(Grenade->Launch(ERBLWeapon::Grenade, FTransform(FVector(-600.0, 0.0, 100.0)),
-                                FVector(0.0, 0.0, 200.0), 0.f));
+    ASSERT_TRUE(
+        Grenade->Launch(ERBLWeapon::Grenade, FTransform(FVector(-600.0, 0.0, 100.0)), FVector(0.0, 0.0, 200.0), 0.f));
     EXPECT_EQ(Grenade->FuseSeconds, 3.f);
     ClearSounds();
     Game().StepSeconds(5.9);
@@ -358,8 +358,8 @@ TEST_F(FExplosives, ChargesAreNotAssistedAndKnivesStick)
 
     // Into the wall's face 11.9 m ahead: the tip 6 cm past the face, nose first, still.
     ARBLWeaponPickup* Knife = FreeThrowItem();
-    ASSERT_TRUE(Knife->Launch(ERBLWeapon::Knife, FTransform(FVector(900.0, 300.0, 150.0)),
-                              FVector(2000.0, 0.0, 0.0), 0.f));
+    ASSERT_TRUE(
+        Knife->Launch(ERBLWeapon::Knife, FTransform(FVector(900.0, 300.0, 150.0)), FVector(2000.0, 0.0, 0.0), 0.f));
     StepUntil([&] { return !Knife->bThrown; }, 60);
     EXPECT_FALSE(Knife->bThrown);
     EXPECT_FALSE(Knife->bTumbling);

@@ -171,8 +171,8 @@ TEST_F(FItems, AThrownItemLandsDeadOnItsFloorHeight)
     RollTake();
     ARBLWeaponPickup* Item = FreeThrowItem();
     ASSERT_NE(Item, nullptr);
-    ASSERT_TRUE(Item->Launch(ERBLWeapon::Bottle, FTransform(FVector(0.0, -1500.0, 150.0)), FVector(0.0, 0.0, 100.0),
-                             0.f));
+    ASSERT_TRUE(
+        Item->Launch(ERBLWeapon::Bottle, FTransform(FVector(0.0, -1500.0, 150.0)), FVector(0.0, 0.0, 100.0), 0.f));
     EXPECT_TRUE(Item->bThrown);
     EXPECT_FALSE(Item->CanBeGrabbed());
     StepUntil([&] { return !Item->bThrown; }, 240);
