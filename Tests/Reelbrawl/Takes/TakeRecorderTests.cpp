@@ -379,3 +379,39 @@ TEST_F(TakeRecording, EffectTracksSimulateUntilTheSystemCompletes)
     EXPECT_EQ(TakeCache.GetTakeData().BytesUsed, 0);
     EXPECT_EQ(TakeCache.GetTakeData().Tracks.size(), static_cast<size_t>(Index) + 1);
 }
+
+TEST_F(TakeRecording, LongGeneratedTakesSampleThirtyTimesASecond)
+{
+    OpenScene();
+    ARBLGameMode& GM = *GameMode();
+    GM.bGeneratedLevel = true;
+    GM.FilmSeconds = 80.f;
+    GM.StartTake();
+    for (int Frame = 0; Frame < 90; ++Frame)
+    {
+        StepScene(Frame);
+    }
+    EXPECT_EQ(SampledIn(0, 90), 30);
+    // 75 s or less: 90 a second again (at the scene's time scale: 1 until frame 100, then 0.5).
+    GM.FilmSeconds = 75.f;
+    for (int Frame = 90; Frame < 180; ++Frame)
+    {
+        StepScene(Frame);
+    }
+    EXPECT_EQ(SampledIn(90, 100), 10);
+    EXPECT_NEAR(SampledIn(100, 180), 40, 1);
+}
+
+TEST_F(TakeRecording, TheEditsSpeedIsTheLatestChangeAtOrBeforeTheTime)
+{
+    OpenScene();
+    ARBLGameMode& GM = *GameMode();
+    GM.BaseSpeed = 0.5f;
+    EXPECT_EQ(GM.GetSpeedAt(3.f), 0.5f) << "no changes: the base speed";
+    GM.SpeedChanges = {{2.f, 0.25f}, {1.f, 4.f}, {2.f, 2.f}};
+    EXPECT_EQ(GM.GetSpeedAt(0.5f), 0.5f);
+    EXPECT_EQ(GM.GetSpeedAt(1.f), 4.f);
+    EXPECT_EQ(GM.GetSpeedAt(1.9f), 4.f);
+    EXPECT_EQ(GM.GetSpeedAt(2.f), 2.f) << "among equal times the one added last";
+    EXPECT_EQ(GM.GetSpeedAt(100.f), 2.f);
+}
