@@ -10,7 +10,7 @@ packages=(
     libsdl2-dev
     libegl-dev libgl-dev libgles-dev libegl1-mesa-dev libgl1-mesa-dri
     libfreetype-dev fonts-dejavu-core fonts-dejavu-extra
-    nlohmann-json3-dev zlib1g-dev libpng-dev libstb-dev
+    nlohmann-json3-dev zlib1g-dev libdeflate-dev libpng-dev libstb-dev
     libcurl4-openssl-dev libssl-dev libcpp-httplib-dev libsodium-dev openssl ca-certificates
     libopenxr-dev libopenxr-loader1
     ffmpeg xvfb sox libxtst-dev

@@ -12,6 +12,8 @@ namespace
 // from a payload of the given size, so such a header is refused before inflating anything.
 constexpr std::int64_t MaxInflateRatio = 1040;
 constexpr std::int64_t InflateSlack = 1024;
+// libdeflate's level for take files (bench/take_bench: a busy 60 s take well under a second).
+constexpr int RBLTakeFileLevel = 1;
 
 void PutU32(std::uint8_t* Out, std::uint32_t Value)
 {
@@ -36,7 +38,7 @@ bool RBLEncodeTakeFile(const std::vector<std::uint8_t>& Bytes, std::vector<std::
         return false;
     }
     std::vector<std::uint8_t> Compressed;
-    if (!FCompression::Compress(Bytes.data(), Bytes.size(), Compressed))
+    if (!FCompression::Compress(Bytes.data(), Bytes.size(), Compressed, RBLTakeFileLevel))
     {
         return false;
     }

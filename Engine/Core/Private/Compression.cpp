@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 namespace
@@ -20,40 +21,22 @@ size_t FCompression::CompressBound(size_t Size)
 bool FCompression::Compress(const void* Data, size_t Size, std::vector<uint8_t>& Out, int Level)
 {
     Out.clear();
-    if (Level < -1 || Level > 9 || (!Data && Size > 0))
+    if (Level < -1 || Level > 12 || (!Data && Size > 0))
         return false;
-    z_stream Stream{};
-    if (deflateInit(&Stream, Level) != Z_OK)
+    // libdeflate writes the same zlib stream several times faster than zlib itself.
+    libdeflate_compressor* Compressor = libdeflate_alloc_compressor(Level < 0 ? 6 : Level);
+    if (!Compressor)
         return false;
-    Out.resize(CompressBound(Size));
-    const uint8_t* In = static_cast<const uint8_t*>(Data);
-    size_t InDone = 0;
-    size_t OutDone = 0;
-    int Result = Z_OK;
-    while (Result == Z_OK)
-    {
-        const size_t InSlice = std::min(Size - InDone, MaxSlice);
-        Stream.next_in = const_cast<Bytef*>(In + InDone);
-        Stream.avail_in = static_cast<uInt>(InSlice);
-        if (OutDone == Out.size())
-            Out.resize(Out.size() + 65536);
-        const size_t OutSlice = std::min(Out.size() - OutDone, MaxSlice);
-        Stream.next_out = Out.data() + OutDone;
-        Stream.avail_out = static_cast<uInt>(OutSlice);
-        const bool bLast = InDone + InSlice == Size;
-        Result = deflate(&Stream, bLast ? Z_FINISH : Z_NO_FLUSH);
-        InDone += InSlice - Stream.avail_in;
-        OutDone += OutSlice - Stream.avail_out;
-        if (Result == Z_BUF_ERROR)
-            Result = Z_OK; // needs more output room
-    }
-    deflateEnd(&Stream);
-    if (Result != Z_STREAM_END)
+    const uint8_t Empty = 0;
+    Out.resize(std::max(libdeflate_zlib_compress_bound(Compressor, Size), CompressBound(Size)));
+    const size_t Written = libdeflate_zlib_compress(Compressor, Data ? Data : &Empty, Size, Out.data(), Out.size());
+    libdeflate_free_compressor(Compressor);
+    if (Written == 0)
     {
         Out.clear();
         return false;
     }
-    Out.resize(OutDone);
+    Out.resize(Written);
     return true;
 }
 
@@ -122,7 +105,19 @@ bool FCompression::Uncompress(const void* Data, size_t Size, size_t MaxSize, std
 bool FCompression::UncompressKnownSize(const void* Data, size_t Size, size_t UncompressedSize,
                                        std::vector<uint8_t>& Out)
 {
-    if (!Uncompress(Data, Size, UncompressedSize, Out) || Out.size() != UncompressedSize)
+    Out.clear();
+    if (!Data || Size == 0)
+        return false;
+    libdeflate_decompressor* Decompressor = libdeflate_alloc_decompressor();
+    if (!Decompressor)
+        return false;
+    Out.resize(UncompressedSize);
+    uint8_t Spare = 0;
+    // Without an actual-size output the stream must fill the buffer exactly.
+    const libdeflate_result Result = libdeflate_zlib_decompress(
+        Decompressor, Data, Size, UncompressedSize > 0 ? Out.data() : &Spare, UncompressedSize, nullptr);
+    libdeflate_free_decompressor(Decompressor);
+    if (Result != LIBDEFLATE_SUCCESS)
     {
         Out.clear();
         return false;

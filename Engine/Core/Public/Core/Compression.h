@@ -4,12 +4,15 @@
 #include <cstdint>
 #include <vector>
 
-// zlib (deflate with the zlib header) compression of byte buffers.
+// zlib (deflate with the zlib header) compression of byte buffers. Compression and inflation into
+// a known size go through libdeflate (several times faster than zlib, the same stream format: what
+// either wrote, both read); inflation of an unknown size streams through zlib.
 struct FCompression
 {
-    // Upper bound of the compressed size of Size bytes.
+    // Upper bound of the compressed size of Size bytes at levels 0..9.
     static size_t CompressBound(size_t Size);
-    // Level 0..9, -1 for zlib's default. False on failure (Out cleared).
+    // Level 0..12 (1 fastest, 6 the default, 9 as zlib's best, 12 smallest), -1 for 6. False on
+    // failure (Out cleared).
     static bool Compress(const void* Data, size_t Size, std::vector<uint8_t>& Out, int Level = -1);
     // Inflates into exactly UncompressedSize bytes; false when the stream is corrupt, truncated, or
     // does not inflate to exactly that size.
