@@ -20,6 +20,11 @@ struct FHitResult;
 // at full speed.
 class FCastTest : public FGameTestFixture
 {
+public:
+    // An enemy standing on the floor, as a map-file object.
+    static std::string EnemyJson(const std::string& Name, const FVector& Location, double Yaw,
+                                 const std::string& Properties);
+
 protected:
     FGameTestOptions MakeOptions() const override;
     // Extra switches on the game's command line.
@@ -28,9 +33,6 @@ protected:
     // Opens the stage with the given actors (a comma-separated list of JSON objects) and runs its
     // first frame; asserts both.
     void OpenStage(const std::string& Actors);
-    // An enemy standing on the floor, as a map-file object.
-    static std::string EnemyJson(const std::string& Name, const FVector& Location, double Yaw,
-                                 const std::string& Properties);
     // From the slate into ACTION at full motion (asserts the phase).
     void RollTake();
     // The game mode's action-started flag, as a shot of the lead would set it.
