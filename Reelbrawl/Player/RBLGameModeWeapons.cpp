@@ -143,14 +143,14 @@ void ARBLGameMode::HandleExplosion(AActor* Source, const FVector& Origin, float 
         }
         else if (ARBLProp* Prop = Cast<ARBLProp>(Piece))
         {
-            if (T < 0.85f * Radius && Prop->bBreakable)
+            if (T < 0.85f * Radius && Prop->bBreakable && Prop->bInPlay)
             {
                 Prop->Break(Origin, Centre - Origin);
             }
         }
         else if (ARBLBarrel* Barrel = Cast<ARBLBarrel>(Piece))
         {
-            if (T < Radius)
+            if (T < Radius && Barrel->bInPlay)
             {
                 Barrel->ArmFuse(RBLBlastBarrelFuse(T, Radius));
             }

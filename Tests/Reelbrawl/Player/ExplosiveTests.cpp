@@ -89,7 +89,7 @@ TEST_F(FExplosives, ASatchelChainReachesWhatIsInItsRadius)
     EXPECT_TRUE(Satchel->bHeld) << "spent";
     EXPECT_TRUE(Near->bBroken);
     EXPECT_FALSE(Far->bBroken) << "props break within 0.85 R only";
-    EXPECT_NEAR(Barrel->FuseSeconds, 0.12 + 0.1 * BarrelDistance / R, 1e-4);
+    EXPECT_NEAR(Barrel->FuseTime, 0.12 + 0.1 * BarrelDistance / R, 1e-4);
     EXPECT_EQ(Pawn()->HeartsLeft, Pawn()->MaxHealth);
     ASSERT_EQ(CountSounds(GM->PostBoomSound), 1);
     EXPECT_EQ(Sounds().back().Pitch, 1.f);

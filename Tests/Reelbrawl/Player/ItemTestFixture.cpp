@@ -31,7 +31,7 @@ constexpr const char* ItemStage = R"({
 		 "components": {"Mesh": {"StaticMesh": "/Engine/BasicShapes/Cube.Cube"}}},
 		{"class": "RBLProp", "name": "CrateB", "location": [-400, -600, 50], "properties": {"bBreakable": true},
 		 "components": {"Mesh": {"StaticMesh": "/Engine/BasicShapes/Cube.Cube"}}},
-		{"class": "RBLBarrel", "name": "Barrel", "location": [-400, 900, 0]},
+		{"class": "RBLBarrel", "name": "Barrel", "location": [-400, 900, 0], "properties": {"bStartsCut": false}},
 		{"class": "RBLWeaponPickup", "name": "Knife", "location": [120, 40, 2],
 		 "properties": {"DisplayName": "KNIFE", "WeaponType": "Knife", "bStartsCut": false}},
 		{"class": "RBLEnemy", "name": "Gunman", "location": [600, 0, 0], "rotation": [0, 180, 0],

@@ -5,6 +5,18 @@
 
 #include "Physics/PhysicsModule.h"
 
+#include "Render/ImageUtils.h"
+#include "Render/RenderModule.h"
+#include "Render/SceneCaptureComponent2D.h"
+#include "Render/TextureRenderTarget2D.h"
+
+#include "World/Actor.h"
+#include "World/WorldModule.h"
+
+#include "Core/FileUtil.h"
+
+#include <filesystem>
+
 FGameTestOptions FSetPieceTest::MakeOptions() const
 {
     FGameTestOptions Options;
@@ -33,4 +45,61 @@ void FSetPieceTest::OpenStage(bool bGameMode, const std::string& ExtraActors)
 ARBLGameMode* FSetPieceTest::GameMode() const
 {
     return GetWorld() ? GetWorld()->GetAuthGameMode<ARBLGameMode>() : nullptr;
+}
+
+void FSetPiecePictureTest::SetUpTestSuite()
+{
+    FWorldModule::Startup();
+    FRenderStartupParams Params;
+    Params.Mode = ERenderMode::Headless;
+    Params.Width = 320;
+    Params.Height = 180;
+    bRendering = FRenderModule::Startup(Params);
+}
+
+void FSetPiecePictureTest::TearDownTestSuite()
+{
+    FRenderModule::Shutdown();
+}
+
+std::string FSetPiecePictureTest::Lights()
+{
+    return "{\"class\": \"DirectionalLight\", \"name\": \"Key\", \"rotation\": [-48, 35, 0],"
+           " \"components\": {\"LightComponent0\": {\"Intensity\": 1.6, \"CastShadows\": true}}},"
+           "{\"class\": \"SkyLight\", \"name\": \"Sky\", \"components\": {\"SkyLightComponent0\":"
+           " {\"Intensity\": 0.6}}},";
+}
+
+bool FSetPiecePictureTest::Capture(const FVector& Location, const FRotator& Rotation, float Fov, int Width, int Height,
+                                   std::vector<FColor>& OutPixels, const std::string& PngName)
+{
+    OutPixels.clear();
+    if (!bRendering)
+    {
+        return false;
+    }
+    AActor* Camera = GetWorld()->SpawnActor<AActor>(Location, Rotation);
+    USceneCaptureComponent2D* Capture = NewObject<USceneCaptureComponent2D>(Camera);
+    Camera->SetRootComponent(Capture);
+    Capture->RegisterComponent();
+    Capture->SetWorldLocationAndRotation(Location, Rotation);
+    UTextureRenderTarget2D* Target = NewObject<UTextureRenderTarget2D>(Camera);
+    Target->ClearColor = FLinearColor(0.f, 0.f, 0.f, 1.f);
+    Target->InitAutoFormat(static_cast<uint32_t>(Width), static_cast<uint32_t>(Height));
+    Capture->TextureTarget = Target;
+    Capture->FOVAngle = Fov;
+    Capture->CaptureSource = SCS_FinalColorLDR;
+    Capture->CaptureScene();
+    FTextureRenderTargetResource* Resource = Target->GameThread_GetRenderTargetResource();
+    const bool bRead = Resource && Resource->ReadPixels(OutPixels);
+    if (bRead && !PngName.empty())
+    {
+        std::vector<uint8_t> Png;
+        if (FImageUtils::PNGCompressImageArray(Width, Height, OutPixels, Png))
+        {
+            FFileUtil::SaveBytesToFile(Png, (std::filesystem::current_path() / PngName).string());
+        }
+    }
+    Camera->Destroy();
+    return bRead;
 }

@@ -2,7 +2,12 @@
 
 #include "Support/GameTestWorld.h"
 
+#include "Core/Color.h"
+#include "Core/Rotator.h"
+#include "Core/Vector.h"
+
 #include <string>
+#include <vector>
 
 class ARBLGameMode;
 
@@ -21,4 +26,24 @@ protected:
     void OpenStage(bool bGameMode, const std::string& ExtraActors = "");
 
     ARBLGameMode* GameMode() const;
+};
+
+// The same stage, drawn: the render module runs headless for the suite (tests skip without a GL
+// context) and Capture films the world from a point into a picture kept in the test's folder.
+class FSetPiecePictureTest : public FSetPieceTest
+{
+public:
+    static void SetUpTestSuite();
+    static void TearDownTestSuite();
+
+protected:
+    // A key light and a sky light for the stage's lit materials (as JSON actors, each followed by
+    // a comma).
+    static std::string Lights();
+    // Renders Width x Height from Location looking along Rotation with a FOV of Fov degrees; writes
+    // the picture as PngName (when not empty) in the working folder. False without a renderer.
+    bool Capture(const FVector& Location, const FRotator& Rotation, float Fov, int Width, int Height,
+                 std::vector<FColor>& OutPixels, const std::string& PngName = "");
+
+    static inline bool bRendering = false;
 };
