@@ -6,8 +6,13 @@
 #include "SceneFlow/RBLGameMode.h"
 
 #include "Player/RBLPlayerPawn.h"
+#include "Player/RBLProjectile.h"
 
 #include "Anim/AnimSequence.h"
+
+#include "Render/ParticleSystemComponent.h"
+
+#include "World/ActorIterator.h"
 
 #include "World/CapsuleComponent.h"
 #include "World/PhysicsTypes.h"
@@ -288,5 +293,22 @@ TEST_F(FEnemyBehaviour, KnockedDownOverADropHeDies)
     E->Body->TeleportAllBodies(E->Body->GetComponentTransform() * FTransform(FVector(0, 0, -2000)));
     ASSERT_TRUE(StepUntil([&] { return !E->bAlive; }, 3.0));
     EXPECT_LT(E->KnockdownTime, 0.f);
+}
+} // namespace
+
+namespace
+{
+TEST_F(FEnemyBehaviour, AShotAtHisOwnMuzzleFliesNowhereRatherThanIntoNaN)
+{
+    OpenStage(EnemyJson("Gunman", FVector(800, 0, 0), 180, R"("AimErrorDegrees": 4)"));
+    RollTake();
+    ARBLEnemy* E = Enemy("Gunman");
+    const uint32_t Before = E->Random.Seed;
+    E->FireAimedShot(E->MuzzleFX->GetComponentLocation());
+    EXPECT_EQ(E->Random.Seed, Before) << "no cone drawn for a zero aim";
+    for (TActorIterator<ARBLProjectile> It(GetWorld()); It; ++It)
+    {
+        EXPECT_FALSE(It->Velocity.ContainsNaN());
+    }
 }
 } // namespace
