@@ -23,7 +23,9 @@ namespace
 {
 constexpr float NearPlane = 2.f;
 constexpr float FarPlane = 400000.f;
-constexpr int ShadowSize = 2048;
+// The key light's shadow map has about two texels for each pixel of the view, between these sizes.
+constexpr int MinShadowSize = 512;
+constexpr int MaxShadowSize = 2048;
 constexpr float ShadowRadius = 2500.f;
 
 void FillCustomData(const UPrimitiveComponent& Primitive, float Out[36])
@@ -85,8 +87,7 @@ void FSceneRenderer::Release()
     Caches.Release();
     Materials.Clear();
     SceneColor = FGpuRenderTarget();
-    ShadowFramebuffer.Reset();
-    ShadowDepth.Reset();
+    ShadowMaps.clear();
 }
 
 void FSceneRenderer::CollectPrimitive(UPrimitiveComponent* Primitive, const FViewFrustum& Frustum,
@@ -320,10 +321,16 @@ bool FSceneRenderer::Render(const FSceneRenderRequest& Request, FGpuRenderTarget
     }
     if (Lights.bHasSun && Lights.bSunShadows && bAnyCaster)
     {
-        if (!ShadowDepth.IsValid())
+        int ShadowSize = MinShadowSize;
+        while (ShadowSize < MaxShadowSize && ShadowSize < 2 * std::max(Width, Height))
         {
-            ShadowDepth = FGLTexture(GLGenTexture());
-            glBindTexture(GL_TEXTURE_2D, ShadowDepth.Get());
+            ShadowSize *= 2;
+        }
+        FShadowMap& Shadow = ShadowMaps[ShadowSize];
+        if (!Shadow.Depth.IsValid())
+        {
+            Shadow.Depth = FGLTexture(GLGenTexture());
+            glBindTexture(GL_TEXTURE_2D, Shadow.Depth.Get());
             glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, ShadowSize, ShadowSize, 0, GL_DEPTH_COMPONENT,
                          GL_UNSIGNED_INT, nullptr);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
@@ -332,9 +339,9 @@ bool FSceneRenderer::Render(const FSceneRenderRequest& Request, FGpuRenderTarget
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-            ShadowFramebuffer = FGLFramebuffer(GLGenFramebuffer());
-            glBindFramebuffer(GL_FRAMEBUFFER, ShadowFramebuffer.Get());
-            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, ShadowDepth.Get(), 0);
+            Shadow.Framebuffer = FGLFramebuffer(GLGenFramebuffer());
+            glBindFramebuffer(GL_FRAMEBUFFER, Shadow.Framebuffer.Get());
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, Shadow.Depth.Get(), 0);
             glDrawBuffer(GL_NONE);
             glReadBuffer(GL_NONE);
         }
@@ -350,7 +357,7 @@ bool FSceneRenderer::Render(const FSceneRenderRequest& Request, FGpuRenderTarget
                            LightProjection);
         FViewConstants ShadowView = View;
         RBLViewMath::Multiply(LightProjection, LightView, ShadowView.ViewProj);
-        glBindFramebuffer(GL_FRAMEBUFFER, ShadowFramebuffer.Get());
+        glBindFramebuffer(GL_FRAMEBUFFER, Shadow.Framebuffer.Get());
         glViewport(0, 0, ShadowSize, ShadowSize);
         glDisable(GL_FRAMEBUFFER_SRGB);
         glDepthMask(GL_TRUE);
@@ -365,7 +372,7 @@ bool FSceneRenderer::Render(const FSceneRenderRequest& Request, FGpuRenderTarget
         }
         View.bShadows = true;
         std::memcpy(View.ShadowMatrix, ShadowView.ViewProj, sizeof(View.ShadowMatrix));
-        View.ShadowTexture = ShadowDepth.Get();
+        View.ShadowTexture = Shadow.Depth.Get();
     }
 
     // Scene colour: opaque surfaces front to back (early depth rejection), then translucency.

@@ -10,6 +10,7 @@
 
 #include "Core/Vector.h"
 
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -59,8 +60,12 @@ private:
     FRenderCaches Caches;
     FMaterialResolver Materials;
     FGpuRenderTarget SceneColor;
-    FGLFramebuffer ShadowFramebuffer;
-    FGLTexture ShadowDepth;
+    struct FShadowMap
+    {
+        FGLFramebuffer Framebuffer;
+        FGLTexture Depth;
+    };
+    std::map<int, FShadowMap> ShadowMaps; // by size in texels
     int LastDrawCount = 0;
 };
 
