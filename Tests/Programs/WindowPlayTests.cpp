@@ -291,3 +291,18 @@ TEST_F(WindowPlay, StartKeyRollsTheTakeAndTheCapturedMouseTurnsTheView)
     // 0.12 degrees a pixel: 120 degrees; an uncaptured mouse stops at the edge (under 77 degrees).
     EXPECT_NEAR(std::stod(Match[1].str()), 120.0, 15.0) << Log;
 }
+
+// The scripted take cycle steps in fixed game time in a window too, so it plays through there as it
+// does headless (a small window: only the stepping is under test).
+TEST_F(WindowPlay, TakeCyclePlaysThroughInAWindow)
+{
+    FChildProcessParams Params;
+    Params.Program = RBL_REELBRAWL_AUTO;
+    Params.Args = {"--take-cycle", "-ResX=160", "-ResY=90", "-novsync"};
+    int32_t Code = -1;
+    std::string Output;
+    ASSERT_TRUE(FChildProcess::Run(Params, 540.0, Code, &Output)) << Output;
+    EXPECT_EQ(Code, 0) << Output;
+    EXPECT_NE(Output.find("take cycle played through"), std::string::npos) << Output;
+    EXPECT_EQ(Output.find("headset: none (headless)"), std::string::npos) << "it ran headless:\n" << Output;
+}
