@@ -292,17 +292,50 @@ TEST_F(WindowPlay, StartKeyRollsTheTakeAndTheCapturedMouseTurnsTheView)
     EXPECT_NEAR(std::stod(Match[1].str()), 120.0, 15.0) << Log;
 }
 
-// The scripted take cycle steps in fixed game time in a window too, so it plays through there as it
-// does headless (a small window: only the stepping is under test).
-TEST_F(WindowPlay, TakeCyclePlaysThroughInAWindow)
+// The scripted take cycle steps in fixed game time in a window too, so what it prints in its first
+// 300 frames (the logos skipped, the slate, the take rolling), with the game time of each line, is
+// what it prints headless. (The whole cycle is 6,400 frames: too long to draw in a test.)
+TEST_F(WindowPlay, TakeCycleStepsAsItDoesHeadless)
 {
-    FChildProcessParams Params;
-    Params.Program = RBL_REELBRAWL_AUTO;
-    Params.Args = {"--take-cycle", "-ResX=160", "-ResY=90", "-novsync"};
-    int32_t Code = -1;
-    std::string Output;
-    ASSERT_TRUE(FChildProcess::Run(Params, 540.0, Code, &Output)) << Output;
-    EXPECT_EQ(Code, 0) << Output;
-    EXPECT_NE(Output.find("take cycle played through"), std::string::npos) << Output;
-    EXPECT_EQ(Output.find("headset: none (headless)"), std::string::npos) << "it ran headless:\n" << Output;
+    const auto Lines = [](const std::string& Output)
+    {
+        std::vector<std::string> Out;
+        const std::regex Line("^ +[0-9]+\\.[0-9]+s  .*$");
+        size_t Start = 0;
+        while (Start < Output.size())
+        {
+            size_t End = Output.find('\n', Start);
+            End = End == std::string::npos ? Output.size() : End;
+            const std::string Text = Output.substr(Start, End - Start);
+            if (std::regex_match(Text, Line))
+            {
+                Out.push_back(Text);
+            }
+            Start = End + 1;
+        }
+        return Out;
+    };
+    std::string Outputs[2];
+    for (int Window = 0; Window < 2; ++Window)
+    {
+        FChildProcessParams Params;
+        Params.Program = RBL_REELBRAWL_AUTO;
+        Params.Args = {"--take-cycle", "--frames", "300"};
+        if (Window)
+        {
+            Params.Args.insert(Params.Args.end(), {"-ResX=320", "-ResY=180", "-novsync"});
+        }
+        else
+        {
+            Params.Args.push_back("--headless");
+        }
+        int32_t Code = -1;
+        ASSERT_TRUE(FChildProcess::Run(Params, 300.0, Code, &Outputs[Window])) << Outputs[Window];
+        EXPECT_EQ(Code, 1) << Outputs[Window]; // stopped by --frames before the cycle ends
+    }
+    EXPECT_NE(Outputs[1].find("headset: none (flat screen)"), std::string::npos) << Outputs[1];
+    const std::vector<std::string> Headless = Lines(Outputs[0]);
+    ASSERT_GE(Headless.size(), 4u) << Outputs[0];
+    EXPECT_NE(Outputs[0].find("phase    ACTION"), std::string::npos) << Outputs[0];
+    EXPECT_EQ(Lines(Outputs[1]), Headless) << Outputs[1];
 }
