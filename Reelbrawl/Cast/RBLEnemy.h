@@ -69,6 +69,26 @@ public:
 
     // Alive, in the scene and fighting: not out of the fight, a civilian, shut out or a turncoat.
     bool IsActiveHostile() const;
+
+    // ================= the lead's hands on him =================
+    // A whole body a hand may pick up: dead, in the scene, shown, not carried and not sliced.
+    bool IsGrabbableBody() const;
+    // A hand of the lead holds him (a carried body, a head lock or a wrist hold).
+    bool IsHeldByHand() const { return HoldingHand.IsValid(); }
+    // The body mesh's bone (the actor's location without a body).
+    FVector GetBodyBoneLocation(FName Bone) const;
+    // Where his weapon is: his melee weapon's mesh when he has one, else his gun's.
+    FVector GetWeaponLocation() const;
+    // The holds the lead's hands start; until the holds are built: false, nothing, none.
+    bool GrabBody(USceneComponent* Grip);
+    void GrabBy(USceneComponent* Grip);
+    void TakeAsShield(USceneComponent* Grip, bool bSide, int32_t Hand);
+    FVector GetGrabMoveBoneLocation(ERBLGrabMove Move, bool bSide) const;
+    FName GetGrappleBone(bool bSecond) const;
+    FTransform GetGripTransform() const;
+    // The hold ends (a living held enemy is thrown along Velocity); until the holds are built only
+    // the hand's reference and the carried flag are let go.
+    void ReleaseFromGrip(const FVector& Velocity);
     // The boss bar's text from health (bosses only).
     void UpdateBossBar();
     bool CanBeRecast() const;

@@ -97,8 +97,8 @@ struct FRBLHandRig
     // ---- grabbing ----
     UStaticMeshComponent* GrabBeam = nullptr;
     UMaterialInstanceDynamic* BeamMID = nullptr;
-    ARBLWeaponPickup* GrabTarget = nullptr;
-    ARBLWeaponPickup* Pulling = nullptr;
+    TWeakObjectPtr<ARBLWeaponPickup> GrabTarget; // the item highlighted in the grab cone
+    TWeakObjectPtr<ARBLWeaponPickup> Pulling;    // the item flying into the hand
     TWeakObjectPtr<ARBLEnemy> TargetEnemy;
     TWeakObjectPtr<ARBLEnemy> HeldBody;
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "Player/RBLHandGestures.h"
 #include "Player/RBLHandRig.h"
+#include "Player/RBLHintLine.h"
 #include "Player/RBLPawnInput.h"
 #include "Player/RBLWeapon.h"
 
@@ -200,25 +202,53 @@ public:
     // A steadied two-handed gun bends its aim toward the best visible body part near the line.
     void UpdateSupportedAim(int32_t Hand, float DeltaSeconds);
     void UpdateScope(float DeltaSeconds);
-    // Whether a held shield or blade stops a round crossing Start..End before the fraction Limit;
-    // OutPoint is where. Until held items can block: false.
+    // Whether a held shield or blade stops a round crossing Start..End before the fraction Limit
+    // (live play only); OutPoint is where, on the earliest blocking item.
     bool InterceptProjectile(const FVector& Start, const FVector& End, FVector& OutPoint, float Limit,
                              bool bSkipBlades);
 
-    // ---- steps of later features (hand tracking, grabbing, strikes, held items, hints) ----
+    // ---- grabbing, holding and dropping ----
+    // The grab step of a hand's frame: the grab cone, the pull, bodies, grab moves, gun snatches.
+    void UpdateGrab(int32_t Hand, float DeltaSeconds, bool bLive);
+    // A grip press's body grab or grab move; false when neither happened.
+    bool TryGrabBody(int32_t Hand, const FVector& HandPoint, const FVector& Origin, const FVector& Direction);
+    // The hand (and a free other hand) reach for the enemy's grapple bones; nothing for null.
+    void HoldBody(int32_t Hand, ARBLEnemy* Enemy);
+    // Lets go of the held body or drops the held weapon as a pickup; false when nothing was let go.
+    bool DropHeld(int32_t Hand);
+    void UpdateTackleGlide(float DeltaSeconds);
+    // Blends a controller hand's fingers toward its pose (at once with bSnap).
+    void ApplyHandPose(int32_t Hand, float DeltaSeconds, bool bSnap);
+    // Where the lead's double draws the hand: 1 a gun, 2 on a fore-grip, 3 another item, 4 an empty
+    // gripping hand, 0 an open one.
+    uint8_t GetHandSnapshot(int32_t Hand, FVector& OutLocation, FQuat& OutRotation) const;
+    void UpdateGrappleReach(float DeltaSeconds);
+
+    // ---- held items ----
+    // The frame of a hand holding an item that is no gun: tracking, then the kind's use.
+    void UseHeldItem(int32_t Hand, float DeltaSeconds, bool bLive);
+    // Throws the hand's item through the game mode's pool; guns and the bow are refused.
+    void ThrowHeldItem(int32_t Hand, const FVector& Velocity);
+    void UpdateBow(int32_t Hand, float DeltaSeconds, bool bLive);
+
+    // ---- hand tracking and gestures ----
     void UpdateHandTracking(float DeltaSeconds);
     void SetTrackedHandMode(int32_t Hand, bool bTracked);
-    void UpdateClashStep(float DeltaSeconds);
-    void UpdateTackleGlide(float DeltaSeconds);
-    void ApplyHandPose(int32_t Hand, float DeltaSeconds, bool bSnap);
-    void UpdateGrappleReach(float DeltaSeconds);
+
+    // ---- hand hints ----
+    // The game mode's hint lines of this frame; a change restarts the 9 s display.
+    void SetHints(const std::vector<FRBLHintLine>& Lines, bool bKeep);
+    // 0 flat screen, 1 VR controllers, 2 bare tracked hands (or the RBLHintMode override).
+    int32_t GetHintMode() const;
     void UpdateHints(float DeltaSeconds);
+    void RebuildHints();
+    // Marks the hints for laying out again (the options changed).
     void RefreshHints();
-    void UpdateGrab(int32_t Hand, float DeltaSeconds, bool bLive);
-    bool DropHeld(int32_t Hand);
+
+    // ---- steps of later features (strikes) ----
+    void UpdateClashStep(float DeltaSeconds);
     void TryPunch(int32_t Hand, bool bLive);
     bool WantsDesktopGuard() const;
-    void UseHeldItem(int32_t Hand, float DeltaSeconds, bool bLive);
 
     // ================= tunables =================
     int32_t MaxHealth = 3;
@@ -257,7 +287,12 @@ public:
     UMaterialInstanceDynamic* HalfMID = nullptr;
     std::array<UMaterialInstanceDynamic*, 2> LogoMIDs{};
     UMaterialInstanceDynamic* MonitorMID = nullptr;
-    USceneComponent* HintRoot = nullptr; // made with the weapon components
+    USceneComponent* HintRoot = nullptr;          // made with the weapon components
+    std::array<UStaticMesh*, 9> HintHandMeshes{}; // bare-hand pose models by hint kind
+    std::array<UStaticMesh*, 9> HintCtrlMeshes{}; // controller models by hint kind
+    std::array<UStaticMeshComponent*, 5> HintModels{};
+    std::array<UTextRenderComponent*, 5> HintInputs{};
+    std::array<UTextRenderComponent*, 5> HintLabels{};
 
     // ================= components =================
     UCapsuleComponent* Body = nullptr;
@@ -315,6 +350,32 @@ public:
     std::array<bool, 2> bPinch{};
     std::array<bool, 2> bFist{};
     float StartGestureTime = 0.f;
+
+    // ================= hand tracking (per hand, 0 left) =================
+    std::array<bool, 2> bUseTrackedHand{};
+    std::array<float, 2> ControllerIdleTime{100.f, 100.f};
+    std::array<float, 2> UntrackedTime{};
+    std::array<float, 2> TrackedTime{};
+    std::array<float, 2> PinchTime{};
+    std::array<float, 2> FistTime{};
+    std::array<float, 2> IndexCurl{};
+    std::array<bool, 2> bTriggerCurl{};
+    std::array<FVector, 2> PalmLocation{};
+    std::array<bool, 2> bDropGesture{};
+    std::array<FRBLShakeGesture, 2> ShakeGestures{};
+    bool bDropBothGesture = false;
+    FRBLClapGesture ClapGesture;
+    bool bStartGestureLatch = false;
+    bool bTrackingSeen = false;
+
+    // ================= hand hints =================
+    std::vector<FRBLHintLine> HintLines;
+    bool bKeepHints = false;
+    bool bHintsDirty = false;
+    float HintTimer = 0.f;
+    int32_t HintModeInUse = -1;
+    int32_t HintModeOverride = -1; // from "RBLHintMode=": 1 controller, 2 hands, -1 automatic
+    int32_t HintCount = 0;         // slots laid out
 
     // ================= view and motion =================
     float ViewPitch = 0.f; // flat screen, -80..80

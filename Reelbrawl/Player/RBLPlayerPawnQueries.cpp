@@ -1,5 +1,7 @@
 #include "Player/RBLPlayerPawn.h"
 
+#include "Cast/RBLEnemy.h"
+#include "Player/RBLWeaponPickup.h"
 #include "Runs/RBLGameOptions.h"
 #include "SceneFlow/RBLGameMode.h"
 
@@ -200,9 +202,17 @@ void ARBLPlayerPawn::ResetHands()
     for (int32_t Hand = 0; Hand < 2; ++Hand)
     {
         FRBLHandRig& H = Hands[Hand];
-        // Highlights of grab targets and held bodies come with grabbing; nothing can be held yet.
+        if (ARBLWeaponPickup* Target = H.GrabTarget.Get())
+        {
+            Target->SetHighlighted(false);
+        }
         H.GrabTarget = nullptr;
         H.Pulling = nullptr;
+        if (ARBLEnemy* Body = H.HeldBody.Get())
+        {
+            const FVector Forward = Camera->GetForwardVector();
+            Body->ReleaseFromGrip(FVector(Forward.X, Forward.Y, 0.0).GetSafeNormal());
+        }
         H.HeldBody.Reset();
         H.GrappleEnemy.Reset();
         H.bBowDrawing = false;

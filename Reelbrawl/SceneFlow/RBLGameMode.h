@@ -5,6 +5,7 @@
 #include "SceneFlow/RBLLevelKind.h"
 #include "SceneFlow/RBLPhase.h"
 
+#include "Cast/RBLGrabMove.h"
 #include "Locations/RBLLocationPlan.h"
 #include "Player/RBLHintLine.h"
 #include "Player/RBLWeapon.h"
@@ -321,6 +322,16 @@ public:
     // The velocity turned toward the best-aligned enemy or breakable prop within 14 degrees and
     // 120 to 2600 cm, raised against the drop; Velocity unchanged without one.
     FVector AimAssistThrow(const FVector& Origin, const FVector& Velocity, float Gravity) const;
+    // A held blade, bat or bottle swung fast; true when it struck something. Until melee: false.
+    bool HandleMeleeSwing(ERBLWeapon Kind, const FVector& Base, const FVector& Tip, const FVector& PrevTip,
+                          const FVector& TipVelocity);
+    // The grab move offered at a hand point (F the lead's flat view); until grab moves: None.
+    ERBLGrabMove TryGrabMove(const FVector& HandPoint, const FVector& Facing, ARBLEnemy*& OutEnemy);
+    // The armed enemy whose gun a hand aims at; until gun snatches: null.
+    ARBLEnemy* FindEnemyToGrab(const FVector& Origin, const FVector& Direction, const FVector& HandPoint,
+                               float MaxAngleDeg);
+    // The snatched gun as an item the hand takes; until gun snatches: null.
+    ARBLWeaponPickup* TakeEnemyWeapon(ARBLEnemy* Enemy);
     // What a thrown item does when its flight trace hits something.
     void HandleThrownItemHit(ARBLWeaponPickup* Item, const FHitResult& Hit, const FVector& Velocity);
     // The hint lines of the current phase and held items for the pawn's hint cards.

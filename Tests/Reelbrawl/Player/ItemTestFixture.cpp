@@ -34,7 +34,7 @@ constexpr const char* ItemStage = R"({
 		{"class": "RBLBarrel", "name": "Barrel", "location": [-400, 900, 0], "properties": {"bStartsCut": false}},
 		{"class": "RBLWeaponPickup", "name": "Knife", "location": [120, 40, 2],
 		 "properties": {"DisplayName": "KNIFE", "WeaponType": "Knife", "bStartsCut": false}},
-		{"class": "RBLEnemy", "name": "Gunman", "location": [600, 0, 0], "rotation": [0, 180, 0],
+		{"class": "RBLEnemy", "name": "Gunman", "location": [600, 0, 92], "rotation": [0, 180, 0],
 		 "properties": {"DisplayName": "GUNMAN", "WeaponType": "Pistol", "bCuttable": true}}
 	]
 })";

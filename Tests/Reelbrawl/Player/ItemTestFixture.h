@@ -16,7 +16,8 @@ struct FRBLTakeSound;
 
 // A small stage for items: a floor at height 0 (40 m by 20 m), a wall 12 m ahead, the mark at the
 // origin facing +X, a low table 3 m ahead, two breakable crates, a barrel, a knife on the floor
-// and a gunman 6 m ahead. A take can be rolled with the time scale held; frames run at 60 Hz.
+// and a gunman 6 m ahead (his capsule's centre 92 cm up, standing on the floor). A take can be rolled with the time
+// scale held; frames run at 60 Hz.
 class FItemTest : public FPawnTest
 {
 protected:
