@@ -230,6 +230,30 @@ TEST_F(TakeFile, WritingReplacesAReadOnlyTakeFile)
     EXPECT_EQ(WEXITSTATUS(Status), 0);
 }
 
+TEST_F(TakeFile, AFileWrittenByZlibBeforeStillReads)
+{
+    // Written by the zlib writer the game used before libdeflate (level 6): bytes i * 37 + i / 128,
+    // then a line repeated 40 times.
+    std::vector<uint8_t> Expected;
+    for (int I = 0; I < 20000; ++I)
+    {
+        Expected.push_back(static_cast<uint8_t>(I * 37 + (I >> 7)));
+    }
+    for (int I = 0; I < 40; ++I)
+    {
+        const std::string Line = "RBL take written by zlib";
+        Expected.insert(Expected.end(), Line.begin(), Line.end());
+    }
+    std::vector<uint8_t> Read;
+    ASSERT_TRUE(RBLReadTakeFile(std::string(RBL_TEST_DIR) + "/Fixtures/ZlibWritten.rbltake", Read));
+    EXPECT_EQ(Read, Expected);
+    // Written again now, it reads back the same.
+    const std::string Path = PathOf("Rewritten.rbltake");
+    ASSERT_TRUE(RBLWriteTakeFile(Path, Expected));
+    ASSERT_TRUE(RBLReadTakeFile(Path, Read));
+    EXPECT_EQ(Read, Expected);
+}
+
 TEST_F(TakeFile, AFailedSaveLeavesTheTargetAsItWas)
 {
     const std::string Path = PathOf("Scene04.rbltake");
