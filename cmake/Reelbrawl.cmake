@@ -57,3 +57,27 @@ function(rbl_test_folder)
         DISCOVERY_TIMEOUT 120
         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 endfunction()
+
+# A fuzz target in Tests/Fuzz/<Name>: SOURCES define LLVMFuzzerTestOneInput. Every build has
+# <Name>FuzzDriver, which replays corpus/ and regressions/ and then runs seeded mutations (a CTest
+# test per seed, ITERATIONS each); with RBL_FUZZ (clang) there is also <Name>Fuzzer, a libFuzzer
+# program (scripts/fuzz.sh runs them).
+#   rbl_fuzz_target(Ini LABEL engine ITERATIONS 20000 SOURCES IniFuzz.cpp LIBS EngineCore)
+function(rbl_fuzz_target NAME)
+    cmake_parse_arguments(A "" "LABEL;ITERATIONS" "SOURCES;LIBS" ${ARGN})
+    add_executable(${NAME}FuzzDriver ${A_SOURCES} ${PROJECT_SOURCE_DIR}/Tests/Fuzz/FuzzDriverMain.cpp)
+    target_include_directories(${NAME}FuzzDriver PRIVATE ${PROJECT_SOURCE_DIR}/Tests/Fuzz)
+    target_link_libraries(${NAME}FuzzDriver PRIVATE ${A_LIBS})
+    foreach(seed 1 2 3)
+        add_test(NAME Fuzz.${NAME}.Seed${seed}
+                 COMMAND ${NAME}FuzzDriver --iterations ${A_ITERATIONS} --seed ${seed}
+                         ${CMAKE_CURRENT_SOURCE_DIR}/corpus ${CMAKE_CURRENT_SOURCE_DIR}/regressions)
+        set_tests_properties(Fuzz.${NAME}.Seed${seed} PROPERTIES LABELS ${A_LABEL} TIMEOUT 300)
+    endforeach()
+    if(RBL_FUZZ)
+        add_executable(${NAME}Fuzzer ${A_SOURCES})
+        target_include_directories(${NAME}Fuzzer PRIVATE ${PROJECT_SOURCE_DIR}/Tests/Fuzz)
+        target_link_options(${NAME}Fuzzer PRIVATE -fsanitize=fuzzer)
+        target_link_libraries(${NAME}Fuzzer PRIVATE ${A_LIBS})
+    endif()
+endfunction()

@@ -107,6 +107,12 @@ bool FConfigFile::Parse(std::string_view Text)
                 return false;
             }
             const std::string Name = FStringUtil::Trim(std::string_view(Line).substr(1, Line.size() - 2));
+            if (Name.empty())
+            {
+                // "[ ]": a section no writer could name again.
+                Sections.clear();
+                return false;
+            }
             Current = FindSection(Name);
             if (!Current)
             {

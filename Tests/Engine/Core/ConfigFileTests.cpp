@@ -54,8 +54,8 @@ TEST(ConfigFile, ReadsSectionsAndTypedValues)
 TEST(ConfigFile, MalformedTextFailsVisibly)
 {
     const char* Bad[] = {
-        "Key=outside any section\n", "[Broken\nKey=1\n",          "[S]\nno equals sign\n",
-        "[S]\n=value without key\n", "[S]\nKey=\"unterminated\n", "[]\nKey=1\n",
+        "Key=outside any section\n", "[Broken\nKey=1\n", "[S]\nno equals sign\n", "[S]\n=value without key\n",
+        "[S]\nKey=\"unterminated\n", "[]\nKey=1\n",      "[ ]\nKey=1\n",
     };
     for (const char* Text : Bad)
     {

@@ -13,6 +13,44 @@
 #include <string_view>
 #include <vector>
 
+extern "C" const char* const* RBLFuzzTokens(std::size_t* OutCount)
+{
+    static const char* const Tokens[] = {"{",
+                                         "}",
+                                         "[",
+                                         "]",
+                                         ",",
+                                         ":",
+                                         "\"",
+                                         "null",
+                                         "true",
+                                         "false",
+                                         "0",
+                                         "-1",
+                                         "1",
+                                         "2",
+                                         "16",
+                                         "255",
+                                         "1e308",
+                                         "-1e308",
+                                         "4294967296",
+                                         "2147483648",
+                                         "0.5",
+                                         "-0.5",
+                                         "[1,2,3]",
+                                         "{}",
+                                         "[]",
+                                         "\"version\":1",
+                                         "\"theme\":\"3\"",
+                                         "\"setups\":[{}]",
+                                         "\\u0000",
+                                         "\"actors\":[{\"type\":0}]",
+                                         "\"entrance\":99",
+                                         "\"path\":[1,2,3,4]"};
+    *OutCount = sizeof(Tokens) / sizeof(Tokens[0]);
+    return Tokens;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size)
 {
     const std::string_view Text(reinterpret_cast<const char*>(Data), Size);
