@@ -17,11 +17,12 @@ namespace
 {
 namespace P = RBLCastAssetPaths;
 
-// One bone of a key pose, in the figure's own terms (degrees): Fwd swings the bone's far end
-// forward (a spine bone leans forward, an arm or a leg swings forward; a negative Fwd on a calf
-// bends the knee, on a forearm it is not used), Out swings it away from the body's middle (a spine
-// bone leans to the figure's left), Twist turns it to the figure's right. The pelvis may also drop
-// (cm, negative = down) or shift forward.
+// One bone of a key pose, in the figure's own terms (degrees), applied in this order: Out swings
+// the bone's far end away from the body's middle (a spine bone leans to the figure's left), then
+// Fwd swings it forward (a spine bone leans forward, an arm or a leg swings forward; a negative Fwd
+// on a calf bends the knee), then Twist turns it about the vertical: a spine bone to the figure's
+// right, a limb across toward the body's middle (so raised arms meet in front). The pelvis may also
+// drop (cm, negative = down) or shift forward.
 struct FTurn
 {
     const char* Bone;
@@ -57,11 +58,11 @@ FQuat TurnRotation(const FTurn& T)
     const bool bUp = PointsUp(T.Bone);
     const double AboutX = (bUp ? -T.Fwd : T.Fwd) * D;
     const double AboutY = (bUp ? T.Out : (IsLeft(T.Bone) ? -T.Out : T.Out)) * D;
-    const double AboutZ = T.Twist * D;
+    const double AboutZ = (bUp || IsLeft(T.Bone) ? T.Twist : -T.Twist) * D;
     const FQuat Qx(FVector(1.0, 0.0, 0.0), AboutX);
     const FQuat Qy(FVector(0.0, 1.0, 0.0), AboutY);
     const FQuat Qz(FVector(0.0, 0.0, 1.0), AboutZ);
-    return (Qz * Qy * Qx).GetNormalized();
+    return (Qz * Qx * Qy).GetNormalized();
 }
 
 // Every key pose names the whole pose: a bone keyed somewhere in the clip but not named by a key
@@ -135,23 +136,32 @@ FTurns ArmsAtSides()
 }
 FTurns RifleAtHip()
 {
-    return {{"upperarm_r", 20.f, -35.f}, {"lowerarm_r", 75.f}, {"upperarm_l", 35.f, -55.f}, {"lowerarm_l", 65.f}};
+    return {{"upperarm_r", 20.f, -35.f, 10.f},
+            {"lowerarm_r", 75.f},
+            {"upperarm_l", 35.f, -35.f, 45.f},
+            {"lowerarm_l", 60.f}};
 }
 FTurns RifleAimed()
 {
-    return {{"upperarm_r", 60.f, -40.f},
-            {"lowerarm_r", 50.f},
-            {"upperarm_l", 80.f, -55.f},
-            {"lowerarm_l", 30.f},
+    return {{"upperarm_r", 60.f, -35.f, 20.f},
+            {"lowerarm_r", 40.f},
+            {"upperarm_l", 75.f, -35.f, 40.f},
+            {"lowerarm_l", 15.f},
             {"head", 8.f}};
 }
 FTurns PistolAimed()
 {
-    return {{"upperarm_r", 85.f, -40.f}, {"lowerarm_r", 5.f}, {"upperarm_l", 80.f, -50.f}, {"lowerarm_l", 10.f}};
+    return {{"upperarm_r", 85.f, -35.f, 28.f},
+            {"lowerarm_r", 5.f},
+            {"upperarm_l", 80.f, -35.f, 35.f},
+            {"lowerarm_l", 10.f}};
 }
 FTurns Guard()
 {
-    return {{"upperarm_l", 45.f, -35.f}, {"lowerarm_l", 115.f}, {"upperarm_r", 40.f, -35.f}, {"lowerarm_r", 120.f}};
+    return {{"upperarm_l", 45.f, -35.f, 20.f},
+            {"lowerarm_l", 115.f},
+            {"upperarm_r", 40.f, -35.f, 20.f},
+            {"lowerarm_r", 120.f}};
 }
 FTurns Breath(float Lean)
 {

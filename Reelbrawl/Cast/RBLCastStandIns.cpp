@@ -3,11 +3,16 @@
 #include "Cast/RBLCastAssetPaths.h"
 #include "Player/RBLStandInMeshBuilder.h"
 
+#include "Anim/AnimPose.h"
+#include "Anim/AnimSequence.h"
+
 #include "World/AssetRegistry.h"
 #include "World/BasicShapes.h"
 #include "World/Material.h"
 #include "World/SkeletalMesh.h"
 #include "World/StaticMesh.h"
+
+#include <vector>
 
 namespace
 {
@@ -55,6 +60,33 @@ void BuildRotor(UStaticMesh& Mesh, UMaterialInterface* Paint)
     Mesh.StaticMaterials = {FMeshMaterialSlot{Paint, FName("Material")}};
     B.WriteTo(Mesh);
 }
+// The right hand's socket is turned so that in the aim clip's pose the cast's weapon offset (a
+// quarter turn of yaw) points a gun, which lies along its +Y, straight ahead of the body (+Y).
+void FitGunHand(USkeletalMesh& Humanoid)
+{
+    FMeshSocket* Socket = nullptr;
+    for (FMeshSocket& S : Humanoid.Sockets)
+    {
+        Socket = S.SocketName == FName("hand_r") ? &S : Socket;
+    }
+    const UAnimSequence* Aim = FAssetRegistry::Find<UAnimSequence>(P::AimAnim);
+    const FReferenceSkeleton& Skeleton = Humanoid.GetRefSkeleton();
+    const int32_t Hand = Skeleton.FindBoneIndex("hand_r");
+    if (!Socket || !Aim || Hand < 0)
+    {
+        return;
+    }
+    std::vector<FTransform> Local;
+    std::vector<FTransform> Pose;
+    Aim->SamplePose(Skeleton, 0.f, true, Local);
+    FAnimPose::LocalToComponent(Skeleton, Local, Pose);
+    const FQuat HandRotation = Pose[Hand].GetRotation();
+    const FQuat Offset(FRotator(0.0, 90.0, 0.0));  // the cast's weapon offset in the hand
+    const FQuat Hanging(FRotator(90.0, 0.0, 0.0)); // lays the gun along the hanging arm
+    const FVector Gun = (HandRotation * Hanging * Offset).RotateVector(FVector(0.0, 1.0, 0.0));
+    const FQuat Fix = FQuat::FindBetweenNormals(Gun, FVector(0.0, 1.0, 0.0));
+    Socket->RelativeRotation = (HandRotation.Inverse() * Fix * HandRotation * Hanging).Rotator();
+}
 } // namespace
 
 void RBLRegisterCastStandIns()
@@ -69,15 +101,7 @@ void RBLRegisterCastStandIns()
         {
             Humanoid->Materials[0].MaterialInterface = Stunt;
         }
-        // The right hand's socket turned so that the cast's weapon offset (a quarter turn of yaw)
-        // lays a gun, which lies along its +Y, along the hanging arm: raised, it points ahead.
-        for (FMeshSocket& Socket : Humanoid->Sockets)
-        {
-            if (Socket.SocketName == FName("hand_r"))
-            {
-                Socket.RelativeRotation = FRotator(90.0, 0.0, 0.0);
-            }
-        }
+        FitGunHand(*Humanoid);
     }
     UMaterialInterface* Paint = FAssetRegistry::Find<UMaterialInterface>(FBasicShapes::MaterialPath);
     if (UStaticMesh* Hull = FAssetRegistry::CreateAsset<UStaticMesh>(P::Quadcopter))

@@ -149,8 +149,8 @@ void FReelbrawlModule::Startup()
     RBLRegisterPlayerStandIns();
     RBLRegisterSetPieceStandIns();
     RBLRegisterSetPieceContent();
-    RBLRegisterCastStandIns();
     RBLRegisterCastClips();
+    RBLRegisterCastStandIns();
     RBLRegisterTakeStandIns();
     static const bool bRegistered = []
     {

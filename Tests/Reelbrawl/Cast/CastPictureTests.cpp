@@ -69,3 +69,32 @@ TEST_F(FCastPicture, TheCastStandsOnTheWarehouseSet)
     EXPECT_EQ(Seen, 4);
 }
 } // namespace
+
+namespace
+{
+// The breach: the first man through the doors has reached his mark and aims at the lead (his
+// first round is still to come), the second runs in behind him. The picture stays in the test's
+// working folder.
+TEST_F(FCastPicture, TheFirstMenThroughTheDoorsAim)
+{
+    if (!bRendering)
+    {
+        GTEST_SKIP() << "no headless GL context: " << FRenderModule::GetLastError();
+    }
+    ASSERT_TRUE(Game().OpenMap("/Game/RBL/Maps/L_Scene07_Breach")) << Game().GetLastError();
+    Game().Step(1);
+    RollTake();
+    StartAction();
+    ASSERT_TRUE(StepUntil([&] { return Enemy("First")->bEngaged; }, 6.0));
+    Game().StepSeconds(0.3);
+    EXPECT_EQ(Enemy("First")->GetCurrentAnim(), Enemy("First")->AimAnim);
+    EXPECT_FALSE(Enemy("Second")->bWaitingToEnter);
+    EXPECT_EQ(Pawn()->HeartsLeft, 3);
+    EXPECT_TRUE(Enemy("Third")->IsHidden()) << "the next men are still behind the doors";
+    const std::string Path = (std::filesystem::current_path() / "CastBreach.png").string();
+    std::filesystem::remove(Path);
+    FScreenshotRequest::RequestScreenshot(Path, false, false);
+    Game().Step(1);
+    ASSERT_TRUE(FScreenshotRequest::LastWriteSucceeded()) << FScreenshotRequest::GetLastWrittenPath();
+}
+} // namespace
