@@ -27,6 +27,7 @@
 #include "Score/RBLMusicSubsystem.h"
 #include "SetPieces/RBLBarrel.h"
 #include "SetPieces/RBLDoor.h"
+#include "SetPieces/RBLDoorKit.h"
 #include "SetPieces/RBLEdgeGlass.h"
 #include "SetPieces/RBLEntrance.h"
 #include "SetPieces/RBLGlassBudget.h"
@@ -159,6 +160,7 @@ void FReelbrawlModule::Startup()
         RBLRegisterConsoleVariables();
         FProcessStatics::RegisterTestReset("RBLLogosShown", &ARBLGameMode::ResetLogosShown);
         FProcessStatics::RegisterTestReset("RBLLastWhoosh", &ARBLProjectile::ResetLastWhoosh);
+        FProcessStatics::RegisterTestReset("RBLDoorKit", &RBLForgetDoorKit);
         return true;
     }();
     (void)bRegistered;

@@ -252,5 +252,6 @@ void RBLRegisterSetPieceContent()
     RegisterSounds();
     // Props of the engine's cube (crates) burst into chunks.
     FPhysicsModule::RegisterBreakableMesh(A::Cube, 12);
+    RBLRegisterDoorKitContent();
     RegisterEffects();
 }

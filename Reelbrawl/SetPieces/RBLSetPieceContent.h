@@ -7,3 +7,6 @@
 // of every breakable mesh the kit and the props table name. Registering again replaces them with
 // equal ones.
 void RBLRegisterSetPieceContent();
+
+// The door kit's leaf and break-piece meshes and their paints (one part of the above).
+void RBLRegisterDoorKitContent();

@@ -12,6 +12,7 @@
 #include "SceneFlow/RBLGameMode.h"
 #include "SceneFlow/RBLSceneActor.h"
 #include "SceneFlow/RBLStatics.h"
+#include "SetPieces/RBLDoor.h"
 #include "SetPieces/RBLSliceDebris.h"
 
 #include "Render/ParticleSystem.h"
@@ -303,9 +304,8 @@ bool ARBLTakeCache::IsRecordableOwner(const AActor* Actor)
     {
         return Piece->bTracked;
     }
-    // Doors are scene actors and answer through bTracked above.
     return dynamic_cast<const ARBLProjectile*>(Actor) || dynamic_cast<const ARBLShellPool*>(Actor) ||
-           dynamic_cast<const ARBLSliceDebris*>(Actor);
+           dynamic_cast<const ARBLSliceDebris*>(Actor) || dynamic_cast<const ARBLDoor*>(Actor);
 }
 
 bool ARBLTakeCache::IsTakeComplete() const

@@ -1,0 +1,535 @@
+#include "SetPieceFixture.h"
+
+#include "Cast/RBLEnemy.h"
+#include "SceneFlow/RBLTimeSubsystem.h"
+#include "SetPieces/RBLDoor.h"
+#include "SetPieces/RBLDoorKit.h"
+#include "SetPieces/RBLEdgeGlass.h"
+#include "Takes/RBLTakeCache.h"
+
+#include "Physics/BlastMesh.h"
+#include "Physics/BlastMeshComponent.h"
+
+#include "World/PhysicsBody.h"
+#include "World/SceneComponent.h"
+#include "World/StaticMesh.h"
+#include "World/StaticMeshComponent.h"
+#include "World/World.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace
+{
+const FName PieceTag("RBLDoorPiece");
+const FName SolidTag("RBLDoorSolid");
+
+// A door test in a bare world whose content folder is a fixture: "NoKit" has no door kit,
+// "KitContent" a kit of test entries.
+class FDoorTest : public FSetPieceTest
+{
+protected:
+    virtual const char* ContentFixture() const { return "NoKit"; }
+
+    void SetUp() override
+    {
+        const char* Old = std::getenv("RBL_CONTENT_DIR");
+        bHadContent = Old != nullptr;
+        OldContent = Old ? Old : "";
+        setenv("RBL_CONTENT_DIR", (std::string(RBL_TEST_DIR) + "/Fixtures/" + ContentFixture()).c_str(), 1);
+        RBLForgetDoorKit();
+        FSetPieceTest::SetUp();
+        OpenStage(false);
+        URBLTimeSubsystem::Get(GetWorld())->ForcedTimeScale = 1.f;
+        Game().Step(1);
+    }
+    void TearDown() override
+    {
+        FSetPieceTest::TearDown();
+        if (bHadContent)
+        {
+            setenv("RBL_CONTENT_DIR", OldContent.c_str(), 1);
+        }
+        else
+        {
+            unsetenv("RBL_CONTENT_DIR");
+        }
+        RBLForgetDoorKit();
+    }
+
+    ARBLDoor* Build(const std::string& Style, int32_t Width = 170, int32_t Height = 230,
+                    const FVector& Location = FVector::ZeroVector, const FRotator& Rotation = FRotator::ZeroRotator)
+    {
+        ARBLDoor* Door = GetWorld()->SpawnActor<ARBLDoor>(Location, Rotation);
+        Door->BuildFromKit(Style, Width, Height, 20.f, 7919);
+        return Door;
+    }
+    static int32_t Count(const ARBLDoor& Door, const FName& Tag, bool bVisibleOnly)
+    {
+        int32_t N = 0;
+        for (const UStaticMeshComponent* Piece : Door.Pieces)
+        {
+            N += Piece->ComponentHasTag(Tag) && (!bVisibleOnly || Piece->IsVisible()) ? 1 : 0;
+        }
+        return N;
+    }
+    // Runs the door's own tick in steps of Dt for Seconds (scene time).
+    static void Run(ARBLDoor& Door, float Seconds, float Dt = 0.01f)
+    {
+        for (float T = 0.f; T < Seconds - 1e-4f; T += Dt)
+        {
+            Door.Tick(Dt);
+        }
+    }
+
+    bool bHadContent = false;
+    std::string OldContent;
+};
+
+class FDoorKitTest : public FDoorTest
+{
+protected:
+    const char* ContentFixture() const override { return "KitContent"; }
+};
+
+struct FLayoutCase
+{
+    const char* Style;
+    int32_t Kind;
+    int32_t Visible; // pieces shown
+    int32_t Solid;   // collision boxes
+    int32_t Panes;
+    int32_t HitPoints;
+};
+
+TEST_F(FDoorTest, EveryStyleLaysOutItsPiecesAndPanesFromCubes)
+{
+    const FLayoutCase Cases[] = {
+        {"Door_Double", 1, 14, 8, 2, 3}, {"Gate", 1, 14, 8, 2, 5},       {"Window", 1, 12, 8, 2, 1},
+        {"Stairwell", 2, 7, 4, 1, 4},    {"Lift", 3, 6, 2, 0, 5},        {"Door_Roller", 4, 5, 1, 0, 6},
+        {"Ramp", 5, 4, 1, 0, 2},         {"NoSuchStyle", 0, 0, 0, 0, 3},
+    };
+    for (const FLayoutCase& Case : Cases)
+    {
+        ARBLDoor* Door = Build(Case.Style);
+        EXPECT_EQ(Door->MotionKind, Case.Kind) << Case.Style;
+        EXPECT_FALSE(Door->bUseKit) << Case.Style;
+        EXPECT_EQ(Count(*Door, PieceTag, true), Case.Visible) << Case.Style;
+        EXPECT_EQ(Count(*Door, SolidTag, false), Case.Solid) << Case.Style;
+        EXPECT_EQ(int32_t(Door->bPaneExists[0]) + int32_t(Door->bPaneExists[1]), Case.Panes) << Case.Style;
+        EXPECT_EQ(Door->HitPoints, Case.HitPoints) << Case.Style;
+        // The solid boxes block queries only while the door stands.
+        for (const UStaticMeshComponent* Piece : Door->Pieces)
+        {
+            EXPECT_EQ(Piece->GetCollisionEnabled(),
+                      Piece->ComponentHasTag(SolidTag) ? ECollisionEnabled::QueryOnly : ECollisionEnabled::NoCollision)
+                << Case.Style;
+        }
+        Door->Destroy();
+    }
+}
+
+TEST_F(FDoorTest, ADoubleDoorsLeavesArePanelsAroundTheirGlass)
+{
+    ARBLDoor* Door = Build("Door_Double");
+    const double L = 170.0 / 2.0 - 1.0;
+    const double X0 = 0.19 * L, X1 = 0.81 * L, Y0 = 0.57 * 230.0, Y1 = 0.88 * 230.0;
+    EXPECT_TRUE(Door->PivotA->GetRelativeLocation().Equals(FVector(-20.0, -85.0, 0.0), 1e-6));
+    EXPECT_TRUE(Door->PivotB->GetRelativeLocation().Equals(FVector(-20.0, 85.0, 0.0), 1e-6));
+    struct FPiece
+    {
+        int32_t Index;
+        FVector Location;
+        FVector Size;
+    };
+    // Leaf 0 toward +Y (even pieces), leaf 1 mirrored toward -Y (odd pieces), in the table's order.
+    const FPiece Expected[] = {
+        {0, FVector(0.0, L / 2.0, (Y0 + 1.0) / 2.0), FVector(5.0, L, Y0 - 1.0)},
+        {2, FVector(0.0, L / 2.0, (Y1 + 229.0) / 2.0), FVector(5.0, L, 229.0 - Y1)},
+        {4, FVector(0.0, X0 / 2.0, (Y0 + Y1) / 2.0), FVector(5.0, X0, Y1 - Y0)},
+        {6, FVector(0.0, (X1 + L) / 2.0, (Y0 + Y1) / 2.0), FVector(5.0, L - X1, Y1 - Y0)},
+        {8, FVector(0.0, (X0 + X1) / 2.0, Y0 - 2.5), FVector(6.5, X1 - X0 + 6.0, 5.0)},
+        {10, FVector(0.0, L / 2.0, 12.0), FVector(6.5, 0.94 * L, 20.0)},
+        {12, FVector(5.0, L - 9.0, 104.0), FVector(5.0, 4.0, 18.0)},
+        {1, FVector(0.0, -L / 2.0, (Y0 + 1.0) / 2.0), FVector(5.0, L, Y0 - 1.0)},
+        {13, FVector(5.0, -(L - 9.0), 104.0), FVector(5.0, 4.0, 18.0)},
+    };
+    for (const FPiece& P : Expected)
+    {
+        EXPECT_TRUE(Door->Pieces[P.Index]->GetRelativeLocation().Equals(P.Location, 1e-4)) << P.Index;
+        EXPECT_TRUE(Door->Pieces[P.Index]->GetRelativeScale3D().Equals(P.Size / 100.0, 1e-6)) << P.Index;
+    }
+    EXPECT_TRUE(Door->Pieces[0]->ComponentHasTag(SolidTag));
+    EXPECT_FALSE(Door->Pieces[8]->ComponentHasTag(SolidTag));
+    EXPECT_TRUE(Door->PaneSize[0].Equals(FVector(2.0, X1 - X0, Y1 - Y0), 1e-4));
+    EXPECT_TRUE(
+        Door->PaneSolids[1]->GetRelativeLocation().Equals(FVector(0.0, -(X0 + X1) / 2.0, (Y0 + Y1) / 2.0), 1e-4));
+    EXPECT_TRUE(
+        Door->PaneEdges[0]->GetRelativeScale3D().Equals(FVector(1.0, (X1 - X0) / 100.0, (Y1 - Y0) / 100.0), 1e-6));
+    EXPECT_EQ(Door->PaneSolids[0]->GetCollisionEnabled(), ECollisionEnabled::QueryOnly);
+    EXPECT_TRUE(Door->PaneEdges[0]->IsVisible());
+    // The window's opening is the large one and it has no kick plate; one leaf of a stairwell
+    // spans the doorway.
+    ARBLDoor* Window = Build("Window");
+    const double WL = 84.0;
+    EXPECT_TRUE(Window->PaneSize[0].Equals(FVector(2.0, 0.78 * WL, 0.7 * 230.0), 1e-3));
+    ARBLDoor* Stair = Build("Stairwell");
+    EXPECT_TRUE(Stair->PaneSize[0].Equals(FVector(2.0, 0.28 * 168.0, 0.2 * 230.0), 1e-3));
+    EXPECT_TRUE(Stair->Pieces[0]->GetRelativeScale3D().Equals(FVector(5.0, 168.0, 0.6 * 230.0 - 1.0) / 100.0, 1e-4));
+}
+
+TEST_F(FDoorTest, SmallDoorwaysAreSixtyByAtLeastSixty)
+{
+    ARBLDoor* Door = Build("Lift", 40, 50);
+    EXPECT_EQ(Door->Width, 60.f);
+    EXPECT_EQ(Door->Height, 60.f);
+    const double L = 29.5;
+    EXPECT_TRUE(Door->Pieces[0]->GetRelativeLocation().Equals(FVector(0.0, -L / 2.0, 30.0), 1e-6));
+    EXPECT_TRUE(Door->Pieces[1]->GetRelativeLocation().Equals(FVector(0.0, L / 2.0, 30.0), 1e-6));
+    ARBLDoor* Roller = Build("Door_Roller", 300, 250);
+    EXPECT_TRUE(Roller->PivotA->GetRelativeLocation().Equals(FVector(-20.0, 0.0, 250.0), 1e-6));
+    EXPECT_TRUE(Roller->Pieces[0]->GetRelativeScale3D().Equals(FVector(0.05, 2.98, 2.5), 1e-6));
+    ARBLDoor* Ramp = Build("Ramp", 300, 230);
+    EXPECT_TRUE(Ramp->PivotA->GetRelativeLocation().Equals(FVector(-20.0, -150.0, 96.0), 1e-6));
+    EXPECT_TRUE(Ramp->Pieces[0]->GetRelativeScale3D().Equals(FVector(0.08, 2.9, 0.1), 1e-6));
+    EXPECT_TRUE(Ramp->Pieces[1]->GetRelativeLocation().Equals(FVector(0.0, 70.0, 0.0), 1e-6)); // stripe 1 on B
+}
+
+TEST_F(FDoorTest, LeavesTakeTheirOpenPoses)
+{
+    struct FPose
+    {
+        const char* Style;
+        float Open;
+    };
+    ARBLDoor* Swing = Build("Door_Double");
+    Swing->OpenFraction = 1.f;
+    Swing->ApplyLeafMotion();
+    EXPECT_NEAR(Swing->PivotA->GetRelativeRotation().Yaw, -84.0, 1e-6);
+    EXPECT_NEAR(Swing->PivotB->GetRelativeRotation().Yaw, 84.0, 1e-6);
+    Swing->OpenFraction = 0.5f;
+    Swing->Rattle = 0.2f;
+    Swing->ApplyLeafMotion();
+    EXPECT_NEAR(Swing->PivotA->GetRelativeRotation().Yaw, 0.7 - 84.0 * 0.5, 1e-5); // eased: e(0.5) = 0.5
+    ARBLDoor* Lift = Build("Lift");
+    Lift->OpenFraction = 1.f;
+    Lift->ApplyLeafMotion();
+    EXPECT_TRUE(Lift->PivotB->GetRelativeLocation().Equals(FVector(-20.0, 170.0 / 2.0 - 4.0, 0.0), 1e-6));
+    ARBLDoor* Roller = Build("Door_Roller");
+    Roller->OpenFraction = 1.f;
+    Roller->ApplyLeafMotion();
+    EXPECT_NEAR(Roller->PivotA->GetRelativeScale3D().Z, 0.07, 1e-6);
+    ARBLDoor* Ramp = Build("Ramp");
+    Ramp->OpenFraction = 1.f;
+    Ramp->ApplyLeafMotion();
+    EXPECT_NEAR(FQuat(Ramp->PivotA->GetRelativeRotation()).GetAngle() * 180.0 / 3.14159265358979, 82.0, 1e-4);
+    EXPECT_TRUE(Ramp->IsDoorwayClear());
+}
+
+TEST_F(FDoorTest, AKnockOpensClosesAndWaitsForTheSwingToClear)
+{
+    ARBLDoor* Door = Build("Door_Double");
+    Door->Knock(0.12f, 1.6f);
+    EXPECT_TRUE(Door->IsActorTickEnabled());
+    // Opening starts 0.12 s later, is full 0.4 s after that, closing starts 2.0 s after opening
+    // began and takes 0.7 s (10 ms steps, within a step).
+    Run(*Door, 0.11f);
+    EXPECT_EQ(Door->OpenFraction, 0.f);
+    Run(*Door, 0.02f);
+    EXPECT_GT(Door->OpenFraction, 0.f);
+    Run(*Door, 0.37f); // 0.50
+    EXPECT_LT(Door->OpenFraction, 1.f);
+    Run(*Door, 0.03f); // 0.53
+    EXPECT_EQ(Door->OpenFraction, 1.f);
+    Run(*Door, 1.58f); // 2.11
+    EXPECT_EQ(Door->OpenFraction, 1.f);
+    Run(*Door, 0.02f); // 2.13
+    EXPECT_LT(Door->OpenFraction, 1.f);
+    Run(*Door, 0.67f); // 2.80
+    EXPECT_GT(Door->OpenFraction, 0.f);
+    Run(*Door, 0.03f); // 2.83
+    EXPECT_EQ(Door->OpenFraction, 0.f);
+    EXPECT_EQ(Door->KnockDelay, -1.f);
+    Run(*Door, 0.01f);
+    EXPECT_FALSE(Door->IsActorTickEnabled());
+
+    // A second knock keeps the shorter delay and the longer time; an opening door opens at once.
+    Door->Knock(0.5f, 1.f);
+    Door->Knock(0.2f, 0.5f);
+    EXPECT_FLOAT_EQ(Door->KnockDelay, 0.2f);
+    EXPECT_FLOAT_EQ(Door->KnockTime, 1.4f);
+    Run(*Door, 0.3f);
+    ASSERT_GT(Door->OpenFraction, 0.f);
+    Door->Knock(0.6f, 0.1f);
+    EXPECT_EQ(Door->KnockDelay, 0.f);
+
+    // Someone standing in a leaf's swing holds it open in steps of 0.2 s.
+    ARBLEnemy* Enemy = GetWorld()->SpawnActor<ARBLEnemy>(FVector(30.0, 20.0, 0.0), FRotator::ZeroRotator);
+    ASSERT_NE(Enemy, nullptr);
+    Enemy->bCut = false;
+    Enemy->bWaitingToEnter = false;
+    Enemy->SetActorHiddenInGame(false);
+    EXPECT_FALSE(Door->IsDoorwayClear());
+    Run(*Door, 3.f);
+    EXPECT_EQ(Door->OpenFraction, 1.f);
+    EXPECT_LE(Door->KnockTime, 0.2f);
+    Enemy->SetActorLocation(FVector(300.0, 0.0, 0.0));
+    EXPECT_TRUE(Door->IsDoorwayClear());
+    Run(*Door, 1.f);
+    EXPECT_EQ(Door->OpenFraction, 0.f);
+}
+
+TEST_F(FDoorTest, HitsRattleAndCostHitPointsUntilTheBreak)
+{
+    ARBLDoor* Gate = Build("Gate");
+    for (int32_t Hit = 1; Hit <= 4; ++Hit)
+    {
+        Gate->TakeHit(FVector(1.0, 0.0, 0.0), Hit == 2 ? 0 : 1);
+        EXPECT_FALSE(Gate->bBroken) << Hit;
+    }
+    EXPECT_EQ(Gate->Rattle, 1.f);
+    Gate->TakeHit(FVector(1.0, 0.0, 0.0), 1);
+    EXPECT_TRUE(Gate->bBroken);
+    // Knocks and hits on a broken door are ignored.
+    Gate->Knock(0.f, 1.f);
+    EXPECT_EQ(Gate->KnockDelay, -1.f);
+
+    ARBLDoor* Empty = Build("Garage");
+    Empty->TakeHit(FVector(1.0, 0.0, 0.0), 10);
+    Empty->Break(FVector(1.0, 0.0, 0.0));
+    Empty->Knock(0.f, 1.f);
+    EXPECT_FALSE(Empty->bBroken);
+    EXPECT_FALSE(Empty->IsActorTickEnabled());
+}
+
+TEST_F(FDoorTest, APaneHitCostsASturdyDoorOnlyThatPaneButBreaksAWindow)
+{
+    ARBLDoor* Door = Build("Door_Double", 170, 230, FVector(0.0, 0.0, 0.0));
+    UStaticMeshComponent* Pane = Door->PaneSolids[0];
+    EXPECT_TRUE(Door->IsPaneComponent(Pane));
+    EXPECT_FALSE(Door->IsPaneComponent(Door->Pieces[0]));
+    EXPECT_TRUE(Door->HitPane(Pane, Pane->GetComponentLocation(), FVector(-1.0, 0.0, 0.0)));
+    EXPECT_FALSE(Door->bPaneIntact[0]);
+    EXPECT_TRUE(Door->bPaneIntact[1]);
+    EXPECT_EQ(Door->PaneShards[0]->Shards.size(), 24u);
+    EXPECT_EQ(Door->HitPoints, 3);
+    EXPECT_FLOAT_EQ(Door->Rattle, 0.6f);
+    EXPECT_EQ(Pane->GetCollisionEnabled(), ECollisionEnabled::NoCollision);
+    EXPECT_FALSE(Door->HitPane(Pane, Pane->GetComponentLocation(), FVector(-1.0, 0.0, 0.0)));
+    EXPECT_FALSE(Door->HitPane(Door->Pieces[0], FVector::ZeroVector, FVector(-1.0, 0.0, 0.0)));
+    // The pane's shards are seeded by the door: pane i with i x 31 + Seed + 31.
+    ARBLDoor* Twin = Build("Door_Double", 170, 230, FVector(0.0, 600.0, 0.0));
+    Twin->ShatterPane(0, Twin->PaneSolids[0]->GetComponentLocation(), FVector(-1.0, 0.0, 0.0), false);
+    EXPECT_TRUE((Twin->PaneShards[0]->Shards[3].Velocity).Equals(Door->PaneShards[0]->Shards[3].Velocity, 1e-9));
+
+    ARBLDoor* Window = Build("Window", 170, 230, FVector(0.0, -600.0, 0.0));
+    EXPECT_TRUE(
+        Window->HitPane(Window->PaneSolids[1], Window->PaneSolids[1]->GetComponentLocation(), FVector(-1.0, 0.0, 0.0)));
+    EXPECT_TRUE(Window->bBroken);
+    EXPECT_FALSE(Window->bPaneIntact[0]);
+    EXPECT_FALSE(Window->bPaneIntact[1]);
+}
+
+TEST_F(FDoorTest, ABrokenDoorsSlabsFlyAndLieFlatThenTheResetMakesItWhole)
+{
+    ARBLDoor* Door = Build("Door_Double", 170, 230, FVector(0.0, 0.0, 10.0));
+    Door->Break(FVector(-1.0, 0.3, 0.0));
+    EXPECT_TRUE(Door->bBroken);
+    EXPECT_FALSE(Door->bBlastActive);
+    EXPECT_TRUE(Door->bChunksActive);
+    EXPECT_EQ(Count(*Door, PieceTag, true), 0);
+    EXPECT_EQ(Count(*Door, SolidTag, false), 8);
+    for (const UStaticMeshComponent* Piece : Door->Pieces)
+    {
+        EXPECT_EQ(Piece->GetCollisionEnabled(), ECollisionEnabled::NoCollision);
+    }
+    for (int32_t I = 0; I < 8; ++I)
+    {
+        EXPECT_TRUE(Door->Chunks[I]->IsVisible()) << I;
+        EXPECT_TRUE(Door->ChunkMotion[I].bActive) << I;
+        EXPECT_GE(Door->ChunkMotion[I].Velocity | FVector(-1.0, 0.3, 0.0).GetSafeNormal(), 70.0 - 1e-6) << I;
+    }
+    Run(*Door, 4.f, 1.f / 60.f);
+    EXPECT_FALSE(Door->bChunksActive);
+    for (int32_t I = 0; I < 8; ++I)
+    {
+        EXPECT_NEAR(Door->Chunks[I]->GetComponentLocation().Z, 13.0, 1e-6) << I;
+        EXPECT_NEAR(Door->Chunks[I]->GetComponentRotation().Pitch, 90.0, 1e-3) << I;
+    }
+    Door->ResetDoor();
+    EXPECT_FALSE(Door->bBroken);
+    EXPECT_EQ(Door->HitPoints, 3);
+    EXPECT_TRUE(Door->bPaneIntact[0] && Door->bPaneIntact[1]);
+    EXPECT_EQ(Count(*Door, PieceTag, true), 14);
+    EXPECT_EQ(Door->Pieces[0]->GetCollisionEnabled(), ECollisionEnabled::QueryOnly);
+    EXPECT_EQ(Door->PaneSolids[0]->GetCollisionEnabled(), ECollisionEnabled::QueryOnly);
+    EXPECT_FALSE(Door->Chunks[0]->IsVisible());
+    EXPECT_EQ(Door->OpenFraction, 0.f);
+    // Takes record the door's pieces: its leaves and slabs are seen in the replay.
+    EXPECT_TRUE(ARBLTakeCache::IsRecordableOwner(Door));
+
+    // The arm throws three; a blast from straight above sends the chunks back along -X.
+    ARBLDoor* Ramp = Build("Ramp", 300, 230, FVector(0.0, 800.0, 0.0), FRotator(0.0, 90.0, 0.0));
+    Ramp->Break(FVector(0.0, 0.0, -1.0));
+    int32_t Thrown = 0;
+    for (int32_t I = 0; I < 8; ++I)
+    {
+        Thrown += Ramp->ChunkMotion[I].bActive ? 1 : 0;
+    }
+    EXPECT_EQ(Thrown, 3);
+    const FVector Back = -Ramp->GetActorForwardVector();
+    for (int32_t I = 0; I < 3; ++I)
+    {
+        EXPECT_GE(Ramp->ChunkMotion[I].Velocity | Back, 70.0) << I;
+    }
+}
+
+TEST_F(FDoorTest, InAWallTheSlabsStayInFrontAndInsideTheOpening)
+{
+    ARBLDoor* Door = Build("Door_Double", 170, 230);
+    Door->WallDepth = 40.f;
+    // A blast from in front throws the slabs back into the wall and out to the sides.
+    Door->Break(FVector(-1.0, 0.0, 0.0));
+    Run(*Door, 4.f, 1.f / 60.f);
+    for (int32_t I = 0; I < 8; ++I)
+    {
+        const FVector P = Door->Chunks[I]->GetComponentLocation();
+        EXPECT_GE(P.X, -(40.0 + 20.0) - 1e-6) << I;
+        EXPECT_LE(std::fabs(P.Y), 85.0 - 28.0 + 1e-6) << I;
+    }
+}
+
+TEST(DoorKitFile, EntriesFollowTheirRules)
+{
+    const auto Doors = RBLParseDoorKit(R"({"doors": {
+        "Door_Double": {"leaf": "/Game/A/Leaf.Leaf", "leaf_b": "/Game/A/LeafB.LeafB", "width": 90, "height": 0,
+                        "columns": 2.5, "glass": [0.0, 1.0, 0.5, 0.6], "pieces": ["/Game/A/P.P", 3, "/etc/passwd"]},
+        "Gate": {"leaf": "", "width": 80},
+        "Lift": {"leaf": "/Game/../Escape.Escape"},
+        "Window": {"leaf": "/Engine/BasicShapes/Cube.Cube"},
+        "Stairwell": {"leaf": "/Game/A/Stair.Stair", "columns": "2", "glass": [0.4, 0.44, 0.1, 0.9]}
+    }})");
+    ASSERT_EQ(Doors.size(), 2u);
+    const FRBLDoorKitEntry& Double = Doors.at("door_double");
+    EXPECT_EQ(Double.LeafB, "/Game/A/LeafB.LeafB");
+    EXPECT_EQ(Double.Width, 90.f);
+    EXPECT_EQ(Double.Height, 1.f);
+    EXPECT_EQ(Double.Columns, 2);
+    EXPECT_TRUE(Double.Glass.bGlass);
+    EXPECT_FLOAT_EQ(Double.Glass.X0, 0.02f);
+    EXPECT_FLOAT_EQ(Double.Glass.X1, 0.98f);
+    EXPECT_EQ(Double.Pieces, (std::vector<std::string>{"/Game/A/P.P", "", ""}));
+    const FRBLDoorKitEntry& Stair = Doors.at("stairwell");
+    EXPECT_EQ(Stair.Columns, 1);
+    EXPECT_FALSE(Stair.Glass.bGlass); // 0.04 wide
+    EXPECT_EQ(Stair.Width, 100.f);
+    EXPECT_EQ(Stair.Height, 200.f);
+    EXPECT_TRUE(RBLParseDoorKit("not json").empty());
+    EXPECT_TRUE(RBLParseDoorKit(R"({"door": {}})").empty());
+}
+
+TEST_F(FDoorKitTest, KitDoorsShowTheirLeavesMirroredOrNotAndFractureOnlyWhenEveryLeafCan)
+{
+    // The style name matches without case; the entry's second leaf is not mirrored.
+    ARBLDoor* Double = Build("door_double");
+    ASSERT_EQ(Double->MotionKind, 1);
+    EXPECT_TRUE(Double->bUseKit);
+    const double L = 84.0;
+    for (int32_t I = 0; I < 2; ++I)
+    {
+        const UStaticMeshComponent* Leaf = Double->LeafMeshes[I];
+        EXPECT_TRUE(Leaf->IsVisible()) << I;
+        EXPECT_TRUE(Leaf->GetRelativeScale3D().Equals(FVector(1.0, L / 100.0, 229.0 / 210.0), 1e-6)) << I;
+        EXPECT_NE(Double->BlastAssets[I], nullptr) << I;
+    }
+    EXPECT_EQ(Double->LeafMeshes[1]->GetStaticMesh()->GetName(), "SM_RBL_DoorLeafB");
+    // Only solid boxes, hidden; the glass of the entry.
+    EXPECT_EQ(Count(*Double, PieceTag, false), 0);
+    EXPECT_EQ(Count(*Double, SolidTag, false), 8);
+    EXPECT_TRUE(Double->PaneSize[0].Equals(FVector(2.0, 0.6 * L, 0.3 * 230.0), 1e-3));
+
+    // No second leaf: leaf 1 is leaf A mirrored, so no fracture; a 0.02 wide opening is no glass;
+    // one column of pieces serves both leaves, chunk 1 scaled by the mirrored leaf.
+    ARBLDoor* Gate = Build("Gate");
+    EXPECT_TRUE(Gate->bUseKit);
+    EXPECT_LT(Gate->LeafMeshes[1]->GetRelativeScale3D().Y, 0.0);
+    EXPECT_EQ(Gate->BlastAssets[0], nullptr);
+    EXPECT_EQ(Gate->BlastAssets[1], nullptr);
+    EXPECT_FALSE(Gate->bPaneExists[0]);
+    EXPECT_EQ(Count(*Gate, SolidTag, false), 2); // one slab per leaf
+    const bool Expected[8] = {true, true, true, true, false, false, false, false};
+    for (int32_t J = 0; J < 8; ++J)
+    {
+        EXPECT_EQ(Gate->bChunkFromKit[J], Expected[J]) << J;
+    }
+    EXPECT_EQ(Gate->Chunks[1]->GetStaticMesh()->GetName(), "SM_RBL_GatePiece_0");
+    EXPECT_EQ(Gate->Chunks[2]->GetStaticMesh()->GetName(), "SM_RBL_GatePiece_1");
+    EXPECT_NEAR(Gate->ChunkScale[1].Y, -L / 100.0, 1e-6);
+    EXPECT_NEAR(Gate->ChunkScale[0].Y, L / 100.0, 1e-6);
+    EXPECT_NEAR(Gate->ChunkScale[0].Z, 229.0 / 210.0, 1e-6);
+
+    // Three glass numbers mean no glass; a path that climbs out drops the entry; the arm ignores
+    // the kit; a name outside the style table builds an empty door whatever the kit says.
+    EXPECT_FALSE(Build("Window")->bPaneExists[0]);
+    EXPECT_FALSE(Build("Lift")->bUseKit);
+    EXPECT_FALSE(Build("Ramp")->bUseKit);
+    ARBLDoor* Garage = Build("Garage");
+    EXPECT_EQ(Garage->MotionKind, 0);
+    EXPECT_FALSE(Garage->bUseKit);
+}
+
+class FBlockDoorsTest : public FDoorKitTest
+{
+protected:
+    std::string GetCommandLine() const override { return "-RBLNoLogos -RBLBlockDoors"; }
+};
+
+TEST_F(FBlockDoorsTest, TheSwitchBuildsCubeDoorsWhateverTheKit)
+{
+    ARBLDoor* Door = Build("Door_Double");
+    EXPECT_FALSE(Door->bUseKit);
+    EXPECT_EQ(Count(*Door, PieceTag, true), 14);
+}
+
+TEST_F(FDoorKitTest, FracturedLeavesKeepThePaceOfTheSceneAndFreeze)
+{
+    URBLTimeSubsystem::Get(GetWorld())->ForcedTimeScale = 0.02f;
+    Game().Step(2);
+    ARBLDoor* Door = Build("door_double", 170, 230, FVector(0.0, 0.0, 0.0));
+    Door->Break(FVector(1.0, 0.0, 0.0));
+    ASSERT_TRUE(Door->bBlastActive);
+    EXPECT_FLOAT_EQ(Door->LeafTimeScale, 0.02f);
+    EXPECT_FALSE(Door->LeafMeshes[0]->IsVisible());
+    for (int32_t I = 0; I < 2; ++I)
+    {
+        UBlastMeshComponent* Blast = Door->BlastLeaves[I];
+        EXPECT_TRUE(Blast->IsVisible());
+        ASSERT_GE(Blast->GetActorCount(), 4) << I;
+        for (const int32_t Actor : Blast->GetActorIndices())
+        {
+            const FPhysicsBody Body(Blast, Blast->GetActorBody(Actor));
+            // At 0.02 of full speed: at most 0.02 x (1.35 x 320 + 130) cm/s.
+            EXPECT_LT(Body.GetLinearVelocity().Size(), 0.02 * (1.35 * 320.0 + 130.0) + 1e-3) << Actor;
+        }
+        EXPECT_FALSE(Blast->IsGravityEnabled());
+    }
+    // Frozen no later than 20 s of scene time after the break.
+    Run(*Door, 19.5f, 0.5f);
+    EXPECT_TRUE(Door->bBlastActive);
+    Run(*Door, 1.f, 0.5f);
+    EXPECT_FALSE(Door->bBlastActive);
+    for (const int32_t Actor : Door->BlastLeaves[0]->GetActorIndices())
+    {
+        const FPhysicsBody Body(Door->BlastLeaves[0], Door->BlastLeaves[0]->GetActorBody(Actor));
+        EXPECT_EQ(Body.GetLinearVelocity(), FVector::ZeroVector);
+    }
+    Door->ResetDoor();
+    EXPECT_EQ(Door->BlastLeaves[0]->GetBlastMesh(), nullptr);
+    EXPECT_FALSE(Door->BlastLeaves[0]->IsVisible());
+    EXPECT_TRUE(Door->LeafMeshes[0]->IsVisible());
+}
+} // namespace
