@@ -257,6 +257,9 @@ public:
     void UpdateEntranceReadouts();
     // Books the wrapped setup with the run and keeps its result text for the wrap HUD.
     void ReportSetupResult();
+    // What lies in a driving car's way at Point: 1 when a barrel there (or beside the car) was set
+    // off, 2 when a heavy prop blocks it, else 0.
+    uint8_t TestCarPath(ARBLVehicle* Car, const FVector& Point);
     void RunBot(ARBLPlayerPawn* Pawn, float DeltaSeconds);
     void RunSceneAutoPlay(ARBLPlayerPawn* Pawn, float DeltaSeconds);
     void RunMenuAutoPlay(ARBLPlayerPawn* Pawn, float DeltaSeconds);

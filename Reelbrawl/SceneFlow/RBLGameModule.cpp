@@ -9,11 +9,13 @@
 #include "SceneFlow/RBLTimeSubsystem.h"
 
 #include "Cast/RBLBlendAnimInstance.h"
+#include "Cast/RBLCarStandIns.h"
 #include "Cast/RBLCastClips.h"
 #include "Cast/RBLCastStandIns.h"
 #include "Cast/RBLDrone.h"
 #include "Cast/RBLEnemy.h"
 #include "Cast/RBLReactionMesh.h"
+#include "Cast/RBLVehicle.h"
 #include "Cinema/RBLCinemaSubsystem.h"
 #include "Locations/RBLSetInfo.h"
 #include "Player/RBLPlayerPawn.h"
@@ -123,6 +125,7 @@ void RegisterClasses()
     StaticClass<URBLReactionMesh>();
     StaticClass<URBLBlendAnimInstance>();
     StaticClass<ARBLDrone>();
+    StaticClass<ARBLVehicle>();
     StaticClass<ARBLBarrel>();
     StaticClass<ARBLDoor>();
     StaticClass<ARBLEntrance>();
@@ -152,6 +155,7 @@ void FReelbrawlModule::Startup()
     RBLRegisterSetPieceContent();
     RBLRegisterCastClips();
     RBLRegisterCastStandIns();
+    RBLRegisterCarStandIns();
     RBLRegisterTakeStandIns();
     static const bool bRegistered = []
     {

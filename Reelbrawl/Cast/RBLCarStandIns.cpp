@@ -1,0 +1,493 @@
+#include "Cast/RBLCarStandIns.h"
+
+#include "Cast/RBLCarKit.h"
+
+#include "Physics/PhysicsModule.h"
+
+#include "Audio/SoundAssets.h"
+
+#include "World/AssetRegistry.h"
+#include "World/Material.h"
+#include "World/StaticMesh.h"
+
+#include "Core/Quat.h"
+#include "Core/StringUtil.h"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace
+{
+namespace A = RBLCarAssets;
+
+// Material slots of the car's meshes.
+enum ESlot : uint32_t
+{
+    Paint = 0,  // the body colour
+    Detail = 1, // trim, bays, seats, tyres
+    Glass = 2,  // panes (a mesh of its own slot list: see FCarMesh::Write)
+    Rim = 3,
+};
+
+// Flat-shaded boxes and cylinders gathered per material slot, written as one section per slot.
+class FCarMesh
+{
+public:
+    void Box(const FVector& Min, const FVector& Max, ESlot Slot)
+    {
+        const FVector C = (Min + Max) * 0.5;
+        TurnedBox(C, (Max - Min) * 0.5, FQuat::Identity, Slot);
+    }
+
+    void TurnedBox(const FVector& Centre, const FVector& Half, const FQuat& Turn, ESlot Slot)
+    {
+        const auto P = [&](double X, double Y, double Z)
+        { return Centre + Turn.RotateVector(FVector(X * Half.X, Y * Half.Y, Z * Half.Z)); };
+        const FVector Corners[8] = {P(-1, -1, -1), P(1, -1, -1), P(1, 1, -1), P(-1, 1, -1),
+                                    P(-1, -1, 1),  P(1, -1, 1),  P(1, 1, 1),  P(-1, 1, 1)};
+        constexpr int Faces[6][4] = {{0, 1, 2, 3}, {4, 5, 6, 7}, {0, 1, 5, 4},
+                                     {2, 3, 7, 6}, {1, 2, 6, 5}, {3, 0, 4, 7}};
+        for (const auto& F : Faces)
+        {
+            Quad(Corners[F[0]], Corners[F[1]], Corners[F[2]], Corners[F[3]], Centre, Slot);
+        }
+    }
+
+    // A box from A to B (its length), Width across in the car's Y and Thick across both.
+    void Beam(const FVector& From, const FVector& To, double Width, double Thick, ESlot Slot)
+    {
+        const FVector Axis = To - From;
+        const double Length = Axis.Size();
+        const FQuat Turn = FQuat::FindBetweenNormals(FVector(1.0, 0.0, 0.0), Axis / Length);
+        TurnedBox((From + To) * 0.5, FVector(Length * 0.5, Width * 0.5, Thick * 0.5), Turn, Slot);
+    }
+
+    // A closed cylinder across the car's Y axis.
+    void WheelDisc(const FVector& Centre, double Radius, double HalfWidth, ESlot Slot, int Segments = 16)
+    {
+        for (int I = 0; I < Segments; ++I)
+        {
+            const double A0 = 2.0 * 3.14159265358979 * I / Segments;
+            const double A1 = 2.0 * 3.14159265358979 * (I + 1) / Segments;
+            const FVector R0(std::cos(A0) * Radius, 0.0, std::sin(A0) * Radius);
+            const FVector R1(std::cos(A1) * Radius, 0.0, std::sin(A1) * Radius);
+            const FVector L(0.0, -HalfWidth, 0.0);
+            const FVector Rt(0.0, HalfWidth, 0.0);
+            Quad(Centre + R0 + L, Centre + R1 + L, Centre + R1 + Rt, Centre + R0 + Rt, Centre, Slot);
+            Triangle(Centre + L, Centre + R0 + L, Centre + R1 + L, Centre + L * 2.0, Slot);
+            Triangle(Centre + Rt, Centre + R1 + Rt, Centre + R0 + Rt, Centre + Rt * 2.0, Slot);
+        }
+    }
+
+    void Append(const FCarMesh& Other)
+    {
+        for (size_t S = 0; S < SlotCount; ++S)
+        {
+            Slots[S].insert(Slots[S].end(), Other.Slots[S].begin(), Other.Slots[S].end());
+        }
+    }
+
+    // Writes the used slots in slot order, each as a section with its material.
+    void Write(UStaticMesh& Mesh, const std::vector<std::pair<ESlot, UMaterialInterface*>>& Materials) const
+    {
+        Mesh.Positions.clear();
+        Mesh.Normals.clear();
+        Mesh.Tangents.clear();
+        Mesh.UVs.clear();
+        Mesh.Colors.clear();
+        Mesh.Indices.clear();
+        Mesh.Sections.clear();
+        Mesh.StaticMaterials.clear();
+        for (const auto& [Slot, Material] : Materials)
+        {
+            const std::vector<FVector3f>& Corners = Slots[Slot];
+            const uint32_t First = static_cast<uint32_t>(Mesh.Indices.size());
+            for (size_t I = 0; I + 2 < Corners.size(); I += 3)
+            {
+                const FVector3f N = ((Corners[I + 1] - Corners[I]) ^ (Corners[I + 2] - Corners[I])).GetSafeNormal();
+                for (size_t K = 0; K < 3; ++K)
+                {
+                    Mesh.Indices.push_back(static_cast<uint32_t>(Mesh.Positions.size()));
+                    Mesh.Positions.push_back(Corners[I + K]);
+                    Mesh.Normals.push_back(N);
+                    Mesh.UVs.push_back(FVector2f(Corners[I + K].X * 0.01f, Corners[I + K].Z * 0.01f));
+                }
+            }
+            const int32_t MaterialIndex = static_cast<int32_t>(Mesh.StaticMaterials.size());
+            Mesh.StaticMaterials.push_back(
+                FMeshMaterialSlot{Material, FName(FStringUtil::Printf("Slot%u", static_cast<uint32_t>(Slot)))});
+            Mesh.Sections.push_back(
+                FMeshSection{MaterialIndex, First, static_cast<uint32_t>((Mesh.Indices.size() - First) / 3)});
+        }
+        Mesh.MarkDataChanged();
+    }
+
+private:
+    static constexpr size_t SlotCount = 4;
+
+    void Quad(const FVector& A, const FVector& B, const FVector& C, const FVector& D, const FVector& Inside,
+              ESlot Slot)
+    {
+        Triangle(A, B, C, Inside, Slot);
+        Triangle(A, C, D, Inside, Slot);
+    }
+
+    // One triangle wound so that its normal points away from Inside.
+    void Triangle(const FVector& A, const FVector& B, const FVector& C, const FVector& Inside, ESlot Slot)
+    {
+        const FVector N = (B - A) ^ (C - A);
+        const bool bFlip = (N | (A - Inside)) < 0.0;
+        std::vector<FVector3f>& Out = Slots[Slot];
+        Out.push_back(FVector3f(A));
+        Out.push_back(FVector3f(bFlip ? C : B));
+        Out.push_back(FVector3f(bFlip ? B : C));
+    }
+
+    std::vector<FVector3f> Slots[SlotCount];
+};
+
+// One model's shape, cm in the car's frame (X forward, Y right, Z up, origin on the ground).
+struct FCarShape
+{
+    const char* Model;
+    double HalfL, HalfW, Roof, Sill, Belt, HoodZ;
+    double WindBaseX, WindTopX; // windscreen from the belt line up to the roof
+    double FrontDoorMaxX, DoorSplitX, RearDoorMinX;
+    bool bRearDoors;
+    bool bSedanTrunk; // a flat trunk lid; otherwise a tailgate across the back
+    double TrunkZ;    // the trunk lid (sedan) or the tailgate's top
+    double RearTopX, RearBaseX; // rear window from the roof down (sedan and hatch)
+    bool bRearWindow;
+    bool bTrunkGlass;
+    double WheelRadius;
+    double WheelFrontX, WheelRearX, WheelY;
+};
+
+constexpr FCarShape Shapes[] = {
+    {"Sedan", 240, 99, 148, 20, 98, 94, 80, 25, 78, -22, -122, true, true, 96, -95, -150, true, false, 35, 150, -140,
+     84},
+    {"Suv", 228, 106, 178, 30, 114, 108, 95, 55, 92, -20, -130, true, false, 114, 0, 0, false, true, 40, 140, -140,
+     90},
+    {"Hatch", 212, 96, 150, 20, 96, 92, 75, 20, 73, -70, -70, false, false, 96, -150, -205, true, false, 32, 135,
+     -125, 81},
+};
+
+double RoofRear(const FCarShape& S)
+{
+    return S.bRearWindow ? S.RearTopX : -S.HalfL + 12.0;
+}
+
+// Both sides of the car: Y mirrored.
+template <class F> void BothSides(F&& Make)
+{
+    Make(-1.0);
+    Make(1.0);
+}
+
+FCarMesh MakeShell(const FCarShape& S)
+{
+    FCarMesh M;
+    const double W = S.HalfW;
+    M.Box({-S.HalfL, -40, S.Sill}, {S.HalfL, 40, S.Sill + 10}, Detail);
+    M.Box({-S.HalfL + 20, -(W - 4), S.Sill + 2}, {S.HalfL - 20, W - 4, S.Sill + 14}, Detail);
+    // Engine bay and its fenders.
+    M.Box({S.FrontDoorMaxX + 5, -(W - 6), S.Sill + 14}, {S.HalfL - 18, W - 6, S.HoodZ - 6}, Detail);
+    M.Box({S.HalfL - 18, -(W - 20), S.Sill + 34}, {S.HalfL - 14, W - 20, S.HoodZ - 8}, Detail); // grille
+    const double RearStart = S.bSedanTrunk ? -S.HalfL + 16 : -S.HalfL + 10;
+    const double RearTop = S.bSedanTrunk ? S.TrunkZ - 4 : S.Belt;
+    const double CabinRear = S.bRearDoors ? S.RearDoorMinX : S.DoorSplitX;
+    BothSides(
+        [&](double Side)
+        {
+            const auto Y = [&](double A, double B) { return std::pair(Side < 0 ? -B : A, Side < 0 ? -A : B); };
+            const auto [Y0, Y1] = Y(W - 5, W);
+            M.Box({S.FrontDoorMaxX, Y0, S.Sill + 12}, {S.HalfL - 16, Y1, S.HoodZ - 4}, Paint);
+            M.Box({RearStart, Y0, S.Sill + 12}, {CabinRear, Y1, RearTop}, Paint);
+            const auto [R0, R1] = Y(W - 6, W);
+            M.Box({CabinRear, R0, S.Sill}, {S.FrontDoorMaxX, R1, S.Sill + 12}, Paint); // rocker
+            // Pillars: A at the windscreen, B between the doors, C at the back.
+            M.Beam({S.WindBaseX, Side * (W - 8), S.Belt}, {S.WindTopX, Side * (W - 10), S.Roof - 6}, 6, 6, Paint);
+            const auto [B0, B1] = Y(W - 6, W - 2);
+            M.Box({S.DoorSplitX - 4, B0, S.Belt}, {S.DoorSplitX + 4, B1, S.Roof - 6}, Paint);
+            if (S.bRearWindow)
+            {
+                M.Beam({S.RearTopX, Side * (W - 10), S.Roof - 6}, {S.RearBaseX, Side * (W - 8), RearTop}, 8, 6,
+                       Paint);
+            }
+            else
+            {
+                M.Box({-S.HalfL + 4, B0, S.Belt}, {-S.HalfL + 12, B1, S.Roof - 6}, Paint);
+            }
+            if (!S.bRearDoors)
+            {
+                // A three-door car's rear quarter below its side window.
+                M.Box({-S.HalfL + 10, Y0, S.Sill + 12}, {S.DoorSplitX, Y1, S.Belt}, Paint);
+            }
+        });
+    M.Box({RoofRear(S), -(W - 8), S.Roof - 6}, {S.WindTopX, W - 8, S.Roof}, Paint);
+    M.Box({S.WindBaseX - 25, -(W - 12), S.Belt - 20}, {S.WindBaseX - 5, W - 12, S.Belt - 2}, Detail); // dash
+    // Seats under the seat points of the seat table.
+    if (const FRBLCarSeats* Seats = RBLFindCarSeats(S.Model))
+    {
+        for (int32_t I = 0; I < Seats->Count; ++I)
+        {
+            const FVector& P = Seats->Seats[I];
+            M.Box({P.X - 22, P.Y - 20, S.Sill + 14}, {P.X + 18, P.Y + 20, P.Z + 10}, Detail);
+            M.Box({P.X - 30, P.Y - 20, P.Z + 10}, {P.X - 20, P.Y + 20, P.Z + 60}, Detail);
+        }
+    }
+    return M;
+}
+
+FCarMesh MakeDoor(const FCarShape& S, double X0, double X1, double Side)
+{
+    FCarMesh M;
+    const double W = S.HalfW;
+    const double Y0 = Side < 0 ? -W : W - 5;
+    const double Y1 = Side < 0 ? -W + 5 : W;
+    M.Box({X0 + 1, Y0, S.Sill + 12}, {X1 - 1, Y1, S.Belt}, Paint);
+    const double H0 = Side < 0 ? -W - 1.5 : W;
+    M.Box({X1 - 24, H0, S.Belt - 14}, {X1 - 10, H0 + 1.5, S.Belt - 10}, Detail); // handle
+    // The window frame above the door's skin.
+    const double F0 = Side < 0 ? -W + 1 : W - 4;
+    M.Box({X0 + 1, F0, S.Belt}, {X0 + 4, F0 + 3, S.Roof - 12}, Detail);
+    M.Box({X0 + 1, F0, S.Roof - 14}, {X1 - 20, F0 + 3, S.Roof - 10}, Detail);
+    return M;
+}
+
+FCarMesh MakePanel(const FCarShape& S, int32_t Panel)
+{
+    const double W = S.HalfW;
+    FCarMesh M;
+    switch (Panel)
+    {
+    case 0: return MakeDoor(S, S.DoorSplitX, S.FrontDoorMaxX, -1.0);
+    case 1: return MakeDoor(S, S.DoorSplitX, S.FrontDoorMaxX, 1.0);
+    case 2: return MakeDoor(S, S.RearDoorMinX, S.DoorSplitX, -1.0);
+    case 3: return MakeDoor(S, S.RearDoorMinX, S.DoorSplitX, 1.0);
+    case 4:
+        M.Box({S.FrontDoorMaxX + 2, -(W - 3), S.HoodZ - 4}, {S.HalfL - 18, W - 3, S.HoodZ}, Paint);
+        M.Box({S.HalfL - 40, -12, S.HoodZ}, {S.HalfL - 26, 12, S.HoodZ + 1.5}, Detail); // badge
+        return M;
+    case 5:
+        if (S.bSedanTrunk)
+        {
+            M.Box({-S.HalfL + 18, -(W - 3), S.TrunkZ - 4}, {S.RearBaseX - 2, W - 3, S.TrunkZ}, Paint);
+        }
+        else
+        {
+            M.Box({-S.HalfL, -(W - 6), S.Sill + 14}, {-S.HalfL + 10, W - 6, S.TrunkZ}, Paint);
+            if (S.bTrunkGlass)
+            {
+                // The tailgate's frame round its window.
+                M.Box({-S.HalfL, -(W - 6), S.Roof - 12}, {-S.HalfL + 8, W - 6, S.Roof - 7}, Detail);
+            }
+        }
+        M.Box({-S.HalfL - 1.5, -30, S.Belt - 26}, {-S.HalfL, 30, S.Belt - 16}, Detail); // plate
+        return M;
+    case 6:
+        M.Box({S.HalfL - 16, -(W - 2), S.Sill + 8}, {S.HalfL + 2, W - 2, S.Sill + 38}, Paint);
+        M.Box({S.HalfL + 2, -(W - 12), S.Sill + 18}, {S.HalfL + 3, W - 12, S.Sill + 24}, Detail);
+        return M;
+    default:
+        M.Box({-S.HalfL - 2, -(W - 2), S.Sill + 8}, {-S.HalfL + 16, W - 2, S.Sill + 38}, Paint);
+        M.Box({-S.HalfL - 3, -(W - 12), S.Sill + 18}, {-S.HalfL - 2, W - 12, S.Sill + 24}, Detail);
+        return M;
+    }
+}
+
+bool HasPanel(const FCarShape& S, int32_t Panel)
+{
+    return S.bRearDoors || (Panel != 2 && Panel != 3);
+}
+
+bool HasPane(const FCarShape& S, int32_t Pane)
+{
+    switch (Pane)
+    {
+    case 1: return S.bRearWindow;
+    case 6: return S.bTrunkGlass;
+    default: return true;
+    }
+}
+
+FCarMesh MakePane(const FCarShape& S, int32_t Pane)
+{
+    FCarMesh M;
+    const double W = S.HalfW;
+    const auto Side = [&](double X0, double X1, double Sign)
+    {
+        const double Y0 = Sign < 0 ? -W + 2 : W - 4;
+        M.Box({X0, Y0, S.Belt + 2}, {X1, Y0 + 2, S.Roof - 16}, Glass);
+    };
+    const double RearBase = S.bSedanTrunk ? S.TrunkZ : S.Belt;
+    switch (Pane)
+    {
+    case 0: M.Beam({S.WindBaseX, 0, S.Belt + 2}, {S.WindTopX, 0, S.Roof - 7}, 2 * (W - 12), 2, Glass); break;
+    case 1: M.Beam({S.RearBaseX, 0, RearBase + 2}, {S.RearTopX, 0, S.Roof - 7}, 2 * (W - 12), 2, Glass); break;
+    case 2: Side(S.DoorSplitX + 5, S.FrontDoorMaxX - 20, -1.0); break;
+    case 3: Side(S.DoorSplitX + 5, S.FrontDoorMaxX - 20, 1.0); break;
+    case 4: Side(S.bRearDoors ? S.RearDoorMinX + 8 : -S.HalfL + 72, S.DoorSplitX - 6, -1.0); break;
+    case 5: Side(S.bRearDoors ? S.RearDoorMinX + 8 : -S.HalfL + 72, S.DoorSplitX - 6, 1.0); break;
+    default: M.Box({-S.HalfL + 2, -(W - 14), S.TrunkZ + 4}, {-S.HalfL + 4, W - 14, S.Roof - 12}, Glass); break;
+    }
+    return M;
+}
+
+FCarMesh MakeWheel(const FCarShape& S)
+{
+    FCarMesh M;
+    M.WheelDisc(FVector::ZeroVector, S.WheelRadius, 11.0, Detail);
+    M.WheelDisc(FVector::ZeroVector, S.WheelRadius * 0.55, 11.6, Rim, 10);
+    return M;
+}
+
+UMaterial* MakeMaterial(const std::string& Path, const FLinearColor& Colour, EBlendMode Blend = BLEND_Opaque,
+                        float Opacity = 1.f)
+{
+    UMaterial* Material = FAssetRegistry::CreateAsset<UMaterial>(Path);
+    if (!Material)
+    {
+        return nullptr;
+    }
+    Material->BlendMode = Blend;
+    Material->ShadingModel = MSM_DefaultLit;
+    Material->SetVectorParameterDefault("Color", Colour);
+    if (Blend == BLEND_Translucent)
+    {
+        Material->SetScalarParameterDefault("Opacity", Opacity);
+    }
+    return Material;
+}
+
+struct FCarMaterials
+{
+    UMaterialInterface* Paint = nullptr;
+    UMaterialInterface* Detail = nullptr;
+    UMaterialInterface* Glass = nullptr;
+    UMaterialInterface* Rim = nullptr;
+};
+
+FCarMaterials RegisterMaterials()
+{
+    const FLinearColor Paints[] = {
+        {0.55f, 0.05f, 0.04f, 1.f},  {0.10f, 0.22f, 0.45f, 1.f}, {0.05f, 0.05f, 0.06f, 1.f},
+        {0.80f, 0.80f, 0.78f, 1.f},  {0.08f, 0.28f, 0.12f, 1.f}, {0.85f, 0.62f, 0.08f, 1.f},
+    };
+    FCarMaterials Out;
+    for (int32_t I = 0; I < 6; ++I)
+    {
+        UMaterial* Paint = MakeMaterial(A::Paint(I), Paints[I]);
+        if (Paint)
+        {
+            Paint->SetScalarParameterDefault("Roughness", 0.3f);
+            Paint->SetScalarParameterDefault("Metallic", 0.6f);
+        }
+        if (I == 0)
+        {
+            Out.Paint = Paint;
+        }
+    }
+    Out.Detail = MakeMaterial(A::Material("MI_RBL_Car_Detail"), FLinearColor(0.04f, 0.04f, 0.045f, 1.f));
+    MakeMaterial(A::Material("MI_RBL_Car_Paint_Burnt"), FLinearColor(0.06f, 0.045f, 0.035f, 1.f));
+    MakeMaterial(A::Material("MI_RBL_Car_Detail_Burnt"), FLinearColor(0.02f, 0.018f, 0.016f, 1.f));
+    MakeMaterial(A::Material("M_RBL_Car_Shadow"), FLinearColor(0.f, 0.f, 0.f, 1.f), BLEND_Translucent, 0.45f);
+    Out.Glass = MakeMaterial(A::Material("MI_RBL_Car_Glass"), FLinearColor(0.25f, 0.32f, 0.36f, 1.f),
+                             BLEND_Translucent, 0.5f);
+    Out.Rim = MakeMaterial(A::Material("MI_RBL_Car_Rim"), FLinearColor(0.55f, 0.56f, 0.58f, 1.f));
+    return Out;
+}
+
+void WriteMesh(const std::string& Path, const FCarMesh& Mesh,
+               const std::vector<std::pair<ESlot, UMaterialInterface*>>& Materials)
+{
+    if (UStaticMesh* Asset = FAssetRegistry::CreateAsset<UStaticMesh>(Path))
+    {
+        Mesh.Write(*Asset, Materials);
+    }
+}
+
+void RegisterModel(const FCarShape& S, const FCarMaterials& M, bool bAlsoPlainCar)
+{
+    const std::vector<std::pair<ESlot, UMaterialInterface*>> Body = {{Paint, M.Paint}, {Detail, M.Detail}};
+    const std::vector<std::pair<ESlot, UMaterialInterface*>> Whole = {
+        {Paint, M.Paint}, {Detail, M.Detail}, {Glass, M.Glass}};
+    FCarMesh All = MakeShell(S);
+    WriteMesh(A::BodyMesh(S.Model), All, Body);
+    for (int32_t Panel = 0; Panel < RBLCarPanelCount; ++Panel)
+    {
+        if (!HasPanel(S, Panel))
+        {
+            continue;
+        }
+        const FCarMesh Part = MakePanel(S, Panel);
+        All.Append(Part);
+        const std::string Path = A::PanelMesh(S.Model, Panel);
+        WriteMesh(Path, Part, Body);
+        // Doors, hood and trunk break into chunks; the bumpers fly off whole.
+        if (Panel < 6)
+        {
+            FPhysicsModule::RegisterBreakableMesh(Path, 6);
+        }
+    }
+    for (int32_t Pane = 0; Pane < RBLCarPaneNames; ++Pane)
+    {
+        if (HasPane(S, Pane))
+        {
+            const FCarMesh Part = MakePane(S, Pane);
+            All.Append(Part);
+            WriteMesh(A::PaneMesh(S.Model, Pane), Part, {{Glass, M.Glass}});
+        }
+    }
+    WriteMesh(A::WholeMesh(S.Model), All, Whole);
+    const FCarMesh Wheel = MakeWheel(S);
+    WriteMesh(A::WheelMesh(S.Model), Wheel, {{Detail, M.Detail}, {Rim, M.Rim}});
+
+    if (bAlsoPlainCar)
+    {
+        // The plain car: the whole car with its wheels in one mesh.
+        for (const FVector At : {FVector(S.WheelFrontX, -S.WheelY, S.WheelRadius),
+                                 FVector(S.WheelFrontX, S.WheelY, S.WheelRadius),
+                                 FVector(S.WheelRearX, -S.WheelY, S.WheelRadius),
+                                 FVector(S.WheelRearX, S.WheelY, S.WheelRadius)})
+        {
+            All.WheelDisc(At, S.WheelRadius, 11.0, Detail);
+        }
+        WriteMesh(A::DefaultCarMesh, All, Whole);
+    }
+}
+
+void RegisterSounds()
+{
+    FSoundStandInDesc Drift;
+    Drift.Kind = ESoundStandInKind::Sweep;
+    Drift.Duration = 0.9f;
+    Drift.StartHz = 1900.f;
+    Drift.EndHz = 1500.f;
+    Drift.Decay = 2.5f;
+    Drift.Brightness = 0.8f;
+    Drift.Volume = 0.6f;
+    Drift.Seed = 611;
+    FSoundAssets::RegisterStandIn(A::DriftSound, Drift);
+
+    FSoundStandInDesc Crash;
+    Crash.Kind = ESoundStandInKind::NoiseBurst;
+    Crash.Duration = 0.7f;
+    Crash.Decay = 6.f;
+    Crash.Brightness = 0.45f;
+    Crash.Volume = 0.85f;
+    Crash.Seed = 612;
+    FSoundAssets::RegisterStandIn(A::CrashSound, Crash);
+}
+} // namespace
+
+void RBLRegisterCarStandIns()
+{
+    const FCarMaterials Materials = RegisterMaterials();
+    for (const FCarShape& Shape : Shapes)
+    {
+        RegisterModel(Shape, Materials, &Shape == &Shapes[0]);
+    }
+    RegisterSounds();
+}
