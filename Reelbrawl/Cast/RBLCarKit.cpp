@@ -28,7 +28,7 @@ constexpr FRBLCarSeats SeatTable[] = {
 };
 
 constexpr FRBLCarPanelRow PanelTable[RBLCarPanelCount] = {
-    {"DoorFL", 3}, {"DoorFR", 3}, {"DoorRL", 3}, {"DoorRR", 3},
+    {"DoorFL", 3}, {"DoorFR", 3}, {"DoorRL", 3},  {"DoorRR", 3},
     {"Hood", 3},   {"Trunk", 2},  {"BumperF", 2}, {"BumperR", 2},
 };
 

@@ -8,9 +8,9 @@
 // -Y, a back straight Width to the left of the first, and a second bend back, lap after lap.
 struct FRBLCarRoute
 {
-    float Width = 0.f;     // between the two straights; 0 or less: a straight route
-    float LeadIn = 0.f;    // straight distance before the circuit starts
-    float Distance = 0.f;  // the straight route's length; with a circuit the end of the first straight
+    float Width = 0.f;    // between the two straights; 0 or less: a straight route
+    float LeadIn = 0.f;   // straight distance before the circuit starts
+    float Distance = 0.f; // the straight route's length; with a circuit the end of the first straight
 
     bool HasCircuit() const { return Width > 0.f; }
     // The first straight of the circuit: max(Distance - LeadIn, 100).

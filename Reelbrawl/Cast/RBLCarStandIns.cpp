@@ -126,8 +126,7 @@ public:
 private:
     static constexpr size_t SlotCount = 4;
 
-    void Quad(const FVector& A, const FVector& B, const FVector& C, const FVector& D, const FVector& Inside,
-              ESlot Slot)
+    void Quad(const FVector& A, const FVector& B, const FVector& C, const FVector& D, const FVector& Inside, ESlot Slot)
     {
         Triangle(A, B, C, Inside, Slot);
         Triangle(A, C, D, Inside, Slot);
@@ -155,8 +154,8 @@ struct FCarShape
     double WindBaseX, WindTopX; // windscreen from the belt line up to the roof
     double FrontDoorMaxX, DoorSplitX, RearDoorMinX;
     bool bRearDoors;
-    bool bSedanTrunk; // a flat trunk lid; otherwise a tailgate across the back
-    double TrunkZ;    // the trunk lid (sedan) or the tailgate's top
+    bool bSedanTrunk;           // a flat trunk lid; otherwise a tailgate across the back
+    double TrunkZ;              // the trunk lid (sedan) or the tailgate's top
     double RearTopX, RearBaseX; // rear window from the roof down (sedan and hatch)
     bool bRearWindow;
     bool bTrunkGlass;
@@ -165,12 +164,11 @@ struct FCarShape
 };
 
 constexpr FCarShape Shapes[] = {
-    {"Sedan", 240, 99, 148, 20, 98, 94, 80, 25, 78, -22, -122, true, true, 96, -95, -150, true, false, 35, 150, -140,
-     84},
-    {"Suv", 228, 106, 178, 30, 114, 108, 95, 55, 92, -20, -130, true, false, 114, 0, 0, false, true, 40, 140, -140,
-     90},
-    {"Hatch", 212, 96, 150, 20, 96, 92, 75, 20, 73, -70, -70, false, false, 96, -150, -205, true, false, 32, 135,
-     -125, 81},
+    {"Sedan", 240,  99, 148, 20,   98,   94,    80, 25,  78,   -22, -122,
+     true,    true, 96, -95, -150, true, false, 35, 150, -140, 84},
+    {"Suv", 228, 106, 178, 30, 114, 108, 95, 55, 92, -20, -130, true, false, 114, 0, 0, false, true, 40, 140, -140, 90},
+    {"Hatch", 212,   96, 150,  20,   96,   92,    75, 20,  73,   -70, -70,
+     false,   false, 96, -150, -205, true, false, 32, 135, -125, 81},
 };
 
 double RoofRear(const FCarShape& S)
@@ -212,8 +210,7 @@ FCarMesh MakeShell(const FCarShape& S)
             M.Box({S.DoorSplitX - 4, B0, S.Belt}, {S.DoorSplitX + 4, B1, S.Roof - 6}, Paint);
             if (S.bRearWindow)
             {
-                M.Beam({S.RearTopX, Side * (W - 10), S.Roof - 6}, {S.RearBaseX, Side * (W - 8), RearTop}, 8, 6,
-                       Paint);
+                M.Beam({S.RearTopX, Side * (W - 10), S.Roof - 6}, {S.RearBaseX, Side * (W - 8), RearTop}, 8, 6, Paint);
             }
             else
             {
@@ -262,10 +259,14 @@ FCarMesh MakePanel(const FCarShape& S, int32_t Panel)
     FCarMesh M;
     switch (Panel)
     {
-    case 0: return MakeDoor(S, S.DoorSplitX, S.FrontDoorMaxX, -1.0);
-    case 1: return MakeDoor(S, S.DoorSplitX, S.FrontDoorMaxX, 1.0);
-    case 2: return MakeDoor(S, S.RearDoorMinX, S.DoorSplitX, -1.0);
-    case 3: return MakeDoor(S, S.RearDoorMinX, S.DoorSplitX, 1.0);
+    case 0:
+        return MakeDoor(S, S.DoorSplitX, S.FrontDoorMaxX, -1.0);
+    case 1:
+        return MakeDoor(S, S.DoorSplitX, S.FrontDoorMaxX, 1.0);
+    case 2:
+        return MakeDoor(S, S.RearDoorMinX, S.DoorSplitX, -1.0);
+    case 3:
+        return MakeDoor(S, S.RearDoorMinX, S.DoorSplitX, 1.0);
     case 4:
         M.Box({S.FrontDoorMaxX + 2, -(W - 3), S.HoodZ - 4}, {S.HalfL - 18, W - 3, S.HoodZ}, Paint);
         M.Box({S.HalfL - 40, -12, S.HoodZ}, {S.HalfL - 26, 12, S.HoodZ + 1.5}, Detail); // badge
@@ -306,9 +307,12 @@ bool HasPane(const FCarShape& S, int32_t Pane)
 {
     switch (Pane)
     {
-    case 1: return S.bRearWindow;
-    case 6: return S.bTrunkGlass;
-    default: return true;
+    case 1:
+        return S.bRearWindow;
+    case 6:
+        return S.bTrunkGlass;
+    default:
+        return true;
     }
 }
 
@@ -324,13 +328,27 @@ FCarMesh MakePane(const FCarShape& S, int32_t Pane)
     const double RearBase = S.bSedanTrunk ? S.TrunkZ : S.Belt;
     switch (Pane)
     {
-    case 0: M.Beam({S.WindBaseX, 0, S.Belt + 2}, {S.WindTopX, 0, S.Roof - 7}, 2 * (W - 12), 2, Glass); break;
-    case 1: M.Beam({S.RearBaseX, 0, RearBase + 2}, {S.RearTopX, 0, S.Roof - 7}, 2 * (W - 12), 2, Glass); break;
-    case 2: Side(S.DoorSplitX + 5, S.FrontDoorMaxX - 20, -1.0); break;
-    case 3: Side(S.DoorSplitX + 5, S.FrontDoorMaxX - 20, 1.0); break;
-    case 4: Side(S.bRearDoors ? S.RearDoorMinX + 8 : -S.HalfL + 72, S.DoorSplitX - 6, -1.0); break;
-    case 5: Side(S.bRearDoors ? S.RearDoorMinX + 8 : -S.HalfL + 72, S.DoorSplitX - 6, 1.0); break;
-    default: M.Box({-S.HalfL + 2, -(W - 14), S.TrunkZ + 4}, {-S.HalfL + 4, W - 14, S.Roof - 12}, Glass); break;
+    case 0:
+        M.Beam({S.WindBaseX, 0, S.Belt + 2}, {S.WindTopX, 0, S.Roof - 7}, 2 * (W - 12), 2, Glass);
+        break;
+    case 1:
+        M.Beam({S.RearBaseX, 0, RearBase + 2}, {S.RearTopX, 0, S.Roof - 7}, 2 * (W - 12), 2, Glass);
+        break;
+    case 2:
+        Side(S.DoorSplitX + 5, S.FrontDoorMaxX - 20, -1.0);
+        break;
+    case 3:
+        Side(S.DoorSplitX + 5, S.FrontDoorMaxX - 20, 1.0);
+        break;
+    case 4:
+        Side(S.bRearDoors ? S.RearDoorMinX + 8 : -S.HalfL + 72, S.DoorSplitX - 6, -1.0);
+        break;
+    case 5:
+        Side(S.bRearDoors ? S.RearDoorMinX + 8 : -S.HalfL + 72, S.DoorSplitX - 6, 1.0);
+        break;
+    default:
+        M.Box({-S.HalfL + 2, -(W - 14), S.TrunkZ + 4}, {-S.HalfL + 4, W - 14, S.Roof - 12}, Glass);
+        break;
     }
     return M;
 }
@@ -372,8 +390,8 @@ struct FCarMaterials
 FCarMaterials RegisterMaterials()
 {
     const FLinearColor Paints[] = {
-        {0.55f, 0.05f, 0.04f, 1.f},  {0.10f, 0.22f, 0.45f, 1.f}, {0.05f, 0.05f, 0.06f, 1.f},
-        {0.80f, 0.80f, 0.78f, 1.f},  {0.08f, 0.28f, 0.12f, 1.f}, {0.85f, 0.62f, 0.08f, 1.f},
+        {0.55f, 0.05f, 0.04f, 1.f}, {0.10f, 0.22f, 0.45f, 1.f}, {0.05f, 0.05f, 0.06f, 1.f},
+        {0.80f, 0.80f, 0.78f, 1.f}, {0.08f, 0.28f, 0.12f, 1.f}, {0.85f, 0.62f, 0.08f, 1.f},
     };
     FCarMaterials Out;
     for (int32_t I = 0; I < 6; ++I)
@@ -393,8 +411,8 @@ FCarMaterials RegisterMaterials()
     MakeMaterial(A::Material("MI_RBL_Car_Paint_Burnt"), FLinearColor(0.06f, 0.045f, 0.035f, 1.f));
     MakeMaterial(A::Material("MI_RBL_Car_Detail_Burnt"), FLinearColor(0.02f, 0.018f, 0.016f, 1.f));
     MakeMaterial(A::Material("M_RBL_Car_Shadow"), FLinearColor(0.f, 0.f, 0.f, 1.f), BLEND_Translucent, 0.45f);
-    Out.Glass = MakeMaterial(A::Material("MI_RBL_Car_Glass"), FLinearColor(0.25f, 0.32f, 0.36f, 1.f),
-                             BLEND_Translucent, 0.5f);
+    Out.Glass =
+        MakeMaterial(A::Material("MI_RBL_Car_Glass"), FLinearColor(0.25f, 0.32f, 0.36f, 1.f), BLEND_Translucent, 0.5f);
     Out.Rim = MakeMaterial(A::Material("MI_RBL_Car_Rim"), FLinearColor(0.55f, 0.56f, 0.58f, 1.f));
     return Out;
 }
@@ -447,10 +465,9 @@ void RegisterModel(const FCarShape& S, const FCarMaterials& M, bool bAlsoPlainCa
     if (bAlsoPlainCar)
     {
         // The plain car: the whole car with its wheels in one mesh.
-        for (const FVector At : {FVector(S.WheelFrontX, -S.WheelY, S.WheelRadius),
-                                 FVector(S.WheelFrontX, S.WheelY, S.WheelRadius),
-                                 FVector(S.WheelRearX, -S.WheelY, S.WheelRadius),
-                                 FVector(S.WheelRearX, S.WheelY, S.WheelRadius)})
+        for (const FVector At :
+             {FVector(S.WheelFrontX, -S.WheelY, S.WheelRadius), FVector(S.WheelFrontX, S.WheelY, S.WheelRadius),
+              FVector(S.WheelRearX, -S.WheelY, S.WheelRadius), FVector(S.WheelRearX, S.WheelY, S.WheelRadius)})
         {
             All.WheelDisc(At, S.WheelRadius, 11.0, Detail);
         }

@@ -227,8 +227,8 @@ void ARBLVehicle::BreakPanel(int32_t Panel, const FVector& Direction, float Stre
         Flying.bFlying = true;
         Flying.Position = Centre;
         Flying.Rotation = GetActorQuat();
-        Flying.Velocity = (Push * 90.0 + Outward * 210.0) * static_cast<double>(Strength) + CarShare +
-                          FVector(0.0, 0.0, 230.0);
+        Flying.Velocity =
+            (Push * 90.0 + Outward * 210.0) * static_cast<double>(Strength) + CarShare + FVector(0.0, 0.0, 230.0);
         Flying.AngularVelocity = FVector(1.3, Panel % 2 == 1 ? 2.1 : -2.1, 0.9);
         Panels[Panel]->SetAbsolute(true, true, false);
         PlaceFlyingPanel(Panel);
@@ -414,12 +414,11 @@ void ARBLVehicle::UpdateWreckage(float DeltaSeconds)
             {
                 Body.SetAngularVelocityInRadians(Body.GetAngularVelocityInRadians() * static_cast<double>(Ratio));
             }
-            Body.AddForce(Gravity, true);
-            Body.Wake();
             bAnyMoving = bAnyMoving || Velocity.Size() > ChunkRestSpeed * S;
         });
     if ((ChunkTime >= ChunksSettleAfter && !bAnyMoving) || ChunkTime >= ChunksStopAfter)
     {
+        // Put to sleep with no gravity pending for the step, so they stay asleep.
         ForEachChunkBody(
             [](FPhysicsBody& Body)
             {
@@ -428,7 +427,15 @@ void ARBLVehicle::UpdateWreckage(float DeltaSeconds)
                 Body.PutToSleep();
             });
         bChunksLoose = false;
+        return;
     }
+    // The scene's gravity at its pace: g s^2 as an acceleration.
+    ForEachChunkBody(
+        [&](FPhysicsBody& Body)
+        {
+            Body.AddForce(Gravity, true);
+            Body.Wake();
+        });
 }
 
 int32_t ARBLVehicle::CountShatteredPanes() const

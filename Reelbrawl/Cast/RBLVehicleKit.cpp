@@ -176,8 +176,7 @@ void ARBLVehicle::BuildFromKit(const std::string& Model, int32_t Paint)
                              : FVector(HalfLength * (I < 2 ? 0.6 : -0.6), (B.Max.Y - 15.0) * (I % 2 == 0 ? -1.0 : 1.0),
                                        WheelRadius);
         Wheels[I]->SetStaticMesh(WheelMesh);
-        Wheels[I]->SetRelativeLocationAndRotation(WheelBase[I],
-                                                  FRotator(0.0, WheelBase[I].Y > 0.0 ? 180.0 : 0.0, 0.0));
+        Wheels[I]->SetRelativeLocationAndRotation(WheelBase[I], FRotator(0.0, WheelBase[I].Y > 0.0 ? 180.0 : 0.0, 0.0));
         Wheels[I]->SetVisibility(WheelMesh != nullptr);
         const double Radius = FMath::Max(static_cast<double>(WheelRadius), 4.0);
         WheelBoxes[I]->SetRelativeLocation(WheelBase[I]);

@@ -251,7 +251,11 @@ void FPhysicsSceneBullet::CreateSimpleBody(UPrimitiveComponent* Component, FComp
     else if (auto* Instanced = dynamic_cast<UInstancedStaticMeshComponent*>(Component))
     {
         const UStaticMesh* Mesh = Instanced->GetStaticMesh();
-        if (!Mesh || Instanced->GetInstanceCount() == 0)
+        // Instances without collision get no body, so moving them (glass shards, every frame)
+        // rebuilds nothing; turning collision on builds it (UpdateCollisionSettings).
+        const bool bNoCollision = Instanced->GetCollisionEnabledSetting() == ECollisionEnabled::NoCollision &&
+                                  !Instanced->BodyInstance.bSimulatePhysics;
+        if (!Mesh || Instanced->GetInstanceCount() == 0 || bNoCollision)
         {
             return;
         }
@@ -486,6 +490,13 @@ void FPhysicsSceneBullet::UpdateCollisionSettings(UPrimitiveComponent* Component
     FComponentState* State = FindState(Component);
     if (!State)
     {
+        return;
+    }
+    if (State->Bodies.empty() && State->Kind == EKind::Simple &&
+        dynamic_cast<UInstancedStaticMeshComponent*>(Component) &&
+        Component->GetCollisionEnabledSetting() != ECollisionEnabled::NoCollision)
+    {
+        UpdatePhysicsShape(Component); // instances that had no collision get their body now
         return;
     }
     const FBulletFilter Filter = MakeFilter(*Component);

@@ -389,6 +389,37 @@ TEST(PhysicsQuery, InstancedMeshHitsReportTheInstance)
     EXPECT_FALSE(W.Scene().LineTraceSingleByChannel(Hit, {150, 0, 200}, {150, 0, -200}, ECC_Visibility));
 }
 
+TEST(PhysicsQuery, InstancesWithoutCollisionHaveNoBodyUntilCollisionTurnsOn)
+{
+    FPhysicsTestWorld W;
+    UStaticMesh* Cube = FAssetRegistry::Find<UStaticMesh>("/Engine/BasicShapes/Cube.Cube");
+    auto* Instances = W.Spawn<UInstancedStaticMeshComponent>(FTransform::Identity,
+                                                             [&](UInstancedStaticMeshComponent& C)
+                                                             {
+                                                                 C.SetStaticMesh(Cube);
+                                                                 C.SetCollisionProfileName("BlockAll");
+                                                                 C.SetCollisionEnabled(ECollisionEnabled::NoCollision);
+                                                                 C.AddInstance(FTransform(FVector(0, 0, 0)));
+                                                             });
+    const auto CountBodies = [Instances]
+    {
+        int32_t Count = 0;
+        Instances->ForEachBody([&Count](FPhysicsBody&) { ++Count; });
+        return Count;
+    };
+    Instances->AddInstance(FTransform(FVector(300, 0, 0)));
+    EXPECT_EQ(CountBodies(), 0);
+    FHitResult Hit;
+    EXPECT_FALSE(W.Scene().LineTraceSingleByChannel(Hit, {300, 0, 200}, {300, 0, -200}, ECC_Visibility));
+
+    Instances->SetCollisionEnabled(ECollisionEnabled::QueryOnly);
+    EXPECT_EQ(CountBodies(), 1);
+    ASSERT_TRUE(W.Scene().LineTraceSingleByChannel(Hit, {300, 0, 200}, {300, 0, -200}, ECC_Visibility));
+    EXPECT_EQ(Hit.Item, 1);
+    Instances->SetCollisionEnabled(ECollisionEnabled::NoCollision);
+    EXPECT_FALSE(W.Scene().LineTraceSingleByChannel(Hit, {300, 0, 200}, {300, 0, -200}, ECC_Visibility));
+}
+
 TEST(PhysicsQuery, ProfilesSetTypeModeAndResponses)
 {
     struct FCase

@@ -121,10 +121,10 @@ TEST(CarRoute, WorkedPointsAroundTheCircuit)
     };
     const FPoint Points[] = {
         {500.0, FVector(500.0, 0.0, 0.0), 0.f, 0.f},
-        {1000.0 + 150.0 * Pi, FVector(1300.0, -300.0, 0.0), -90.f, 1.f}, // half-way round the first bend
-        {1000.0 + 300.0 * Pi, FVector(1000.0, -600.0, 0.0), 180.f, -1.f}, // the bend's end: either side
-        {1500.0 + 300.0 * Pi, FVector(500.0, -600.0, 0.0), 180.f, 0.f},  // the back straight
-        {2000.0 + 450.0 * Pi, FVector(-300.0, -300.0, 0.0), 90.f, 1.f},  // the second bend
+        {1000.0 + 150.0 * Pi, FVector(1300.0, -300.0, 0.0), -90.f, 1.f},   // half-way round the first bend
+        {1000.0 + 300.0 * Pi, FVector(1000.0, -600.0, 0.0), 180.f, -1.f},  // the bend's end: either side
+        {1500.0 + 300.0 * Pi, FVector(500.0, -600.0, 0.0), 180.f, 0.f},    // the back straight
+        {2000.0 + 450.0 * Pi, FVector(-300.0, -300.0, 0.0), 90.f, 1.f},    // the second bend
         {2000.0 + 600.0 * Pi + 250.0, FVector(250.0, 0.0, 0.0), 0.f, 0.f}, // a lap later
     };
     for (const FPoint& P : Points)
@@ -189,13 +189,13 @@ TEST(CarRoute, SpeedProfileThroughABend)
         float Expected;
     };
     const FRow Rows[] = {
-        {0.f, false, 1000.f, 1000.f},                                          // 1000 cm to go: no braking yet
+        {0.f, false, 1000.f, 1000.f},                                                 // 1000 cm to go: no braking yet
         {700.f, false, 1000.f, static_cast<float>(std::sqrt(300.0 * 1750.0 + Cap2))}, // braking zone
         {950.f, false, 1000.f, static_cast<float>(std::sqrt(50.0 * 1750.0 + Cap2))},
         {999.99f, false, 1000.f, 430.f},
-        {1100.f, true, 1000.f, 430.f},                                         // on the bend: the cap
-        {1100.f, true, 300.f, 300.f},                                          // never faster than Speed
-        {1000.f + 300.f * 3.1415927f + 900.f, false, 1000.f,                   // back straight, 100 to go
+        {1100.f, true, 1000.f, 430.f},                       // on the bend: the cap
+        {1100.f, true, 300.f, 300.f},                        // never faster than Speed
+        {1000.f + 300.f * 3.1415927f + 900.f, false, 1000.f, // back straight, 100 to go
          static_cast<float>(std::sqrt(100.0 * 1750.0 + Cap2))},
         {700.f, false, 350.f, 350.f},
     };
@@ -242,11 +242,11 @@ TEST(CarRoute, OnTheLeadInTheBendIsMeasuredToTheBendItself)
 
 TEST(CarRoute, SpeedAndSteerApproachTheirTargets)
 {
-    EXPECT_FLOAT_EQ(RBLCarApproachSpeed(0.f, 1000.f, 0.1f), 62.f);    // speeding up at 620
-    EXPECT_FLOAT_EQ(RBLCarApproachSpeed(1000.f, 0.f, 0.1f), 875.f);   // slowing down at 1250
-    EXPECT_FLOAT_EQ(RBLCarApproachSpeed(429.f, 430.f, 0.1f), 430.f);  // snaps when closer
+    EXPECT_FLOAT_EQ(RBLCarApproachSpeed(0.f, 1000.f, 0.1f), 62.f);   // speeding up at 620
+    EXPECT_FLOAT_EQ(RBLCarApproachSpeed(1000.f, 0.f, 0.1f), 875.f);  // slowing down at 1250
+    EXPECT_FLOAT_EQ(RBLCarApproachSpeed(429.f, 430.f, 0.1f), 430.f); // snaps when closer
     EXPECT_FLOAT_EQ(RBLCarApproach(0.f, -30.f, 110.f, 0.1f), -11.f);
     EXPECT_FLOAT_EQ(RBLCarApproach(-25.f, -30.f, 110.f, 0.1f), -30.f);
-    EXPECT_FLOAT_EQ(RBLCarSkidTurnRate(-38.f, 1150.f), 38.f);         // the turn takes the stop's 1 s
-    EXPECT_FLOAT_EQ(RBLCarSkidTurnRate(55.f, 100.f), 220.f);          // at least 0.25 s
+    EXPECT_FLOAT_EQ(RBLCarSkidTurnRate(-38.f, 1150.f), 38.f); // the turn takes the stop's 1 s
+    EXPECT_FLOAT_EQ(RBLCarSkidTurnRate(55.f, 100.f), 220.f);  // at least 0.25 s
 }

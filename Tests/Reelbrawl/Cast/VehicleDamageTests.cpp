@@ -181,9 +181,9 @@ TEST_F(FVehicleDamageTest, RidersRoundsPassTheirOwnCarOthersStopOnIt)
     ARBLVehicle* Car = ParkedCar();
     ARBLEnemy* Stranger = SpawnRider(FVector(0.0, -1500.0, 0.0), false);
     RollTake();
-    for (UPrimitiveComponent* Part : {static_cast<UPrimitiveComponent*>(Car->PanelBoxes[0]),
-                                      static_cast<UPrimitiveComponent*>(Car->PaneBoxes[0]),
-                                      static_cast<UPrimitiveComponent*>(Car->BodyBoxes[3])})
+    for (UPrimitiveComponent* Part :
+         {static_cast<UPrimitiveComponent*>(Car->PanelBoxes[0]), static_cast<UPrimitiveComponent*>(Car->PaneBoxes[0]),
+          static_cast<UPrimitiveComponent*>(Car->BodyBoxes[3])})
     {
         const FHitResult Hit = HitOn(Part);
         EXPECT_TRUE(Car->HandleBulletTrace(Hit, FVector(1.0, 0.0, 0.0), false, Passenger));
@@ -211,6 +211,61 @@ TEST_F(FVehicleDamageTest, BreakingADoorShattersItsWindowQuietly)
     EXPECT_EQ(SoundsNoted(Car->MetalSound), 1);
     Car->BreakPanel(1, FVector(0.0, 1.0, 0.0), 1.f); // once only
     EXPECT_EQ(SoundsNoted(Car->MetalSound), 1);
+
+    // The rear bumper has no fracture asset: it flies off whole, pushed back and out, spinning.
+    Car->BreakPanel(7, FVector(-2.0, 0.0, 0.0), 2.f);
+    const FRBLFlyingPanel& Bumper = Car->FlyingPanels[7];
+    ASSERT_TRUE(Bumper.bFlying);
+    EXPECT_NEAR(FVector::Dist(Bumper.Velocity, FVector((-90.0 - 210.0) * 2.0, 0.0, 230.0)), 0.0, 1e-3);
+    EXPECT_EQ(Bumper.AngularVelocity, FVector(1.3, 2.1, 0.9));
+    EXPECT_NEAR(FVector::Dist(Car->Panels[7]->GetWorldBounds().GetCenter(), Bumper.Position), 0.0, 1e-3);
+    Game().Step(10);
+    EXPECT_NEAR(FVector::Dist(Car->Panels[7]->GetWorldBounds().GetCenter(), Bumper.Position), 0.0, 1.0);
+    EXPECT_LT(Bumper.Position.X, Car->GetActorLocation().X - 300.0);
+}
+
+TEST_F(FVehicleDamageTest, PaneShardsFlyAlongTheRoundAndTheCarsMotion)
+{
+    FTestCar Spec;
+    Spec.At = CarAt;
+    Spec.Yaw = 20.f;
+    Spec.Paint = 4;
+    ARBLVehicle* Car = SpawnCar(Spec);
+    RollTake();
+    Game().StepSeconds(1.0);
+    ASSERT_GT(Car->CurrentSpeed, 500.f);
+
+    // The windscreen hit from ahead and to the left, in the car's third shard component.
+    Car->ShardCursor = 2;
+    const FVector Point = PaneCentre(*Car, 0) + FVector(0.0, 10.0, 5.0);
+    const FVector Round(-3.0, 1.0, -0.5);
+    Car->ShatterPane(0, Point, Round, true);
+    URBLEdgeGlass* Glass = Car->Shards[2];
+    ASSERT_EQ(Glass->GetInstanceCount(), 24);
+    EXPECT_FLOAT_EQ(Glass->Duration, 2.4f);
+    EXPECT_NEAR(Glass->GetComponentRotation().Yaw, 20.0, 1e-6); // the windscreen lies across the car
+    EXPECT_NEAR(FVector::Dist(Glass->GetComponentLocation(), PaneCentre(*Car, 0)), 0.0, 1e-6);
+    EXPECT_EQ(Car->ShardCursor, 3);
+    const std::vector<FRBLGlassShard> Shards = Glass->Shards;
+
+    // The same shatter by hand: the round's direction x 220 plus 0.6 of the car's velocity, and the
+    // glass seed of pane 0 and paint 4.
+    const FVector Fly =
+        (Round.GetSafeNormal() * 220.0 + Car->GetActorForwardVector() * (Car->CurrentSpeed * 0.6)).GetSafeNormal();
+    Glass->Shatter(Car->PaneSizes[0], Point, Fly, 2.4f, RBLCarGlassSeed(0, 4));
+    ASSERT_EQ(Glass->Shards.size(), Shards.size());
+    for (size_t I = 0; I < Shards.size(); ++I)
+    {
+        EXPECT_NEAR(FVector::Dist(Glass->Shards[I].Velocity, Shards[I].Velocity), 0.0, 1e-6) << I;
+        EXPECT_NEAR(FVector::Dist(Glass->Shards[I].Location, Shards[I].Location), 0.0, 1e-6) << I;
+    }
+
+    // A panel broken off at speed takes 0.55 of the car's velocity with it.
+    const FVector Forward = Car->GetActorForwardVector();
+    Car->BreakPanel(6, -Forward, 1.f);
+    EXPECT_NEAR(FVector::Dist(Car->FlyingPanels[6].Velocity,
+                              Forward * (210.0 - 90.0 + Car->CurrentSpeed * 0.55) + FVector(0.0, 0.0, 230.0)),
+                0.0, 1e-3);
 }
 
 TEST_F(FVehicleDamageTest, BlownTyreAtSpeedSkidsTowardIt)
@@ -342,7 +397,29 @@ TEST_F(FVehicleDamageTest, ChunksKeepPaceWithTheScenesSlowMotion)
 {
     ARBLVehicle* Car = ParkedCar();
     RollTake();
-    Car->BreakPanel(4, FVector(0.0, 0.0, -1.0), 1.f);
+    Car->BreakPanel(4, FVector(0.0, 0.0, -3.0), 1.5f);
+
+    // Each chunk is flung out from the car, along the hit and away from the panel's centre, by a share
+    // k of 0.65 .. 1.35 from its index, with a lift; and spun.
+    UBlastMeshComponent* Hood = Car->BlastPanels[4];
+    const FVector Centre = Car->GetActorTransform().TransformPosition(Car->PanelCenters[4]);
+    const FVector Out = (Centre - Car->GetActorLocation()).GetSafeNormal2D();
+    int32_t Flung = 0;
+    Hood->ForEachBody(
+        [&](FPhysicsBody& Body)
+        {
+            const int32_t N = 4 * 1000 + Hood->GetBodyActorIndex(Body.GetHandle());
+            const float K = FMath::Frac(static_cast<float>(N) * 0.6180339f) * 0.7f + 0.65f;
+            const FVector Spread = (Body.GetCenterOfMass() - Centre).GetSafeNormal();
+            const FVector Expected =
+                (Out * 170.0 + FVector(0.0, 0.0, -90.0) + Spread * 70.0) * (K * 1.5) + FVector(0.0, 0.0, 120.0 * 1.5);
+            EXPECT_NEAR(FVector::Dist(Body.GetLinearVelocity(), Expected), 0.0, 1e-2) << N;
+            EXPECT_NEAR(FMath::Abs(Body.GetAngularVelocityInRadians().X), 3.36, 1e-4);
+            EXPECT_NEAR(Body.GetAngularVelocityInRadians().Y, K * 1.7 * 1.4, 1e-4);
+            ++Flung;
+        });
+    EXPECT_EQ(Flung, Hood->GetActorCount());
+    EXPECT_GE(Flung, 2);
     Game().Step(2);
     std::vector<FVector> Before;
     Car->BlastPanels[4]->ForEachBody([&](FPhysicsBody& Body) { Before.push_back(Body.GetLinearVelocity()); });
@@ -357,15 +434,64 @@ TEST_F(FVehicleDamageTest, ChunksKeepPaceWithTheScenesSlowMotion)
         EXPECT_NEAR(After[I].Size2D() / Before[I].Size2D(), 0.5, 0.03) << I;
     }
     EXPECT_FLOAT_EQ(Car->ChunkTimeScale, Time()->PhysicsScale);
-
-    // Past 3 s the chunks no longer count as disturbance; by 16 s they are stopped for good.
+    // Past 3 s the chunks no longer count as disturbance.
     Game().StepSeconds(6.2); // 3.1 s of scene time
     EXPECT_GE(Car->ChunkTime, 3.f);
     EXPECT_FALSE(Car->IsDisturbed());
-    Time()->ForcedTimeScale = 1.f;
-    Game().StepSeconds(13.0);
-    EXPECT_FALSE(Car->bChunksLoose);
-    Car->BlastPanels[4]->ForEachBody([](FPhysicsBody& Body) { EXPECT_FALSE(Body.IsAwake()); });
+}
+
+TEST_F(FVehicleDamageTest, ChunksSettleAtThreeSecondsOrAreStoppedAtSixteen)
+{
+    ARBLVehicle* Car = ParkedCar();
+    RollTake();
+    UBlastMeshComponent* Hood = Car->BlastPanels[4];
+
+    // Chunks at rest from 1 s on settle once 3 s have passed.
+    Car->BreakPanel(4, FVector(0.0, 0.0, -1.0), 1.f);
+    Game().SetBeforeFrame(
+        [&](int64_t)
+        {
+            if (Car->ChunkTime >= 1.f)
+            {
+                Hood->ForEachBody([](FPhysicsBody& Body) { Body.SetLinearVelocity(FVector::ZeroVector); });
+            }
+        });
+    while (Car->bChunksLoose && Car->ChunkTime < 20.f)
+    {
+        Game().Step(1);
+    }
+    EXPECT_NEAR(Car->ChunkTime, 3.f, 1.f / 60.f + 1e-4f);
+    Hood->ForEachBody([](FPhysicsBody& Body) { EXPECT_FALSE(Body.IsAwake()); });
+
+    // A chunk that keeps sliding is stopped for good at 16 s.
+    GameMode()->StartTake();
+    Car->BreakPanel(4, FVector(0.0, 0.0, -1.0), 1.f);
+    Game().SetBeforeFrame(
+        [&](int64_t)
+        {
+            bool bFirst = true;
+            Hood->ForEachBody(
+                [&](FPhysicsBody& Body)
+                {
+                    if (bFirst && Car->bChunksLoose)
+                    {
+                        Body.SetLinearVelocity(FVector(200.0, 0.0, 0.0));
+                    }
+                    bFirst = false;
+                });
+        });
+    while (Car->bChunksLoose && Car->ChunkTime < 20.f)
+    {
+        Game().Step(1);
+    }
+    Game().SetBeforeFrame(nullptr);
+    EXPECT_NEAR(Car->ChunkTime, 16.f, 1.f / 60.f + 1e-3f);
+    Hood->ForEachBody(
+        [](FPhysicsBody& Body)
+        {
+            EXPECT_EQ(Body.GetLinearVelocity(), FVector::ZeroVector);
+            EXPECT_FALSE(Body.IsAwake());
+        });
 }
 
 TEST_F(FVehicleDamageTest, HatchWithoutRearDoorsRunsEveryAbsentPanelPath)
@@ -382,9 +508,8 @@ TEST_F(FVehicleDamageTest, HatchWithoutRearDoorsRunsEveryAbsentPanelPath)
     EXPECT_EQ(Car->PanePanel[4], -1);
     EXPECT_EQ(Car->PanePanel[5], -1);
     const UBoxComponent* Rear = Car->BodyBoxes[2];
-    const double FrontDoorMin = FAssetRegistry::Find<UStaticMesh>(RBLCarAssets::PanelMesh("Hatch", 0))
-                                    ->GetBoundingBox()
-                                    .Min.X;
+    const double FrontDoorMin =
+        FAssetRegistry::Find<UStaticMesh>(RBLCarAssets::PanelMesh("Hatch", 0))->GetBoundingBox().Min.X;
     EXPECT_NEAR(Rear->GetRelativeLocation().X + Rear->GetUnscaledBoxExtent().X, FrontDoorMin, 1e-6);
     RollTake();
 

@@ -26,12 +26,11 @@ FGameTestOptions FVehicleTest::MakeOptions() const
 
 void FVehicleTest::OpenStage()
 {
-    const std::string Json =
-        "{\"version\": 1, \"gameMode\": \"RBLGameMode\", \"gravityZ\": -980, \"actors\": ["
-        "{\"class\": \"StaticMeshActor\", \"name\": \"Floor\", \"location\": [0, 0, -5],"
-        " \"scale\": [100, 100, 0.1], \"components\": {\"StaticMeshComponent0\":"
-        " {\"StaticMesh\": \"/Engine/BasicShapes/Cube.Cube\"}}},"
-        "{\"class\": \"PlayerStart\", \"name\": \"Start\", \"location\": [-600, 0, 30]}]}";
+    const std::string Json = "{\"version\": 1, \"gameMode\": \"RBLGameMode\", \"gravityZ\": -980, \"actors\": ["
+                             "{\"class\": \"StaticMeshActor\", \"name\": \"Floor\", \"location\": [0, 0, -5],"
+                             " \"scale\": [100, 100, 0.1], \"components\": {\"StaticMeshComponent0\":"
+                             " {\"StaticMesh\": \"/Engine/BasicShapes/Cube.Cube\"}}},"
+                             "{\"class\": \"PlayerStart\", \"name\": \"Start\", \"location\": [-600, 0, 30]}]}";
     ASSERT_TRUE(Game().OpenMapJson(Json, "/Game/Test/L_CarStage")) << Game().GetLastError();
     ASSERT_TRUE(GetWorld()->GetLoadReport().IsClean()) << "skipped: " << GetWorld()->GetLoadReport().Skipped.front();
     // A gunman far off keeps the take from ending as soon as it starts.
@@ -86,8 +85,8 @@ void FVehicleTest::RollTake(float Scale)
 void FVehicleTest::FireLeadRound(const FVector& From, const FVector& To, int32_t Damage)
 {
     ARBLPlayerPawn* Lead = RBLGetPlayerPawn(GetWorld());
-    ASSERT_TRUE(GameMode()->FireProjectile(From, (To - From).GetSafeNormal(), 30000.f, Damage, Lead, true, false,
-                                           false));
+    ASSERT_TRUE(
+        GameMode()->FireProjectile(From, (To - From).GetSafeNormal(), 30000.f, Damage, Lead, true, false, false));
 }
 
 void FVehicleTest::StepUntilRoundsLand()

@@ -119,6 +119,7 @@ TEST_F(FVehicleKitTest, BuildFromTheKitSizesTheParts)
     EXPECT_EQ(Car->PaneYaw[0], 0.f);
     EXPECT_EQ(Car->PaneYaw[2], 90.f);
     EXPECT_EQ(Car->PaneSizes[2].X, 2.0);
+    EXPECT_EQ(Car->PaneBoxes[2]->GetUnscaledBoxExtent().Y, 3.0); // a 2 cm pane gets a 6 cm box
     EXPECT_TRUE(Answers(Car->PaneBoxes[5]));
     EXPECT_FALSE(Answers(Car->PaneBoxes[6]));
 
@@ -167,11 +168,11 @@ TEST_F(FVehicleKitTest, SeatedRidersTakeTheNearestFreeSeats)
     const FVector Car0(1000.0, 500.0, 0.0);
     const FTransform CarT(FRotator(0.0, 90.0, 0.0), Car0);
     ARBLEnemy* Riders[5] = {
-        SpawnRider(CarT.TransformPosition(FVector(-90.0, 40.0, 0.0)), true, 10.f),  // nearest seat 2
-        SpawnRider(CarT.TransformPosition(FVector(0.0, -30.0, 0.0)), true, 20.f),   // seat 0
-        SpawnRider(CarT.TransformPosition(FVector(-5.0, 30.0, 0.0)), true, 30.f),   // seat 1
+        SpawnRider(CarT.TransformPosition(FVector(-90.0, 40.0, 0.0)), true, 10.f),   // nearest seat 2
+        SpawnRider(CarT.TransformPosition(FVector(0.0, -30.0, 0.0)), true, 20.f),    // seat 0
+        SpawnRider(CarT.TransformPosition(FVector(-5.0, 30.0, 0.0)), true, 30.f),    // seat 1
         SpawnRider(CarT.TransformPosition(FVector(-110.0, -30.0, 0.0)), true, 40.f), // seat 3
-        SpawnRider(CarT.TransformPosition(FVector(60.0, 0.0, 0.0)), true, 50.f),    // no seat left
+        SpawnRider(CarT.TransformPosition(FVector(60.0, 0.0, 0.0)), true, 50.f),     // no seat left
     };
     ARBLEnemy* Standing = SpawnRider(CarT.TransformPosition(FVector(0.0, 120.0, 0.0)), false);
     ARBLEnemy* Far = SpawnRider(CarT.TransformPosition(FVector(-340.0, 0.0, 0.0)), true);
@@ -210,6 +211,7 @@ TEST_F(FVehicleKitTest, SeatedRidersTakeTheNearestFreeSeats)
 TEST_F(FVehicleKitTest, PlainCarTakesAnyoneNearKitCarOnlySeatedRiders)
 {
     ARBLEnemy* Near = SpawnRider(FVector(0.0, 250.0, 0.0), false);
+    SpawnRider(FVector(-270.0, 0.0, 0.0), false); // just out of the plain car's reach
     ARBLEnemy* Seated = SpawnRider(FVector(0.0, -320.0, 0.0), true);
     FTestCar Plain;
     Plain.Model.clear();
@@ -238,9 +240,15 @@ TEST_F(FVehicleKitTest, CircuitCarFollowsItsRouteAndLeansIntoBends)
     bool bSqueal = false;
     float MostLean = 0.f;
     float MostSteer = 0.f;
+    float RollStep = 0.f;
+    float SteerStep = 0.f;
     for (int Frame = 0; Frame < 60 * 9; ++Frame)
     {
+        const float Roll = Car->BodyRoll;
+        const float Steer = Car->SteerAngle;
         Game().Step(1);
+        RollStep = FMath::Max(RollStep, FMath::Abs(Car->BodyRoll - Roll));
+        SteerStep = FMath::Max(SteerStep, FMath::Abs(Car->SteerAngle - Steer));
         FVector Local;
         float Yaw = 0.f;
         float Turning = 0.f;
@@ -259,6 +267,8 @@ TEST_F(FVehicleKitTest, CircuitCarFollowsItsRouteAndLeansIntoBends)
     EXPECT_TRUE(bSqueal);
     EXPECT_FLOAT_EQ(MostSteer, -30.f);
     EXPECT_NEAR(MostLean, 3.2f, 0.01f); // 430 / 430 x 3.2 at the bend's speed
+    EXPECT_NEAR(RollStep, 9.f / 60.f, 1e-4f);
+    EXPECT_NEAR(SteerStep, 110.f / 60.f, 1e-3f);
     EXPECT_EQ(Car->LapsDone, 1); // 2000 + 600 pi cm in about 7.5 s
     // The shadow stays flat on the ground under the car.
     EXPECT_NEAR(Car->Shadow->GetComponentLocation().Z, 3.0, 1e-6);
@@ -314,6 +324,8 @@ TEST_F(FVehicleKitTest, SecondCarQueuesAndADriverlessCarSkidsToAStop)
     Driver->Die(FVector(0.0, 1.0, 0.0), 1.f, FName("head"), false, 0.f, false);
     const double YawBefore = Leader->GetActorRotation().Yaw;
     const int32_t SqueaksBefore = SoundsNoted(Leader->TyreSound);
+    const FVector SkidFrom = Leader->GetActorLocation();
+    const float SkidSpeed = Leader->CurrentSpeed;
     Game().Step(1);
     EXPECT_EQ(Leader->SkidState, 1);
     EXPECT_TRUE(Leader->bStopped);
@@ -326,11 +338,38 @@ TEST_F(FVehicleKitTest, SecondCarQueuesAndADriverlessCarSkidsToAStop)
     EXPECT_FALSE(Leader->IsDisturbed());
     EXPECT_NEAR(FRotator::NormalizeAxis(Leader->GetActorRotation().Yaw - YawBefore), -38.0, 1e-3);
     const FVector Rest = Leader->GetActorLocation();
+    // It slid 0.85 of its braking distance at 1150 cm/s2 (less half a frame's travel).
+    const double Slide = 0.85 * (SkidSpeed * SkidSpeed / 2300.0 - SkidSpeed / 120.0);
+    EXPECT_NEAR(FVector::Dist2D(Rest, SkidFrom), Slide, 1.5);
     Game().StepSeconds(1.0);
     EXPECT_EQ(Leader->GetActorLocation(), Rest);
     EXPECT_TRUE(Follower->bQueued);
     EXPECT_EQ(Follower->CurrentSpeed, 0.f);
     (void)Passenger;
+}
+
+TEST_F(FVehicleKitTest, QueuesWhileItsProbeIsWithinTheOtherCarsLengthAnd140)
+{
+    // Parked cars ahead; followers behind them at centre gaps just inside and outside 240 + 130 + 240
+    // + 140 cm (the follower's probe 370 cm ahead, within 380 cm of the parked car's root).
+    FTestCar Parked;
+    Parked.bStartWhenHot = true;
+    Parked.StartDelay = 100.f;
+    FTestCar Follower;
+    const double Gaps[] = {749.0, 751.0};
+    ARBLVehicle* Followers[2] = {};
+    for (int32_t I = 0; I < 2; ++I)
+    {
+        Parked.At = FVector(0.0, 1500.0 - 3000.0 * I, 0.0);
+        SpawnCar(Parked);
+        Follower.At = Parked.At - FVector(Gaps[I], 0.0, 0.0);
+        Followers[I] = SpawnCar(Follower);
+    }
+    RollTake();
+    EXPECT_TRUE(Followers[0]->bQueued);
+    EXPECT_EQ(Followers[0]->CurrentSpeed, 0.f);
+    EXPECT_FALSE(Followers[1]->bQueued);
+    EXPECT_GT(Followers[1]->CurrentSpeed, 0.f);
 }
 
 TEST_F(FVehicleKitTest, DriverlessCarTurnsHarderWithNobodyAliveAndStopsWhenSlow)
