@@ -27,7 +27,7 @@ uint8_t ARBLGameMode::TestCarPath(ARBLVehicle* Car, const FVector& Point)
             const FVector At = Barrel->GetActorLocation();
             if (!Barrel->bExploded && (FVector::Dist2D(At, Point) < 150.0 || FVector::Dist2D(At, CarAt) < 190.0))
             {
-                Barrel->TakeHit(); // explodes at once
+                Barrel->Explode();
                 return 1;
             }
         }

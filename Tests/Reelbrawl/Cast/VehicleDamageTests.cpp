@@ -379,6 +379,9 @@ TEST_F(FVehicleDamageTest, BlastWrecksTheCarOnceAndTheNextTakeResetsIt)
 TEST_F(FVehicleDamageTest, CarDrivingIntoABarrelBlowsUp)
 {
     ARBLBarrel* Barrel = GetWorld()->SpawnActor<ARBLBarrel>(CarAt + FVector(900.0, 0.0, 0.0), FRotator());
+    // A placed barrel starts cut: the director puts it into the set.
+    Barrel->bStartsCut = false;
+    Barrel->SetCut(false);
     FTestCar Spec;
     Spec.At = CarAt;
     Spec.bStopsForObstacles = true;

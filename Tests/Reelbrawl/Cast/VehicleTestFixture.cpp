@@ -96,7 +96,7 @@ void FVehicleTest::StepUntilRoundsLand()
         bool bAny = false;
         for (const TWeakObjectPtr<ARBLProjectile>& Round : GameMode()->Projectiles)
         {
-            bAny = bAny || (Round.IsValid() && Round->bActive);
+            bAny = bAny || (Round.IsValid() && Round->bActive && Round->bFromPlayer);
         }
         if (!bAny)
         {

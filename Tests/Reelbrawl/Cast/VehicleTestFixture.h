@@ -46,7 +46,7 @@ protected:
     void RollTake(float Scale = 1.f);
     // The lead fires one round from From at To (the game mode's pool, as the lead's guns do).
     void FireLeadRound(const FVector& From, const FVector& To, int32_t Damage = 1);
-    // Frames until the round pool is empty again (at most a second).
+    // Frames until the lead's rounds have all landed (at most a second); the riders' rounds fly on.
     void StepUntilRoundsLand();
     // Times the sound was noted into the take.
     int32_t SoundsNoted(const USoundBase* Sound) const;
