@@ -56,7 +56,9 @@ void FRBLEarlyModule::PostCreateInstance(XrInstance InInstance)
 
 void FRBLEarlyModule::PostCreateSession(XrSession InSession)
 {
-    if (Instance == nullptr)
+    // Without the extension there is nothing to look up: a lookup through an API layer may
+    // succeed with an entry that leads nowhere.
+    if (Instance == nullptr || !FOpenXRLoader::IsExtensionEnabled(Instance, XR_FB_DISPLAY_REFRESH_RATE_EXTENSION_NAME))
     {
         return;
     }

@@ -37,8 +37,11 @@ endfunction()
 # One GoogleTest program per test folder: every *.cpp in the calling folder.
 # The program is named after the folder path (Tests/Engine/Core -> EngineCoreTests).
 #   rbl_test_folder(LABEL engine LIBS EngineCore)
+# XR_VALIDATION: every OpenXR instance the tests make runs under the OpenXR core validation layer,
+# and a test whose output holds one of the layer's reports fails. A test that feeds the runtime
+# invalid calls on purpose clears XR_ENABLE_API_LAYERS itself (FakeRuntime/XRValidationLayer.h).
 function(rbl_test_folder)
-    cmake_parse_arguments(A "" "LABEL" "LIBS" ${ARGN})
+    cmake_parse_arguments(A "XR_VALIDATION" "LABEL" "LIBS" ${ARGN})
     file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR}/Tests ${CMAKE_CURRENT_SOURCE_DIR})
     string(REPLACE "/" "" name "${rel}Tests")
     file(GLOB src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -52,8 +55,13 @@ function(rbl_test_folder)
     endif()
     target_compile_definitions(${name} PRIVATE
         RBL_SOURCE_DIR="${PROJECT_SOURCE_DIR}" RBL_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
+    set(props LABELS ${A_LABEL})
+    if(A_XR_VALIDATION)
+        list(APPEND props ENVIRONMENT "XR_ENABLE_API_LAYERS=XR_APILAYER_LUNARG_core_validation"
+             FAIL_REGULAR_EXPRESSION "VALID_ERROR|VALID_WARNING")
+    endif()
     gtest_discover_tests(${name}
-        PROPERTIES LABELS ${A_LABEL}
+        PROPERTIES ${props}
         DISCOVERY_TIMEOUT 120
         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 endfunction()

@@ -12,7 +12,7 @@ packages=(
     libfreetype-dev fonts-dejavu-core fonts-dejavu-extra
     nlohmann-json3-dev zlib1g-dev libdeflate-dev libpng-dev libstb-dev
     libcurl4-openssl-dev libssl-dev libcpp-httplib-dev libsodium-dev openssl ca-certificates
-    libopenxr-dev libopenxr-loader1
+    libopenxr-dev libopenxr-loader1 openxr-layer-corevalidation
     ffmpeg xvfb sox libxtst-dev
 )
 

@@ -95,6 +95,8 @@ TEST_F(RBLEarlyModule, RuntimeWithoutTheExtensionStillStarts)
     }
     EXPECT_EQ(RBLFakeXRGetRefreshRateEnumerateCount(), 0u);
     EXPECT_EQ(RBLFakeXRGetRefreshRateRequestCount(), 0u);
+    // Not even looked up: under an API layer the lookup may succeed with an entry that crashes.
+    EXPECT_EQ(RBLFakeXRGetDisabledExtensionLookupCount(), 0u);
     FXRModule::Shutdown();
     Module.ShutdownModule();
 }

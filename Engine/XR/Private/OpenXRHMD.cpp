@@ -198,6 +198,7 @@ bool FOpenXRHMD::CreateInstance()
         return false;
     }
     EnabledExtensions = Wanted;
+    FOpenXRLoader::NoteInstanceExtensions(Instance, EnabledExtensions);
     for (IOpenXRExtensionPlugin* Plugin : Plugins)
     {
         Plugin->PostCreateInstance(Instance);
@@ -536,6 +537,7 @@ void FOpenXRHMD::DestroyInstance()
     PoseActions = {};
     HapticActions = {};
     bActionsAttached = false;
+    FOpenXRLoader::ForgetInstance(Instance);
     xrDestroyInstance(Instance);
     Instance = XR_NULL_HANDLE;
 }

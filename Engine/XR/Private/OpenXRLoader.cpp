@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <system_error>
 
@@ -14,6 +15,12 @@ bool IsFile(const std::string& Path)
 {
     std::error_code Error;
     return !Path.empty() && std::filesystem::is_regular_file(Path, Error);
+}
+
+std::map<XrInstance, std::vector<std::string>>& InstanceExtensions()
+{
+    static std::map<XrInstance, std::vector<std::string>> Map;
+    return Map;
 }
 
 std::string GetEnv(const char* Name)
@@ -43,6 +50,30 @@ int32_t FOpenXRLoader::GetInstanceProcAddr(XrInstance Instance, const char* Name
         OutFunction = Function;
     }
     return static_cast<int32_t>(Result);
+}
+
+bool FOpenXRLoader::IsExtensionEnabled(XrInstance Instance, const char* Extension)
+{
+    const auto Found = InstanceExtensions().find(Instance);
+    if (Instance == XR_NULL_HANDLE || Extension == nullptr || Found == InstanceExtensions().end())
+    {
+        return false;
+    }
+    return std::any_of(Found->second.begin(), Found->second.end(),
+                       [Extension](const std::string& Name) { return Name == Extension; });
+}
+
+void FOpenXRLoader::NoteInstanceExtensions(XrInstance Instance, const std::vector<std::string>& Extensions)
+{
+    if (Instance != XR_NULL_HANDLE)
+    {
+        InstanceExtensions()[Instance] = Extensions;
+    }
+}
+
+void FOpenXRLoader::ForgetInstance(XrInstance Instance)
+{
+    InstanceExtensions().erase(Instance);
 }
 
 bool FOpenXRLoader::IsRuntimeSelected()

@@ -2,6 +2,7 @@
 // what it refuses is what the stereo tests count on it to catch.
 
 #include "FakeXRRuntimeControl.h"
+#include "XRValidationLayer.h"
 
 #include "Render/RenderModule.h"
 
@@ -264,7 +265,14 @@ TEST_F(FakeRuntimeGraphics, SwapchainImagesGoAcquireWaitReleaseInOrder)
     EXPECT_EQ(RBLFakeXRGetOrphanedSwapchainCount(), 0);
 }
 
-TEST_F(FakeRuntimeGraphics, EndFrameRefusesBadProjectionLayers)
+// The runtime's own checks of bad frames, which the validation layer would stop before it.
+class FakeRuntimeGraphicsUnvalidated : public FakeRuntimeGraphics
+{
+protected:
+    FScopedNoXRValidationLayer NoLayer;
+};
+
+TEST_F(FakeRuntimeGraphicsUnvalidated, EndFrameRefusesBadProjectionLayers)
 {
     StartSession();
     const XrSwapchain Eyes[2] = {MakeSwapchain(SRGBA8, 64, 64), MakeSwapchain(SRGBA8, 64, 64)};

@@ -3,6 +3,7 @@
 
 #include "FakeXRRuntimeControl.h"
 #include "Support/XvfbDisplay.h"
+#include "XRValidationLayer.h"
 
 #include "Input/InputApplication.h"
 #include "Input/InputModule.h"
@@ -443,7 +444,7 @@ TEST_F(StereoRendering, RefusedGraphicsBindingLeavesPlayFlatScreen)
     ::testing::internal::CaptureStdout();
     Boot();
     Tick(3);
-    const std::string Err = ::testing::internal::GetCapturedStderr();
+    const std::string Err = RBLWithoutValidationBanner(::testing::internal::GetCapturedStderr());
     const std::string Out = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(FXRModule::Get(), nullptr);
     EXPECT_FALSE(FXRModule::IsHMDEnabled());

@@ -205,6 +205,7 @@ struct FFakeState
     std::vector<float> Rates;
     std::vector<float> RateRequests;
     uint32_t RateEnumerateCount = 0;
+    uint32_t DisabledExtensionLookups = 0;
     std::vector<std::string> LastEnabledExtensions;
     bool bFailInstance = false;
     bool bFailSession = false;
@@ -254,6 +255,7 @@ void ResetState()
     S.Rates = {72.0f, 90.0f};
     S.RateRequests.clear();
     S.RateEnumerateCount = 0;
+    S.DisabledExtensionLookups = 0;
     S.LastEnabledExtensions.clear();
     S.bFailInstance = false;
     S.bFailSession = false;
@@ -1893,6 +1895,12 @@ XrResult XRAPI_CALL FakeGetInstanceProcAddr(XrInstance Instance, const char* Nam
         if (E.Extension != nullptr &&
             (Instance == XR_NULL_HANDLE || !reinterpret_cast<FFakeInstance*>(Instance)->HasExtension(E.Extension)))
         {
+            // The loader fills its dispatch table with every function before the instance is
+            // first used; only the application's own lookups count.
+            if (Instance != XR_NULL_HANDLE && reinterpret_cast<FFakeInstance*>(Instance)->bSystemQueried)
+            {
+                ++State().DisabledExtensionLookups;
+            }
             return XR_ERROR_FUNCTION_UNSUPPORTED;
         }
         *OutFunction = E.Function;
@@ -1951,6 +1959,11 @@ RBL_FAKE_EXPORT float RBLFakeXRGetRefreshRateRequest(uint32_t Index)
 {
     const auto& R = State().RateRequests;
     return Index < R.size() ? R[Index] : 0.0f;
+}
+
+RBL_FAKE_EXPORT uint32_t RBLFakeXRGetDisabledExtensionLookupCount()
+{
+    return State().DisabledExtensionLookups;
 }
 
 RBL_FAKE_EXPORT uint32_t RBLFakeXRGetRefreshRateEnumerateCount()

@@ -25,6 +25,11 @@ extern "C"
     float RBLFakeXRGetRefreshRateRequest(uint32_t Index);
     // Number of xrEnumerateDisplayRefreshRatesFB calls.
     uint32_t RBLFakeXRGetRefreshRateEnumerateCount();
+    // xrGetInstanceProcAddr calls, after the instance's first xrGetSystem (the loader's own lookups
+    // come before it), that asked for a function of an extension the instance did not enable
+    // (answered XR_ERROR_FUNCTION_UNSUPPORTED). An API layer between loader and runtime may
+    // answer such a lookup with an entry of its own that leads nowhere, so a caller must not ask.
+    uint32_t RBLFakeXRGetDisabledExtensionLookupCount();
 
     // The extensions the last instance was created with.
     uint32_t RBLFakeXRGetEnabledExtensionCount();
