@@ -5,9 +5,7 @@
 #include "SceneFlow/RBLGameMode.h"
 
 #include "Player/RBLPlayerPawn.h"
-#include "Player/RBLProjectile.h"
 
-#include "World/ActorIterator.h"
 #include "World/CapsuleComponent.h"
 
 #include "Core/StringUtil.h"
@@ -43,43 +41,6 @@ std::string FightStage(const char* Extra)
           "components": { "StaticMeshComponent0": { "StaticMesh": "/Engine/BasicShapes/Cube.Cube" } } })";
 }
 
-// Rounds in flight fired by Shooter.
-int32_t RoundsFrom(UWorld* World, const AActor* Shooter)
-{
-    int32_t Count = 0;
-    for (TActorIterator<ARBLProjectile> It(World); It; ++It)
-    {
-        Count += It->bActive && It->Instigator.Get() == Shooter ? 1 : 0;
-    }
-    return Count;
-}
-
-class FLeadShots
-{
-public:
-    explicit FLeadShots(FCastTest& InTest, FGameTestWorld& InGame) : Test(InTest), Game(InGame) {}
-
-    // One pull of the lead's trigger with the aim on Point, then the frames until its round has
-    // landed (in scene time, which a hit-stop slows). The aim is held for half a second first: the
-    // pistol's 0.2 s between shots may run at 0.4 x real time while the scene is slow.
-    void Shoot(ARBLPlayerPawn& Pawn, const FVector& Point, int HoldFrames = 45)
-    {
-        Pawn.SetScriptedInput(false, false, false, true, Point);
-        Game.Step(HoldFrames);
-        Pawn.SetScriptedInput(true, false, false, true, Point);
-        Game.Step(1);
-        Pawn.SetScriptedInput(false, false, false, true, Point);
-        for (int Frame = 0; Frame < 180 && RoundsFrom(Game.GetWorld(), &Pawn) > 0; ++Frame)
-        {
-            Game.Step(1);
-        }
-    }
-
-private:
-    FCastTest& Test;
-    FGameTestWorld& Game;
-};
-
 TEST_F(FCastFight, TwoGunmenComeInFireAndFallToTheLeadsGun)
 {
     OpenStage(FightStage(""));
@@ -88,10 +49,9 @@ TEST_F(FCastFight, TwoGunmenComeInFireAndFallToTheLeadsGun)
     ARBLPlayerPawn* P = Pawn();
     RollTake();
     P->SetHandWeapon(1, ERBLWeapon::Pistol);
-    FLeadShots Lead(*this, Game());
     EXPECT_TRUE(A->IsHidden() && B->IsHidden()) << "off stage until the action starts";
     // A shot into the floor starts the action; the gunmen are due at once and 0.4 s later.
-    Lead.Shoot(*P, FVector(300, 0, 0));
+    LeadShoot(FVector(300, 0, 0));
     ASSERT_TRUE(GameMode()->bActionStarted);
     ASSERT_TRUE(StepUntil([&] { return !A->bWaitingToEnter; }, 0.2));
     EXPECT_TRUE(B->bWaitingToEnter);
@@ -102,7 +62,7 @@ TEST_F(FCastFight, TwoGunmenComeInFireAndFallToTheLeadsGun)
     ASSERT_TRUE(StepUntil([&] { return A->bEngaged && B->bEngaged; }, 4.0));
     EXPECT_TRUE(A->GetActorLocation().Equals(A->HomeTransform.GetLocation(), 3.0));
     const int32_t Hearts = P->HeartsLeft;
-    ASSERT_TRUE(StepUntil([&] { return RoundsFrom(GetWorld(), A) > 0; }, 1.0)) << "his first round";
+    ASSERT_TRUE(StepUntil([&] { return RoundsFrom(A) > 0; }, 1.0)) << "his first round";
     ASSERT_TRUE(StepUntil([&] { return P->HeartsLeft < Hearts; }, 1.5)) << "the lead is hit";
     EXPECT_GT(P->HeartsLeft, 0);
     EXPECT_EQ(GameMode()->TakeEndKind, 0);
@@ -110,7 +70,7 @@ TEST_F(FCastFight, TwoGunmenComeInFireAndFallToTheLeadsGun)
     // One round to Alpha's head: he drops as a ragdoll, thrown along the shot.
     const FVector AHead = A->GetHeadTarget();
     const FVector Shot = (AHead - P->GetHeadLocation()).GetSafeNormal();
-    Lead.Shoot(*P, AHead);
+    LeadShoot(AHead);
     ASSERT_FALSE(A->bAlive);
     EXPECT_TRUE(A->bRagdoll);
     EXPECT_GT(FVector::DotProduct(A->Body->GetPhysicsLinearVelocity("head"), Shot), 10.0) << "the round's push";
@@ -118,7 +78,7 @@ TEST_F(FCastFight, TwoGunmenComeInFireAndFallToTheLeadsGun)
 
     // One round to Bravo's arm: he staggers and keeps firing.
     const FVector Arm = B->Body->GetBoneLocation("upperarm_r");
-    Lead.Shoot(*P, Arm);
+    LeadShoot(Arm);
     ASSERT_TRUE(B->bAlive);
     EXPECT_EQ(B->Health, 1);
     EXPECT_GT(B->StaggerTime, 0.f);
@@ -128,7 +88,7 @@ TEST_F(FCastFight, TwoGunmenComeInFireAndFallToTheLeadsGun)
     EXPECT_GT(P->HeartsLeft, 0);
 
     // The last round, before his reaches the lead: every threat is down, THAT'S THE SHOT.
-    Lead.Shoot(*P, B->GetHeadTarget(), 10);
+    LeadShoot(B->GetHeadTarget(), 10);
     EXPECT_FALSE(B->bAlive);
     EXPECT_EQ(GameMode()->Kills, 2);
     ASSERT_TRUE(StepUntil([&] { return GameMode()->TakeEndKind != 0; }, 0.2));
@@ -156,7 +116,6 @@ TEST_F(FCastFight, TheSameTakeReplaysTheSameFight)
         P->SetHandWeapon(1, ERBLWeapon::Pistol);
         // Hearts enough to see the fight to its end whatever the cast's aim does.
         P->HeartsLeft = 40;
-        FLeadShots Lead(*this, Game());
         const int Hearts = P->HeartsLeft;
         const auto Record = [&](int Frame)
         {
@@ -176,7 +135,7 @@ TEST_F(FCastFight, TheSameTakeReplaysTheSameFight)
             }
         };
         int Frame = 0;
-        Lead.Shoot(*P, FVector(300, 0, 0));
+        LeadShoot(FVector(300, 0, 0));
         for (; Frame < 90 * 4; ++Frame)
         {
             Game().Step(1);
@@ -190,7 +149,7 @@ TEST_F(FCastFight, TheSameTakeReplaysTheSameFight)
             {
                 Target = Enemy(Round % 2 == 0 ? "Bravo" : "Alpha");
             }
-            Lead.Shoot(*P, Target->Body->GetBoneLocation(Round < 4 ? "spine_03" : "head"));
+            LeadShoot(Target->Body->GetBoneLocation(Round < 4 ? "spine_03" : "head"));
             for (int Wait = 0; Wait < 30; ++Wait, ++Frame)
             {
                 Game().Step(1);

@@ -9,9 +9,11 @@
 #include "SceneFlow/RBLTimeSubsystem.h"
 
 #include "Player/RBLPlayerPawn.h"
+#include "Player/RBLProjectile.h"
 
 #include "Physics/PhysicsModule.h"
 
+#include "World/ActorIterator.h"
 #include "World/PhysicsTypes.h"
 
 #include "Core/StringUtil.h"
@@ -105,4 +107,28 @@ FHitResult FCastTest::HitAt(const ARBLEnemy& Target, FName Bone)
     Hit.ImpactPoint = Target.Body->GetBoneLocation(Bone);
     Hit.Location = Hit.ImpactPoint;
     return Hit;
+}
+
+int32_t FCastTest::RoundsFrom(const AActor* Shooter) const
+{
+    int32_t Count = 0;
+    for (TActorIterator<ARBLProjectile> It(GetWorld()); It; ++It)
+    {
+        Count += It->bActive && It->Instigator.Get() == Shooter ? 1 : 0;
+    }
+    return Count;
+}
+
+void FCastTest::LeadShoot(const FVector& Point, int HoldFrames)
+{
+    ARBLPlayerPawn* Lead = Pawn();
+    Lead->SetScriptedInput(false, false, false, true, Point);
+    Game().Step(HoldFrames);
+    Lead->SetScriptedInput(true, false, false, true, Point);
+    Game().Step(1);
+    Lead->SetScriptedInput(false, false, false, true, Point);
+    for (int Frame = 0; Frame < 180 && RoundsFrom(Lead) > 0; ++Frame)
+    {
+        Game().Step(1);
+    }
 }

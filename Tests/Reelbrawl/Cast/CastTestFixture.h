@@ -8,6 +8,7 @@
 
 #include <string>
 
+class AActor;
 class ARBLDrone;
 class ARBLEnemy;
 class ARBLGameMode;
@@ -60,4 +61,10 @@ protected:
     ARBLDrone* Drone(const std::string& Name) const;
     // A round's hit on a bone of the enemy (impact at the bone).
     static FHitResult HitAt(const ARBLEnemy& Target, FName Bone);
+    // One pull of the lead's trigger with the aim on Point, then the frames until its round has
+    // landed (in scene time, which a hit-stop slows). The aim is held HoldFrames first: the
+    // pistol's 0.2 s between shots may run at 0.4 x real time while the scene is slow.
+    void LeadShoot(const FVector& Point, int HoldFrames = 45);
+    // Rounds in flight fired by Shooter.
+    int32_t RoundsFrom(const AActor* Shooter) const;
 };

@@ -40,6 +40,7 @@ TEST_F(FHostage, AGunmanSeizesABystanderAndLetsHimGoWhenShot)
     OpenStage(EnemyJson("Taker", FVector(1000, 0, 0), 180, R"("WeaponType": "Pistol", "MaxHealth": 1)") + ",\n" +
               EnemyJson("Civ", FVector(1000, 150, 0), 180, R"("bCivilian": true)"));
     RollTake();
+    Pawn()->SetHandWeapon(1, ERBLWeapon::Pistol);
     ARBLEnemy* Taker = Enemy("Taker");
     ARBLEnemy* Civ = Enemy("Civ");
     Game().StepSeconds(1.0);
@@ -79,10 +80,10 @@ TEST_F(FHostage, AGunmanSeizesABystanderAndLetsHimGoWhenShot)
     // The lead shoots the taker's exposed head: he falls, the hostage is freed and cowers.
     const FVector Head = Taker->GetHeadTarget();
     EXPECT_GT(FVector::Dist(Head, Civ->Body->GetBoneLocation("head")), 30.0) << "his head is clear of the hostage";
-    Taker->TakeBulletHit(1, HitAt(*Taker, "head"), FromLead, nullptr);
+    LeadShoot(Head, 2);
     EXPECT_FALSE(Taker->bAlive);
-    Game().Step(1);
-    EXPECT_EQ(Taker->ShieldState, 0);
+    EXPECT_EQ(GameMode()->Kills, 1);
+    ASSERT_TRUE(StepUntil([&] { return Taker->ShieldState == 0; }, 0.3)) << "his next frame after the hit-stop";
     EXPECT_TRUE(Taker->bShieldDone);
     EXPECT_FALSE(Civ->bHeldHostage);
     EXPECT_GE(Civ->FreedTime, 0.f);
@@ -253,6 +254,23 @@ TEST_F(FDrone, TwoHitsBringItDownAndABlastAtOnce)
     Drone("C")->SetCut(true);
     Drone("C")->TakeHits(5);
     EXPECT_EQ(Drone("C")->Health, 2);
+}
+
+TEST_F(FDrone, TheLeadShootsADroneDown)
+{
+    OpenStage(DroneJson("Drone", FVector(1500, 0, 200), R"("LaunchDelay": 30)"));
+    RollTake();
+    Pawn()->SetHandWeapon(1, ERBLWeapon::Pistol);
+    ARBLDrone* D = Drone("Drone");
+    const int32_t Hearts = Pawn()->HeartsLeft;
+    LeadShoot(D->GetActorLocation());
+    EXPECT_EQ(D->Health, 1) << "the first round";
+    EXPECT_TRUE(D->bFlying);
+    LeadShoot(D->GetActorLocation());
+    EXPECT_FALSE(D->bFlying);
+    EXPECT_TRUE(D->IsHidden());
+    EXPECT_EQ(GameMode()->Kills, 1);
+    EXPECT_EQ(Pawn()->HeartsLeft, Hearts) << "it came down far from the lead";
 }
 
 TEST_F(FDrone, ABlockedDroneSlidesAlongAWallOrClimbs)
