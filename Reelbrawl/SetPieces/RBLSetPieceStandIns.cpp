@@ -75,6 +75,16 @@ void RBLRegisterSetPieceStandIns()
     MakeLitMaterial(RBLStageMaterials::Backdrop, FLinearColor(0.22f, 0.28f, 0.34f, 1.f), 0.1f);
     MakeLitMaterial(RBLStageMaterials::Crate, FLinearColor(0.42f, 0.26f, 0.12f, 1.f), 0.25f);
     MakeLitMaterial(RBLStageMaterials::Table, FLinearColor(0.24f, 0.13f, 0.07f, 1.f), 0.2f);
+    // The scene stages: light walls behind the cast's dark marker suits, mid-tone floors.
+    MakeLitMaterial(RBLStageMaterials::Concrete, FLinearColor(0.27f, 0.26f, 0.24f, 1.f), 0.2f);
+    MakeLitMaterial(RBLStageMaterials::Plaster, FLinearColor(0.52f, 0.47f, 0.4f, 1.f), 0.08f);
+    MakeLitMaterial(RBLStageMaterials::Brick, FLinearColor(0.42f, 0.2f, 0.13f, 1.f), 0.18f);
+    MakeLitMaterial(RBLStageMaterials::Boards, FLinearColor(0.22f, 0.14f, 0.09f, 1.f), 0.2f);
+    MakeLitMaterial(RBLStageMaterials::Cladding, FLinearColor(0.42f, 0.46f, 0.47f, 1.f), 0.05f);
+    MakeLitMaterial(RBLStageMaterials::Roofing, FLinearColor(0.22f, 0.21f, 0.2f, 1.f), 0.25f);
+    MakeLitMaterial(RBLStageMaterials::Asphalt, FLinearColor(0.1f, 0.1f, 0.105f, 1.f), 0.18f);
+    MakeLitMaterial(RBLStageMaterials::Sand, FLinearColor(0.55f, 0.46f, 0.32f, 1.f), 0.15f);
+    MakeLitMaterial(RBLStageMaterials::CarPaint, FLinearColor(0.05f, 0.06f, 0.09f, 1.f), 0.03f);
     if (UMaterial* Glass = FAssetRegistry::CreateAsset<UMaterial>(RBLStageMaterials::Glass))
     {
         Glass->BlendMode = BLEND_Translucent;

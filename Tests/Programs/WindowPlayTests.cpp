@@ -160,6 +160,22 @@ double Share(const std::vector<FColor>& Pixels, int32_t Width, int32_t Top, int3
     return All ? double(Count) / double(All) : 0.0;
 }
 
+// The pixels of the rectangle [Left, Right) x [Top, Bottom) that pass the test.
+template <class FTest>
+int32_t Count(const std::vector<FColor>& Pixels, int32_t Width, int32_t Left, int32_t Right, int32_t Top,
+              int32_t Bottom, FTest Test)
+{
+    int32_t Out = 0;
+    for (int32_t Y = Top; Y < Bottom; ++Y)
+    {
+        for (int32_t X0 = Left; X0 < Right; ++X0)
+        {
+            Out += Test(Pixels[size_t(Y) * size_t(Width) + size_t(X0)]) ? 1 : 0;
+        }
+    }
+    return Out;
+}
+
 class WindowPlay : public ::testing::Test
 {
 protected:
@@ -246,7 +262,8 @@ TEST_F(WindowPlay, StartKeyRollsTheTakeAndTheCapturedMouseTurnsTheView)
     ASSERT_TRUE(WaitForLog(Game, LogPath, "phase ACTION", 30.0)) << ReadLog(LogPath) << Game.GetOutput();
 
     // A film set, not a void: sky above the horizon, a coloured floor below it, the red barrel and
-    // the wooden crate and table on the stage, once the slate has swung out of the view.
+    // the wooden crate and table on the stage, once the slate has swung out of the view (nobody moves
+    // while the lead stands still, so where things lie in the picture is fixed).
     const auto Sky = [](const FColor& P) { return P.B > P.R + 20 && P.B > 90; };
     const auto Floor = [](const FColor& P) { return P.R > 40 && P.R < 200 && P.R >= P.B && P.R < 250; };
     const auto Barrel = [](const FColor& P) { return P.R > 120 && P.R > 2 * P.G && P.R > 2 * P.B; };
@@ -267,6 +284,17 @@ TEST_F(WindowPlay, StartKeyRollsTheTakeAndTheCapturedMouseTurnsTheView)
     EXPECT_GT(Share(Pixels, Width, 620, 720, Floor), 0.8);
     EXPECT_GT(Share(Pixels, Width, 0, Height, Barrel), 0.0004);
     EXPECT_GT(Share(Pixels, Width, 400, 720, Wood), 0.02);
+    // The cast: the gunman and the rifleman stand before the backdrop in the middle third of the
+    // picture, their dark marker suits and guns against its grey above the floor line. The pistol
+    // and the katana lie on the table's far edge: gun metal and the bright blade.
+    const auto Suit = [](const FColor& P) { return std::max({P.R, P.G, P.B}) < 60; };
+    const auto GunMetal = [](const FColor& P) {
+        return std::max({P.R, P.G, P.B}) < 80 && std::max({P.R, P.G, P.B}) - std::min({P.R, P.G, P.B}) <= 8;
+    };
+    const auto Blade = [](const FColor& P) { return std::min({P.R, P.G, P.B}) > 150 && P.R >= P.B && P.R < P.B + 30; };
+    EXPECT_GT(Count(Pixels, Width, 427, 853, 330, 395, Suit), 50) << "the cast before the backdrop";
+    EXPECT_GT(Count(Pixels, Width, 700, 900, 400, 438, GunMetal), 25) << "the pistol on the table";
+    EXPECT_GT(Count(Pixels, Width, 700, 900, 400, 438, Blade), 8) << "the katana on the table";
 
     // 1000 pixels to the right, twice the distance to the window's edge, in small steps.
     for (int Step = 0; Step < 50; ++Step)
