@@ -376,6 +376,72 @@ TEST_F(FVehicleDamageTest, BlastWrecksTheCarOnceAndTheNextTakeResetsIt)
     EXPECT_FLOAT_EQ(Car->TyreLean, -7.f);
 }
 
+TEST_F(FVehicleDamageTest, ShotBarrelBesideTheCarWrecksItAndFlingsItsRiders)
+{
+    // Riders stood the way the set builder stands a plan's seated cast: at the seat point with the
+    // body's half height above it (scale 92).
+    for (ARBLEnemy** Rider : {&Driver, &Passenger})
+    {
+        const int32_t Seat = Rider == &Driver ? 0 : 1;
+        *Rider = SpawnRider(CarAt + ARBLVehicle::GetSeatLocation("Sedan", Seat) + FVector(0.0, 0.0, 0.92 * 92.0));
+        (*Rider)->SetActorScale3D(FVector(0.92));
+    }
+    FTestCar Spec;
+    Spec.At = CarAt;
+    Spec.bStartWhenHot = true;
+    Spec.StartDelay = 100.f;
+    ARBLVehicle* Car = SpawnCar(Spec);
+    ASSERT_EQ(Car->Occupants.size(), 2u);
+    // A barrel the director has put into the set, beside the car on its left.
+    ARBLBarrel* Barrel = GetWorld()->SpawnActor<ARBLBarrel>(CarAt + FVector(20.0, -230.0, 0.0), FRotator());
+    Barrel->bStartsCut = false;
+    Barrel->SetCut(false);
+    RollTake();
+    const FTransform Home = Car->GetActorTransform();
+    const FVector DriverSeat = Driver->GetActorLocation();
+    const FVector PassengerSeat = Passenger->GetActorLocation();
+
+    // The lead shoots the barrel; its blast reaches the car through the game mode's blast handler.
+    const FVector Drum = Barrel->GetActorLocation() + FVector(0.0, 0.0, 40.0);
+    FireLeadRound(Drum + FVector(-300.0, -300.0, 40.0), Drum);
+    StepUntilRoundsLand();
+    ASSERT_TRUE(Barrel->bExploded);
+    EXPECT_TRUE(Car->bWrecked);
+    EXPECT_EQ(Car->CountBrokenPanels(), 8);
+    EXPECT_EQ(Car->CountShatteredPanes(), Car->PaneCount);
+    EXPECT_FLOAT_EQ(Car->TyreLean, 7.f); // away from a blast on its left
+    EXPECT_TRUE(Car->bHopping);
+
+    // Both riders are flung out of their seats as ragdolls, away from the blast.
+    for (ARBLEnemy* Rider : {Driver, Passenger})
+    {
+        EXPECT_FALSE(Rider->bAlive);
+        EXPECT_TRUE(Rider->bRagdoll);
+    }
+    const FVector DriverPelvis = Driver->Body->GetBoneLocation(FName("pelvis"));
+    Game().StepSeconds(0.3);
+    const FVector Moved = Driver->Body->GetBoneLocation(FName("pelvis")) - DriverPelvis;
+    EXPECT_GT(Moved.Size(), 20.0);
+    EXPECT_GT(Moved.Y, 0.0); // the blast was on the left: they go right
+
+    // The next take: the car whole at home and its riders alive in their seats again.
+    ASSERT_TRUE(SettlesWithin(*Car, 17.0));
+    GameMode()->StartTake();
+    Game().Step(1);
+    EXPECT_FALSE(Car->bWrecked);
+    EXPECT_EQ(Car->CountBrokenPanels(), 0);
+    EXPECT_TRUE(Car->Mesh->IsVisible());
+    EXPECT_TRUE(Car->GetActorTransform().Equals(Home, 1e-6));
+    for (ARBLEnemy* Rider : {Driver, Passenger})
+    {
+        EXPECT_TRUE(Rider->bAlive);
+        EXPECT_FALSE(Rider->bRagdoll);
+    }
+    EXPECT_NEAR(FVector::Dist(Driver->GetActorLocation(), DriverSeat), 0.0, 1e-3);
+    EXPECT_NEAR(FVector::Dist(Passenger->GetActorLocation(), PassengerSeat), 0.0, 1e-3);
+    EXPECT_FALSE(Barrel->bExploded);
+}
+
 TEST_F(FVehicleDamageTest, CarDrivingIntoABarrelBlowsUp)
 {
     ARBLBarrel* Barrel = GetWorld()->SpawnActor<ARBLBarrel>(CarAt + FVector(900.0, 0.0, 0.0), FRotator());

@@ -317,11 +317,16 @@ TEST_F(FVehicleKitTest, SecondCarQueuesAndADriverlessCarSkidsToAStop)
     EXPECT_TRUE(bStoodStill);
     EXPECT_TRUE(bMovedAgain);
 
-    // The leader's driver dies at speed: with the passenger alive it skids 38 degrees to the left and
-    // brakes to a stop; the follower queues behind the wreck for good.
+    // The lead shoots the leader's driver at speed, in through a side window: with the passenger
+    // alive the car skids 38 degrees to the left and brakes to a stop; the follower queues behind the
+    // wreck for good.
     ASSERT_GT(Leader->CurrentSpeed, 200.f);
     ASSERT_EQ(Leader->SkidState, 0);
-    Driver->Die(FVector(0.0, 1.0, 0.0), 1.f, FName("head"), false, 0.f, false);
+    const FVector Head = Driver->GetHeadPoint();
+    FireLeadRound(Head - Leader->GetActorRightVector() * 200.0 + FVector(0.0, 0.0, 100.0), Head, 2);
+    Game().Step(1);
+    ASSERT_FALSE(Driver->bAlive);
+    EXPECT_EQ(Leader->CountShatteredPanes(), 1); // the round went in through a side window
     const double YawBefore = Leader->GetActorRotation().Yaw;
     const int32_t SqueaksBefore = SoundsNoted(Leader->TyreSound);
     const FVector SkidFrom = Leader->GetActorLocation();
@@ -335,13 +340,13 @@ TEST_F(FVehicleKitTest, SecondCarQueuesAndADriverlessCarSkidsToAStop)
     Game().StepSeconds(2.0);
     EXPECT_EQ(Leader->SkidState, 2);
     EXPECT_EQ(Leader->CurrentSpeed, 0.f);
-    EXPECT_FALSE(Leader->IsDisturbed());
     EXPECT_NEAR(FRotator::NormalizeAxis(Leader->GetActorRotation().Yaw - YawBefore), -38.0, 1e-3);
     const FVector Rest = Leader->GetActorLocation();
     // It slid 0.85 of its braking distance at 1150 cm/s2 (less half a frame's travel).
     const double Slide = 0.85 * (SkidSpeed * SkidSpeed / 2300.0 - SkidSpeed / 120.0);
     EXPECT_NEAR(FVector::Dist2D(Rest, SkidFrom), Slide, 1.5);
     Game().StepSeconds(1.0);
+    EXPECT_FALSE(Leader->IsDisturbed()); // at rest, and the window's glass has faded
     EXPECT_EQ(Leader->GetActorLocation(), Rest);
     EXPECT_TRUE(Follower->bQueued);
     EXPECT_EQ(Follower->CurrentSpeed, 0.f);
