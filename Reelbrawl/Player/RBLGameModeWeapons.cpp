@@ -17,7 +17,10 @@
 #include "Player/RBLWeaponPickup.h"
 #include "Player/RBLWeaponTables.h"
 #include "SetPieces/RBLBarrel.h"
+#include "SetPieces/RBLDoor.h"
+#include "SetPieces/RBLEntrance.h"
 #include "SetPieces/RBLProp.h"
+#include "SetPieces/RBLShutDoor.h"
 #include "Takes/RBLRecordedSound.h"
 
 #include "Render/ParticleSystemComponent.h"
@@ -163,7 +166,20 @@ void ARBLGameMode::HandleExplosion(AActor* Source, const FVector& Origin, float 
                 Car->Blast(Origin);
             }
         }
-        // Shut doors and entrance doors are reached once set pieces hold their doors.
+        else if (ARBLShutDoor* Shut = Cast<ARBLShutDoor>(Piece))
+        {
+            if (Shut->bInPlay)
+            {
+                RBLBreakDoorInBlast(Shut->Door, Origin, Radius);
+            }
+        }
+        else if (ARBLEntrance* Entrance = Cast<ARBLEntrance>(Piece))
+        {
+            if (Entrance->bInPlay)
+            {
+                RBLBreakDoorInBlast(Entrance->Door, Origin, Radius);
+            }
+        }
     }
 
     if (ARBLPlayerPawn* Pawn = RBLGetPlayerPawn(this))
@@ -254,7 +270,11 @@ void ARBLGameMode::SpawnArmoury()
         Items.emplace_back(RBLSceneArmouryKind(SceneIndex), 0);
         Items.emplace_back(ERBLWeapon::RiotShield, 1);
     }
-    // The props table under the items comes with the set pieces' table.
+    // The props table under the items: ahead of the mark on practice levels, ahead and to the left in
+    // a scene.
+    const FVector TablePoint = bPractice ? FVector(240.0, 0.0, 0.0) : FVector(75.0, -85.0, 0.0);
+    RBLSpawnPropsTable(World, FTransform(StartMark.GetRotation(), StartMark.TransformPosition(TablePoint)), 140.f,
+                       bPractice ? 420.f : 150.f, 90.f);
 
     const FQuat MarkRotation = StartMark.GetRotation();
     for (const auto& [Kind, Slot] : Items)

@@ -77,7 +77,7 @@ void ARBLGameMode::NotifyEntranceUsed(ARBLEnemy* Enemy)
 {
     if (ARBLEntrance* Entrance = Enemy ? FindEntrance(Enemy->CurrentEntrance) : nullptr)
     {
-        Entrance->KnockDoor(1.3f);
+        Entrance->KnockDoor();
     }
 }
 

@@ -36,6 +36,7 @@
 #include "SetPieces/RBLProp.h"
 #include "SetPieces/RBLSetPieceContent.h"
 #include "SetPieces/RBLSetPieceStandIns.h"
+#include "SetPieces/RBLShutDoor.h"
 
 #include "Render/LightActors.h"
 #include "Render/SkyAtmosphere.h"
@@ -130,6 +131,7 @@ void RegisterClasses()
     StaticClass<ARBLDoor>();
     StaticClass<ARBLEntrance>();
     StaticClass<ARBLProp>();
+    StaticClass<ARBLShutDoor>();
     StaticClass<ARBLSliceDebris>();
     StaticClass<ARBLTakeCache>();
     StaticClass<ARBLLeadDouble>();

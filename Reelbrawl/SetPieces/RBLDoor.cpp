@@ -57,12 +57,6 @@ void SetUpBox(UStaticMeshComponent& Box, UStaticMesh* Mesh, UMaterialInterface* 
         Box.SetMaterial(0, Material);
     }
 }
-
-void RemoveTag(UStaticMeshComponent& Component, const FName& Tag)
-{
-    auto& Tags = Component.ComponentTags;
-    Tags.erase(std::remove(Tags.begin(), Tags.end(), Tag), Tags.end());
-}
 } // namespace
 
 ARBLDoor::ARBLDoor()

@@ -162,3 +162,7 @@ private:
 
     std::array<int32_t, 2> NextPiece{0, 1};
 };
+
+// A blast at Origin of Radius breaks the door when the point 110 cm above its root lies within 0.85
+// of the radius, along the direction from the blast to that point. True when it broke the door.
+bool RBLBreakDoorInBlast(ARBLDoor* Door, const FVector& Origin, float Radius);

@@ -643,3 +643,18 @@ void ARBLDoor::ResetDoor()
     ApplyLeafMotion();
     SetActorTickEnabled(false);
 }
+
+bool RBLBreakDoorInBlast(ARBLDoor* Door, const FVector& Origin, float Radius)
+{
+    if (!Door || Door->bBroken || Door->MotionKind == 0)
+    {
+        return false;
+    }
+    const FVector Point = Door->Root->GetComponentLocation() + FVector(0.0, 0.0, 110.0);
+    if (!(FVector::Dist(Origin, Point) < 0.85 * Radius))
+    {
+        return false;
+    }
+    Door->Break(Point - Origin);
+    return Door->bBroken;
+}

@@ -162,6 +162,14 @@ void RegisterMaterials()
     }
     MakeMaterial(A::MenuFloor, FLinearColor(0.035f, 0.037f, 0.045f, 1.f));
     MakeMaterial(A::DojoWood, FLinearColor(0.42f, 0.27f, 0.14f, 1.f));
+    // The flat glow of entrances, icons and tracers: unlit, Color times Intensity.
+    if (UMaterial* Emissive = FAssetRegistry::CreateAsset<UMaterial>(A::Emissive))
+    {
+        Emissive->BlendMode = BLEND_Opaque;
+        Emissive->ShadingModel = MSM_Unlit;
+        Emissive->SetVectorParameterDefault("Color", FLinearColor(1.f, 1.f, 1.f, 1.f));
+        Emissive->SetScalarParameterDefault("Intensity", 1.f);
+    }
 }
 
 struct FSoundDesc

@@ -139,7 +139,8 @@ TEST_F(FEnemyBehaviour, HeComesInThroughHisEntranceWhenDue)
     EXPECT_TRUE(E->bEntrancePulsed) << "his entrance is cued 1.2 s before he is due";
     EXPECT_TRUE(E->bWaitingToEnter);
     ASSERT_TRUE(StepUntil([&] { return !E->bWaitingToEnter; }, 1.5));
-    EXPECT_NEAR(E->EnterClock, 5.0, 0.02);
+    // He sets off through the 60 cm recess (and 85 cm more) at 430 cm/s, to be in the doorway at 5 s.
+    EXPECT_NEAR(E->EnterClock, 5.0 - (60.0 + 85.0) / 430.0, 0.02);
     EXPECT_FALSE(E->IsHidden());
     // From the entrance's waiting point (100 cm behind it) he walks to his mark at 430 cm/s.
     EXPECT_NEAR(E->GetActorLocation().X, 1500.0, 2.0);
