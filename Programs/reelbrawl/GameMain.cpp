@@ -82,7 +82,10 @@ constexpr FOptionRow OptionRows[] = {
     {"--version", nullptr, "print the version and exit", false},
     {"--headless", nullptr, "run without a window or sound card, in fixed steps of 1/90 s", false},
     {"--frames", "N", "stop after N frames", false},
-    {"--map", "NAME", "open this map (a short name such as L_Demo, or a /Game/... path)", false},
+    {"--map", "NAME",
+     "open this map (a short name such as L_Demo, or a /Game/... path; options may follow,\n"
+     "                     as in L_Dojo?MartialTraining=1)",
+     false},
     {"--report", nullptr, "print what the run did when it ends (frames, levels, actors)", false},
     {"--take-cycle", nullptr,
      "play one scripted cycle of takes on the test stage (fixed steps, also in\n"
@@ -519,7 +522,11 @@ int RBLRunGame(int Argc, const char* const* Argv, const FProgramInfo& Program, c
     }
 #endif
     // Maps the game registers in code count too, so the start map is looked for once it is up.
-    const std::string StartMap = !Options.Map.empty()                  ? Options.Map
+    // "--map L_Dojo?MartialTraining=1": the options after the first "?" open the map with it.
+    const size_t OptionsAt = Options.Map.find('?');
+    const std::string MapOptions = OptionsAt == std::string::npos ? std::string() : Options.Map.substr(OptionsAt);
+    const std::string GivenMap = Options.Map.substr(0, OptionsAt);
+    const std::string StartMap = !GivenMap.empty()                     ? GivenMap
                                  : FMapFile::DoesMapExist(MainMenuMap) ? std::string(MainMenuMap)
                                                                        : std::string(TestStageMap);
     if (!FMapFile::DoesMapExist(StartMap))
@@ -562,6 +569,7 @@ int RBLRunGame(int Argc, const char* const* Argv, const FProgramInfo& Program, c
     Params.bFixedStep = Options.bHeadless || Options.bTakeCycle;
     Params.MaxFrames = Options.Frames;
     Params.StartMap = StartMap;
+    Params.StartOptions = MapOptions;
     if (Hooks.BeforeLoop)
     {
         Hooks.BeforeLoop(Hooks.User);

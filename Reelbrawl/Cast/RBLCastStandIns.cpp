@@ -1,6 +1,7 @@
 #include "Cast/RBLCastStandIns.h"
 
 #include "Cast/RBLCastAssetPaths.h"
+#include "Cast/RBLDojoStandIns.h"
 #include "Player/RBLStandInMeshBuilder.h"
 
 #include "Anim/AnimPose.h"
@@ -91,6 +92,7 @@ void FitGunHand(USkeletalMesh& Humanoid)
 
 void RBLRegisterCastStandIns()
 {
+    RBLRegisterDojoStandIns();
     // The marker suit the cast wears on the set; bystanders wear a light civilian suit.
     UMaterial* Stunt = MakeMaterial(P::StuntSuit, FLinearColor(0.16f, 0.18f, 0.22f, 1.f));
     MakeMaterial(P::CivilianSuit, FLinearColor(0.72f, 0.62f, 0.46f, 1.f));

@@ -1,13 +1,65 @@
 #include "SceneFlow/RBLGameMode.h"
 
-#include "Player/RBLPawnInput.h"
+#include "SceneFlow/RBLButton.h"
+#include "SceneFlow/RBLSceneActor.h"
+#include "SceneFlow/RBLTimeSubsystem.h"
 
-// The menus and practice levels are not built yet: no menu is shown, no menu button is made and
-// no hand hint is collected.
+#include "Cast/RBLDojoTrainer.h"
+#include "Player/RBLPawnInput.h"
+#include "Player/RBLPlayerPawn.h"
+
+#include "World/ActorSpawnParameters.h"
+#include "World/GameplayStatics.h"
+#include "World/World.h"
+
+#include "Core/MathUtil.h"
+
+#include <cmath>
+
+// Of the menus and practice levels only what the dojo's trainer needs is built: a practice level
+// is entered in phase Practice with time running, the 1 ON 1 dojo gets its trainer, and menu
+// buttons are spawned and cleared. No menu page, practice sign or hand hint is made yet.
 
 void ARBLGameMode::EnterMenuLevel(ARBLPlayerPawn* Pawn)
 {
-    (void)Pawn;
+    if (LevelKind != ERBLLevelKind::Scene && LevelKind != ERBLLevelKind::MainMenu)
+    {
+        EnterPractice(Pawn);
+    }
+}
+
+void ARBLGameMode::EnterPractice(ARBLPlayerPawn* Pawn)
+{
+    Phase = ERBLPhase::Practice;
+    bActionStarted = false;
+    for (const TWeakObjectPtr<ARBLSceneActor>& Weak : SceneActors)
+    {
+        if (ARBLSceneActor* Piece = Weak.Get())
+        {
+            Piece->SetEditView(false);
+            Piece->ResetToHome();
+        }
+    }
+    if (Pawn)
+    {
+        Pawn->ResetForTake(StartMark);
+        Pawn->bTriggerLatch = true;
+    }
+    if (URBLTimeSubsystem* Time = URBLTimeSubsystem::Get(this))
+    {
+        Time->SetFrozen(false, true);
+    }
+    UWorld* World = GetWorld();
+    if (LevelKind == ERBLLevelKind::Dojo && UGameplayStatics::HasOption(OptionsString, "MartialTraining") && World &&
+        Pawn && !DojoTrainer.IsValid())
+    {
+        ARBLDojoTrainer* Trainer = World->SpawnActor<ARBLDojoTrainer>(StartMark.GetLocation(), FRotator::ZeroRotator);
+        DojoTrainer = Trainer;
+        if (Trainer)
+        {
+            Trainer->Start(this, Pawn);
+        }
+    }
 }
 
 void ARBLGameMode::TickMenu(ARBLPlayerPawn* Pawn, const FRBLPawnInput& Input, float DeltaSeconds)
@@ -21,12 +73,19 @@ void ARBLGameMode::TickPractice(ARBLPlayerPawn* Pawn, const FRBLPawnInput& Input
 {
     (void)Pawn;
     (void)Input;
-    (void)DeltaSeconds;
+    if (ARBLDojoTrainer* Trainer = DojoTrainer.Get())
+    {
+        Trainer->UpdateLesson(DeltaSeconds);
+    }
 }
 
 void ARBLGameMode::OnButtonPressed(int32_t ButtonId)
 {
-    // Only the DETONATE button (id 44) exists before the menus.
+    if (ARBLDojoTrainer* Trainer = DojoTrainer.Get(); Trainer && Trainer->HandleButton(ButtonId))
+    {
+        return;
+    }
+    // Of the other buttons only DETONATE (id 44) exists before the menus.
     if (ButtonId == 44)
     {
         DetonateSatchels();
@@ -36,14 +95,28 @@ void ARBLGameMode::OnButtonPressed(int32_t ButtonId)
 ARBLButton* ARBLGameMode::SpawnMenuButton(int32_t Id, const std::string& Label, const FVector& Location, float Width,
                                           float Height, float TextSize, bool bEnabled)
 {
-    (void)Id;
-    (void)Label;
-    (void)Location;
-    (void)Width;
-    (void)Height;
-    (void)TextSize;
-    (void)bEnabled;
-    return nullptr;
+    UWorld* World = GetWorld();
+    if (!World)
+    {
+        return nullptr;
+    }
+    // Turned about Z only, its front toward the action area.
+    const FVector ToArea = StartMark.GetLocation() - Location;
+    const FRotator Facing(0.0, FMath::RadiansToDegrees(std::atan2(ToArea.Y, ToArea.X)), 0.0);
+    FActorSpawnParameters Params;
+    Params.SpawnCollisionHandlingOverride = ESpawnActorCollisionHandlingMethod::AlwaysSpawn;
+    ARBLButton* Button = World->SpawnActor<ARBLButton>(Location, Facing, Params);
+    if (!Button)
+    {
+        return nullptr;
+    }
+    Button->Setup(Id, Label, Width, Height, TextSize, bEnabled);
+    if (Phase == ERBLPhase::Cutting)
+    {
+        Button->SetHiddenFromCameras(true);
+    }
+    Buttons.emplace_back(Button);
+    return Button;
 }
 
 void ARBLGameMode::CollectHandHints(ARBLPlayerPawn* Pawn, std::vector<FRBLHintLine>& OutLines, bool& bOutKeep) const
@@ -69,6 +142,21 @@ void ARBLGameMode::KeepMenuInView(ARBLPlayerPawn* Pawn, float DeltaSeconds)
 
 void ARBLGameMode::ShowWrapMenu() {}
 
-void ARBLGameMode::ClearButtons() {}
+void ARBLGameMode::ClearButtons()
+{
+    PendingPress = 0;
+    const UWorld* World = GetWorld();
+    PressCooldownTime = static_cast<float>((World ? World->GetTimeSeconds() : 0.0) + 0.75);
+    for (const TWeakObjectPtr<ARBLButton>& Weak : Buttons)
+    {
+        if (ARBLButton* Button = Weak.Get())
+        {
+            Button->Destroy();
+        }
+    }
+    Buttons.clear();
+    HoveredButton = nullptr;
+    TouchedButton = nullptr;
+}
 
 void ARBLGameMode::BuildRunToolMenu() {}

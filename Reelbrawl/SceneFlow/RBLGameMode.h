@@ -227,6 +227,9 @@ public:
     void BeginGeneratedLocation();
     void PickSceneFromMap();
     void EnterMenuLevel(ARBLPlayerPawn* Pawn);
+    // A practice level: phase Practice, everything home, the lead on the mark, time running; the
+    // 1 ON 1 dojo (option "MartialTraining") gets its trainer.
+    void EnterPractice(ARBLPlayerPawn* Pawn);
     void TickMenu(ARBLPlayerPawn* Pawn, const FRBLPawnInput& Input, float DeltaSeconds);
     void TickPractice(ARBLPlayerPawn* Pawn, const FRBLPawnInput& Input, float DeltaSeconds);
     void OnButtonPressed(int32_t ButtonId);
