@@ -82,11 +82,6 @@ FVector FlatUnit(const FVector& V)
 {
     return RBLSafeUnit(FVector(V.X, V.Y, 0.0));
 }
-
-bool IsLessonBit(uint32_t Mask, int32_t Lesson)
-{
-    return (Mask & (1u << Lesson)) != 0;
-}
 } // namespace
 
 ARBLDojoTrainer::ARBLDojoTrainer()
