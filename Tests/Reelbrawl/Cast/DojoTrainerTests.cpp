@@ -97,10 +97,7 @@ protected:
 
     // The lead's hand takes hold of the partner (the wrist lock or the head lock holding him) or lets
     // him go.
-    void Hold(bool bOn)
-    {
-        Partner()->HoldingHand = bOn ? Pawn()->Hands[1].Grip : nullptr;
-    }
+    void Hold(bool bOn) { Partner()->HoldingHand = bOn ? Pawn()->Hands[1].Grip : nullptr; }
 
     int32_t ShownMarkers() const
     {
@@ -163,9 +160,12 @@ TEST_F(FDojoTest, OpensWithTheTrainerThePartnerAndTheBoard)
     EXPECT_EQ(T->Instruction->Label, RBLGetDojoLesson(0).LessonText);
     EXPECT_EQ(T->Progress->Label, "0 / 18 learned  |  YOUR TURN");
     EXPECT_FALSE(T->Heading->bEnabled);
-    for (const auto& [Id, Label] : std::initializer_list<std::pair<int32_t, const char*>>{
-             {501, "PREVIOUS"}, {502, "NEXT"}, {503, "RETRY"}, {504, "LESSON LIST"}, {505, "RAISE LOW TARGETS"},
-             {3, "BACK TO DOJO"}})
+    for (const auto& [Id, Label] : std::initializer_list<std::pair<int32_t, const char*>>{{501, "PREVIOUS"},
+                                                                                          {502, "NEXT"},
+                                                                                          {503, "RETRY"},
+                                                                                          {504, "LESSON LIST"},
+                                                                                          {505, "RAISE LOW TARGETS"},
+                                                                                          {3, "BACK TO DOJO"}})
     {
         const ARBLButton* Button = FindButton(Id);
         ASSERT_NE(Button, nullptr) << Label;
