@@ -21,8 +21,11 @@ if [ -z "$cc" ] || [ -z "$cxx" ]; then
 fi
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
 export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
+# Configured every time, so targets added since the last run are found.
 if [ ! -f "$build/build.ninja" ]; then
     CC="$cc" CXX="$cxx" cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRBL_FUZZ=ON >/dev/null
+else
+    cmake -S "$root" -B "$build" >/dev/null
 fi
 mapfile -t targets < <(cd "$root/Tests/Fuzz" && for d in */; do d="${d%/}"; [ -d "$d/corpus" ] && echo "$d"; done)
 if [ $# -gt 0 ]; then
