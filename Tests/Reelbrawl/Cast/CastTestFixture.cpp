@@ -52,11 +52,11 @@ std::string FCastTest::EnemyJson(const std::string& Name, const FVector& Locatio
 
 void FCastTest::HoldFullMotion()
 {
-    UWorld* World = GetWorld();
+    // The world is looked up each frame: a test may open another stage while this holds.
     Game().SetBeforeFrame(
-        [World](int64_t)
+        [this](int64_t)
         {
-            if (URBLTimeSubsystem* Time = URBLTimeSubsystem::Get(World))
+            if (URBLTimeSubsystem* Time = URBLTimeSubsystem::Get(GetWorld()))
             {
                 Time->PulseMotion(0.1f, 1.f);
             }
