@@ -73,11 +73,15 @@ TEST(AudioDevice, NullDeviceKeepsRealTimePace)
     const double Elapsed = std::chrono::duration<double>(FClock::now() - T0).count();
     const std::string Path = Dir.File("second.wav");
     ASSERT_TRUE(Mixer.StopRecording(Path));
+    // What the recording holds is what was rendered until it stopped: on a busy machine this
+    // thread may wake well after the second has passed.
+    const double Recorded = double(Mixer.GetRenderedFrames() - Start) / 48000.0;
     EXPECT_GT(Elapsed, 0.85);
     EXPECT_LT(Elapsed, 3.0);
     auto Wave = FWaveFile::LoadFromFile(Path);
     ASSERT_TRUE(Wave);
-    EXPECT_NEAR(Wave->GetDuration(), 1.0, 0.05);
+    EXPECT_GE(Recorded, 1.0);
+    EXPECT_NEAR(Wave->GetDuration(), Recorded, 0.05);
 }
 
 // A generator started on the game thread is called on the device's render thread, and what it
