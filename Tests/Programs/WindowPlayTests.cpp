@@ -32,6 +32,13 @@ void Sleep(double Seconds)
     std::this_thread::sleep_for(std::chrono::duration<double>(Seconds));
 }
 
+// The game makes and drops windows while it starts; a window gone between the tree query and its
+// name must not end the test (Xlib's default handler exits on any error).
+int IgnoreXError(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
 Window FindViewableWindow(Display* X, Window Parent, const std::string& Title)
 {
     Window Root = 0;
@@ -184,6 +191,7 @@ protected:
         ASSERT_TRUE(Xvfb.Start(10.0, "1600x900x24")) << Xvfb.GetError(); // the game's 1280 x 720 window fits
         X = XOpenDisplay(Xvfb.GetDisplayName().c_str());
         ASSERT_NE(X, nullptr);
+        XSetErrorHandler(IgnoreXError);
         int Event = 0;
         int Error = 0;
         int Major = 0;
