@@ -348,7 +348,11 @@ void ARBLPlayerPawn::UpdateHand(int32_t Hand, float DeltaSeconds)
                 }
             }
         }
-        // The shake and clap drops of bare tracked hands come with hand tracking.
+        // A bare tracked hand lets a body go when shaken, or both when the hands clap.
+        if (H.HeldBody.IsValid() && (bDropGesture[Hand] || bDropBothGesture) && DropHeld(Hand))
+        {
+            return;
+        }
     }
 
     UpdateGrab(Hand, DeltaSeconds, bLive);

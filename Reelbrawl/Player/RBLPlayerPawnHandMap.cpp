@@ -1,5 +1,7 @@
 #include "Player/RBLPlayerPawn.h"
 
+#include "Player/RBLHandTrackingRules.h"
+
 #include "Render/PoseableMeshComponent.h"
 
 #include "World/SkeletalMesh.h"
@@ -54,23 +56,6 @@ constexpr double FingerPoses[3][5][3][3] = {
      {{-0.093, -0.081, -0.992}, {-0.913, -0.343, 0.221}, {0.539, 0.262, 0.800}}},
 };
 
-bool IsDegenerate(const FVector& V)
-{
-    return FMath::Abs(V.X) <= 1e-4 && FMath::Abs(V.Y) <= 1e-4 && FMath::Abs(V.Z) <= 1e-4;
-}
-
-// The hand's basis from the wrist A, index knuckle B, middle knuckle C and little knuckle D: X from
-// A to C, Z the normal of the plane A, B, D; the identity when either is degenerate.
-FQuat MakeHandBasis(const FVector& A, const FVector& B, const FVector& C, const FVector& D)
-{
-    const FVector X = C - A;
-    const FVector Z = FVector::CrossProduct(B - A, D - A);
-    if (IsDegenerate(X) || IsDegenerate(Z))
-    {
-        return FQuat::Identity;
-    }
-    return FRotationMatrix::MakeFromXZ(X.GetSafeNormal(), Z.GetSafeNormal()).ToQuat();
-}
 } // namespace
 
 void ARBLPlayerPawn::BuildHandBoneMap(int32_t Hand)
@@ -105,7 +90,7 @@ void ARBLPlayerPawn::BuildHandBoneMap(int32_t Hand)
     const FVector P = Space[Pinky1].GetLocation();
     H.RefWrist = W;
     H.RefHandLength = static_cast<float>(FMath::Max((M - W).Size(), 0.01));
-    H.RefRotation = MakeHandBasis(W, I, M, P).Inverse();
+    H.RefRotation = RBLMakeHandBasis(W, I, M, P).Inverse();
 
     // The finger bones, each with its nearest listed ancestor.
     H.PoseBones.clear();

@@ -1,5 +1,7 @@
 #include "Player/RBLPlayerPawn.h"
 
+#include "Player/RBLHandHints.h"
+
 #include "Render/CameraComponent.h"
 #include "Render/ProceduralMeshComponent.h"
 #include "Render/SceneCaptureComponent2D.h"
@@ -40,7 +42,10 @@ void ARBLPlayerPawn::SetUpHandsAndScope()
         Right.ItemPivot->AttachToComponent(DesktopHand, FAttachmentTransformRules::KeepRelativeTransform);
         Right.ItemPivot->SetRelativeLocationAndRotation(FVector::ZeroVector, FRotator(0.0, 0.0, 0.0));
     }
-    // The hint-mode override and the hint refresh come with the hints.
+    std::string HintMode;
+    HintModeOverride =
+        FParse::Value(FCommandLine::Get(), "RBLHintMode=", HintMode, true) ? RBLParseHintMode(HintMode) : -1;
+    bHintsDirty = true;
     ApplyOptions();
     DefaultFOV = Camera->FieldOfView;
 

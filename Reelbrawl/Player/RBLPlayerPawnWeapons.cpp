@@ -1,5 +1,6 @@
 #include "Player/RBLPlayerPawn.h"
 
+#include "Player/RBLHandHints.h"
 #include "Player/RBLPawnAssetPaths.h"
 #include "Player/RBLWeaponTables.h"
 #include "SceneFlow/RBLTextUtilities.h"
@@ -209,7 +210,7 @@ void ARBLPlayerPawn::CreateWeaponComponents()
     NoShadowNoCollision(NockedArrow);
     NockedArrow->SetVisibility(false);
 
-    // The hint cards are made with the hints.
+    RBLCreateHintComponents(*this);
 }
 
 void ARBLPlayerPawn::SetHandWeapon(int32_t Hand, ERBLWeapon Kind)

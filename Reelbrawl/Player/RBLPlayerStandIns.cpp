@@ -258,4 +258,5 @@ void RBLRegisterPlayerStandIns()
     RBLRegisterHandStandIns();
     RBLRegisterWeaponStandIns();
     RBLRegisterGunStandIns();
+    RBLRegisterHintStandIns();
 }

@@ -16,3 +16,6 @@ void RBLRegisterWeaponStandIns();
 // The guns' recoil clips, muzzle flashes, bolt handle, tracer, brass and scope lens materials and
 // near-miss whooshes (also registered by RBLRegisterPlayerStandIns).
 void RBLRegisterGunStandIns();
+// The hint cards' fourteen pose models of hands and controllers (also registered by
+// RBLRegisterPlayerStandIns).
+void RBLRegisterHintStandIns();

@@ -91,5 +91,8 @@ void ARBLGameMode::DrawHud(ARBLPlayerPawn* Pawn)
     Pawn->HudHeight = Lines.HudHeight;
     Pawn->SetHudText(Lines.Main, Lines.Sub, Lines.Colour);
     Pawn->SetStatusText(Lines.Status);
-    // The hand hints (collected for the phase and handed to the pawn) are not built yet.
+    std::vector<FRBLHintLine> Hints;
+    bool bKeepHints = false;
+    CollectHandHints(Pawn, Hints, bKeepHints);
+    Pawn->SetHints(Hints, bKeepHints);
 }

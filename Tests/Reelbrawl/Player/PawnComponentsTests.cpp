@@ -112,6 +112,14 @@ std::vector<std::string> ExpectedTree(bool bVR)
     Rows.push_back("BowStringTop <- Body, hidden, capture hidden");
     Rows.push_back("BowStringBottom <- Body, hidden, capture hidden");
     Rows.push_back("NockedArrow <- Body, hidden, capture hidden");
+    Rows.push_back("HintRoot <- Body, shown, capture -");
+    for (int Slot = 0; Slot < 5; ++Slot)
+    {
+        const std::string Digit = std::to_string(Slot);
+        Rows.push_back("HintModel" + Digit + " <- HintRoot, hidden, capture hidden");
+        Rows.push_back("HintInput" + Digit + " <- HintRoot, shown, capture hidden");
+        Rows.push_back("HintLabel" + Digit + " <- HintRoot, shown, capture hidden");
+    }
     if (!bVR)
     {
         Rows.push_back("FlatScreenBar <- StatusText, hidden, capture hidden");
