@@ -20,6 +20,8 @@ constexpr FGameSwitchInfo Switches[] = {
     {"RBLKnockdownAnyHit", "a round anywhere can knock a gunman down, not only in the legs"},
     {"RBLKnockdownQuick", "a knocked-down gunman gets up with the last 0.8 s of his get-up"},
     {"RBLNoHumanShields", "gunmen never seize bystanders as human shields"},
+    {"RBLBlockDoors", "doors are built of plain boxes whatever the door kit holds"},
+    {"RBLPlainTables", "props tables are one plain wooden box, without the table mesh"},
     {"RBLProfile=", "studio profile name (saved-data/Studio/<name>.json)"},
     {"RBLRunDir=", "runs folder under saved data (default Runs)"},
     {"RBLRunItems=", "comma-separated run items an unsaved run starts with"},

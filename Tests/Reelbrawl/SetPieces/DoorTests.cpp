@@ -1,6 +1,7 @@
 #include "SetPieceFixture.h"
 
 #include "Cast/RBLEnemy.h"
+#include "Player/RBLProjectile.h"
 #include "SceneFlow/RBLTimeSubsystem.h"
 #include "SetPieces/RBLDoor.h"
 #include "SetPieces/RBLDoorKit.h"
@@ -334,6 +335,41 @@ TEST_F(FDoorTest, APaneHitCostsASturdyDoorOnlyThatPaneButBreaksAWindow)
     EXPECT_FALSE(Window->bPaneIntact[1]);
 }
 
+TEST_F(FDoorTest, RoundsBreakAGateOnTheFifthAndAPaneOnItsOwn)
+{
+    // The lead's rounds, fired from 3 m in front along -X.
+    const auto Shoot = [this](const FVector& At, int32_t Damage)
+    {
+        ARBLProjectile* Round = GetWorld()->SpawnActor<ARBLProjectile>(FVector(300.0, At.Y, At.Z), FRotator());
+        ASSERT_NE(Round, nullptr);
+        Round->Fire(FVector(300.0, At.Y, At.Z), FVector(-1.0, 0.0, 0.0), 30000.f, Damage, nullptr, true, false, false);
+        Game().Step(6);
+    };
+    ARBLDoor* Gate = Build("Gate", 170, 230, FVector(0.0, 0.0, 0.0));
+    for (int32_t Round = 1; Round <= 4; ++Round)
+    {
+        Shoot(FVector(0.0, -40.0, 100.0), Round == 2 ? 0 : 1); // the lower panel of leaf 0
+        EXPECT_EQ(Gate->HitPoints, 5 - Round) << Round;
+        EXPECT_FALSE(Gate->bBroken) << Round;
+    }
+    Shoot(FVector(0.0, 40.0, 60.0), 1);
+    EXPECT_TRUE(Gate->bBroken);
+
+    // Through the middle of a double door's pane: that pane goes, the door keeps its hit points.
+    ARBLDoor* Double = Build("Door_Double", 170, 230, FVector(0.0, 1000.0, 0.0));
+    const FVector Pane = Double->PaneSolids[0]->GetComponentLocation();
+    EXPECT_NEAR(Pane.Y, 1000.0 - 43.0, 1e-6);
+    Shoot(Pane, 1);
+    EXPECT_FALSE(Double->bPaneIntact[0]);
+    EXPECT_TRUE(Double->bPaneIntact[1]);
+    EXPECT_EQ(Double->HitPoints, 3);
+    EXPECT_FALSE(Double->bBroken);
+    // The same round through a window's pane breaks the window whole.
+    ARBLDoor* Window = Build("Window", 170, 230, FVector(0.0, -1000.0, 0.0));
+    Shoot(Window->PaneSolids[1]->GetComponentLocation(), 1);
+    EXPECT_TRUE(Window->bBroken);
+}
+
 TEST_F(FDoorTest, ABrokenDoorsSlabsFlyAndLieFlatThenTheResetMakesItWhole)
 {
     ARBLDoor* Door = Build("Door_Double", 170, 230, FVector(0.0, 0.0, 10.0));
@@ -480,6 +516,50 @@ TEST_F(FDoorKitTest, KitDoorsShowTheirLeavesMirroredOrNotAndFractureOnlyWhenEver
     ARBLDoor* Garage = Build("Garage");
     EXPECT_EQ(Garage->MotionKind, 0);
     EXPECT_FALSE(Garage->bUseKit);
+}
+
+struct FKitCase
+{
+    const char* Style;
+    bool bKit;
+    int32_t Leaves;  // kit leaf meshes shown
+    int32_t Visible; // cube pieces shown
+    int32_t Solid;
+    int32_t Panes;
+};
+
+TEST_F(FDoorKitTest, EveryStyleWithTheKitFixture)
+{
+    // The fixture gives the double door both leaves and glass, the gate and the window a leaf
+    // without (usable) glass, the stairwell and the shutter their leaves; the lift's entry climbs
+    // out of the content and is dropped, and the arm never takes a kit.
+    const FKitCase Cases[] = {
+        {"Door_Double", true, 2, 0, 8, 2}, {"Gate", true, 2, 0, 2, 0},  {"Window", true, 2, 0, 2, 0},
+        {"Stairwell", true, 1, 0, 4, 1},   {"Lift", false, 0, 6, 2, 0}, {"Door_Roller", true, 1, 0, 1, 0},
+        {"Ramp", false, 0, 4, 1, 0},
+    };
+    for (const FKitCase& Case : Cases)
+    {
+        ARBLDoor* Door = Build(Case.Style);
+        EXPECT_EQ(Door->bUseKit, Case.bKit) << Case.Style;
+        int32_t Leaves = 0;
+        for (const UStaticMeshComponent* Leaf : Door->LeafMeshes)
+        {
+            Leaves += Leaf->IsVisible() && Leaf->ComponentHasTag(PieceTag) ? 1 : 0;
+        }
+        EXPECT_EQ(Leaves, Case.Leaves) << Case.Style;
+        EXPECT_EQ(Count(*Door, PieceTag, true), Case.Visible) << Case.Style;
+        EXPECT_EQ(Count(*Door, SolidTag, false), Case.Solid) << Case.Style;
+        EXPECT_EQ(int32_t(Door->bPaneExists[0]) + int32_t(Door->bPaneExists[1]), Case.Panes) << Case.Style;
+        Door->Destroy();
+    }
+    // One leaf across a stairwell, the shutter's curtain hanging from the top of the doorway.
+    ARBLDoor* Stair = Build("Stairwell");
+    EXPECT_TRUE(Stair->LeafMeshes[0]->GetRelativeScale3D().Equals(FVector(1.0, 1.68, 229.0 / 210.0), 1e-6));
+    EXPECT_TRUE(Stair->PaneSize[0].Equals(FVector(2.0, 0.28 * 168.0, 0.2 * 230.0), 1e-3));
+    ARBLDoor* Roller = Build("Door_Roller");
+    EXPECT_TRUE(Roller->LeafMeshes[0]->GetRelativeLocation().Equals(FVector(0.0, -84.0, -230.0), 1e-6));
+    EXPECT_TRUE(Roller->LeafMeshes[0]->GetRelativeScale3D().Equals(FVector(1.0, 1.68, 2.3), 1e-6));
 }
 
 class FBlockDoorsTest : public FDoorKitTest

@@ -424,10 +424,11 @@ TEST_F(FShutDoorTest, BlastsBreakTheDoorsOfShutFramesAndEntrancesInPlay)
     EXPECT_TRUE(Way->Door->bBroken);
     // Blown away from the blast: the near window's slabs fly along +X.
     EXPECT_GT(Find("Shut_Near")->Door->ChunkMotion[0].Velocity.X, 60.0);
-    // Just beyond 0.85 of the radius nothing breaks.
+    // Measured to the point 110 cm above the door's root: just beyond 0.85 of the radius below it
+    // nothing breaks, just inside it does.
     Find("Shut_Far")->Door->ResetDoor();
-    EXPECT_FALSE(RBLBreakDoorInBlast(Find("Shut_Far")->Door, FVector(300.0, 900.0 - 426.0, 110.0), 500.f));
-    EXPECT_TRUE(RBLBreakDoorInBlast(Find("Shut_Far")->Door, FVector(300.0, 900.0 - 424.0, 110.0), 500.f));
+    EXPECT_FALSE(RBLBreakDoorInBlast(Find("Shut_Far")->Door, FVector(300.0, 900.0, 110.0 - 426.0), 500.f));
+    EXPECT_TRUE(RBLBreakDoorInBlast(Find("Shut_Far")->Door, FVector(300.0, 900.0, 110.0 - 424.0), 500.f));
 }
 
 // ---- the arrival ----

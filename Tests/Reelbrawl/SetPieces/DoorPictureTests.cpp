@@ -1,0 +1,161 @@
+#include "SetPieceFixture.h"
+
+#include "SceneFlow/RBLTimeSubsystem.h"
+#include "SetPieces/RBLDoor.h"
+#include "SetPieces/RBLEdgeGlass.h"
+#include "SetPieces/RBLProp.h"
+
+#include "World/ActorIterator.h"
+#include "World/World.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr int Width = 1280;
+constexpr int Height = 720;
+constexpr float Fov = 60.f;
+const FVector Eye(1800.0, 0.0, 150.0); // looking along -X
+constexpr double Spacing = 230.0;
+
+const char* const Styles[] = {"Door_Double", "Gate", "Window", "Stairwell", "Lift", "Door_Roller", "Ramp"};
+constexpr int NumStyles = 7;
+
+double SlotY(int Slot)
+{
+    return (Slot - 3.5) * Spacing;
+}
+
+// Where a world point falls in the picture (the camera looks along -X, its right is -Y).
+void Project(const FVector& P, double& OutX, double& OutY)
+{
+    const double Focal = (Width / 2.0) / std::tan(Fov * 3.14159265358979 / 360.0);
+    const double Depth = Eye.X - P.X;
+    OutX = Width / 2.0 - (P.Y - Eye.Y) / Depth * Focal;
+    OutY = Height / 2.0 - (P.Z - Eye.Z) / Depth * Focal;
+}
+
+// The share of pixels inside the world rectangle (Y0..Y1 across, Z0..Z1 up, at X) that differ from
+// the empty stage's picture.
+double Coverage(const std::vector<FColor>& Shown, const std::vector<FColor>& Empty, double X, double Y0, double Y1,
+                double Z0, double Z1)
+{
+    double Xa, Ya, Xb, Yb;
+    Project(FVector(X, Y0, Z1), Xa, Ya);
+    Project(FVector(X, Y1, Z0), Xb, Yb);
+    const int Left = std::clamp(static_cast<int>(std::min(Xa, Xb)), 0, Width - 1);
+    const int Right = std::clamp(static_cast<int>(std::max(Xa, Xb)), 0, Width - 1);
+    const int Top = std::clamp(static_cast<int>(std::min(Ya, Yb)), 0, Height - 1);
+    const int Bottom = std::clamp(static_cast<int>(std::max(Ya, Yb)), 0, Height - 1);
+    int Differ = 0;
+    int Total = 0;
+    for (int Row = Top; Row <= Bottom; ++Row)
+    {
+        for (int Col = Left; Col <= Right; ++Col)
+        {
+            const FColor& A = Shown[Row * Width + Col];
+            const FColor& B = Empty[Row * Width + Col];
+            const int D = std::max({std::abs(A.R - B.R), std::abs(A.G - B.G), std::abs(A.B - B.B)});
+            Differ += D > 12 ? 1 : 0;
+            ++Total;
+        }
+    }
+    return Total > 0 ? static_cast<double>(Differ) / Total : 0.0;
+}
+
+using FDoorPictureTest = FSetPiecePictureTest;
+
+TEST_F(FDoorPictureTest, ARowOfEveryDoorStyleAndAShatteringPane)
+{
+    // The doors stand in a row before a plastered wall, on stage boards.
+    const std::string Set = "{\"class\": \"StaticMeshActor\", \"name\": \"Wall\", \"location\": [-400, 0, 250],"
+                            " \"scale\": [0.2, 26, 5], \"components\": {\"StaticMeshComponent0\": {\"StaticMesh\":"
+                            " \"/Engine/BasicShapes/Cube.Cube\", \"OverrideMaterials\":"
+                            " [\"/Game/RBL/Materials/Stage/MI_RBL_StagePlaster.MI_RBL_StagePlaster\"]}}},"
+                            "{\"class\": \"StaticMeshActor\", \"name\": \"Boards\", \"location\": [500, 0, 0.2],"
+                            " \"scale\": [20, 26, 0.004], \"components\": {\"StaticMeshComponent0\": {\"StaticMesh\":"
+                            " \"/Engine/BasicShapes/Cube.Cube\", \"OverrideMaterials\":"
+                            " [\"/Game/RBL/Materials/Stage/MI_RBL_StageBoards.MI_RBL_StageBoards\"]}}},";
+    OpenStage(false, Lights() + Set + "{\"class\": \"RBLProp\", \"name\": \"Pane\", \"location\": [0, " +
+                         std::to_string(SlotY(7)) +
+                         ", 100], \"scale\": [0.01, 1.2, 2.0], \"properties\": {\"Surface\": \"Glass\"},"
+                         " \"components\": {\"Mesh\": {\"StaticMesh\": \"/Engine/BasicShapes/Cube.Cube\"}}},");
+    URBLTimeSubsystem::Get(GetWorld())->ForcedTimeScale = 1.f;
+    Game().Step(1);
+    std::vector<ARBLDoor*> Doors;
+    for (int Slot = 0; Slot < NumStyles; ++Slot)
+    {
+        ARBLDoor* Door = GetWorld()->SpawnActor<ARBLDoor>(FVector(0.0, SlotY(Slot), 0.0), FRotator::ZeroRotator);
+        ASSERT_NE(Door, nullptr);
+        Door->BuildFromKit(Styles[Slot], 170, 230, 20.f, 7919 + Slot);
+        Doors.push_back(Door);
+    }
+    ARBLProp* Pane = nullptr;
+    for (TActorIterator<ARBLProp> It(GetWorld()); It; ++It)
+    {
+        Pane = *It;
+    }
+    ASSERT_NE(Pane, nullptr);
+
+    // The coverage compares the row with the empty stage, both without the wall (the shutter's steel
+    // is close to the plaster's grey); the picture to look at has the wall.
+    AActor* Wall = nullptr;
+    for (TActorIterator<AActor> It(GetWorld()); It; ++It)
+    {
+        Wall = It->GetName() == "Wall" ? *It : Wall;
+    }
+    ASSERT_NE(Wall, nullptr);
+    Wall->SetActorHiddenInGame(true);
+    for (ARBLDoor* Door : Doors)
+    {
+        Door->SetActorHiddenInGame(true);
+    }
+    Pane->SetActorHiddenInGame(true);
+    std::vector<FColor> Empty;
+    if (!Capture(Eye, FRotator(0.0, 180.0, 0.0), Fov, Width, Height, Empty))
+    {
+        GTEST_SKIP() << "no renderer";
+    }
+    for (ARBLDoor* Door : Doors)
+    {
+        Door->SetActorHiddenInGame(false);
+    }
+    Pane->SetActorHiddenInGame(false);
+
+    // The pane shatters towards the camera, and the double door loses one pane; 0.15 s on, the shards
+    // are in the air.
+    Pane->Break(FVector(0.0, SlotY(7), 140.0), FVector(1.0, 0.0, -0.2));
+    Doors[0]->ShatterPane(1, Doors[0]->PaneSolids[1]->GetComponentLocation(), FVector(1.0, 0.0, 0.0), false);
+    for (int Frame = 0; Frame < 9; ++Frame)
+    {
+        Game().Step(1);
+    }
+    ASSERT_GT(Pane->GlassShards->GetInstanceCount(), 0);
+    std::vector<FColor> Shown;
+    ASSERT_TRUE(Capture(Eye, FRotator(0.0, 180.0, 0.0), Fov, Width, Height, Shown));
+    Wall->SetActorHiddenInGame(false);
+    std::vector<FColor> Picture;
+    ASSERT_TRUE(Capture(Eye, FRotator(0.0, 180.0, 0.0), Fov, Width, Height, Picture, "DoorRow.png"));
+
+    // Every door fills its doorway (the arm only its bar at 96 cm); the pane's shards show.
+    for (int Slot = 0; Slot < NumStyles; ++Slot)
+    {
+        const double Y = SlotY(Slot);
+        const bool bArm = Slot == 6;
+        const double Share = bArm ? Coverage(Shown, Empty, -20.0, Y - 78.0, Y + 78.0, 92.0, 100.0)
+                                  : Coverage(Shown, Empty, -20.0, Y - 80.0, Y + 80.0, 10.0, 220.0);
+        // Through the gate's bars the stage shows.
+        const double Least = Slot == 1 ? 0.3 : 0.6;
+        EXPECT_GT(Share, Least) << Styles[Slot];
+    }
+    const double Shards = Coverage(Shown, Empty, 0.0, SlotY(7) - 100.0, SlotY(7) + 100.0, 0.0, 220.0);
+    EXPECT_GT(Shards, 0.01) << "the shards of the pane";
+    EXPECT_LT(Shards, 0.9);
+}
+} // namespace
