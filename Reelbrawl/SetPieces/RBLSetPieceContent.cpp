@@ -7,6 +7,7 @@
 
 #include "Physics/PhysicsModule.h"
 
+#include "Render/MaterialShader.h"
 #include "Render/ParticleEmitter.h"
 #include "Render/ParticleLODLevel.h"
 #include "Render/ParticleModules.h"
@@ -23,6 +24,8 @@
 namespace
 {
 namespace A = RBLSetPieceAssets;
+
+constexpr const char* GlowShader = "RBLGlow";
 
 UMaterial* MakeMaterial(const char* Path, const FLinearColor& Colour, EBlendMode Blend = BLEND_Opaque,
                         float Opacity = 1.f)
@@ -162,11 +165,29 @@ void RegisterMaterials()
     }
     MakeMaterial(A::MenuFloor, FLinearColor(0.035f, 0.037f, 0.045f, 1.f));
     MakeMaterial(A::DojoWood, FLinearColor(0.42f, 0.27f, 0.14f, 1.f));
-    // The flat glow of entrances, icons and tracers: unlit, Color times Intensity.
+    // The flat glow of entrances, icons and tracers: unlit, Color times Intensity. Past full
+    // brightness it keeps its hue and whitens a little, so a bright green glow still reads green
+    // and a pulse still shows.
+    FMaterialShaderDesc Glow;
+    Glow.SurfaceSource = "void RBLSurface(inout FSurface S)\n"
+                         "{\n"
+                         "    vec3 E = V_Color.rgb * S_Intensity;\n"
+                         "    float M = max(max(E.r, E.g), E.b);\n"
+                         "    if (M > 1.0)\n"
+                         "    {\n"
+                         "        E = E / M + vec3(0.2 * (1.0 - 1.0 / M));\n"
+                         "    }\n"
+                         "    S.BaseColor = vec3(0.0);\n"
+                         "    S.Emissive = E;\n"
+                         "}\n";
+    Glow.Vectors.push_back({"Color", {1.f, 1.f, 1.f, 1.f}});
+    Glow.Scalars.push_back({"Intensity", {1.f, 0.f, 0.f, 0.f}});
+    FMaterialShaderRegistry::Register(GlowShader, Glow);
     if (UMaterial* Emissive = FAssetRegistry::CreateAsset<UMaterial>(A::Emissive))
     {
         Emissive->BlendMode = BLEND_Opaque;
         Emissive->ShadingModel = MSM_Unlit;
+        Emissive->ShaderName = GlowShader;
         Emissive->SetVectorParameterDefault("Color", FLinearColor(1.f, 1.f, 1.f, 1.f));
         Emissive->SetScalarParameterDefault("Intensity", 1.f);
     }

@@ -3,6 +3,7 @@
 #include "SceneFlow/RBLTimeSubsystem.h"
 #include "SetPieces/RBLDoor.h"
 #include "SetPieces/RBLEdgeGlass.h"
+#include "SetPieces/RBLEntrance.h"
 #include "SetPieces/RBLProp.h"
 
 #include "World/ActorIterator.h"
@@ -159,3 +160,43 @@ TEST_F(FDoorPictureTest, ARowOfEveryDoorStyleAndAShatteringPane)
     EXPECT_LT(Shards, 0.9);
 }
 } // namespace
+
+TEST_F(FDoorPictureTest, AnEntranceInTheEditViewShowsWhoIsDueLegiblyFromTheLead)
+{
+    OpenStage(false, Lights() + "{\"class\": \"StaticMeshActor\", \"name\": \"Wall\", \"location\": [-140, 0, 250],"
+                                " \"scale\": [0.2, 12, 5], \"components\": {\"StaticMeshComponent0\": {\"StaticMesh\":"
+                                " \"/Engine/BasicShapes/Cube.Cube\", \"OverrideMaterials\":"
+                                " [\"/Game/RBL/Materials/Stage/MI_RBL_StagePlaster.MI_RBL_StagePlaster\"]}}},");
+    Game().Step(1);
+    // The doorway faces +X out of the wall; the lead's eye stands 9 m in front, a little to the side.
+    ARBLEntrance* Way = GetWorld()->SpawnActor<ARBLEntrance>(FVector(0.0, 0.0, 0.0), FRotator::ZeroRotator);
+    ASSERT_NE(Way, nullptr);
+    Way->Kind = "Door_Double";
+    Way->SetRecess(60, 0);
+    Way->SetEditView(true);
+    Way->SetIcons({0, 1, 2, 3, 4});
+    Way->SetReadout("3 DUE\nIN 4 S");
+    const FVector Eye(900.0, 250.0, 165.0);
+    Way->SetViewPoint(Eye, 0.f);
+    Way->SetEditView(true);
+    const FVector Look = Way->GetPointAhead(0.f) + FVector(0.0, 0.0, 160.0) - Eye;
+    std::vector<FColor> Pixels;
+    if (!Capture(Eye, Look.Rotation(), 70.f, Width, Height, Pixels, "EntranceEdit.png"))
+    {
+        GTEST_SKIP() << "no renderer";
+    }
+    // The readout's warm yellow, the glow's green and the icons' colours all show.
+    int Yellow = 0;
+    int Green = 0;
+    int Blue = 0;
+    for (const FColor& C : Pixels)
+    {
+        Yellow += C.R > 180 && C.G > 140 && C.B < 140 && C.R > C.B + 80 ? 1 : 0;
+        Green += C.G > 200 && C.G > C.R + 60 && C.G > C.B + 40 ? 1 : 0;
+        Blue += C.B > 200 && C.B > C.R + 100 && C.B > C.G + 60 ? 1 : 0;
+    }
+    EXPECT_GT(Yellow, 400) << "the readout";
+    EXPECT_GT(Green, 300) << "the glow";
+    EXPECT_GT(Blue, 50) << "the armoured arrival's icon";
+    EXPECT_GT(Way->GetReadoutLegibility(), 20.f);
+}
