@@ -32,7 +32,14 @@ FRotator FacingOf(const FVector& Direction)
 
 void ARBLEnemy::TurnToward(const FRotator& Target, float DegreesPerSecond, float DeltaSeconds)
 {
-    SetActorRotation(RBLTurnToward(GetActorRotation(), Target, DegreesPerSecond * DeltaSeconds));
+    const FRotator Current = GetActorRotation();
+    const FRotator Turned = RBLTurnToward(Current, Target, DegreesPerSecond * DeltaSeconds);
+    // Already facing it: a turn moves the capsule, the body and everything they carry, so a man
+    // standing on his aim moves nothing.
+    if (!Turned.Equals(Current, 1e-3))
+    {
+        SetActorRotation(Turned);
+    }
 }
 
 void ARBLEnemy::Tick(float DeltaSeconds)
