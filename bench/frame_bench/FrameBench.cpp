@@ -244,7 +244,13 @@ void BM_GameFrame(benchmark::State& State)
     State.counters["shards"] = benchmark::Counter(static_cast<double>(Shards), benchmark::Counter::kAvgIterations);
     State.counters["time_scale"] = benchmark::Counter(Scale, benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_GameFrame)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond)->Iterations(2000)->Repetitions(5)->ReportAggregatesOnly(false);
+BENCHMARK(BM_GameFrame)
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(2000)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(false);
 
 // One part of the frame, measured alone: the frame runs before it outside the measure.
 template <class FPart> void RunPart(benchmark::State& State, FPart&& Part)
@@ -317,5 +323,9 @@ void BM_PartTimeAndScore(benchmark::State& State)
                 URBLMusicSubsystem::Get(T.World)->Tick(FrameSeconds);
             });
 }
-BENCHMARK(BM_PartTimeAndScore)->Unit(benchmark::kMicrosecond)->Iterations(1000)->Repetitions(5)->ReportAggregatesOnly(false);
+BENCHMARK(BM_PartTimeAndScore)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(1000)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(false);
 } // namespace
