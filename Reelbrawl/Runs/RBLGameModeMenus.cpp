@@ -85,8 +85,13 @@ void ARBLGameMode::OnButtonPressed(int32_t ButtonId)
     {
         return;
     }
-    // Of the other buttons only DETONATE (id 44) exists before the menus.
-    if (ButtonId == 44)
+    // Of the other buttons only the dojo board's BACK TO DOJO (id 3) and DETONATE (id 44) exist
+    // before the menus.
+    if (ButtonId == 3)
+    {
+        PendingLevel = "/Game/RBL/Maps/L_Dojo";
+    }
+    else if (ButtonId == 44)
     {
         DetonateSatchels();
     }

@@ -262,9 +262,17 @@ TEST_F(FDojoTest, BoardPressesChangeLessonsAndTargets)
     EXPECT_NEAR(Partner()->HomeTransform.GetLocation().Z, FloorZ + 92.0, 0.5);
     EXPECT_EQ(T->Platform->GetCollisionEnabled(), ECollisionEnabled::NoCollision);
 
-    EXPECT_FALSE(T->HandleButton(3)) << "BACK TO DOJO is the game mode's";
     EXPECT_FALSE(T->HandleButton(519));
     EXPECT_FALSE(T->HandleButton(538));
+    EXPECT_FALSE(T->HandleButton(3)) << "BACK TO DOJO is the game mode's";
+    // It opens the plain dojo, without the trainer.
+    Press(3);
+    Game().Step(2);
+    ASSERT_NE(GameMode(), nullptr);
+    EXPECT_EQ(GetWorld()->GetMapName(), "L_Dojo");
+    EXPECT_EQ(GameMode()->OptionsString.find("MartialTraining"), std::string::npos);
+    EXPECT_EQ(GameMode()->DojoTrainer.Get(), nullptr);
+    EXPECT_EQ(GameMode()->Phase, ERBLPhase::Practice);
 }
 
 // Every lesson can be started from the list: its heading, instruction and markers.
@@ -594,5 +602,23 @@ TEST_F(FDojoTest, MarkersShowTheTargetAndTheStrikeDirection)
     T->OnGrabMove(ERBLGrabMove::ArmBar, Partner());
     Game().Step(1);
     EXPECT_EQ(ShownMarkers(), 0);
+
+    // A hand within 12 cm of a target turns that target green (the pawn places its hand after the
+    // trainer has looked, so the hand is put there between frames).
+    GoToLesson(14);
+    Game().Step(1);
+    Pawn()->DesktopHand->SetWorldLocation(T->GetTargetPoint(0) + FVector(0, 0, 11.0));
+    Game().Step(1);
+    EXPECT_NEAR(T->Colors[0]->K2_GetVectorParameterValue("Color").G, 1.0, 1e-6);
+    EXPECT_NEAR(T->Colors[1]->K2_GetVectorParameterValue("Color").G, 0.65, 1e-6);
+    EXPECT_EQ(T->Labels[0]->GetText(), "STRIKE");
+    GoToLesson(4);
+    Game().Step(1);
+    Pawn()->DesktopHand->SetWorldLocation(T->GetTargetPoint(0) + FVector(0, 0, 13.0));
+    Game().Step(1);
+    EXPECT_EQ(T->Labels[0]->GetText(), "OPEN HAND HERE");
+    Pawn()->DesktopHand->SetWorldLocation(T->GetTargetPoint(0) + FVector(0, 0, 11.0));
+    Game().Step(1);
+    EXPECT_EQ(T->Labels[0]->GetText(), "GRIP HERE");
 }
 } // namespace
