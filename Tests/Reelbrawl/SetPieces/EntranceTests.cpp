@@ -6,6 +6,8 @@
 #include "SetPieces/RBLDoor.h"
 #include "SetPieces/RBLEntrance.h"
 #include "SetPieces/RBLShutDoor.h"
+#include "Takes/RBLTakeCache.h"
+#include "Takes/RBLTakeData.h"
 
 #include "Render/TextRenderComponent.h"
 
@@ -478,5 +480,23 @@ TEST_F(FEntranceArrivalTest, AnEnemyDueInThreeSecondsMakesHisEntranceGlowAndKnoc
     Game().StepSeconds(1.0);
     EXPECT_FALSE(Late->bWaitingToEnter);
     EXPECT_GT(E->Door->OpenFraction, 0.f);
+
+    // The cue's footsteps went into the take once; a cue during a running cue does not replay them,
+    // a new one does.
+    ASSERT_NE(E->CueSound, nullptr);
+    ASSERT_NE(Mode->TakeCache.Get(), nullptr);
+    const auto CueSounds = [&]
+    {
+        int32_t N = 0;
+        for (const FRBLTakeSound& Sound : Mode->TakeCache->GetTakeData().Sounds)
+        {
+            N += Sound.Sound == E->CueSound ? 1 : 0;
+        }
+        return N;
+    };
+    EXPECT_EQ(CueSounds(), 1);
+    E->Cue(0.5f);
+    E->Cue(1.f);
+    EXPECT_EQ(CueSounds(), 2);
 }
 } // namespace
