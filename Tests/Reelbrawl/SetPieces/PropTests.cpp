@@ -1,5 +1,6 @@
 #include "SetPieceFixture.h"
 
+#include "SceneFlow/RBLGameMode.h"
 #include "SceneFlow/RBLTimeSubsystem.h"
 #include "SetPieces/RBLEdgeGlass.h"
 #include "SetPieces/RBLGlassBudget.h"
@@ -424,6 +425,38 @@ TEST_F(FPropTest, ThePropsTableTilesItsMeshAlongItsLength)
     }
     EXPECT_TRUE(Tiles.Min.Equals(FVector(-30.0, -125.0, 0.0), 1e-6));
     EXPECT_TRUE(Tiles.Max.Equals(FVector(30.0, 125.0, 90.0), 1e-6));
+}
+
+TEST_F(FPropTest, TheArmourysTableStandsAheadOfTheMarkAndToItsLeftInAScene)
+{
+    OpenStage(true);
+    Game().Step(2); // the scene start lays out the armoury
+    ASSERT_NE(GameMode(), nullptr);
+    const FTransform Mark = GameMode()->StartMark;
+    // A scene's table: 140 deep, 150 long, 90 high, centred 75 cm ahead and 85 cm to the left.
+    FBox Table;
+    int32_t Tiles = 0;
+    for (TActorIterator<AStaticMeshActor> It(GetWorld()); It; ++It)
+    {
+        if (It->GetName() == "Floor" || It->IsHidden())
+        {
+            continue;
+        }
+        ++Tiles;
+        const FBox Box = It->GetStaticMeshComponent()->GetStaticMesh()->GetBoundingBox();
+        const FTransform T = It->GetActorTransform();
+        for (int32_t C = 0; C < 8; ++C)
+        {
+            const FVector Corner(C & 1 ? Box.Max.X : Box.Min.X, C & 2 ? Box.Max.Y : Box.Min.Y,
+                                 C & 4 ? Box.Max.Z : Box.Min.Z);
+            Table += Mark.InverseTransformPosition(T.TransformPosition(Corner));
+        }
+    }
+    EXPECT_EQ(Tiles, 2); // 150 cm of a 100 cm table mesh
+    EXPECT_TRUE(Table.Min.Equals(FVector(5.0, -160.0, 0.0), 1e-4))
+        << Table.Min.X << " " << Table.Min.Y << " " << Table.Min.Z;
+    EXPECT_TRUE(Table.Max.Equals(FVector(145.0, -10.0, 90.0), 1e-4))
+        << Table.Max.X << " " << Table.Max.Y << " " << Table.Max.Z;
 }
 
 TEST_F(FPropTest, A240CmTableTakesTwoTilesAndNoSizeNoTable)
