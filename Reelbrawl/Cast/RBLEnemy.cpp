@@ -220,6 +220,7 @@ ARBLEnemy::ARBLEnemy()
         FightIdleAnim = A.FightIdle;
         StrikeAnims = A.Strikes;
     }
+    LoadArmedAnims();
     RollAnims = A.Rolls;
     GetUpAnims = A.GetUps;
     CivilianSuit = A.Civilian;
@@ -373,7 +374,7 @@ void ARBLEnemy::ResetToHome()
     KnockdownTime = -1.f;
     GetUpTime = 0.f;
     SeedStream();
-    UnarmedStrikeCount = 0;
+    StrikeCount = 0;
     MeleeMoveCount = 0;
     bPrevBladeValid = false;
     PickStrike(1000.f);
@@ -641,43 +642,4 @@ UAnimSequence* ARBLEnemy::GetMoveAnim(float Speed) const
         return JogAnim;
     }
     return WalkAnim ? WalkAnim : GetPoseAnim(false);
-}
-
-// ---- close combat and unarmed fighting: built with the melee fighters ----
-
-void ARBLEnemy::TickCloseCombat(float DeltaSeconds)
-{
-    (void)DeltaSeconds;
-}
-
-void ARBLEnemy::UpdateMeleeWeapon()
-{
-    MeleeWeapon->SetHiddenInGame(true);
-}
-
-void ARBLEnemy::PickStrike(float Distance)
-{
-    (void)Distance;
-}
-
-void ARBLEnemy::PickMeleeMove(float Distance)
-{
-    (void)Distance;
-}
-
-void ARBLEnemy::LoadBlockClips()
-{
-    BlockedAnims = {};
-}
-
-UAnimSequence* ARBLEnemy::GetArmedLoopAnim(int32_t Index) const
-{
-    (void)Index;
-    return nullptr;
-}
-
-bool ARBLEnemy::HasArmedKit() const
-{
-    return bCloseCombat && (WeaponType == ERBLWeapon::Katana || WeaponType == ERBLWeapon::Bat) &&
-           GetArmedLoopAnim(0) != nullptr;
 }

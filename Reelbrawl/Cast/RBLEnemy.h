@@ -19,6 +19,7 @@
 #include <vector>
 
 class ARBLGameMode;
+class ARBLPlayerPawn;
 class ARBLWeaponPickup;
 class UAnimSequence;
 class UCapsuleComponent;
@@ -34,6 +35,13 @@ class UStaticMeshComponent;
 class UTextRenderComponent;
 struct FHitResult;
 
+// One sphere of an enemy's touchable body, in world space.
+struct FRBLBodySphere
+{
+    FVector Centre = FVector::ZeroVector;
+    double Radius = 0.0;
+};
+
 // Every person of the cast: gunmen (rifle, pistol, sniper), close-combat fighters, brawlers,
 // bosses, armoured men, VIPs, bystanders, seated figures and hostage takers. One class serves them
 // all; a handful of flags and the weapon kind set the role. The root is a capsule (radius 38, half
@@ -43,8 +51,9 @@ struct FHitResult;
 //
 // The class is split by concern: lifecycle and roles here (RBLEnemy.cpp), damage, death and
 // knockdown (RBLEnemyDamage.cpp), behaviour and firearms (RBLEnemyBehaviour.cpp), hostage takers
-// and the dodge roll (RBLEnemyHostage.cpp). The pure rules and tables are in RBLEnemyRules.h.
-// Times are the enemy's dilated seconds, so the scene's slow motion slows him too.
+// and the dodge roll (RBLEnemyHostage.cpp), the lead's holds and grab moves (RBLEnemyHolds.cpp),
+// armed close combat (RBLEnemyMelee.cpp) and the brawlers' strikes (RBLEnemyBrawl.cpp). The pure rules and tables are
+// in RBLEnemyRules.h. Times are the enemy's dilated seconds, so the scene's slow motion slows him too.
 class ARBLEnemy : public ARBLSceneActor
 {
 public:
@@ -77,18 +86,6 @@ public:
     bool IsHeldByHand() const { return HoldingHand.IsValid(); }
     // The body mesh's bone (the actor's location without a body).
     FVector GetBodyBoneLocation(FName Bone) const;
-    // Where his weapon is: his melee weapon's mesh when he has one, else his gun's.
-    FVector GetWeaponLocation() const;
-    // The holds the lead's hands start; until the holds are built: false, nothing, none.
-    bool GrabBody(USceneComponent* Grip);
-    void GrabBy(USceneComponent* Grip);
-    void TakeAsShield(USceneComponent* Grip, bool bSide, int32_t Hand);
-    FVector GetGrabMoveBoneLocation(ERBLGrabMove Move, bool bSide) const;
-    FName GetGrappleBone(bool bSecond) const;
-    FTransform GetGripTransform() const;
-    // The hold ends (a living held enemy is thrown along Velocity); until the holds are built only
-    // the hand's reference and the carried flag are let go.
-    void ReleaseFromGrip(const FVector& Velocity);
     // The boss bar's text from health (bosses only).
     void UpdateBossBar();
     bool CanBeRecast() const;
@@ -161,7 +158,6 @@ public:
     void FlingWeapon(bool bTowardLead, const FVector& Velocity);
     // He lets his weapon fall as a loose item (his DropPickup); null when unarmed.
     ARBLWeaponPickup* DropWeapon(const FVector& Velocity);
-    void ClearHold();
     void StartRagdoll();
     void StopRagdoll();
     bool TryKnockdown(const FVector& Direction, FName Bone);
@@ -172,9 +168,6 @@ public:
     void StartHeadTilt();
     void UpdateHeadTurn(float DeltaSeconds);
     void StopHeadTurn();
-    // The lead's hold on his body (the lead's hands drive it; built with the holds).
-    void StartBeingHeld(USceneComponent* Hand);
-    void UpdateHold();
 
     // ================= behaviour and firearms =================
     void FireAimedShot(const FVector& Target);
@@ -203,6 +196,69 @@ public:
     bool TryDodgeRoll();
     bool FindRollTarget(float Side, FVector& OutPoint);
     void UpdateDodgeRoll(float DeltaSeconds);
+
+    // ================= holds and grab moves (RBLEnemyHolds.cpp) =================
+    // The move a hand point offers within Radius and the point it is taken at; None when none.
+    ERBLGrabMove FindGrabMoveAt(const FVector& HandPoint, float Radius, FVector& OutPoint) const;
+    // Where a move works on him, on his left (bLeft) or right side.
+    FVector GetGrabMoveBoneLocation(ERBLGrabMove Move, bool bLeft) const;
+    // The touchable shape of his body now: the first ten spheres are the torso's.
+    void BuildBodySpheres(std::vector<FRBLBodySphere>& OutSpheres) const;
+    // The least distance from Point to the surface of a body sphere (negative inside); the largest
+    // float without spheres.
+    float DistanceToBody(const FVector& Point) const;
+    // The first or second bone the lead's hands hold during his grab move; none without one.
+    FName GetGrappleBone(bool bSecond) const;
+    // His katana or bat for an armed fighter, else the centre of his gun's bounds.
+    FVector GetWeaponLocation() const;
+    // Where the holding hand belongs on him now; the identity when no bone is held.
+    FTransform GetGripTransform() const;
+    // A hand picks up his dead body; false with nothing done when refused.
+    bool GrabBody(USceneComponent* Grip);
+    // A head lock: the hand holds him alive.
+    void GrabBy(USceneComponent* Grip);
+    // A wrist lock by his left (bSide) or right wrist with the lead's hand 0 or 1: held as a shield
+    // that a sideways push of the hand throws.
+    void TakeAsShield(USceneComponent* Grip, bool bSide, int32_t Hand);
+    // The hand lets go: a carried body drops, a living one is thrown along Velocity and dies.
+    void ReleaseFromGrip(const FVector& Velocity);
+    // A takedown begins: FromLead the flat direction from the lead to him, HandDirection the hand's.
+    void StartGrabMove(ERBLGrabMove Move, const FVector& FromLead, const FVector& HandDirection, bool bLeftSide);
+    // The lead takes his gun: the pickup (null when he had nothing to give); he kneels, out of the fight.
+    ARBLWeaponPickup* Disarm();
+    // Where a dropped katana or bat starts.
+    FTransform GetMeleeDropTransform() const;
+    // The hold mechanics: the ragdoll follows the holding hand.
+    void StartBeingHeld(USceneComponent* Hand);
+    void UpdateHold();
+    void ClearHold();
+    // P, or the point 100 cm from the lead's head toward it.
+    FVector ClampToLeadReach(const FVector& P) const;
+    // The held body's grip location moved so that no body sphere takes in the lead's head.
+    FVector KeepBodyOutOfHead(const FVector& Location, const FQuat& Rotation) const;
+
+    // ================= close combat (RBLEnemyMelee.cpp, RBLEnemyBrawl.cpp) =================
+    // 0 katana, 1 bat for a close-combat fighter still armed with one; -1 otherwise.
+    int32_t GetMeleeWeaponIndex() const;
+    // The lead's katana segment of this frame meets his blade; he parries (and plays the clash).
+    bool TryParry(const FVector& BladeStart, const FVector& BladeEnd, ARBLPlayerPawn* Lead);
+    float GetMeleeStartDistance() const;
+    UAnimSequence* GetGuardAnim() const;
+    // The armed move clips are left out ("RBLClassicMelee", read when he is built).
+    bool IsClassicMelee() const;
+    // The free share (0..1) of a step by Delta; MoveStep takes that share, true when all of it.
+    float SweepStep(const FVector& Delta, FHitResult& OutHit) const;
+    bool MoveStep(const FVector& Delta, FHitResult* OutHit);
+    bool CanMoveLunge(const FVector& Direction, float Distance) const;
+    bool CanStrikeLunge(const FVector& Direction, float Distance) const;
+    // The lead's fist swept from From to To meets the limb of a blockable strike of his.
+    bool TryBlockPunch(const FVector& From, const FVector& To, float Radius, int32_t Hand);
+    void StartBlockedStrike(const FVector& Point);
+    void EndBlockedStrike();
+    bool IsStrikeBlockable() const;
+    // The limb and striking bone of his strike (lowerarm_r and hand_r without one).
+    void GetStrikeBones(FName& OutLimb, FName& OutStrike) const;
+    float GetStrikeStartDistance() const;
 
     // ================= components =================
     UCapsuleComponent* Capsule = nullptr;
@@ -276,9 +332,11 @@ public:
     UAnimSequence* FightIdleAnim = nullptr;
     std::array<UAnimSequence*, 6> StrikeAnims{};
     std::array<UAnimSequence*, 2> BlockedAnims{};
-    std::array<UStaticMesh*, 2> ArmsMeshes{};   // katana, bat
-    std::array<UAnimSequence*, 2> RollAnims{};  // left, right
-    std::array<UAnimSequence*, 2> GetUpAnims{}; // from the back, from the front
+    std::array<UAnimSequence*, 10> ArmedLoopAnims{};  // katana run, charge, walk, guard, stand; then the bat's
+    std::array<UAnimSequence*, 8> ArmedStrikeAnims{}; // four moves per weapon (the bat's fourth empty)
+    std::array<UStaticMesh*, 2> ArmsMeshes{};         // katana, bat
+    std::array<UAnimSequence*, 2> RollAnims{};        // left, right
+    std::array<UAnimSequence*, 2> GetUpAnims{};       // from the back, from the front
     UMaterialInterface* CivilianSuit = nullptr;
     UAnimSequence* ShieldHoldAnim = nullptr;
     UAnimSequence* ShieldGrabAnim = nullptr;
@@ -364,14 +422,34 @@ public:
     FVector RollTo = FVector::ZeroVector;
     bool bRollDecided = false;
     // close combat and unarmed fighting (reset here; driven by the melee steps)
-    float MeleeClock = -0.8f;
+    bool bClassicMelee = false;
+    float MeleeClock = -0.8f; // >= 0 s into the move; < 0 the pause left
     bool bStrikeResolved = false;
-    float BlockedTime = -1.f;
-    bool bRecoilStarted = false;
-    bool bPrevStrikeValid = false;
-    int32_t UnarmedStrikeCount = 0;
+    int32_t MeleeMoveIndex = -1;
     int32_t MeleeMoveCount = 0;
+    FVector BladeBase = FVector::ZeroVector;
+    FVector BladeTip = FVector::ZeroVector;
+    FVector PrevBladeBase = FVector::ZeroVector;
+    FVector PrevBladeTip = FVector::ZeroVector;
     bool bPrevBladeValid = false;
+    int32_t StrikeIndex = -1;
+    int32_t StrikeCount = 0;
+    FVector PrevLimbLocation = FVector::ZeroVector;
+    FVector PrevStrikeLocation = FVector::ZeroVector;
+    bool bPrevStrikeValid = false;
+    float BlockedTime = -1.f;
+    bool bBlockedKick = false;
+    bool bRecoilStarted = false;
+    FVector RecoilDirection = FVector::ZeroVector;
+    FVector RecoilOffset = FVector::ZeroVector;
+    // holds
+    FQuat GripRotation = FQuat::Identity;
+    FVector GripOffset = FVector::ZeroVector;
+    FName ShieldGripBone;
+    FVector ShieldThrowDir = FVector::ZeroVector;
+    FVector ShieldHandStart = FVector::ZeroVector;
+    FVector ShieldHeadStart = FVector::ZeroVector;
+    double ShieldTakenTime = 0.0;
 
 private:
     ARBLGameMode* GetGameMode() const;
@@ -387,8 +465,17 @@ private:
     bool ChooseTarget(ARBLGameMode& GameMode, FVector& OutPoint);
     void TurnToward(const FRotator& Target, float DegreesPerSecond, float DeltaSeconds);
     void FireShot(const FVector& Direction);
-    // The melee and unarmed steps (built with close combat); nothing yet.
+    // The close-combat frame: keep the reach, step in or back, start, run and end moves.
     void TickCloseCombat(float DeltaSeconds);
+    void UpdateArmedStrike(float DeltaSeconds, ARBLPlayerPawn* Lead, float Distance, const FVector& Direction);
+    void UpdateUnarmedStrike(float DeltaSeconds, ARBLPlayerPawn* Lead, float Distance, const FVector& Direction);
+    // The fixed-timing punch or swing without move clips.
+    void UpdateClassicStrike(ARBLPlayerPawn* Lead, float Distance, const FVector& Direction, float Reach);
+    void UpdateBlockedRecoil(float DeltaSeconds);
+    void LoadArmedAnims();
+    // One lunge step of a move or strike (d is shortened when the whole step was free).
+    void StepLunge(float DeltaSeconds, float LungeStart, float HitTime, float StrikeDistance, float& Distance,
+                   const FVector& Direction);
     void UpdateMeleeWeapon();
     void PickStrike(float Distance);
     void PickMeleeMove(float Distance);

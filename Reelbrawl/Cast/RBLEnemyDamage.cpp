@@ -635,7 +635,7 @@ ARBLWeaponPickup* ARBLEnemy::DropWeapon(const FVector& Velocity)
     {
         return nullptr;
     }
-    const FTransform Start = Weapon->GetComponentTransform();
+    const FTransform Start = bCloseCombat ? GetMeleeDropTransform() : Weapon->GetComponentTransform();
     bUnarmed = true;
     Weapon->SetHiddenInGame(true);
     MeleeWeapon->SetHiddenInGame(true);
@@ -696,27 +696,6 @@ void ARBLEnemy::StopRagdoll()
     Body->SetRelativeLocationAndRotation(FVector(0.0, 0.0, -92.0), FRotator(0.0, -90.0, 0.0));
     Body->SetRelativeScale3D(FVector::OneVector);
 }
-
-void ARBLEnemy::ClearHold()
-{
-    HoldingHand.Reset();
-    bHeldAsShield = false;
-    if (!GripBone.IsNone())
-    {
-        Body->SetBodySimulatePhysics(GripBone, true);
-    }
-    GripBone = FName();
-    Body->WakeAllRigidBodies();
-}
-
-void ARBLEnemy::StartBeingHeld(USceneComponent* Hand)
-{
-    // The lead's holds are built with the grab moves; until then a hand never takes the body.
-    StopHeadTurn();
-    (void)Hand;
-}
-
-void ARBLEnemy::UpdateHold() {}
 
 // ---------------------------------------------------------------------------------------------------
 // Knockdown and get-up

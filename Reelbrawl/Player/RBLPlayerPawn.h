@@ -245,10 +245,23 @@ public:
     // Marks the hints for laying out again (the options changed).
     void RefreshHints();
 
-    // ---- steps of later features (strikes) ----
-    void UpdateClashStep(float DeltaSeconds);
+    // ---- hand strikes, clash step, parry and block ----
+    // A fast closed VR hand punches; on a flat screen (and scripted) a trigger press jabs along the view.
     void TryPunch(int32_t Hand, bool bLive);
+    // An empty hand that holds, pulls, grapples and supports nothing (the flat screen's left never).
+    bool CanStrikeWithHand(int32_t Hand) const;
+    // The flat screen's raised guard: the right grip held on an empty, idle hand.
     bool WantsDesktopGuard() const;
+    // An enemy's unarmed strike, its striking segment running from A0-B0 at its start to A1-B1 at
+    // its end (B the fist or foot), meets a hand; true with the contact point and the hand.
+    bool BlockStrike(const FVector& A0, const FVector& A1, const FVector& B0, const FVector& B1, bool bReachesLead,
+                     FVector& OutPoint, int32_t& OutHand);
+    // A held katana's blade of the last frame passes within 9 cm of the segment From-To.
+    bool ParryWithHeldItem(const FVector& From, const FVector& To);
+    // A clash pushes the lead up to 24 cm along Direction (flat), with a fade to black; at most once
+    // per 0.65 s of real time.
+    void StartClashStep(const FVector& Direction);
+    void UpdateClashStep(float DeltaSeconds);
 
     // ================= tunables =================
     int32_t MaxHealth = 3;
@@ -400,9 +413,10 @@ public:
     std::array<float, 2> RumbleAmplitude{};
 
     // ================= later features' state the reset clears =================
-    double ClashStepStart = -100.0;
-    double LastClashStepTime = -100.0;
+    double ClashStepStart = -100.0;    // real seconds; negative when no clash step runs
+    double LastClashStepTime = -100.0; // when the last one started (its cooldown)
     bool bClashStepMoved = false;
+    FVector ClashTarget = FVector::ZeroVector; // the actor location the step ends at
     float GlideTime = -1.f;
     FVector GlideFrom = FVector::ZeroVector;
     FVector GlideTo = FVector::ZeroVector;

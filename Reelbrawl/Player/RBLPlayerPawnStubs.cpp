@@ -2,27 +2,11 @@
 
 #include "World/StaticMeshComponent.h"
 
-// Steps of the pawn's frame whose features are not built yet: hand strikes and the clash step, and
-// the grapple reach. Each does what the frame needs while its feature is missing: nothing, and
-// nothing held or hit. Each moves to a file of its own with its feature.
-
-void ARBLPlayerPawn::UpdateClashStep(float DeltaSeconds)
-{
-    (void)DeltaSeconds;
-}
+// Steps of the pawn's frame whose features are not built yet: the grapple reach. It does what the
+// frame needs while its feature is missing: nothing, and nothing held or hit. It moves to a file of
+// its own with its feature.
 
 void ARBLPlayerPawn::UpdateGrappleReach(float DeltaSeconds)
 {
     (void)DeltaSeconds;
-}
-
-void ARBLPlayerPawn::TryPunch(int32_t Hand, bool bLive)
-{
-    (void)Hand;
-    (void)bLive;
-}
-
-bool ARBLPlayerPawn::WantsDesktopGuard() const
-{
-    return false;
 }

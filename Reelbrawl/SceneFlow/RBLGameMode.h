@@ -286,9 +286,30 @@ public:
     // The nearest other enemy that is an active hostile and no longer waiting to enter; null when none.
     ARBLEnemy* FindNearestActiveEnemy(ARBLEnemy* Enemy) const;
 
-    // ---- grabs and flung bodies ----
+    // ---- grab moves and flung bodies ----
+    // The move a closing hand takes on the nearest enemy offering one (Facing the lead's flat view);
+    // None outside live play or when no enemy offers one.
+    ERBLGrabMove TryGrabMove(const FVector& HandPoint, const FVector& Facing, ARBLEnemy*& OutEnemy);
+    // A move's feedback: its title, sounds, hit-stop, time pulse and haptic; the dojo judges it.
+    void NotifyGrabMove(ERBLGrabMove Move, ARBLEnemy* Enemy);
+    // The armed enemy whose gun a hand aims at (within MaxDistance of HandPoint, and within 45
+    // degrees of Dir from Origin beyond 28 cm); null when none.
+    ARBLEnemy* FindEnemyToGrab(const FVector& Origin, const FVector& Dir, const FVector& HandPoint,
+                               float MaxDistance) const;
+    // The enemy's gun as an item for the lead's hand; null outside live play or when he has none.
+    ARBLWeaponPickup* TakeEnemyWeapon(ARBLEnemy* Enemy);
     // A flung body at Location knocks down the enemies it meets and sets off barrels and props.
     void HandleBodyImpact(AActor* Body, const FVector& Location, const FVector& Direction);
+
+    // ---- melee, punches and blade hits ----
+    // A held blade, bat or bottle swung fast (Base the grip end, Tip its tip now, PrevTip a frame
+    // earlier); true when it struck something.
+    bool HandleMeleeSwing(ERBLWeapon Kind, const FVector& Base, const FVector& Tip, const FVector& PrevTip,
+                          const FVector& TipVelocity);
+    // A bare fist swept from From to To; true when it struck an enemy or broke a pane.
+    bool HandlePunch(const FVector& From, const FVector& To, float Radius, const FVector& HandVelocity);
+    // An enemy's guard stops the fist; true when one did (the hand flashes and pulses).
+    bool TryHandDeflect(const FVector& From, const FVector& To, float Radius, int32_t Hand);
 
     // ---- AI cinema ----
     void TickCinema();
@@ -328,17 +349,7 @@ public:
     // The velocity turned toward the best-aligned enemy or breakable prop within 14 degrees and
     // 120 to 2600 cm, raised against the drop; Velocity unchanged without one.
     FVector AimAssistThrow(const FVector& Origin, const FVector& Velocity, float Gravity) const;
-    // A held blade, bat or bottle swung fast; true when it struck something. Until melee: false.
-    bool HandleMeleeSwing(ERBLWeapon Kind, const FVector& Base, const FVector& Tip, const FVector& PrevTip,
-                          const FVector& TipVelocity);
-    // The grab move offered at a hand point (F the lead's flat view); until grab moves: None.
-    ERBLGrabMove TryGrabMove(const FVector& HandPoint, const FVector& Facing, ARBLEnemy*& OutEnemy);
-    // The armed enemy whose gun a hand aims at; until gun snatches: null.
-    ARBLEnemy* FindEnemyToGrab(const FVector& Origin, const FVector& Direction, const FVector& HandPoint,
-                               float MaxAngleDeg);
-    // The snatched gun as an item the hand takes; until gun snatches: null.
-    ARBLWeaponPickup* TakeEnemyWeapon(ARBLEnemy* Enemy);
-    // What a thrown item does when its flight trace hits something.
+    // What a thrown item does to what its flight trace hit, and what becomes of the item.
     void HandleThrownItemHit(ARBLWeaponPickup* Item, const FHitResult& Hit, const FVector& Velocity);
     // The hint lines of the current phase and held items for the pawn's hint cards.
     void CollectHandHints(ARBLPlayerPawn* Pawn, std::vector<FRBLHintLine>& OutLines, bool& bOutKeep) const;
@@ -439,6 +450,9 @@ public:
     std::array<int32_t, 3> LastBlockSound{-1, -1, -1}; // variant last chosen per bank; -1 none
     int32_t BlockSoundCount = 0;
     int32_t PainSoundIndex = 0;
+    // melee counters (never reset in a level; the practice report reads them)
+    int32_t BladeCuts = 0;       // katana blows that landed on an enemy or severed debris
+    int32_t ThrownHits = 0;      // thrown items that hurt an enemy or left a prop broken
     int32_t BladeSoundIndex = 0; // shared by the swooshes (mod 3) and the slices (mod 4)
     bool bPlayerHitShotQueued = false;
     bool bPropBreakShotQueued = false;

@@ -40,6 +40,28 @@ bool FPhysicsBody::IsSimulatingPhysics() const
     return Scene && Scene->IsSimulatingPhysics(Handle);
 }
 
+void FPhysicsBody::SetSimulatePhysics(bool bSimulate)
+{
+    if (IPhysicsScene* Scene = SceneOf(Component))
+    {
+        Scene->SetSimulatePhysics(Handle, bSimulate);
+    }
+}
+
+float FPhysicsBody::GetPhysicsBlendWeight() const
+{
+    const IPhysicsScene* Scene = SceneOf(Component);
+    return Scene ? Scene->GetPhysicsBlendWeight(Handle) : 0.f;
+}
+
+void FPhysicsBody::SetPhysicsBlendWeight(float Weight)
+{
+    if (IPhysicsScene* Scene = SceneOf(Component))
+    {
+        Scene->SetPhysicsBlendWeight(Handle, Weight);
+    }
+}
+
 float FPhysicsBody::GetMass() const
 {
     const IPhysicsScene* Scene = SceneOf(Component);
@@ -146,6 +168,14 @@ FTransform FPhysicsBody::GetTransform() const
 {
     const IPhysicsScene* Scene = SceneOf(Component);
     return Scene ? Scene->GetBodyTransform(Handle) : FTransform::Identity;
+}
+
+void FPhysicsBody::SetTransform(const FTransform& Transform, ETeleportType Teleport)
+{
+    if (IPhysicsScene* Scene = SceneOf(Component))
+    {
+        Scene->SetBodyTransform(Handle, Transform, Teleport);
+    }
 }
 
 FVector FPhysicsBody::GetCenterOfMass() const

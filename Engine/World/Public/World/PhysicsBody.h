@@ -1,5 +1,6 @@
 #pragma once
 
+#include "World/EngineTypes.h"
 #include "World/Name.h"
 #include "World/PhysicsBodyHandle.h"
 #include "World/WeakObjectPtr.h"
@@ -28,6 +29,12 @@ public:
     FName GetBoneName() const;
 
     bool IsSimulatingPhysics() const;
+    // Simulates only while the component's collision includes physics.
+    void SetSimulatePhysics(bool bSimulate);
+    // How much a skeletal bone follows this body rather than the animation: 0..1. A body that does
+    // not simulate and has a weight above 0 stays where it was put (a held bone).
+    float GetPhysicsBlendWeight() const;
+    void SetPhysicsBlendWeight(float Weight);
     float GetMass() const;
     void SetLinearDamping(float Damping);  // 1/s
     void SetAngularDamping(float Damping); // 1/s
@@ -52,6 +59,8 @@ public:
 
     // World transform of the body's frame (its bone, or its component).
     FTransform GetTransform() const;
+    // Moves the body at once, keeping its velocities (ResetPhysics zeroes them).
+    void SetTransform(const FTransform& Transform, ETeleportType Teleport = ETeleportType::TeleportPhysics);
     FVector GetCenterOfMass() const;
 
 private:
