@@ -66,6 +66,20 @@ inline constexpr const char* StrikeAnims[6] = {RBL_PELLIX "AS_RBL_Pellix_Jab.AS_
                                                RBL_PELLIX "AS_RBL_Pellix_FrontKick.AS_RBL_Pellix_FrontKick",
                                                RBL_PELLIX "AS_RBL_Pellix_RoundKick.AS_RBL_Pellix_RoundKick",
                                                RBL_PELLIX "AS_RBL_Pellix_JumpKick.AS_RBL_Pellix_JumpKick"};
+#define RBL_ARMED(N) "/Game/RBL/Anims/Armed/AS_RBL_Pellix_" N ".AS_RBL_Pellix_" N
+// The armed fighters' loops (run, charge, walk, guard, stand) of the katana, then of the bat.
+inline constexpr const char* ArmedLoopAnims[10] = {
+    RBL_ARMED("SwordRun"),   RBL_ARMED("SwordCharge"), RBL_ARMED("SwordWalk"), RBL_ARMED("SwordGuard"),
+    RBL_ARMED("SwordStand"), RBL_ARMED("BatRun"),      RBL_ARMED("BatCharge"), RBL_ARMED("BatWalk"),
+    RBL_ARMED("BatGuard"),   RBL_ARMED("BatStand")};
+// The armed moves: the katana's four, then the bat's three.
+inline constexpr const char* ArmedMoveAnims[7] = {
+    RBL_ARMED("SwordOverhead"), RBL_ARMED("SwordDiagonal"), RBL_ARMED("SwordSide"),  RBL_ARMED("SwordLunge"),
+    RBL_ARMED("BatSwing"),      RBL_ARMED("BatSmash"),      RBL_ARMED("BatBackhand")};
+#undef RBL_ARMED
+// The blocked-strike clips (punch, kick): the object in each of the packages below.
+inline constexpr const char* BlockedAnims[2] = {RBL_PELLIX "AS_RBL_Pellix_BlockedPunch.AS_RBL_Pellix_BlockedPunch",
+                                                RBL_PELLIX "AS_RBL_Pellix_BlockedKick.AS_RBL_Pellix_BlockedKick"};
 inline constexpr const char* BlockedPackages[2] = {RBL_PELLIX "AS_RBL_Pellix_BlockedPunch",
                                                    RBL_PELLIX "AS_RBL_Pellix_BlockedKick"};
 inline constexpr const char* RollAnims[2] = {RBL_ANIMS "AS_RBL_RollLeft.AS_RBL_RollLeft",

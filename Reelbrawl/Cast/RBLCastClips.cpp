@@ -8,6 +8,7 @@
 
 #include "Core/MathUtil.h"
 
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 #include <string>
@@ -444,6 +445,102 @@ std::vector<FKeyPose> JumpKick()
     return Strike(
         {{"pelvis", 0.f, 0.f, 0.f, 22.f}, {"thigh_r", 85.f}, {"calf_r", -5.f}, {"thigh_l", 40.f}, {"calf_l", -100.f}});
 }
+// The armed fighters: the weapon in the right hand, held up before him.
+FTurns ArmedReady(float Raise)
+{
+    return {{"upperarm_r", 45.f + Raise, -25.f, 25.f},
+            {"lowerarm_r", 70.f},
+            {"upperarm_l", 40.f + Raise, -25.f, 40.f},
+            {"lowerarm_l", 75.f}};
+}
+std::vector<FKeyPose> ArmedLocomotion(float Swing, float Bend, float Lean, float Dip)
+{
+    const FTurns Upper = Join({ArmedReady(0.f), {{"spine_01", Lean}}});
+    return {{0.f, Join({Stride(Swing, Bend, true), Upper})},
+            {0.25f, Join({Stride(0.f, Bend * 0.6f, true, Dip), Upper})},
+            {0.5f, Join({Stride(Swing, Bend, false), Upper})},
+            {0.75f, Join({Stride(0.f, Bend * 0.6f, false, Dip), Upper})}};
+}
+std::vector<FKeyPose> ArmedRun()
+{
+    return ArmedLocomotion(40.f, 75.f, 14.f, -6.f);
+}
+std::vector<FKeyPose> ArmedCharge()
+{
+    return ArmedLocomotion(34.f, 65.f, 18.f, -5.f);
+}
+std::vector<FKeyPose> ArmedWalk()
+{
+    return ArmedLocomotion(22.f, 28.f, 4.f, -2.f);
+}
+std::vector<FKeyPose> ArmedGuard()
+{
+    return {{0.f, Join({ArmedReady(10.f), Crouch(5.f, 6.f)})}, {0.5f, Join({ArmedReady(14.f), Crouch(8.f, 8.f)})}};
+}
+std::vector<FKeyPose> ArmedStand()
+{
+    return {{0.f, Join({ArmedReady(0.f), Breath(2.f)})}, {0.5f, Join({ArmedReady(0.f), Breath(4.f)})}};
+}
+// A blow: ready, wound up at Wind, struck through at Hit (fractions of the clip), ready again.
+std::vector<FKeyPose> ArmedBlow(float Wind, float Hit, FTurns WoundUp, FTurns Struck)
+{
+    return {{0.f, ArmedReady(0.f)},
+            {Wind, WoundUp},
+            {Hit, Struck},
+            {std::min(Hit + 0.2f, 0.9f), Struck},
+            {1.f, ArmedReady(0.f)}};
+}
+std::vector<FKeyPose> SwordOverhead()
+{
+    return ArmedBlow(
+        0.2f, 0.34f, {{"upperarm_r", 170.f, -10.f}, {"lowerarm_r", 30.f}, {"upperarm_l", 160.f, -10.f}},
+        {{"upperarm_r", 60.f, -15.f}, {"lowerarm_r", 5.f}, {"upperarm_l", 55.f, -15.f}, {"spine_02", 20.f}});
+}
+std::vector<FKeyPose> SwordDiagonal()
+{
+    return ArmedBlow(0.2f, 0.39f, {{"upperarm_r", 150.f, 40.f}, {"lowerarm_r", 40.f}, {"spine_02", 0.f, 0.f, 25.f}},
+                     {{"upperarm_r", 50.f, -45.f}, {"lowerarm_r", 10.f}, {"spine_02", 15.f, 0.f, -25.f}});
+}
+std::vector<FKeyPose> SwordSide()
+{
+    return ArmedBlow(0.2f, 0.35f, {{"upperarm_r", 85.f, 70.f}, {"lowerarm_r", 50.f}, {"spine_02", 0.f, 0.f, 35.f}},
+                     {{"upperarm_r", 85.f, -60.f}, {"lowerarm_r", 5.f}, {"spine_02", 0.f, 0.f, -35.f}});
+}
+std::vector<FKeyPose> SwordLunge()
+{
+    return ArmedBlow(0.12f, 0.25f, {{"upperarm_r", 40.f, -20.f}, {"lowerarm_r", 100.f}, {"spine_01", -5.f}},
+                     {{"upperarm_r", 88.f, -25.f}, {"lowerarm_r", 0.f}, {"spine_01", 20.f}, {"thigh_l", 45.f}});
+}
+std::vector<FKeyPose> BatSwing()
+{
+    return ArmedBlow(0.2f, 0.35f, {{"upperarm_r", 90.f, 75.f}, {"lowerarm_r", 60.f}, {"spine_02", 0.f, 0.f, 40.f}},
+                     {{"upperarm_r", 80.f, -60.f}, {"lowerarm_r", 10.f}, {"spine_02", 0.f, 0.f, -40.f}});
+}
+std::vector<FKeyPose> BatSmash()
+{
+    return ArmedBlow(0.2f, 0.33f, {{"upperarm_r", 170.f, 0.f}, {"lowerarm_r", 50.f}, {"upperarm_l", 160.f}},
+                     {{"upperarm_r", 50.f, -10.f}, {"lowerarm_r", 5.f}, {"upperarm_l", 45.f}, {"spine_02", 25.f}});
+}
+std::vector<FKeyPose> BatBackhand()
+{
+    return ArmedBlow(0.18f, 0.32f, {{"upperarm_r", 80.f, -70.f}, {"lowerarm_r", 90.f}, {"spine_02", 0.f, 0.f, -35.f}},
+                     {{"upperarm_r", 85.f, 60.f}, {"lowerarm_r", 10.f}, {"spine_02", 0.f, 0.f, 30.f}});
+}
+// A blocked strike: the struck limb thrown back, the body rocked away and gathering again.
+std::vector<FKeyPose> BlockedPunch()
+{
+    return {{0.f, Guard()},
+            {0.25f, Join({{{"upperarm_r", 20.f, 30.f}, {"lowerarm_r", 60.f}, {"spine_02", -15.f, 0.f, 20.f}}})},
+            {0.6f, Join({Guard(), {{"spine_01", -8.f}}})},
+            {1.f, Guard()}};
+}
+std::vector<FKeyPose> BlockedKick()
+{
+    return {{0.f, Guard()},
+            {0.25f, Join({Guard(), {{"thigh_r", 30.f}, {"calf_r", -40.f}, {"spine_01", -15.f}}})},
+            {0.6f, Join({Guard(), Crouch(6.f, -5.f)})},
+            {1.f, Guard()}};
+}
 std::vector<FKeyPose> Roll(float Side)
 {
     const FTurns Tuck = Join({Crouch(50.f, 55.f),
@@ -586,6 +683,27 @@ const FRow Rows[] = {
     {{P::StrikeAnims[3], 0.7f, false}, &FrontKick},
     {{P::StrikeAnims[4], 0.8f, false}, &RoundKick},
     {{P::StrikeAnims[5], 0.9f, false}, &JumpKick},
+    // armed fighters (a move's clip is as long as the move)
+    {{P::ArmedLoopAnims[0], 0.6f, true}, &ArmedRun},
+    {{P::ArmedLoopAnims[1], 0.7f, true}, &ArmedCharge},
+    {{P::ArmedLoopAnims[2], 1.1f, true}, &ArmedWalk},
+    {{P::ArmedLoopAnims[3], 1.2f, true}, &ArmedGuard},
+    {{P::ArmedLoopAnims[4], 2.0f, true}, &ArmedStand},
+    {{P::ArmedLoopAnims[5], 0.6f, true}, &ArmedRun},
+    {{P::ArmedLoopAnims[6], 0.7f, true}, &ArmedCharge},
+    {{P::ArmedLoopAnims[7], 1.1f, true}, &ArmedWalk},
+    {{P::ArmedLoopAnims[8], 1.2f, true}, &ArmedGuard},
+    {{P::ArmedLoopAnims[9], 2.0f, true}, &ArmedStand},
+    {{P::ArmedMoveAnims[0], 1.47f, false}, &SwordOverhead},
+    {{P::ArmedMoveAnims[1], 1.47f, false}, &SwordDiagonal},
+    {{P::ArmedMoveAnims[2], 1.53f, false}, &SwordSide},
+    {{P::ArmedMoveAnims[3], 1.73f, false}, &SwordLunge},
+    {{P::ArmedMoveAnims[4], 1.53f, false}, &BatSwing},
+    {{P::ArmedMoveAnims[5], 1.53f, false}, &BatSmash},
+    {{P::ArmedMoveAnims[6], 1.47f, false}, &BatBackhand},
+    // blocked strikes
+    {{P::BlockedAnims[0], 0.7f, false}, &BlockedPunch},
+    {{P::BlockedAnims[1], 0.8f, false}, &BlockedKick},
     // human shields
     {{P::ShieldHoldAnim, 1.0f, true}, &ShieldHold},
     {{P::HostageHeldAnim, 1.0f, true}, &HostageHeld},

@@ -13,8 +13,7 @@
 // what plays: Hit_React_3 and Hit_React_4 (only the clips that load join the hit reactions),
 // AS_RBL_Pellix_BodyHit (a body punch plays DoubleOver), AS_RBL_Pellix_ShieldGrab (the taker goes
 // straight to his hold loop, the hostage is seized after 0.45 s), AS_RBL_Pellix_HostageSeized (the
-// held loop plays), AS_RBL_Pellix_HostageFreed (a freed hostage cowers at once), the blocked-strike
-// packages and the armed fighters' move clips.
+// held loop plays), AS_RBL_Pellix_HostageFreed (a freed hostage cowers at once).
 struct FRBLCastClip
 {
     const char* Path; // object path

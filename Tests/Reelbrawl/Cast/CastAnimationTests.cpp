@@ -98,7 +98,11 @@ TEST_F(FCastAnimationTest, TheLibraryHoldsEveryClipOfTheTableAtItsLength)
     {
         EXPECT_EQ(Clip(Missing), nullptr) << Missing;
     }
-    EXPECT_FALSE(FPackageName::DoesPackageExist(P::BlockedPackages[0]));
+    // The blocked strikes are found by package, the armed fighters' clips by object path.
+    EXPECT_TRUE(FPackageName::DoesPackageExist(P::BlockedPackages[0]));
+    EXPECT_TRUE(FPackageName::DoesPackageExist(P::BlockedPackages[1]));
+    EXPECT_FLOAT_EQ(RBLGetCastClipLength(P::ArmedMoveAnims[0]), 1.47f); // the OVERHEAD CUT's end time
+    EXPECT_FLOAT_EQ(RBLGetCastClipLength(P::ArmedMoveAnims[3]), 1.73f); // the THRUST's
 }
 
 TEST_F(FCastAnimationTest, AGetUpClipStartsLyingAndEndsStanding)
