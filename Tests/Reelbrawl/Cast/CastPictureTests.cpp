@@ -248,6 +248,15 @@ TEST_P(FStagePicture, TheSetIsLitAndTheCastReadsClearly)
     ASSERT_TRUE(Game().OpenMap(std::string("/Game/RBL/Maps/") + Shot.Map)) << Game().GetLastError();
     Game().Step(1);
     RollTake();
+    // Close-combat men walk up to the lead as soon as the take rolls; the picture is of the cast as
+    // laid out, so they hold their marks.
+    for (const TWeakObjectPtr<ARBLEnemy>& Weak : GameMode()->Enemies)
+    {
+        if (ARBLEnemy* E = Weak.Get(); E && E->bCloseCombat)
+        {
+            E->bPassive = true;
+        }
+    }
     Game().StepSeconds(2.0);        // the slate has gone
     Game().SetBeforeFrame(nullptr); // the lead stands still: the scene all but stops
     Game().Step(2);
