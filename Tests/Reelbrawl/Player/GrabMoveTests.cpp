@@ -1,0 +1,173 @@
+#include "MeleeTestFixture.h"
+
+#include "Cast/RBLEnemy.h"
+#include "Cast/RBLReactionMesh.h"
+#include "Player/RBLPlayerPawn.h"
+#include "SceneFlow/RBLGameMode.h"
+#include "SetPieces/RBLProp.h"
+
+#include "World/CapsuleComponent.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace
+{
+using FGrabMoves = FMeleeVRTest;
+
+// An unarmed man 70 cm before the lead, facing him.
+const std::string Partner = FMeleeTest::EnemyJson("Partner", 70.0, 0.0, 180.0, R"("WeaponType": "None")");
+
+struct FMoveCase
+{
+    ERBLGrabMove Move;
+    const char* Bone; // where the hand closes
+    const char* Title;
+    bool bWhoosh;
+    bool bBone;
+    bool bPain;
+    bool bDiesAfter; // else he is out of the fight, alive
+};
+
+// Each zone of the body, a hand closing on it, the move it starts run to its end.
+TEST_F(FGrabMoves, AHandClosingOnEachZoneRunsItsMoveToTheEnd)
+{
+    const FMoveCase Cases[] = {
+        {ERBLGrabMove::FingerSnap, "middle_01_r", "FINGER SNAP!", false, true, true, false},
+        {ERBLGrabMove::ArmBar, "lowerarm_r", "ARM BAR!", false, false, true, false},
+        {ERBLGrabMove::HipToss, "upperarm_r", "HIP TOSS!", true, false, true, true},
+        {ERBLGrabMove::NeckSnap, "neck_01", "NECK SNAP!", false, true, false, true},
+        {ERBLGrabMove::Tackle, "pelvis", "TACKLE!", true, false, true, true},
+        {ERBLGrabMove::LegBar, "calf_r", "LEG BAR!", false, true, true, true},
+        {ERBLGrabMove::FootSweep, "foot_r", "FOOT SWEEP!", true, false, true, true},
+    };
+    for (const FMoveCase& C : Cases)
+    {
+        SCOPED_TRACE(C.Title);
+        RollTake(Partner);
+        PutLeftAside();
+        ARBLEnemy* E = Enemy("Partner");
+        ARBLGameMode* Mode = GameMode();
+        ASSERT_TRUE(E && Mode->SnapSound && Mode->WhooshSound && Mode->BoneSound && Mode->PainSounds[0]);
+        PlaceRightGripAt(E->Body->GetBoneLocation(C.Bone));
+        ClearSounds();
+        HoldRightGrip(true);
+        Game().Step(1);
+        EXPECT_EQ(E->CurrentGrabMove, C.Move);
+        EXPECT_EQ(Mode->MessageText, C.Title);
+        EXPECT_EQ(CountSounds(C.bWhoosh ? Mode->WhooshSound : Mode->SnapSound), 1);
+        EXPECT_EQ(CountSounds(C.bWhoosh ? Mode->SnapSound : Mode->WhooshSound), 0);
+        EXPECT_EQ(CountSounds(Mode->BoneSound), C.bBone ? 1 : 0);
+        EXPECT_EQ(CountSounds(Mode->PainSounds[0]), C.bPain ? 1 : 0);
+        EXPECT_TRUE(Mode->bActionStarted);
+        HoldRightGrip(false);
+        // The move lasts its clip (at most 1.1 s), then it is over.
+        for (int32_t Frame = 0; Frame < 90 && E->CurrentGrabMove != ERBLGrabMove::None; ++Frame)
+        {
+            Game().Step(1);
+        }
+        EXPECT_EQ(E->CurrentGrabMove, ERBLGrabMove::None);
+        EXPECT_EQ(E->bAlive, !C.bDiesAfter);
+        EXPECT_TRUE(E->bOutOfFight || !E->bAlive);
+        EXPECT_FALSE(E->IsActiveHostile());
+        EXPECT_EQ(E->bRagdoll, C.bDiesAfter);
+    }
+}
+} // namespace
+
+namespace
+{
+// The wrist lock: the hand closes on his wrist, holds him, and a push out to the side throws him;
+// his flung body knocks down the man beside him and breaks the crate beyond.
+TEST_F(FGrabMoves, AWristLockHeldThenPushedSidewaysThrowsHimIntoTheOthers)
+{
+    RollTake(Partner + ",\n" + EnemyJson("Beside", 70.0, 110.0, 180.0, R"("WeaponType": "None")") +
+             R"(,
+        { "class": "RBLProp", "name": "Crate", "location": [50, 190, 30], "scale": [0.6, 0.6, 0.6],
+          "properties": { "bBreakable": true },
+          "components": { "Mesh": { "StaticMesh": "/Engine/BasicShapes/Cube.Cube" } } })");
+    PutLeftAside();
+    ARBLEnemy* E = Enemy("Partner");
+    ARBLEnemy* Beside = Enemy("Beside");
+    ARBLProp* Crate = Cast<ARBLProp>(GetWorld()->FindActorByName(FName("Crate")));
+    ASSERT_TRUE(E && Beside && Crate);
+    ARBLGameMode* Mode = GameMode();
+    PlaceRightGripAt(E->Body->GetBoneLocation("hand_r"));
+    ClearSounds();
+    HoldRightGrip(true);
+    Game().Step(1);
+    EXPECT_TRUE(E->bHeldAsShield);
+    EXPECT_TRUE(E->IsHeldByHand());
+    EXPECT_EQ(E->CurrentGrabMove, ERBLGrabMove::None) << "a hold, not a move";
+    EXPECT_EQ(Mode->MessageText, "WRIST LOCK - hold GRIP; extend sideways to throw");
+    EXPECT_EQ(CountSounds(Mode->WhooshSound), 0) << "no move feedback until the throw";
+    EXPECT_EQ(Pawn()->Hands[1].HeldBody.Get(), E);
+
+    // Out to the right at once: within 0.25 s of the lock nothing is thrown.
+    const FVector Head = Pawn()->GetHeadLocation();
+    PlaceRightGripAt(FVector(45.0, Head.Y + 80.0, Head.Z - 40.0));
+    EXPECT_TRUE(E->bHeldAsShield) << "too soon to throw";
+    EXPECT_TRUE(E->bAlive);
+    bool bTitled = false;
+    for (int32_t Frame = 0; Frame < 18; ++Frame)
+    {
+        Game().Step(1);
+        bTitled = bTitled || Mode->MessageText == "WRIST THROW!";
+    }
+    EXPECT_TRUE(E->bShieldThrown);
+    EXPECT_FALSE(E->bAlive) << "thrown to his death";
+    EXPECT_FALSE(E->IsHeldByHand());
+    EXPECT_GT(E->BodyImpactTime, 0.f);
+    EXPECT_TRUE(bTitled);
+    EXPECT_EQ(CountSounds(Mode->WhooshSound), 1);
+    HoldRightGrip(false);
+
+    // The body flies along the lead's right (+Y) into the man beside him and the crate.
+    for (int32_t Frame = 0; Frame < 60 && (Beside->bAlive || !Crate->bBroken); ++Frame)
+    {
+        Game().Step(1);
+    }
+    EXPECT_FALSE(Beside->bAlive) << "knocked down by the flung body";
+    EXPECT_TRUE(Beside->bRagdoll);
+    EXPECT_TRUE(Crate->bBroken);
+}
+
+// A head lock on a doubled-over gunman holds him before the lead; the other gunman's rounds strike
+// the shield's body instead of the lead.
+TEST_F(FGrabMoves, AHeadLockedGunmanTakesTheOtherGunmansRounds)
+{
+    RollTake(EnemyJson("Shield", 60.0, 0.0, 180.0, R"("WeaponType": "Pistol")") + ",\n" +
+             EnemyJson("Shooter", 900.0, 0.0, 180.0,
+                       R"("WeaponType": "Pistol", "ShotsPerBurst": 3, "ShotInterval": 0.15, "BurstInterval": 0.5,
+                          "FirstShotDelay": 0.3)"));
+    PutLeftAside();
+    ARBLEnemy* Shield = Enemy("Shield");
+    ARBLEnemy* Shooter = Enemy("Shooter");
+    ASSERT_TRUE(Shield && Shooter);
+    // Doubled over by a body punch.
+    Shield->bStunned = true;
+    Shield->RecoverTime = 5.f;
+    ASSERT_TRUE(Shield->IsDoubledOver());
+    PlaceRightGripAt(Shield->GetHeadPoint() + FVector(0.0, 0.0, 4.0));
+    HoldRightGrip(true);
+    Game().Step(1);
+    EXPECT_EQ(GameMode()->MessageText, "HEAD LOCK - human shield");
+    ASSERT_TRUE(Shield->IsHeldByHand());
+    EXPECT_TRUE(Shield->bUnarmed) << "his gun is tossed away";
+    EXPECT_FALSE(Shield->IsActiveHostile() && Shield->bEngaged);
+
+    // The shield held at arm's length before the lead's face, in the line of fire.
+    const FVector Head = Pawn()->GetHeadLocation();
+    PlaceRightGripAt(FVector(Head.X + 45.0, Head.Y, Head.Z - 10.0));
+    const int32_t Hearts = Pawn()->HeartsLeft;
+    const int32_t ShieldHealth = Shield->Health;
+    GameMode()->NotifyActionStarted();
+    Game().StepSeconds(2.0);
+    EXPECT_TRUE(Shooter->bEngaged);
+    EXPECT_TRUE(Shield->Health < ShieldHealth || !Shield->bAlive) << "the rounds struck the shield's body";
+    EXPECT_EQ(Pawn()->HeartsLeft, Hearts) << "none reached the lead";
+    EXPECT_TRUE(Shield->IsHeldByHand()) << "shot dead, he stays in the hand";
+    HoldRightGrip(false);
+}
+} // namespace
