@@ -5,6 +5,7 @@
 #include "SetPieces/RBLEdgeGlass.h"
 #include "SetPieces/RBLEntrance.h"
 #include "SetPieces/RBLProp.h"
+#include "SetPieces/RBLShutDoor.h"
 
 #include "World/ActorIterator.h"
 #include "World/World.h"
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -199,4 +201,64 @@ TEST_F(FDoorPictureTest, AnEntranceInTheEditViewShowsWhoIsDueLegiblyFromTheLead)
     EXPECT_GT(Green, 300) << "the glow";
     EXPECT_GT(Blue, 50) << "the armoured arrival's icon";
     EXPECT_GT(Way->GetReadoutLegibility(), 20.f);
+}
+
+// A wall piece of plaster as a map actor: a box from (X0, Y0, Z0) to (X1, Y1, Z1).
+std::string WallPiece(const std::string& Name, const FVector& Min, const FVector& Max)
+{
+    const FVector C = (Min + Max) / 2.0;
+    const FVector S = (Max - Min) / 100.0;
+    char Buffer[512];
+    std::snprintf(Buffer, sizeof(Buffer),
+                  "{\"class\": \"StaticMeshActor\", \"name\": \"%s\", \"location\": [%g, %g, %g],"
+                  " \"scale\": [%g, %g, %g], \"components\": {\"StaticMeshComponent0\": {\"StaticMesh\":"
+                  " \"/Engine/BasicShapes/Cube.Cube\", \"OverrideMaterials\":"
+                  " [\"/Game/RBL/Materials/Stage/MI_RBL_StagePlaster.MI_RBL_StagePlaster\"]}}},",
+                  Name.c_str(), C.X, C.Y, C.Z, S.X, S.Y, S.Z);
+    return Buffer;
+}
+
+TEST_F(FDoorPictureTest, ShutDoorsStandInTheWallAndABrokenOneShowsItsDarkRecess)
+{
+    // Two openings 131 cm wide and 231 high in a 30 cm wall along Y, facing +X.
+    std::string Set = WallPiece("WallLeft", FVector(-30.0, -800.0, 0.0), FVector(0.0, -266.0, 400.0)) +
+                      WallPiece("WallMiddle", FVector(-30.0, -134.0, 0.0), FVector(0.0, 134.0, 400.0)) +
+                      WallPiece("WallRight", FVector(-30.0, 266.0, 0.0), FVector(0.0, 800.0, 400.0)) +
+                      WallPiece("WallTop", FVector(-30.0, -800.0, 231.0), FVector(0.0, 800.0, 400.0));
+    Set += "{\"class\": \"RBLShutDoor\", \"name\": \"Shut_Whole\", \"location\": [0, -200, 0],"
+           " \"properties\": {\"Kind\": \"Door_Double\", \"Width\": 112, \"Height\": 222}},"
+           "{\"class\": \"RBLShutDoor\", \"name\": \"Shut_Broken\", \"location\": [0, 200, 0],"
+           " \"properties\": {\"Kind\": \"Stairwell\", \"Width\": 112, \"Height\": 222}},";
+    OpenStage(false, Lights() + Set);
+    URBLTimeSubsystem::Get(GetWorld())->ForcedTimeScale = 1.f;
+    Game().Step(1);
+    ARBLShutDoor* Broken = nullptr;
+    for (TActorIterator<ARBLShutDoor> It(GetWorld()); It; ++It)
+    {
+        Broken = It->GetName() == "Shut_Broken" ? *It : Broken;
+    }
+    ASSERT_NE(Broken, nullptr);
+    ASSERT_NE(Broken->Door, nullptr);
+    Broken->Door->Break(FVector(-1.0, 0.0, 0.0));
+    Game().StepSeconds(4.0);
+    std::vector<FColor> Pixels;
+    const FVector At(650.0, -150.0, 170.0);
+    if (!Capture(At, (FVector(0.0, 0.0, 110.0) - At).Rotation(), 60.f, Width, Height, Pixels, "ShutDoors.png"))
+    {
+        GTEST_SKIP() << "no renderer";
+    }
+    // Through the broken doorway the recess is dark: the middle of its opening is darker than the
+    // plaster beside it.
+    const auto Luma = [&](const FVector& P)
+    {
+        const double Focal = (Width / 2.0) / std::tan(60.0 * 3.14159265358979 / 360.0);
+        const FVector D = P - At;
+        const FQuat View((FVector(0.0, 0.0, 110.0) - At).Rotation());
+        const FVector L = View.UnrotateVector(D);
+        const int X = static_cast<int>(Width / 2.0 + L.Y / L.X * Focal);
+        const int Y = static_cast<int>(Height / 2.0 - L.Z / L.X * Focal);
+        const FColor& C = Pixels[std::clamp(Y, 0, Height - 1) * Width + std::clamp(X, 0, Width - 1)];
+        return 0.3 * C.R + 0.59 * C.G + 0.11 * C.B;
+    };
+    EXPECT_LT(Luma(FVector(-40.0, 200.0, 150.0)) + 30.0, Luma(FVector(0.0, 0.0, 150.0)));
 }
