@@ -10,15 +10,20 @@
 #include "SceneFlow/RBLGameMode.h"
 
 #include "Render/CameraComponent.h"
+#include "Render/RenderModule.h"
+#include "Render/ScreenshotRequest.h"
 #include "Render/TextRenderComponent.h"
 
 #include "XR/SimulatedXRDevice.h"
 
 #include "World/StaticMesh.h"
 #include "World/StaticMeshComponent.h"
+#include "World/WorldModule.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -268,4 +273,75 @@ TEST(HandHintRules, ModeOverrideValues)
     EXPECT_EQ(RBLParseHintMode("Controller"), 1);
     EXPECT_EQ(RBLParseHintMode("flat"), -1);
     EXPECT_EQ(RBLParseHintMode(""), -1);
+}
+
+namespace
+{
+// The row drawn headless on a flat screen during a take. The picture stays in the test's working
+// folder for a person to look at.
+class FHintPicture : public FFlatHints
+{
+public:
+    static void SetUpTestSuite()
+    {
+        FWorldModule::Startup();
+        FRenderStartupParams Params;
+        Params.Mode = ERenderMode::Headless;
+        Params.Width = 1280;
+        Params.Height = 720;
+        bRendering = FRenderModule::Startup(Params);
+    }
+    static void TearDownTestSuite() { FRenderModule::Shutdown(); }
+
+protected:
+    static inline bool bRendering = false;
+};
+} // namespace
+
+TEST_F(FHintPicture, TheRowSitsOnTheBarAtTheFootOfTheView)
+{
+    if (!bRendering)
+    {
+        GTEST_SKIP() << "no headless GL context: " << FRenderModule::GetLastError();
+    }
+    OpenTestStage();
+    GameMode()->StartTake();
+    Game().StepSeconds(2.0); // the slate has gone
+    GameMode()->SetActorTickEnabled(false);
+    Give(Lines({{3, "TAKE HIS GUN\nOR THROW HIM"}, {2, "PUNCH"}, {1, "PULL A GUN\nTO YOU"}, {4, "CUT!"}}));
+    Game().Step(2);
+    const std::string Path = (std::filesystem::current_path() / "HandHintRow.png").string();
+    std::filesystem::remove(Path);
+    FScreenshotRequest::RequestScreenshot(Path, true, false);
+    Game().Step(1);
+    ASSERT_TRUE(FScreenshotRequest::LastWriteSucceeded()) << FScreenshotRequest::GetLastWrittenPath();
+
+    std::vector<FColor> Pixels;
+    int Width = 0;
+    int Height = 0;
+    ASSERT_TRUE(FRenderModule::ReadGameViewPixels(Pixels, Width, Height));
+    // The amber input words stand in the bottom eighth of the view, spread over its width.
+    int32_t Bottom = 0;
+    int32_t Elsewhere = 0;
+    int32_t Left = Width;
+    int32_t Right = 0;
+    for (int Y = 0; Y < Height; ++Y)
+    {
+        for (int X = 0; X < Width; ++X)
+        {
+            const FColor C = Pixels[static_cast<size_t>(Y) * Width + X];
+            if (C.R > 200 && C.G > 120 && C.G < 200 && C.B < 90)
+            {
+                (Y > Height * 7 / 8 ? Bottom : Elsewhere) += 1;
+                if (Y > Height * 7 / 8)
+                {
+                    Left = std::min(Left, X);
+                    Right = std::max(Right, X);
+                }
+            }
+        }
+    }
+    EXPECT_GT(Bottom, 100);
+    EXPECT_LT(Elsewhere, Bottom / 10);
+    EXPECT_GT(Right - Left, Width / 3);
 }
