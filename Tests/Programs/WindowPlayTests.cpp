@@ -292,15 +292,37 @@ TEST_F(WindowPlay, StartKeyRollsTheTakeAndTheCapturedMouseTurnsTheView)
     EXPECT_GT(Share(Pixels, Width, 620, 720, Floor), 0.8);
     EXPECT_GT(Share(Pixels, Width, 0, Height, Barrel), 0.0004);
     EXPECT_GT(Share(Pixels, Width, 400, 720, Wood), 0.02);
-    // The cast: the gunman and the rifleman stand before the backdrop in the middle third of the
-    // picture, their dark marker suits and guns against its grey above the floor line. The pistol
-    // and the katana lie on the table's far edge: gun metal and the bright blade.
-    const auto Suit = [](const FColor& P) { return std::max({P.R, P.G, P.B}) < 60; };
+    // The cast: the rifleman stands before the backdrop just left of the pane, his figure and gun
+    // unlike the backdrop's grey (the gunman stands behind the pane's glass). The pistol and the
+    // katana lie on the table's far edge: gun metal and the bright blade.
+    std::vector<FColor> Backdrop;
+    for (int32_t Y = 335; Y < 390; ++Y)
+    {
+        for (int32_t X0 = 520; X0 < 760; X0 += 4)
+        {
+            Backdrop.push_back(Pixels[size_t(Y) * size_t(Width) + size_t(X0)]);
+        }
+    }
+    const auto Median = [&Backdrop](uint8_t FColor::*Channel)
+    {
+        std::vector<uint8_t> Values;
+        for (const FColor& P : Backdrop)
+        {
+            Values.push_back(P.*Channel);
+        }
+        std::nth_element(Values.begin(), Values.begin() + Values.size() / 2, Values.end());
+        return int(Values[Values.size() / 2]);
+    };
+    const int BackR = Median(&FColor::R);
+    const int BackG = Median(&FColor::G);
+    const int BackB = Median(&FColor::B);
+    const auto Figure = [&](const FColor& P)
+    { return std::abs(P.R - BackR) + std::abs(P.G - BackG) + std::abs(P.B - BackB) > 60 && P.R <= P.G + 40; };
     const auto GunMetal = [](const FColor& P) {
         return std::max({P.R, P.G, P.B}) < 80 && std::max({P.R, P.G, P.B}) - std::min({P.R, P.G, P.B}) <= 8;
     };
     const auto Blade = [](const FColor& P) { return std::min({P.R, P.G, P.B}) > 150 && P.R >= P.B && P.R < P.B + 30; };
-    EXPECT_GT(Count(Pixels, Width, 427, 853, 330, 395, Suit), 50) << "the cast before the backdrop";
+    EXPECT_GT(Count(Pixels, Width, 565, 606, 335, 393, Figure), 60) << "the rifleman before the backdrop";
     EXPECT_GT(Count(Pixels, Width, 700, 900, 400, 438, GunMetal), 25) << "the pistol on the table";
     EXPECT_GT(Count(Pixels, Width, 700, 900, 400, 438, Blade), 8) << "the katana on the table";
 
