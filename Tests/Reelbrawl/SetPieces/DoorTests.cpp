@@ -562,6 +562,45 @@ TEST_F(FDoorKitTest, EveryStyleWithTheKitFixture)
     EXPECT_TRUE(Roller->LeafMeshes[0]->GetRelativeScale3D().Equals(FVector(1.0, 1.68, 2.3), 1e-6));
 }
 
+TEST_F(FDoorKitTest, InAWallFracturedPiecesStopGoingFurtherBackOrOut)
+{
+    ARBLDoor* Door = Build("door_double", 170, 230, FVector(0.0, 0.0, 0.0));
+    Door->WallDepth = 40.f; // back plane at X -60, half opening 57
+    Door->Break(FVector(-1.0, 0.0, 0.0));
+    ASSERT_TRUE(Door->bBlastActive);
+    UBlastMeshComponent* Blast = Door->BlastLeaves[0];
+    ASSERT_GE(Blast->GetActorCount(), 1);
+    FPhysicsBody Body(Blast, Blast->GetActorBody(Blast->GetActorIndices().front()));
+    ASSERT_TRUE(Body.IsValid());
+    const auto Drive = [&](const FVector& At, const FVector& Velocity)
+    {
+        Body.SetTransform(FTransform(At - (Body.GetCenterOfMass() - Body.GetTransform().GetLocation())));
+        Body.SetLinearVelocity(Velocity);
+        Door->DriveLeafBody(Body, 1.f, 1.f, FVector::ZeroVector);
+        return Body.GetLinearVelocity();
+    };
+    // (Velocities go through the physics in single precision.) Behind the back plane: no further back, but free to come
+    // forward and to move across.
+    FVector V = Drive(FVector(-62.0, 0.0, 100.0), FVector(-50.0, 20.0, 5.0));
+    EXPECT_NEAR(V.X, 0.0, 1e-3);
+    EXPECT_NEAR(V.Y, 20.0, 1e-3);
+    V = Drive(FVector(-70.0, 0.0, 100.0), FVector(50.0, 0.0, 0.0));
+    EXPECT_NEAR(V.X, 50.0, 1e-3);
+    // Outside the opening across: no further out on either side, back in is free.
+    V = Drive(FVector(-10.0, 60.0, 100.0), FVector(0.0, 30.0, 0.0));
+    EXPECT_NEAR(V.Y, 0.0, 1e-3);
+    V = Drive(FVector(-10.0, -70.0, 100.0), FVector(0.0, -30.0, 0.0));
+    EXPECT_NEAR(V.Y, 0.0, 1e-3);
+    V = Drive(FVector(-10.0, 70.0, 100.0), FVector(0.0, -30.0, 0.0));
+    EXPECT_NEAR(V.Y, -30.0, 1e-3);
+    // Inside the limits nothing is held back; a door in no wall never holds anything.
+    V = Drive(FVector(-30.0, 20.0, 100.0), FVector(-40.0, 40.0, 0.0));
+    EXPECT_TRUE(V.Equals(FVector(-40.0, 40.0, 0.0), 1e-3));
+    Door->WallDepth = 0.f;
+    V = Drive(FVector(-70.0, 70.0, 100.0), FVector(-40.0, 40.0, 0.0));
+    EXPECT_TRUE(V.Equals(FVector(-40.0, 40.0, 0.0), 1e-3));
+}
+
 class FBlockDoorsTest : public FDoorKitTest
 {
 protected:
