@@ -5,8 +5,9 @@
 //
 // BM_GameFrame: the frame as the engine runs it headless (every actor's tick in its group, the
 // physics step, the world subsystems, the game mode), the figure the goal is for: /1 with the lead
-// on the move, so the scene runs at full speed (every round, casing, shard and body moves a whole
-// frame), /0 with the lead standing still and the scene all but stopped.
+// on the move (the time subsystem gets a full-motion pulse every frame; its time_scale counter is the
+// scale the scene ran at, below 1 most likely from the falling men's kill hit-stops), /0 with the lead standing
+// still and the scene all but stopped.
 // The parts, each measured alone on the same stage (the frame itself runs outside the measure):
 // BM_PartCast (every member's Tick and his body's animation), BM_PartRounds (the 48 rounds' Tick),
 // BM_PartCasings (the casing pool's Tick), BM_PartShards (the pane's Tick), BM_PartPhysics (the
