@@ -493,8 +493,8 @@ std::vector<FKeyPose> ArmedBlow(float Wind, float Hit, FTurns WoundUp, FTurns St
 std::vector<FKeyPose> SwordOverhead()
 {
     return ArmedBlow(
-        0.2f, 0.34f, {{"upperarm_r", 170.f, -10.f}, {"lowerarm_r", 30.f}, {"upperarm_l", 160.f, -10.f}},
-        {{"upperarm_r", 60.f, -15.f}, {"lowerarm_r", 5.f}, {"upperarm_l", 55.f, -15.f}, {"spine_02", 20.f}});
+        0.2f, 0.34f, {{"upperarm_r", 170.f, -10.f, 30.f}, {"lowerarm_r", 30.f}, {"upperarm_l", 160.f, -10.f}},
+        {{"upperarm_r", 80.f, -15.f, 35.f}, {"lowerarm_r", 5.f}, {"upperarm_l", 55.f, -15.f}, {"spine_02", 10.f}});
 }
 std::vector<FKeyPose> SwordDiagonal()
 {
@@ -509,7 +509,11 @@ std::vector<FKeyPose> SwordSide()
 std::vector<FKeyPose> SwordLunge()
 {
     return ArmedBlow(0.12f, 0.25f, {{"upperarm_r", 40.f, -20.f}, {"lowerarm_r", 100.f}, {"spine_01", -5.f}},
-                     {{"upperarm_r", 88.f, -25.f}, {"lowerarm_r", 0.f}, {"spine_01", 20.f}, {"thigh_l", 45.f}});
+                     {{"upperarm_r", 88.f, -15.f, 30.f},
+                      {"lowerarm_r", 0.f},
+                      {"spine_01", 20.f},
+                      {"thigh_l", 45.f},
+                      {"pelvis", 0.f, 0.f, 0.f, 0.f, 25.f}});
 }
 std::vector<FKeyPose> BatSwing()
 {
@@ -518,13 +522,15 @@ std::vector<FKeyPose> BatSwing()
 }
 std::vector<FKeyPose> BatSmash()
 {
-    return ArmedBlow(0.2f, 0.33f, {{"upperarm_r", 170.f, 0.f}, {"lowerarm_r", 50.f}, {"upperarm_l", 160.f}},
-                     {{"upperarm_r", 50.f, -10.f}, {"lowerarm_r", 5.f}, {"upperarm_l", 45.f}, {"spine_02", 25.f}});
+    return ArmedBlow(
+        0.2f, 0.33f, {{"upperarm_r", 170.f, -10.f, 30.f}, {"lowerarm_r", 50.f}, {"upperarm_l", 160.f}},
+        {{"upperarm_r", 80.f, -15.f, 35.f}, {"lowerarm_r", 5.f}, {"upperarm_l", 45.f}, {"spine_02", 15.f}});
 }
 std::vector<FKeyPose> BatBackhand()
 {
-    return ArmedBlow(0.18f, 0.32f, {{"upperarm_r", 80.f, -70.f}, {"lowerarm_r", 90.f}, {"spine_02", 0.f, 0.f, -35.f}},
-                     {{"upperarm_r", 85.f, 60.f}, {"lowerarm_r", 10.f}, {"spine_02", 0.f, 0.f, 30.f}});
+    return ArmedBlow(0.18f, 0.32f,
+                     {{"upperarm_r", 80.f, -70.f, 60.f}, {"lowerarm_r", 90.f}, {"spine_02", 0.f, 0.f, -35.f}},
+                     {{"upperarm_r", 85.f, -10.f, 20.f}, {"lowerarm_r", 10.f}, {"spine_02", 0.f, 0.f, 20.f}});
 }
 // A blocked strike: the struck limb thrown back, the body rocked away and gathering again.
 std::vector<FKeyPose> BlockedPunch()

@@ -240,6 +240,8 @@ public:
     // ================= close combat (RBLEnemyMelee.cpp, RBLEnemyBrawl.cpp) =================
     // 0 katana, 1 bat for a close-combat fighter still armed with one; -1 otherwise.
     int32_t GetMeleeWeaponIndex() const;
+    // Shows or hides his katana or bat, places it in his hand and works out his blade's ends now.
+    void UpdateMeleeWeapon();
     // The lead's katana segment of this frame meets his blade; he parries (and plays the clash).
     bool TryParry(const FVector& BladeStart, const FVector& BladeEnd, ARBLPlayerPawn* Lead);
     float GetMeleeStartDistance() const;
@@ -476,7 +478,6 @@ private:
     // One lunge step of a move or strike (d is shortened when the whole step was free).
     void StepLunge(float DeltaSeconds, float LungeStart, float HitTime, float StrikeDistance, float& Distance,
                    const FVector& Direction);
-    void UpdateMeleeWeapon();
     void PickStrike(float Distance);
     void PickMeleeMove(float Distance);
     void LoadBlockClips();

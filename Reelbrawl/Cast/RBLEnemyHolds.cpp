@@ -611,7 +611,7 @@ FTransform ARBLEnemy::GetMeleeDropTransform() const
         const FVector D = FVector(-2.0, -0.5, 6.7).GetSafeNormal();
         const FQuat Rotation = FRotationMatrix::MakeFromZX(D, FVector(1.0, 0.0, 0.0)).ToQuat();
         const FVector Location = RBLBladeGripPoint + D * RBLGetMeleeWeaponDef(W).MeshOffset;
-        return FTransform(Rotation, Location) * Body->GetSocketTransform("hand_r");
+        return FTransform(Rotation, Location) * RBLBladeToHandSocket() * Body->GetSocketTransform("hand_r");
     }
     return FTransform(GetActorRotation(), MeleeWeapon->GetComponentLocation());
 }

@@ -175,9 +175,11 @@ void ARBLEnemy::UpdateMeleeWeapon()
     if (!bClassicMelee)
     {
         const FQuat Along = FRotationMatrix::MakeFromXZ(RBLBladeAxis, FVector(1.0, 0.0, 0.0)).ToQuat();
-        MeleeWeapon->SetRelativeTransform(Grip * FTransform(Along, RBLBladeGripPoint + RBLBladeAxis * Def.MeshOffset));
-        BladeBase = Socket.TransformPosition(RBLBladeGripPoint + RBLBladeAxis * Def.BladeStart);
-        BladeTip = Socket.TransformPosition(RBLBladeGripPoint + RBLBladeAxis * Def.BladeEnd);
+        const FTransform& Turn = RBLBladeToHandSocket();
+        MeleeWeapon->SetRelativeTransform(Grip * FTransform(Along, RBLBladeGripPoint + RBLBladeAxis * Def.MeshOffset) *
+                                          Turn);
+        BladeBase = Socket.TransformPosition(Turn.TransformPosition(RBLBladeGripPoint + RBLBladeAxis * Def.BladeStart));
+        BladeTip = Socket.TransformPosition(Turn.TransformPosition(RBLBladeGripPoint + RBLBladeAxis * Def.BladeEnd));
         return;
     }
     const float Pitch = MeleeClock >= 0.f ? 65.f - 95.f * FMath::Clamp((MeleeClock - 0.45f) / 0.28f, 0.f, 1.f) : 35.f;

@@ -309,3 +309,9 @@ const char* RBLGrappleBone(ERBLGrabMove Move, bool bSecond, bool bLeftSide)
         return nullptr;
     }
 }
+
+const FTransform& RBLBladeToHandSocket()
+{
+    static const FTransform Turn(FQuat::FindBetweenNormals(RBLBladeAxis, FVector(-1.0, 0.0, 0.0)));
+    return Turn;
+}

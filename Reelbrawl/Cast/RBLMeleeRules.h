@@ -3,6 +3,7 @@
 #include "Cast/RBLGrabMove.h"
 #include "Player/RBLWeapon.h"
 
+#include "Core/Transform.h"
 #include "Core/Vector.h"
 
 #include <array>
@@ -47,6 +48,11 @@ int32_t RBLMeleeWeaponIndexOf(ERBLWeapon Kind);
 // Blade geometry in the space of the body's hand_r socket.
 inline const FVector RBLBladeGripPoint(-10.3, 4.4, -1.25);
 inline const FVector RBLBladeAxis(-0.2853069950072753, -0.07132674875181882, 0.9557784332743723);
+// The stand-in body's hand_r socket is turned for guns (a gun's barrel runs along its -X); the blade
+// geometry above is carried into it by this turn, which lays the blade axis along the barrel's line,
+// out of the fist. Blade points and the weapon's transform in the socket are this turn applied to
+// the geometry above.
+const FTransform& RBLBladeToHandSocket();
 
 // ---- the brawlers' strikes ----
 struct FRBLStrikeDef

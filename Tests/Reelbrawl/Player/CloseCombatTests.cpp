@@ -52,47 +52,103 @@ TEST(MeleeRules, TheFirstStrikeOfATakeWeighsTheJumpKickFourTimes)
     EXPECT_NEAR(Kicks / 4000.0, 40.0 / 128.0, 0.03);
 }
 
-// (The fights are set out to the lead's right, clear of the set's furniture before him.)
-// A katana fighter, 202 cm from the lead, runs his OVERHEAD CUT: he lunges from 0.17 s, has closed
-// to 145 cm by 0.5 s, and his blade costs the lead a heart within its window, 0.38 to 0.64 s.
-TEST_F(FCloseCombat, DISABLED_TheOverheadCutLungesAndHitsInItsWindow)
+// (The fights are set out to the lead's right, clear of the armoury's table before him.)
+// Each armed move, started at its start distance: it lunges when it has one, and the blade costs
+// the lead a heart once, within its window (HitTime - 0.12 to HitTime + 0.14; the OVERHEAD CUT's
+// 0.38 to 0.64 s); the OVERHEAD CUT has closed to 145 cm by 0.5 s.
+TEST_F(FCloseCombat, EachArmedMoveLandsOnceInItsWindow)
+{
+    for (int32_t W = 0; W < RBLMeleeWeaponCount; ++W)
+    {
+        const FRBLMeleeWeaponDef& Def = RBLGetMeleeWeaponDef(W);
+        for (int32_t I = 0; I < Def.MoveCount; ++I)
+        {
+            const FRBLMeleeMove& M = Def.Moves[static_cast<size_t>(I)];
+            SCOPED_TRACE(M.Title);
+            RollTake(EnemyJson("Fighter", 0.0, 400.0, -90.0,
+                               std::string(R"("bCloseCombat": true, "WeaponType": ")") + (W == 0 ? "Katana" : "Bat") +
+                                   "\""));
+            ARBLEnemy* E = Enemy("Fighter");
+            ARBLPlayerPawn* Lead = Pawn();
+            ASSERT_TRUE(E && Lead);
+            ASSERT_NE(E->ArmedStrikeAnims[static_cast<size_t>(4 * W + I)], nullptr) << "its clip is loaded";
+            const FVector Head = Lead->GetHeadLocation();
+            E->SetActorLocation(FVector(Head.X, Head.Y + M.StartDistance, E->GetActorLocation().Z));
+            E->MeleeMoveIndex = I;
+            E->MeleeClock = -0.01f;
+            const int32_t Hearts = Lead->HeartsLeft;
+            double HitAt = -1.0;
+            double DistanceAtHitTime = -1.0;
+            bool bStarted = false;
+            for (int32_t Frame = 0; Frame < 150 && !(bStarted && E->MeleeClock < 0.f); ++Frame)
+            {
+                Game().Step(1);
+                bStarted = bStarted || E->MeleeClock >= 0.f;
+                if (bStarted && DistanceAtHitTime < 0.0 && E->MeleeClock >= M.HitTime)
+                {
+                    DistanceAtHitTime = FlatDistance(E->GetActorLocation(), Lead->GetHeadLocation());
+                }
+                if (HitAt < 0.0 && Lead->HeartsLeft < Hearts)
+                {
+                    HitAt = E->MeleeClock;
+                }
+            }
+            ASSERT_TRUE(bStarted);
+            EXPECT_NEAR(DistanceAtHitTime, M.LungeStart >= 0.f ? M.StrikeDistance : M.StartDistance, 3.0);
+            if (HitAt < 0.0)
+            {
+                ADD_FAILURE() << "the blow never landed";
+                continue;
+            }
+            EXPECT_GE(HitAt, M.HitTime - 0.12 - 0.02);
+            EXPECT_LE(HitAt, M.HitTime + 0.14 + 0.02);
+            EXPECT_EQ(Lead->HeartsLeft, Hearts - 1) << "a move lands once";
+            EXPECT_NEAR(E->MeleeClock, -M.Recovery, 0.02) << "then he pauses for the recovery";
+        }
+    }
+}
+
+// The lead's katana swung into the fighter's blade before the OVERHEAD CUT lands parries it: the
+// swing strikes nothing else, the fighter pauses 1.1 s, the cut never lands and the lead is
+// stepped 24 cm away from him in the dark of the clash.
+TEST_F(FCloseCombat, TheLeadsKatanaSwungIntoTheBladeParriesTheCut)
 {
     RollTake(EnemyJson("Fighter", 0.0, 400.0, -90.0, R"("bCloseCombat": true, "WeaponType": "Katana")"));
     ARBLEnemy* E = Enemy("Fighter");
     ARBLPlayerPawn* Lead = Pawn();
-    ASSERT_TRUE(E && Lead);
-    ASSERT_NE(E->ArmedStrikeAnims[0], nullptr) << "the armed move clips are loaded";
+    ARBLGameMode* Mode = GameMode();
+    // Out in the open, clear of the armoury's table beside the mark.
+    Lead->SetActorLocation(Lead->GetActorLocation() + FVector(-500.0, 500.0, 0.0));
     const FVector Head = Lead->GetHeadLocation();
     E->SetActorLocation(FVector(Head.X, Head.Y + 202.0, E->GetActorLocation().Z));
-    E->MeleeMoveIndex = 0; // OVERHEAD CUT
+    E->MeleeMoveIndex = 0;
     E->MeleeClock = -0.01f;
-    const int32_t Hearts = Lead->HeartsLeft;
-    double Start = -1.0;
-    double HitAt = -1.0;
-    double DistanceAtHitTime = -1.0;
-    for (int32_t Frame = 0; Frame < 120 && E->MeleeMoveIndex == 0 && E->MeleeClock > -0.5f; ++Frame)
+    while (E->MeleeClock < 0.3f)
     {
         Game().Step(1);
-        const double Now = GetWorld()->GetTimeSeconds();
-        if (Start < 0.0 && E->MeleeClock >= 0.f)
-        {
-            Start = Now;
-        }
-        if (Start >= 0.0 && DistanceAtHitTime < 0.0 && E->MeleeClock >= 0.5f)
-        {
-            DistanceAtHitTime = FlatDistance(E->GetActorLocation(), Lead->GetHeadLocation());
-        }
-        if (HitAt < 0.0 && Lead->HeartsLeft < Hearts)
-        {
-            HitAt = E->MeleeClock;
-        }
     }
-    ASSERT_GE(Start, 0.0) << "the move started";
-    EXPECT_NEAR(DistanceAtHitTime, 145.0, 3.0);
-    ASSERT_GE(HitAt, 0.0) << "the cut landed";
-    EXPECT_GE(HitAt, 0.38 - 0.02);
-    EXPECT_LE(HitAt, 0.64 + 0.02);
-    EXPECT_EQ(Lead->HeartsLeft, Hearts - 1) << "a move lands once";
+    const int32_t Hearts = Lead->HeartsLeft;
+    const int32_t Cuts = Mode->BladeCuts;
+    E->UpdateMeleeWeapon(); // his blade as the pose stands now
+    const FVector Mid = (E->BladeBase + E->BladeTip) * 0.5;
+    const FVector Across(1.0, 0.0, 0.0);
+    // A bat through the same place does not parry (it strikes the fighter's body or nothing).
+    const float Clock = E->MeleeClock;
+    Mode->HandleMeleeSwing(ERBLWeapon::Bat, Mid - Across * 8.0, Mid + Across * 8.0, Mid + Across * 8.0, Across * 500.0);
+    EXPECT_FLOAT_EQ(E->MeleeClock, Clock) << "only a katana parries";
+    const FVector Before = Lead->GetActorLocation();
+    EXPECT_TRUE(Mode->HandleMeleeSwing(ERBLWeapon::Katana, Mid - Across * 40.0, Mid + Across * 40.0,
+                                       Mid + Across * 40.0 - FVector(0.0, 0.0, 20.0), Across * 600.0));
+    EXPECT_FLOAT_EQ(E->MeleeClock, -1.1f);
+    EXPECT_TRUE(E->bStrikeResolved);
+    EXPECT_EQ(Mode->BladeCuts, Cuts) << "a parried swing cuts nothing";
+    EXPECT_TRUE(E->bAlive);
+    Game().StepSeconds(1.0);
+    EXPECT_EQ(Lead->HeartsLeft, Hearts) << "the parried cut never lands";
+    const FVector Step = Lead->GetActorLocation() - Before;
+    EXPECT_NEAR(Step.Y, -24.0, 1.0) << "stepped away from the fighter";
+    EXPECT_NEAR(Step.X, 0.0, 1.0);
+    EXPECT_FLOAT_EQ(Lead->ClashFlash, 0.f) << "the flash has cleared";
 }
 
 // After a move, 90 cm from the lead, nothing but the THRUST (the smallest start distance, 160) is
