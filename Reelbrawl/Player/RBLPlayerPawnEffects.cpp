@@ -168,11 +168,6 @@ void ARBLPlayerPawn::CalcCamera(float DeltaTime, FMinimalViewInfo& OutResult)
     PoseHandsOnHeldBodies();
 }
 
-void ARBLPlayerPawn::PoseHandsOnHeldBodies()
-{
-    // A hand carries no body until grabbing exists: every hand mesh stays where its frame put it.
-}
-
 void ARBLPlayerPawn::Rumble(float Amplitude, float Seconds, bool bBothHands, int32_t Hand)
 {
     if (!RBLGetGameOptions().bHaptics || !GetPlayerController())
