@@ -8,6 +8,8 @@
 #include "Takes/RBLTakeData.h"
 #include "Takes/RBLTakeSound.h"
 
+#include "Render/PoseableMeshComponent.h"
+
 #include "XR/SimulatedXRDevice.h"
 
 #include "World/SceneComponent.h"
@@ -101,6 +103,13 @@ void FMeleeTest::PlaceRightGripAt(const FVector& Point, const FVector& Direction
         Headset()->SetControllerPose(EControllerHand::Right, EXRControllerPose::Aim, LocalFacing,
                                      Local + LocalFacing.RotateVector(FVector(5.0, 0.0, 5.0)));
         Game().Step(1);
+        // A hand holding a body is drawn on the body until its next frame starts: measure the hand
+        // where that frame puts it back.
+        FRBLHandRig& Right = Pawn()->Hands[1];
+        if (Right.bPosedOnBody && !Right.bTrackedHand)
+        {
+            Right.HandMesh->SetRelativeTransform(Right.RestTransform);
+        }
         const FVector Off = Point - Pawn()->GetHandGripPoint(1);
         if (Off.Size() < 0.5)
         {
