@@ -156,6 +156,8 @@ struct FFakeSession
     XrTime NextDisplayTime = 1000000000;
     float CurrentRate = 0.0f;
     std::vector<FFakeActionSet*> AttachedSets;
+    // Its spaces, destroyed with it as a runtime does.
+    std::vector<FFakeSpace*> Spaces;
     std::map<std::string, float> Synced;
     std::map<std::string, float> PreviousSynced;
 };
@@ -789,6 +791,10 @@ XrResult XRAPI_CALL FakeDestroySession(XrSession Handle)
             delete Swapchain;
         }
     }
+    for (FFakeSpace* Space : Session->Spaces)
+    {
+        delete Space;
+    }
     S.Sessions.erase(std::find(S.Sessions.begin(), S.Sessions.end(), Session));
     --S.LiveSessions;
     delete Session;
@@ -1094,6 +1100,7 @@ XrResult XRAPI_CALL FakeCreateReferenceSpace(XrSession Handle, const XrReference
     Space->Kind = EFakeSpaceKind::Reference;
     Space->ReferenceType = Type;
     Space->Offset = Info->poseInReferenceSpace;
+    Session->Spaces.push_back(Space);
     *OutSpace = reinterpret_cast<XrSpace>(Space);
     return XR_SUCCESS;
 }
@@ -1116,6 +1123,7 @@ XrResult XRAPI_CALL FakeCreateActionSpace(XrSession Handle, const XrActionSpaceC
     Space->Action = Action;
     Space->SubactionPath = Info->subactionPath;
     Space->Offset = Info->poseInActionSpace;
+    Session->Spaces.push_back(Space);
     *OutSpace = reinterpret_cast<XrSpace>(Space);
     return XR_SUCCESS;
 }
@@ -1126,7 +1134,10 @@ XrResult XRAPI_CALL FakeDestroySpace(XrSpace Space)
     {
         return XR_ERROR_HANDLE_INVALID;
     }
-    delete reinterpret_cast<FFakeSpace*>(Space);
+    auto* Fake = reinterpret_cast<FFakeSpace*>(Space);
+    std::vector<FFakeSpace*>& Spaces = Fake->Session->Spaces;
+    Spaces.erase(std::remove(Spaces.begin(), Spaces.end(), Fake), Spaces.end());
+    delete Fake;
     return XR_SUCCESS;
 }
 
