@@ -72,16 +72,18 @@ TEST(AudioDevice, NullDeviceKeepsRealTimePace)
     ASSERT_TRUE(WaitFor([&] { return Mixer.GetRenderedFrames() - Start >= 48000; }, 5.0));
     const double Elapsed = std::chrono::duration<double>(FClock::now() - T0).count();
     const std::string Path = Dir.File("second.wav");
+    // The recording holds what was rendered until it stopped, which on a busy machine can be well
+    // past the second: the file is bounded by the frames counted just before and just after.
+    const double Before = double(Mixer.GetRenderedFrames() - Start) / 48000.0;
     ASSERT_TRUE(Mixer.StopRecording(Path));
-    // What the recording holds is what was rendered until it stopped: on a busy machine this
-    // thread may wake well after the second has passed.
-    const double Recorded = double(Mixer.GetRenderedFrames() - Start) / 48000.0;
+    const double After = double(Mixer.GetRenderedFrames() - Start) / 48000.0;
     EXPECT_GT(Elapsed, 0.85);
     EXPECT_LT(Elapsed, 3.0);
     auto Wave = FWaveFile::LoadFromFile(Path);
     ASSERT_TRUE(Wave);
-    EXPECT_GE(Recorded, 1.0);
-    EXPECT_NEAR(Wave->GetDuration(), Recorded, 0.05);
+    EXPECT_GE(Before, 1.0);
+    EXPECT_GE(Wave->GetDuration(), Before - 0.05);
+    EXPECT_LE(Wave->GetDuration(), After + 0.05);
 }
 
 // A generator started on the game thread is called on the device's render thread, and what it
