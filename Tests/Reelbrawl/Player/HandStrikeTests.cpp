@@ -1,0 +1,130 @@
+#include "MeleeTestFixture.h"
+
+#include "Cast/RBLEnemy.h"
+#include "Cast/RBLMeleeRules.h"
+#include "Cast/RBLReactionMesh.h"
+#include "Player/RBLPlayerPawn.h"
+#include "SceneFlow/RBLGameMode.h"
+#include "SetPieces/RBLProp.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace
+{
+using FHandStrikes = FMeleeTest;
+
+// A pane 80 cm to the lead's right (clear of the armoury's table before him).
+const std::string Pane = R"({ "class": "RBLProp", "name": "Pane", "location": [0, 80, 130],
+    "scale": [1.2, 0.02, 1.2], "properties": { "bBreakable": true, "Surface": "Glass" },
+    "components": { "Mesh": { "StaticMesh": "/Engine/BasicShapes/Cube.Cube" } } })";
+
+// The button punch along the view lands on an unarmed man before the lead, with its sounds and a
+// take event; a second press waits until the hand's flash has run out.
+TEST_F(FHandStrikes, AButtonPunchLandsAndTheNextWaitsForTheFlash)
+{
+    RollTake(EnemyJson("Target", 0.0, 95.0, -90.0, R"("WeaponType": "None")"));
+    ARBLEnemy* E = Enemy("Target");
+    ARBLPlayerPawn* Lead = Pawn();
+    ARBLGameMode* Mode = GameMode();
+    ASSERT_TRUE(E && Mode->PunchSound && Mode->BodyImpact);
+    const FVector Chest = E->Body->GetBoneLocation("spine_03");
+    ClearSounds();
+    Lead->SetScriptedInput(true, false, false, true, Chest);
+    Game().Step(1);
+    Lead->SetScriptedInput(false, false, false, true, Chest);
+    EXPECT_EQ(CountSounds(Mode->PunchSound), 1);
+    EXPECT_EQ(CountSounds(Mode->BodyImpact), 1);
+    EXPECT_TRUE(Mode->bActionStarted);
+    EXPECT_FLOAT_EQ(Lead->Hands[1].FlashTimer, 0.35f) << "a landed punch";
+    // Pressed again at once: nothing; after the flash, the next one lands.
+    Game().Step(1);
+    Lead->SetScriptedInput(true, false, false, true, Chest);
+    Game().Step(1);
+    Lead->SetScriptedInput(false, false, false, true, Chest);
+    EXPECT_EQ(CountSounds(Mode->PunchSound), 1);
+    Game().StepSeconds(0.4);
+    Lead->SetScriptedInput(true, false, false, true, Chest);
+    Game().Step(1);
+    Lead->SetScriptedInput(false, false, false, true, Chest);
+    Game().Step(1);
+    EXPECT_EQ(CountSounds(Mode->PunchSound), 2);
+}
+
+// A fist through a pane breaks it from 100 cm/s, not below; a man's body nearer along the stroke
+// takes the fist instead.
+TEST_F(FHandStrikes, AFistBreaksAPaneFromAHundredCentimetresASecond)
+{
+    RollTake(Pane);
+    ARBLProp* Glass = Cast<ARBLProp>(GetWorld()->FindActorByName(FName("Pane")));
+    ASSERT_TRUE(Glass && Glass->bIsPane);
+    const FVector From(0.0, 60.0, 130.0);
+    const FVector To(0.0, 100.0, 130.0);
+    EXPECT_FALSE(GameMode()->HandlePunch(From, To, 7.f, FVector(0.0, 90.0, 0.0)));
+    EXPECT_FALSE(Glass->bBroken);
+    EXPECT_TRUE(GameMode()->HandlePunch(From, To, 7.f, FVector(0.0, 110.0, 0.0)));
+    EXPECT_TRUE(Glass->bBroken);
+}
+
+TEST_F(FHandStrikes, AManBeforeThePaneTakesTheFistInstead)
+{
+    RollTake(Pane + ",\n" + EnemyJson("Before", 0.0, 35.0, -90.0, R"("WeaponType": "None")"));
+    ARBLProp* Glass = Cast<ARBLProp>(GetWorld()->FindActorByName(FName("Pane")));
+    ARBLEnemy* E = Enemy("Before");
+    ASSERT_TRUE(Glass && E);
+    ASSERT_FALSE(Glass->bBroken);
+    const FVector Chest = E->Body->GetBoneLocation("spine_03");
+    ClearSounds();
+    EXPECT_TRUE(GameMode()->HandlePunch(FVector(Chest.X, -20.0, Chest.Z), FVector(Chest.X, 110.0, Chest.Z), 7.f,
+                                        FVector(0.0, 300.0, 0.0)));
+    // The fist went to him, not to the glass (a fist through glass plays no punch); his fall may
+    // still break the pane behind him.
+    EXPECT_EQ(CountSounds(GameMode()->PunchSound), 1);
+    EXPECT_EQ(CountSounds(GameMode()->BodyImpact), 1);
+}
+
+// A brawler's JAB, met by the lead's fist across his forearm in its blockable window, is blocked:
+// he holds still 0.1 s, recoils along his clip away from the lead, and attacks again 0.35 s after
+// the recoil; the blocked jab never lands.
+TEST_F(FHandStrikes, ABlockedJabFreezesRecoilsAndNeverLands)
+{
+    RollTake(EnemyJson("Brawler", 0.0, 300.0, -90.0, R"("bCloseCombat": true, "WeaponType": "None")"));
+    ARBLEnemy* E = Enemy("Brawler");
+    ARBLPlayerPawn* Lead = Pawn();
+    ASSERT_TRUE(E && E->StrikeAnims[0] && E->BlockedAnims[0]);
+    const FRBLStrikeDef& Jab = RBLGetStrikeDef(0);
+    const FVector Head = Lead->GetHeadLocation();
+    E->SetActorLocation(FVector(Head.X, Head.Y + Jab.StartDistance, E->GetActorLocation().Z));
+    E->StrikeIndex = 0;
+    E->MeleeClock = -0.01f;
+    while (E->MeleeClock < Jab.HitTime - 0.25f)
+    {
+        Game().Step(1);
+    }
+    EXPECT_TRUE(E->IsStrikeBlockable());
+    const int32_t Hearts = Lead->HeartsLeft;
+    const FVector Arm = (E->Body->GetSocketLocation("lowerarm_l") + E->Body->GetSocketLocation("hand_l")) * 0.5;
+    EXPECT_FALSE(GameMode()->TryHandDeflect(Arm + FVector(-30.0, 0.0, 40.0), Arm + FVector(30.0, 0.0, 40.0), 7.f, 1))
+        << "a sweep 40 cm off the forearm";
+    EXPECT_TRUE(GameMode()->TryHandDeflect(Arm + FVector(-30.0, 0.0, 0.0), Arm + FVector(30.0, 0.0, 0.0), 7.f, 1));
+    EXPECT_FLOAT_EQ(E->BlockedTime, 0.f);
+    EXPECT_TRUE(E->bStrikeResolved);
+    EXPECT_GT(Lead->Hands[1].FlashTimer, 0.f) << "the hand flashes";
+    const FVector Start = E->GetActorLocation();
+    Game().StepSeconds(0.08);
+    EXPECT_LT(FVector::Dist(E->GetActorLocation(), Start), 0.5) << "held still";
+    Game().StepSeconds(0.3);
+    EXPECT_TRUE(E->bRecoilStarted);
+    EXPECT_GT(E->GetActorLocation().Y, Start.Y + 5.0) << "recoiling away from the lead";
+    // The clip (0.7 s) runs out, then the 0.35 s pause.
+    for (int32_t Frame = 0; Frame < 90 && E->BlockedTime >= 0.f; ++Frame)
+    {
+        Game().Step(1);
+    }
+    EXPECT_LT(E->BlockedTime, 0.f);
+    EXPECT_NEAR(E->MeleeClock, -0.35f, 0.02f);
+    EXPECT_EQ(E->StrikeCount, 1);
+    EXPECT_EQ(Lead->HeartsLeft, Hearts) << "the blocked jab never landed";
+}
+} // namespace
