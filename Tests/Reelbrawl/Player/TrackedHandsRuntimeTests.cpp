@@ -230,3 +230,48 @@ TEST_F(FRuntimeHands, PinchPullsFistGrabsAShakeDropsAndTheHintsFollowTheHead)
     EXPECT_FALSE(Lead->HintLabels[0]->IsVisible());
     EXPECT_FALSE(Lead->HintModels[0]->IsVisible());
 }
+
+// A fist closes on a fallen gunman's body and carries it; four swings of that hand let it go.
+TEST_F(FRuntimeHands, AFistTakesUpABodyAndAShakeLetsItGo)
+{
+    RollHandTake();
+    ARBLPlayerPawn* Lead = Pawn();
+    auto* Gunman = Cast<ARBLEnemy>(Piece("Gunman"));
+    Gunman->SetActorLocation(FVector(70.0, 30.0, 92.0));
+    Gunman->Die(FVector(1.0, 0.0, 0.0), 10.f, FName("spine_03"), false, 0.f, false);
+    // With the only threat down the take would wrap: go on in practice, which is live play too.
+    GameMode()->Phase = ERBLPhase::Practice;
+    Game().Step(90);
+    ASSERT_TRUE(Gunman->IsGrabbableBody());
+    ASSERT_EQ(GameMode()->Phase, ERBLPhase::Practice);
+
+    // The right hand open over his chest, then closed.
+    const FTransform Origin = Lead->VROrigin->GetComponentTransform();
+    const FVector Chest = Origin.InverseTransformPosition(Gunman->GetBodyBoneLocation(FName("spine_03")));
+    const FTransform Frame = RBLHandFrame(FVector::ZeroVector, FVector(1.0, 0.0, 0.0), FVector(0.0, 0.0, 1.0));
+    const FTransform OverChest(Frame.GetRotation(), Chest - Frame.GetRotation().RotateVector(FVector(4.5, 0.0, -1.0)));
+    Show(0, EScriptedHandPose::Open,
+         RBLHandFrame(FVector(25.0, -18.0, 120.0), FVector(1.0, -1.0, 0.0), FVector(0.0, 0.0, 1.0)));
+    Show(1, EScriptedHandPose::Open, OverChest);
+    Game().Step(96);
+    ASSERT_TRUE(Lead->Hands[1].bTrackedHand);
+    Show(1, EScriptedHandPose::Fist, OverChest);
+    ASSERT_TRUE(Within(12, [&] { return Lead->Hands[1].HeldBody.Get() == Gunman; }));
+    EXPECT_TRUE(Gunman->bCarried);
+    // Carried, he stays with the hand opened again.
+    Show(1, EScriptedHandPose::Open, OverChest);
+    Game().Step(30);
+    ASSERT_EQ(Lead->Hands[1].HeldBody.Get(), Gunman);
+
+    for (int32_t Frame = 0; Frame < 36 && Lead->Hands[1].HeldBody.IsValid(); ++Frame)
+    {
+        const int32_t Swing = Frame / 6;
+        const double Y = Swing % 2 == 0 ? 1.5 * (Frame % 6) : 9.0 - 1.5 * (Frame % 6);
+        Show(1, EScriptedHandPose::Open,
+             FTransform(OverChest.GetRotation(), OverChest.GetLocation() + FVector(0.0, Y, 0.0)));
+        Game().Step(1);
+    }
+    EXPECT_EQ(Lead->Hands[1].HeldBody.Get(), nullptr);
+    EXPECT_FALSE(Gunman->IsHeldByHand());
+    EXPECT_FALSE(Gunman->bCarried);
+}
