@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -50,11 +51,17 @@ constexpr const char* HandStage = R"({
 	]
 })";
 
-// Where the layer writes its reports in this process (the layer opens it with the first instance).
+// Where the layer writes its reports in this process (the layer opens it with the first instance);
+// removed when the process ends.
 std::string ReportPath()
 {
-    static const std::string Path = "/tmp/rbl_xr_validation_" + std::to_string(getpid()) + ".txt";
-    return Path;
+    struct FReportFile
+    {
+        std::string Path = "/tmp/rbl_xr_validation_" + std::to_string(getpid()) + ".txt";
+        ~FReportFile() { std::remove(Path.c_str()); }
+    };
+    static const FReportFile File;
+    return File.Path;
 }
 
 std::string ReadReports()
