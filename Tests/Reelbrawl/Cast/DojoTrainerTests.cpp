@@ -110,6 +110,62 @@ protected:
     }
 };
 
+// The curriculum: each lesson's move or strike and target bone, the second parts of the two
+// combinations, the two-sided and the low lessons.
+TEST(DojoLessons, TheEighteenLessons)
+{
+    using M = ERBLGrabMove;
+    struct FRow
+    {
+        M Move;
+        int32_t Strike;
+        const char* Bone;
+    };
+    const FRow Rows[RBLDojoLessonCount] = {
+        {M::FingerSnap, 0, "middle_01_r"},
+        {M::WristThrow, 0, "hand_r"},
+        {M::ArmBar, 0, "lowerarm_r"},
+        {M::HipToss, 0, "upperarm_r"},
+        {M::NeckSnap, 0, "neck_01"},
+        {M::HeadLock, 0, "head"},
+        {M::Tackle, 0, "spine_01"},
+        {M::LegBar, 0, "calf_r"},
+        {M::FootSweep, 0, "foot_r"},
+        {M::None, 1, "head"},
+        {M::None, 2, "head"},
+        {M::None, 3, "head"},
+        {M::None, 6, "spine_01"},
+        {M::None, 7, "spine_03"},
+        {M::None, 4, "lowerarm_r"},
+        {M::None, 5, "calf_r"},
+        {M::None, 6, "spine_01"},
+        {M::None, 6, "spine_01"},
+    };
+    for (int32_t Lesson = 0; Lesson < RBLDojoLessonCount; ++Lesson)
+    {
+        SCOPED_TRACE(Lesson);
+        const FRBLDojoLesson& L = RBLGetDojoLesson(Lesson);
+        EXPECT_EQ(L.GrabMove, Rows[Lesson].Move);
+        EXPECT_EQ(L.StrikeKind, Rows[Lesson].Strike);
+        EXPECT_STREQ(L.Bone, Rows[Lesson].Bone);
+        EXPECT_EQ(RBLDojoExpectedGrabMove(Lesson, 0), Rows[Lesson].Move);
+        EXPECT_EQ(RBLDojoExpectedStrike(Lesson, 0), Rows[Lesson].Strike);
+        const bool bTwoSided = Lesson <= 3 || Lesson == 7 || Lesson == 8 || Lesson == 14 || Lesson == 15;
+        EXPECT_EQ(RBLDojoIsTwoSided(Lesson), bTwoSided);
+        const bool bLow = Lesson == 7 || Lesson == 8 || Lesson == 15;
+        EXPECT_EQ(RBLDojoRaise(true, Lesson), bLow ? 55.f : 0.f);
+        EXPECT_EQ(RBLDojoRaise(false, Lesson), 0.f);
+    }
+    EXPECT_EQ(RBLDojoExpectedStrike(16, 1), 2);
+    EXPECT_EQ(RBLDojoExpectedStrike(17, 1), 0);
+    EXPECT_EQ(RBLDojoExpectedGrabMove(17, 1), ERBLGrabMove::HeadLock);
+    EXPECT_EQ(RBLDojoExpectedGrabMove(16, 1), ERBLGrabMove::None);
+    EXPECT_EQ(RBLDojoLeftBone("calf_r"), "calf_l");
+    EXPECT_EQ(RBLDojoLeftBone("spine_01"), "spine_01");
+    EXPECT_EQ(RBLDojoLearnedCount(0xFFFFFFFFu), 18);
+    EXPECT_EQ(RBLDojoListText(0, 1u), "01 FINGER SNAP *");
+}
+
 // The dojo opened for 1 ON 1 training: the practice phase, the trainer, one plain partner on his
 // mark 65 cm ahead of the lead's head, everything else cut, and the board with its nine signs.
 TEST_F(FDojoTest, OpensWithTheTrainerThePartnerAndTheBoard)
