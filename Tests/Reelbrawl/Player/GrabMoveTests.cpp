@@ -7,6 +7,7 @@
 #include "SetPieces/RBLProp.h"
 
 #include "World/CapsuleComponent.h"
+#include "World/PhysicsBody.h"
 
 #include <gtest/gtest.h>
 
@@ -169,5 +170,55 @@ TEST_F(FGrabMoves, AHeadLockedGunmanTakesTheOtherGunmansRounds)
     EXPECT_EQ(Pawn()->HeartsLeft, Hearts) << "none reached the lead";
     EXPECT_TRUE(Shield->IsHeldByHand()) << "shot dead, he stays in the hand";
     HoldRightGrip(false);
+}
+} // namespace
+
+namespace
+{
+// Every hold takes him by a body of his own: the stand-in humanoid has physics bodies for the
+// carry's spine_03 and both wrists of the wrist lock (so a hold never falls back to his feet).
+TEST_F(FGrabMoves, TheStandInBodyHasTheGripBodiesEveryHoldNeeds)
+{
+    RollTake(Partner);
+    ARBLEnemy* E = Enemy("Partner");
+    ASSERT_TRUE(E);
+    for (const char* Bone : {"spine_03", "hand_l", "hand_r"})
+    {
+        const FPhysicsBody Grip = E->Body->GetBody(FName(Bone));
+        EXPECT_TRUE(Grip.IsValid() && Grip.GetBoneName() == FName(Bone)) << Bone;
+    }
+}
+
+// A hand closing on a dead body carries it, hanging from the hand; letting go drops it, still dead,
+// with no throw.
+TEST_F(FGrabMoves, ACarriedBodyHangsFromTheHandAndDropsWhenLetGo)
+{
+    RollTake(Partner);
+    PutLeftAside();
+    ARBLEnemy* E = Enemy("Partner");
+    E->Die(FVector(-1.0, 0.0, 0.0), 10.f, "spine_03", false, 0.f, false);
+    Game().StepSeconds(1.5); // he lies still
+    PlaceRightGripAt(E->Body->GetBoneLocation("spine_03"));
+    HoldRightGrip(true);
+    Game().Step(1);
+    HoldRightGrip(false);
+    Game().Step(1);
+    EXPECT_TRUE(E->bCarried);
+    EXPECT_TRUE(E->IsHeldByHand());
+    EXPECT_EQ(Pawn()->Hands[1].HeldBody.Get(), E);
+    // Carried up before the lead: the grip point follows the hand.
+    const FVector Head = Pawn()->GetHeadLocation();
+    PlaceRightGripAt(FVector(Head.X + 40.0, Head.Y + 30.0, Head.Z - 30.0));
+    Game().Step(2);
+    EXPECT_LT(FVector::Dist(E->GetGripTransform().GetLocation(), Pawn()->Hands[1].Grip->GetComponentLocation()), 10.0)
+        << "the held body hangs from the hand";
+    EXPECT_GT(E->Body->GetBoneLocation("spine_03").Z, 100.0) << "lifted off the floor";
+    // Let go: the body drops, not thrown.
+    EXPECT_TRUE(Pawn()->DropHeld(1));
+    Game().Step(1);
+    EXPECT_FALSE(E->bCarried);
+    EXPECT_FALSE(E->IsHeldByHand());
+    EXPECT_FALSE(E->bAlive);
+    EXPECT_LT(FVector(E->Body->GetPhysicsLinearVelocity("spine_03")).Size(), 400.0) << "dropped, not thrown";
 }
 } // namespace
