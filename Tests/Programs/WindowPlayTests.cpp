@@ -197,7 +197,10 @@ protected:
         int Major = 0;
         int Minor = 0;
         ASSERT_TRUE(XTestQueryExtension(X, &Event, &Error, &Major, &Minor));
-        Folder = std::string(RBL_TEST_OUTPUT_DIR) + "/WindowPlay";
+        // A folder of each test's own: ctest runs the tests side by side, and one test clearing
+        // another's folder takes the log its game is writing.
+        Folder = std::string(RBL_TEST_OUTPUT_DIR) + "/WindowPlay/" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name();
         FFileUtil::DeleteDirectory(Folder);
         ASSERT_TRUE(FFileUtil::MakeDirectory(Folder));
         setenv("RBL_SAVED_DIR", (Folder + "/Saved").c_str(), 1);
