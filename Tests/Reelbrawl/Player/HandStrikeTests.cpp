@@ -128,3 +128,66 @@ TEST_F(FHandStrikes, ABlockedJabFreezesRecoilsAndNeverLands)
     EXPECT_EQ(Lead->HeartsLeft, Hearts) << "the blocked jab never landed";
 }
 } // namespace
+
+namespace
+{
+// A swung bat strikes a standing man when its blade passes within 30 cm of his axis; a katana
+// strikes a fallen body only within 25.5 cm of its pelvis-head line.
+TEST_F(FHandStrikes, ASwingReachesStandingAndFallenBodiesByTheirOwnMargins)
+{
+    RollTake(EnemyJson("Standing", -300.0, 300.0, 0.0, R"("WeaponType": "None")") + ",\n" +
+             EnemyJson("Fallen", -300.0, -300.0, 0.0, R"("WeaponType": "None")"));
+    ARBLEnemy* Standing = Enemy("Standing");
+    ARBLEnemy* Fallen = Enemy("Fallen");
+    ARBLGameMode* Mode = GameMode();
+    Fallen->Die(FVector(1.0, 0.0, 0.0), 10.f, "spine_03", false, 0.f, false);
+    Game().StepSeconds(1.5);
+    // A vertical blade beside the standing man's axis, swung along +Y.
+    const FVector At = Standing->GetActorLocation();
+    const auto SwingBeside = [&](ERBLWeapon Kind, const FVector& Axis, double Off)
+    {
+        const FVector Base = Axis + FVector(Off, 0.0, -30.0);
+        const FVector Tip = Axis + FVector(Off, 0.0, 30.0);
+        return Mode->HandleMeleeSwing(Kind, Base, Tip, Tip - FVector(0.0, 10.0, 0.0), FVector(0.0, 600.0, 0.0));
+    };
+    EXPECT_FALSE(SwingBeside(ERBLWeapon::Bat, At, 32.0));
+    EXPECT_TRUE(Standing->bAlive && Standing->StaggerTime <= 0.f);
+    EXPECT_TRUE(SwingBeside(ERBLWeapon::Bat, At, 28.0)) << "28 cm from a standing man's axis";
+    // The fallen body: 28 cm off its pelvis-head line is a miss, 24 cm a cut.
+    const FVector Pelvis = Fallen->Body->GetBoneLocation("pelvis");
+    const FVector HeadBone = Fallen->Body->GetBoneLocation("head");
+    const FVector Mid = (Pelvis + HeadBone) * 0.5;
+    const FVector Line = (HeadBone - Pelvis).GetSafeNormal();
+    const FVector Side = FVector::CrossProduct(Line, FVector(0.0, 0.0, 1.0)).GetSafeNormal();
+    const FVector Up = FVector::CrossProduct(Side, Line).GetSafeNormal();
+    const int32_t Cuts = Mode->BladeCuts;
+    const auto CutAbove = [&](double Off)
+    {
+        const FVector Base = Mid + Up * Off - Side * 30.0;
+        const FVector Tip = Mid + Up * Off + Side * 30.0;
+        return Mode->HandleMeleeSwing(ERBLWeapon::Katana, Base, Tip, Tip - Up * 5.0, -Up * 600.0);
+    };
+    CutAbove(28.0);
+    EXPECT_EQ(Mode->BladeCuts, Cuts) << "28 cm above a fallen body";
+    CutAbove(24.0);
+    EXPECT_EQ(Mode->BladeCuts, Cuts + 1) << "24 cm above it";
+}
+
+// Two clash steps 0.5 s apart: the second is ignored; 0.7 s apart both step.
+TEST_F(FHandStrikes, AClashStepWaitsOutItsCooldown)
+{
+    RollTake("");
+    ARBLPlayerPawn* Lead = Pawn();
+    Lead->SetActorLocation(Lead->GetActorLocation() + FVector(-500.0, 500.0, 0.0)); // out in the open
+    Game().Step(1);
+    const FVector Start = Lead->GetActorLocation();
+    Lead->StartClashStep(FVector(-1.0, 0.0, 0.0));
+    Game().StepSeconds(0.5);
+    Lead->StartClashStep(FVector(-1.0, 0.0, 0.0));
+    Game().StepSeconds(0.3);
+    EXPECT_NEAR(Lead->GetActorLocation().X - Start.X, -24.0, 0.5) << "one step";
+    Lead->StartClashStep(FVector(-1.0, 0.0, 0.0)); // 0.8 s after the first
+    Game().StepSeconds(0.3);
+    EXPECT_NEAR(Lead->GetActorLocation().X - Start.X, -48.0, 0.5) << "a second step";
+}
+} // namespace
