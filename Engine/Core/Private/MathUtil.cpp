@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <bit>
+#include <limits>
 
 float FMath::Fmod(float X, float Y)
 {
@@ -517,9 +518,17 @@ std::int32_t FMath::RandHelper(std::int32_t A)
 
 std::int32_t FMath::RandRange(std::int32_t Min, std::int32_t Max)
 {
-    const std::int32_t Range =
-        static_cast<std::int32_t>(static_cast<std::uint32_t>(Max) - static_cast<std::uint32_t>(Min) + 1u);
-    return Min + RandHelper(Range);
+    if (Max < Min)
+    {
+        return Min;
+    }
+    const std::int64_t Count = static_cast<std::int64_t>(Max) - Min + 1;
+    if (Count <= std::numeric_limits<std::int32_t>::max())
+    {
+        return Min + RandHelper(static_cast<std::int32_t>(Count));
+    }
+    const std::int64_t I = static_cast<std::int64_t>(FRand() * static_cast<float>(Count));
+    return static_cast<std::int32_t>(Min + (I < Count - 1 ? I : Count - 1));
 }
 
 double FMath::FRandRange(double Min, double Max)

@@ -276,6 +276,11 @@ void FPhysicsSceneBullet::CreateSimpleBody(UPrimitiveComponent* Component, FComp
         AppendMeshShapes(*Mesh, FTransform::Identity, -1, D.Shapes);
         D.Scale = ToBt(World.GetScale3D());
     }
+    else if (FKAggregateGeom Geom; Component->GetSimpleCollision(Geom))
+    {
+        AppendGeomShapes(Geom, nullptr, FTransform::Identity, -1, D.Shapes);
+        D.Scale = ToBt(World.GetScale3D());
+    }
     else
     {
         // Any other primitive collides as the box of its local bounds.

@@ -21,8 +21,76 @@ void USkinnedMeshComponent::SetSkeletalMesh(USkeletalMesh* NewMesh, bool bReinit
         return;
     }
     SkeletalMesh = NewMesh;
+    BoneVisibilityStates.assign(static_cast<size_t>(GetNumBones()), BVS_Visible);
     ResetToRefPose();
     MarkShapeDirty();
+}
+
+void USkinnedMeshComponent::HideBoneByName(FName BoneName)
+{
+    const int32_t Index = GetBoneIndex(BoneName);
+    if (Index < 0 || Index >= static_cast<int32_t>(BoneVisibilityStates.size()))
+    {
+        return;
+    }
+    BoneVisibilityStates[Index] = BVS_ExplicitlyHidden;
+    RebuildBoneVisibility();
+}
+
+void USkinnedMeshComponent::UnHideBoneByName(FName BoneName)
+{
+    const int32_t Index = GetBoneIndex(BoneName);
+    if (Index < 0 || Index >= static_cast<int32_t>(BoneVisibilityStates.size()) ||
+        BoneVisibilityStates[Index] != BVS_ExplicitlyHidden)
+    {
+        return;
+    }
+    BoneVisibilityStates[Index] = BVS_Visible;
+    RebuildBoneVisibility();
+}
+
+bool USkinnedMeshComponent::IsBoneHiddenByName(FName BoneName) const
+{
+    const int32_t Index = GetBoneIndex(BoneName);
+    return Index >= 0 && !IsBoneVisible(Index);
+}
+
+bool USkinnedMeshComponent::IsBoneVisible(int32_t BoneIndex) const
+{
+    return BoneIndex < 0 || BoneIndex >= static_cast<int32_t>(BoneVisibilityStates.size()) ||
+           BoneVisibilityStates[BoneIndex] == BVS_Visible;
+}
+
+void USkinnedMeshComponent::SetBoneVisibilityStates(const std::vector<uint8_t>& States)
+{
+    if (States.size() != BoneVisibilityStates.size())
+    {
+        return;
+    }
+    BoneVisibilityStates = States;
+    MarkRenderStateDirty();
+}
+
+void USkinnedMeshComponent::RebuildBoneVisibility()
+{
+    if (!SkeletalMesh)
+    {
+        return;
+    }
+    // Parents come before their children in the skeleton.
+    const FReferenceSkeleton& Skeleton = SkeletalMesh->GetRefSkeleton();
+    for (int32_t Bone = 0; Bone < static_cast<int32_t>(BoneVisibilityStates.size()); ++Bone)
+    {
+        uint8_t& State = BoneVisibilityStates[Bone];
+        if (State == BVS_ExplicitlyHidden)
+        {
+            continue;
+        }
+        const int32_t Parent = Skeleton.GetParentIndex(Bone);
+        State = Parent >= 0 && Parent < Bone && BoneVisibilityStates[Parent] != BVS_Visible ? BVS_HiddenByParent
+                                                                                            : BVS_Visible;
+    }
+    MarkRenderStateDirty();
 }
 
 void USkinnedMeshComponent::ResetToRefPose()

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <utility>
 
 namespace
 {
@@ -157,6 +159,37 @@ TEST(RandomStream, RandRangeIsInclusiveAndOffsetsTheIndex)
     EXPECT_TRUE(bSawHi);
     // A single value.
     EXPECT_EQ(FRandomStream(5).RandRange(7, 7), 7);
+}
+
+TEST(RandomStream, RandRangeAtTheEndsOfTheIntegerRange)
+{
+    constexpr std::int32_t Lo = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int32_t Hi = std::numeric_limits<std::int32_t>::max();
+    // Max below Min gives Min without a draw, however far apart they are.
+    for (const auto [Min, Max] : {std::pair{Hi, Lo}, std::pair{2000000000, -2000000000}, std::pair{1, -Hi}})
+    {
+        FRandomStream S(9);
+        EXPECT_EQ(S.RandRange(Min, Max), Min) << Min << " " << Max;
+        EXPECT_EQ(S.GetCurrentSeed(), 9) << "no draw";
+    }
+    // Spans wider than the int32 range draw by the same rule.
+    const float F = FractionOf(Step(9u));
+    {
+        FRandomStream S(9);
+        EXPECT_EQ(S.RandRange(Lo, Hi), static_cast<std::int32_t>(Lo + static_cast<std::int64_t>(F * 4294967296.f)));
+        EXPECT_NE(S.GetCurrentSeed(), 9);
+    }
+    {
+        FRandomStream S(9);
+        const std::int32_t V = S.RandRange(-2000000000, 2000000000);
+        EXPECT_EQ(V, static_cast<std::int32_t>(-2000000000 + static_cast<std::int64_t>(F * 4000000001.f)));
+    }
+    for (std::int32_t Seed = 0; Seed < 200; ++Seed)
+    {
+        FRandomStream S(Seed);
+        const std::int32_t V = S.RandRange(Hi - 1, Hi);
+        EXPECT_TRUE(V == Hi - 1 || V == Hi) << V;
+    }
 }
 
 TEST(RandomStream, FRandRangeKeepsTheCallersPrecision)

@@ -2,11 +2,18 @@
 #include "Render/PoseableMeshComponent.h"
 #include "Render/ProceduralMeshComponent.h"
 
+#include "Physics/PhysicsModule.h"
+
+#include "World/Actor.h"
 #include "World/Material.h"
 #include "World/SkeletalMesh.h"
+#include "World/Url.h"
+#include "World/World.h"
 #include "World/WorldModule.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace
 {
@@ -105,6 +112,42 @@ TEST(ProceduralMesh, SliceSplitsIntoTwoCappedHalves)
         EXPECT_GE(P.Z, 10.0 - 1e-9);
     }
     ASSERT_EQ(Other->GetCollisionConvexMeshes().size(), 1u);
+}
+
+TEST(ProceduralMesh, CollidesAsItsConvexHulls)
+{
+    FWorldModule::Startup();
+    FPhysicsModule::Startup();
+    UWorld* World = NewObject<UWorld>();
+    World->InitWorld(nullptr, FURL(), "");
+    AActor* Actor = World->SpawnActor<AActor>();
+    UProceduralMeshComponent* Mesh = NewObject<UProceduralMeshComponent>(Actor);
+    Actor->SetRootComponent(Mesh);
+    Mesh->SetCollisionProfileName("BlockAll");
+    MakeBox(*Mesh);
+    Actor->AddInstanceComponent(Mesh);
+    Mesh->RegisterComponent();
+    // Cut along the plane z = -x: the lower half's hull has a sloping top, its bounds a flat one.
+    UProceduralMeshComponent* Lower = nullptr;
+    UKismetProceduralMeshLibrary::SliceProceduralMesh(Mesh, FVector::ZeroVector, FVector(1.0, 0.0, 1.0), true, Lower,
+                                                      EProcMeshSliceCapOption::CreateNewSectionForCap, nullptr);
+    ASSERT_NE(Lower, nullptr);
+    Mesh->SetCollisionEnabled(ECollisionEnabled::NoCollision);
+    auto TopAt = [&](double X)
+    {
+        FHitResult Hit;
+        return World->LineTraceSingleByChannel(Hit, FVector(X, 0.0, 200.0), FVector(X, 0.0, -200.0), ECC_Visibility)
+                   ? Hit.ImpactPoint.Z
+                   : -1000.0;
+    };
+    EXPECT_NEAR(TopAt(-25.0), 25.0, 0.1);
+    EXPECT_NEAR(TopAt(25.0), -25.0, 0.1);
+    // Without hulls it is the box of its bounds again.
+    Lower->ClearCollisionConvexMeshes();
+    EXPECT_NEAR(TopAt(25.0), 50.0, 0.1);
+    World->CleanupWorld(EEndPlayReason::Destroyed);
+    World->MarkAsGarbage();
+    CollectGarbage();
 }
 
 TEST(ProceduralMesh, SliceWithATiltedPlaneAndNoCap)
@@ -224,4 +267,49 @@ TEST(CpuSkinning, VerticesFollowTheirBones)
     EXPECT_TRUE(Positions[1].ToDouble().Equals(FVector(0.0, 25.0, 50.0), 1e-4));
     EXPECT_TRUE(Positions[2].ToDouble().Equals(FVector(0.0, 25.0, 80.0), 1e-4));
     EXPECT_TRUE(Normals[2].ToDouble().Equals(FVector(1.0, 0.0, 0.0), 1e-5));
+}
+
+TEST(SkinnedMesh, HiddenBonesHideTheirBranchAndCollapseTheirSurface)
+{
+    FWorldModule::Startup();
+    UPoseableMeshComponent* Pose = NewObject<UPoseableMeshComponent>(nullptr);
+    Pose->SetSkeletalMesh(MakeSkeleton());
+    using States = std::vector<uint8_t>;
+    EXPECT_EQ(Pose->GetBoneVisibilityStates(), (States{BVS_Visible, BVS_Visible, BVS_Visible}));
+    Pose->HideBoneByName("spine");
+    EXPECT_EQ(Pose->GetBoneVisibilityStates(), (States{BVS_Visible, BVS_ExplicitlyHidden, BVS_HiddenByParent}));
+    EXPECT_TRUE(Pose->IsBoneHiddenByName("head"));
+    EXPECT_FALSE(Pose->IsBoneHiddenByName("root"));
+    EXPECT_FALSE(Pose->IsBoneHiddenByName("nose"));
+
+    // The spine's and head's vertices collapse to the spine bone; the root's stays.
+    Pose->SetBoneLocationByName(FName("spine"), FVector(0.0, 25.0, 50.0), EBoneSpaces::ComponentSpace);
+    std::vector<FVector3f> Positions;
+    std::vector<FVector3f> Normals;
+    ASSERT_TRUE(FCpuSkinning::ComputeSkinnedPositions(*Pose, Positions, &Normals));
+    EXPECT_TRUE(Positions[0].ToDouble().Equals(FVector(0.0, 0.0, 0.0)));
+    EXPECT_TRUE(Positions[1].ToDouble().Equals(FVector(0.0, 25.0, 50.0), 1e-4));
+    const FVector Head = Pose->GetBoneLocation("head", EBoneSpaces::ComponentSpace);
+    EXPECT_TRUE(Positions[2].ToDouble().Equals(Head, 1e-4));
+    for (const FVector3f& N : Normals)
+    {
+        EXPECT_FALSE(std::isnan(N.X) || std::isnan(N.Y) || std::isnan(N.Z));
+    }
+
+    // Hiding the head too, then showing the spine: the head stays hidden by itself.
+    Pose->HideBoneByName("head");
+    Pose->UnHideBoneByName("spine");
+    EXPECT_EQ(Pose->GetBoneVisibilityStates(), (States{BVS_Visible, BVS_Visible, BVS_ExplicitlyHidden}));
+    Pose->UnHideBoneByName("root"); // not hidden: nothing
+    Pose->UnHideBoneByName("head");
+    EXPECT_EQ(Pose->GetBoneVisibilityStates(), (States{BVS_Visible, BVS_Visible, BVS_Visible}));
+
+    // States played back whole; a list of the wrong length is ignored.
+    Pose->SetBoneVisibilityStates({BVS_ExplicitlyHidden, BVS_HiddenByParent, BVS_HiddenByParent});
+    EXPECT_TRUE(Pose->IsBoneHiddenByName("root"));
+    Pose->SetBoneVisibilityStates({BVS_Visible});
+    EXPECT_TRUE(Pose->IsBoneHiddenByName("root"));
+    // A new mesh shows every bone.
+    Pose->SetSkeletalMesh(MakeSkeleton());
+    EXPECT_EQ(Pose->GetBoneVisibilityStates(), (States{BVS_Visible, BVS_Visible, BVS_Visible}));
 }

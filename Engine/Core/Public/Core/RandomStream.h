@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <limits>
 #include <type_traits>
 
 // The engine's seeded stream: a 32-bit linear congruential generator. Each draw first steps the
@@ -55,11 +56,20 @@ struct FRandomStream
         return I < A - 1 ? I : A - 1;
     }
     // Integer in Min..Max inclusive: Min + RandHelper(Max - Min + 1); Min without a draw when Max < Min.
+    // Counts beyond the int32 range (spans of more than half of it) follow the same rule in 64 bits.
     std::int32_t RandRange(std::int32_t Min, std::int32_t Max) const
     {
-        const std::int32_t Range =
-            static_cast<std::int32_t>(static_cast<std::uint32_t>(Max) - static_cast<std::uint32_t>(Min) + 1u);
-        return Min + RandHelper(Range);
+        if (Max < Min)
+        {
+            return Min;
+        }
+        const std::int64_t Count = static_cast<std::int64_t>(Max) - Min + 1;
+        if (Count <= std::numeric_limits<std::int32_t>::max())
+        {
+            return Min + RandHelper(static_cast<std::int32_t>(Count));
+        }
+        const std::int64_t I = static_cast<std::int64_t>(GetFraction() * static_cast<float>(Count));
+        return static_cast<std::int32_t>(Min + (I < Count - 1 ? I : Count - 1));
     }
     // Min + (Max - Min) * fraction, in the precision of the arguments.
     float FRandRange(float Min, float Max) const { return Min + (Max - Min) * GetFraction(); }

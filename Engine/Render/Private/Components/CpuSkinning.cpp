@@ -20,7 +20,13 @@ void FCpuSkinning::CacheRefToLocalMatrices(const USkinnedMeshComponent& Componen
     OutRefToLocal.resize(Count);
     for (size_t Bone = 0; Bone < Count; ++Bone)
     {
-        OutRefToLocal[Bone] = RefPose[Bone].ToMatrixWithScale().Inverse() * Pose[Bone].ToMatrixWithScale();
+        // A hidden bone's surface collapses to the bone.
+        FTransform Posed = Pose[Bone];
+        if (!Component.IsBoneVisible(static_cast<int32_t>(Bone)))
+        {
+            Posed.SetScale3D(FVector::ZeroVector);
+        }
+        OutRefToLocal[Bone] = RefPose[Bone].ToMatrixWithScale().Inverse() * Posed.ToMatrixWithScale();
     }
 }
 

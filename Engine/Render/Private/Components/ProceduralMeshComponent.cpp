@@ -1,5 +1,7 @@
 #include "Render/ProceduralMeshComponent.h"
 
+#include "World/MeshTypes.h"
+
 #include <algorithm>
 
 UProceduralMeshComponent::UProceduralMeshComponent() = default;
@@ -215,6 +217,16 @@ void UProceduralMeshComponent::SetCollisionConvexMeshes(const std::vector<std::v
 int32_t UProceduralMeshComponent::GetNumMaterials() const
 {
     return std::max(GetNumSections(), static_cast<int32_t>(OverrideMaterials.size()));
+}
+
+bool UProceduralMeshComponent::GetSimpleCollision(FKAggregateGeom& OutGeom) const
+{
+    OutGeom = FKAggregateGeom();
+    for (const std::vector<FVector>& Hull : CollisionConvexElems)
+    {
+        OutGeom.ConvexElems.push_back(FKConvexElem{Hull});
+    }
+    return !OutGeom.IsEmpty();
 }
 
 FBoxSphereBounds UProceduralMeshComponent::CalcLocalBounds() const

@@ -94,6 +94,8 @@ public:
 
     int32_t GetNumMaterials() const override;
     FBoxSphereBounds CalcLocalBounds() const override;
+    // The convex hulls, when there are any (else the physics uses the bounds box).
+    bool GetSimpleCollision(FKAggregateGeom& OutGeom) const override;
 
     bool bUseComplexAsSimpleCollision = true;
     bool bUseAsyncCooking = false;

@@ -15,6 +15,7 @@
 
 class IPhysicsScene;
 class UMaterialInterface;
+struct FKAggregateGeom;
 
 // Body settings of a primitive, read by the physics scene when it builds the body and kept in
 // step by the component's setters.
@@ -93,6 +94,14 @@ public:
     void SetCanEverAffectNavigation(bool bRelevant) { bCanEverAffectNavigation = bRelevant; }
     // The shape sweeps of this component use (a box of its local bounds unless overridden).
     virtual FCollisionShape GetCollisionShape(float Inflation = 0.f) const;
+    // The simple collision (component space) a primitive with a shape of its own collides as, such
+    // as a procedural mesh's convex hulls. False: the physics builds its default for the kind (for
+    // a kind it does not know, the box of the local bounds).
+    virtual bool GetSimpleCollision(FKAggregateGeom& OutGeom) const
+    {
+        (void)OutGeom;
+        return false;
+    }
 
     // ---- rigid body ----
     void SetSimulatePhysics(bool bSimulate);

@@ -4,6 +4,7 @@
 
 #include "Core/Transform.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,15 @@ enum Type : uint8_t
     ComponentSpace,
 };
 }
+
+// How a bone shows: one state per bone. A hidden bone (and every bone below it) is drawn collapsed
+// to its own location, so the surface it carries disappears.
+enum EBoneVisibilityStatus : uint8_t
+{
+    BVS_HiddenByParent = 0,
+    BVS_Visible = 1,
+    BVS_ExplicitlyHidden = 2,
+};
 
 // A mesh posed by a skeleton. The pose is data: one transform per bone in component space, which
 // animation, physics or a poseable mesh write and everyone reads. Sockets are the mesh's sockets
@@ -64,6 +74,20 @@ public:
     // Back to the reference pose.
     void ResetToRefPose();
 
+    // ---- per-bone visibility (all visible when the mesh is set) ----
+    // Hides the bone and the bones below it; nothing for an unknown bone.
+    void HideBoneByName(FName BoneName);
+    // Shows a bone hidden by HideBoneByName again, with the bones below it that were not hidden
+    // themselves.
+    void UnHideBoneByName(FName BoneName);
+    // Hidden itself or by a bone above it; false for an unknown bone.
+    bool IsBoneHiddenByName(FName BoneName) const;
+    bool IsBoneVisible(int32_t BoneIndex) const;
+    // One EBoneVisibilityStatus per bone.
+    const std::vector<uint8_t>& GetBoneVisibilityStates() const { return BoneVisibilityStates; }
+    // Replaces every state (a pose played back); ignored unless there is one per bone.
+    void SetBoneVisibilityStates(const std::vector<uint8_t>& States);
+
     FBoxSphereBounds CalcLocalBounds() const override;
 
 protected:
@@ -74,4 +98,10 @@ protected:
 
     USkeletalMesh* SkeletalMesh = nullptr;
     std::vector<FTransform> ComponentSpaceTransforms;
+
+private:
+    // Bones below an explicitly hidden bone become hidden by their parent; the others visible.
+    void RebuildBoneVisibility();
+
+    std::vector<uint8_t> BoneVisibilityStates;
 };
