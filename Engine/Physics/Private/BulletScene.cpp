@@ -73,6 +73,7 @@ struct FBulletScene::FBody
     btVector3 LocalMin{0, 0, 0};
     btVector3 LocalMax{0, 0, 0};
     std::unique_ptr<btCollisionShape> Shape;
+    std::unique_ptr<btConvexShape> SweepShape; // thinner, for continuous collision (single shapes)
     std::vector<std::unique_ptr<btCollisionShape>> Children;
     std::vector<std::int32_t> ChildItems;
     std::unique_ptr<btRigidBody> Rigid;
@@ -385,9 +386,15 @@ FBulletScene::FBulletScene()
     Dispatcher->registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, CAPSULE_SHAPE_PROXYTYPE, BoxCapsuleFunc.get());
     Broadphase = std::make_unique<btDbvtBroadphase>();
     Solver = std::make_unique<FBulletJointSolver>();
-    World = std::make_unique<btDiscreteDynamicsWorld>(Dispatcher.get(), Broadphase.get(), Solver.get(), Config.get());
+    World = std::make_unique<FBulletDynamicsWorld>(Dispatcher.get(), Broadphase.get(), Solver.get(), Config.get());
     World->setGravity(btVector3(0, 0, GravityZ * ToM));
     World->setForceUpdateAllAabbs(false);
+    World->SetSweepShapeSource(
+        [](const btRigidBody& Body) -> const btConvexShape*
+        {
+            const auto* B = static_cast<const FBody*>(Body.getUserPointer());
+            return B ? B->SweepShape.get() : nullptr;
+        });
     PairFilter = std::make_unique<FBulletPairFilter>();
     World->getPairCache()->setOverlapFilterCallback(PairFilter.get());
     btContactSolverInfo& Info = World->getSolverInfo();
@@ -604,6 +611,44 @@ void FBulletScene::BuildShape(FBody& B)
         return nullptr;
     };
 
+    // The shape continuous collision sweeps: a quarter of the body's thickness thinner (whole for a
+    // hull, shrunk towards its centroid by the same share).
+    B.SweepShape.reset();
+    const btVector3 Size = B.LocalMax - B.LocalMin;
+    const float Thin = 0.25f * std::min({Size.x(), Size.y(), Size.z()});
+    auto MakeSweepShape = [Thin, &Size](const FBakedShape& K, const btVector3& Offset) -> std::unique_ptr<btConvexShape>
+    {
+        switch (K.Kind)
+        {
+        case EBulletShape::Box:
+        {
+            const btVector3 H = (K.HalfExtent - btVector3(Thin, Thin, Thin)).absolute() * ToM;
+            auto Box = std::make_unique<btBoxShape>(H);
+            Box->setMargin(std::min({H.x(), H.y(), H.z(), 0.0005f}));
+            return Box;
+        }
+        case EBulletShape::Sphere:
+            return std::make_unique<btSphereShape>(std::max(K.Radius - Thin, 0.001f) * ToM);
+        case EBulletShape::Capsule:
+            return std::make_unique<btCapsuleShapeZ>(std::max(K.Radius - Thin, 0.001f) * ToM,
+                                                     2.f * (K.HalfHeight - K.Radius) * ToM);
+        case EBulletShape::Convex:
+        {
+            const float Largest = std::max({Size.x(), Size.y(), Size.z(), 0.001f});
+            const float Scale = std::max(1.f - 2.f * Thin / Largest, 0.1f);
+            auto Hull = std::make_unique<btConvexHullShape>();
+            for (const btVector3& V : K.Hull.Vertices)
+            {
+                Hull->addPoint((K.Centroid + (V - K.Centroid) * Scale - Offset) * ToM, false);
+            }
+            Hull->setMargin(0.0005f);
+            Hull->recalcLocalAabb();
+            return Hull;
+        }
+        }
+        return nullptr;
+    };
+
     if (B.Baked.size() == 1)
     {
         const FBakedShape& K = B.Baked[0];
@@ -611,11 +656,13 @@ void FBulletScene::BuildShape(FBody& B)
         {
             B.ComOffset = btTransform(btMatrix3x3::getIdentity(), K.Centroid);
             B.Shape = MakeBulletShape(K, K.Centroid);
+            B.SweepShape = MakeSweepShape(K, K.Centroid);
         }
         else
         {
             B.ComOffset = K.Local;
             B.Shape = MakeBulletShape(K, btVector3(0, 0, 0));
+            B.SweepShape = MakeSweepShape(K, btVector3(0, 0, 0));
         }
         B.ChildItems.push_back(K.Item);
     }
@@ -683,17 +730,12 @@ void FBulletScene::UpdateMassProps(FBody& B)
                             ~(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_KINEMATIC_OBJECT));
         R.updateInertiaTensor();
         R.setGravity(btVector3(0, 0, B.Desc.bGravity ? GravityZ * ToM : 0.f));
+        // Continuous collision for every moving body: a step that would carry it farther than its
+        // thickness sweeps it first (FBulletDynamicsWorld), so a fast small body (a limb thrown at
+        // 40 m/s, a blast) cannot pass through a wall. Slower steps cost nothing.
         const btVector3 Size = (B.LocalMax - B.LocalMin) * ToM;
         const float MinSize = std::min({Size.x(), Size.y(), Size.z()});
-        if (B.Desc.bCCD || MinSize < 0.1f)
-        {
-            R.setCcdMotionThreshold(std::max(0.5f * MinSize, 0.001f));
-            R.setCcdSweptSphereRadius(std::max(0.4f * MinSize, 0.001f));
-        }
-        else
-        {
-            R.setCcdMotionThreshold(0.f);
-        }
+        R.setCcdMotionThreshold(std::max(MinSize, 0.001f));
     }
     else
     {
@@ -1107,26 +1149,6 @@ bool FBulletScene::IsGravityEnabled(FBulletBodyId Id) const
 {
     const FBody* B = Find(Id);
     return B && B->Desc.bGravity;
-}
-
-void FBulletScene::SetCCD(FBulletBodyId Id, bool bEnabled)
-{
-    FBody* B = Find(Id);
-    if (!B)
-    {
-        return;
-    }
-    B->Desc.bCCD = bEnabled;
-    if (B->IsSimulating())
-    {
-        UpdateMassProps(*B);
-    }
-}
-
-bool FBulletScene::IsCCD(FBulletBodyId Id) const
-{
-    const FBody* B = Find(Id);
-    return B && B->Desc.bCCD;
 }
 
 void FBulletScene::SetMaxDepenetrationVelocity(FBulletBodyId Id, float CmPerSecond)

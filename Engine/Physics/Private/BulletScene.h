@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BulletJoint.h"
+#include "BulletWorld.h"
 
 #include <btBulletDynamicsCommon.h>
 
@@ -55,7 +56,6 @@ struct FBulletBodyDesc
     FBulletFilter Filter;
     bool bSimulate = false;
     bool bGravity = true;
-    bool bCCD = false;
     float MassKg = 0.f;          // 0: from the volume at 1 g/cm3
     float LinearDamping = 0.01f; // 1/s, velocity *= 1 / (1 + c dt) per step
     float AngularDamping = 0.0f;
@@ -167,8 +167,6 @@ public:
     float GetAngularDamping(FBulletBodyId Id) const;
     void SetGravityEnabled(FBulletBodyId Id, bool bEnabled);
     bool IsGravityEnabled(FBulletBodyId Id) const;
-    void SetCCD(FBulletBodyId Id, bool bEnabled);
-    bool IsCCD(FBulletBodyId Id) const;
     void SetMaxDepenetrationVelocity(FBulletBodyId Id, float CmPerSecond); // negative: no cap
     float GetMaxDepenetrationVelocity(FBulletBodyId Id) const;
 
@@ -267,7 +265,7 @@ private:
     std::unique_ptr<btCollisionDispatcher> Dispatcher;
     std::unique_ptr<btDbvtBroadphase> Broadphase;
     std::unique_ptr<btSequentialImpulseConstraintSolver> Solver;
-    std::unique_ptr<btDiscreteDynamicsWorld> World;
+    std::unique_ptr<FBulletDynamicsWorld> World;
     std::unique_ptr<btOverlapFilterCallback> PairFilter;
 
     std::vector<std::unique_ptr<FBody>> Slots;

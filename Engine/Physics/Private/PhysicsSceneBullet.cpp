@@ -177,7 +177,6 @@ FBulletBodyDesc FPhysicsSceneBullet::MakeBaseDesc(UPrimitiveComponent* Component
     D.Filter = MakeFilter(*Component);
     D.bSimulate = BI.bSimulatePhysics;
     D.bGravity = BI.bEnableGravity;
-    D.bCCD = BI.bUseCCD;
     D.MassKg = BI.bOverrideMass ? BI.MassInKgOverride : 0.f;
     D.LinearDamping = BI.LinearDamping;
     D.AngularDamping = BI.AngularDamping;
@@ -1293,11 +1292,6 @@ void FPhysicsSceneBullet::SetMaxDepenetrationVelocity(FPhysicsBodyHandle Body, f
 float FPhysicsSceneBullet::GetMaxDepenetrationVelocity(FPhysicsBodyHandle Body) const
 {
     return Bullet.GetMaxDepenetrationVelocity(Body.Id);
-}
-
-void FPhysicsSceneBullet::SetUseCCD(FPhysicsBodyHandle Body, bool bUseCCD)
-{
-    Bullet.SetCCD(Body.Id, bUseCCD);
 }
 
 FTransform FPhysicsSceneBullet::GetBodyTransform(FPhysicsBodyHandle Body) const

@@ -112,7 +112,6 @@ public:
     bool IsBodyAtRest(FPhysicsBodyHandle Body) const override;
     void SetMaxDepenetrationVelocity(FPhysicsBodyHandle Body, float MaxVelocity) override;
     float GetMaxDepenetrationVelocity(FPhysicsBodyHandle Body) const override;
-    void SetUseCCD(FPhysicsBodyHandle Body, bool bUseCCD) override;
     FTransform GetBodyTransform(FPhysicsBodyHandle Body) const override;
     void SetBodyTransform(FPhysicsBodyHandle Body, const FTransform& Transform, ETeleportType Teleport) override;
     FVector GetBodyCenterOfMass(FPhysicsBodyHandle Body) const override;

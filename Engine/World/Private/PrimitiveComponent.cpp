@@ -591,28 +591,6 @@ float UPrimitiveComponent::GetAngularDamping() const
     return B.IsValid() ? Scene->GetAngularDamping(B) : BodyInstance.AngularDamping;
 }
 
-void UPrimitiveComponent::SetUseCCD(bool bInUseCCD, FName BoneName)
-{
-    if (BoneName.IsNone())
-    {
-        BodyInstance.bUseCCD = bInUseCCD;
-    }
-    if (IPhysicsScene* Scene = GetPhysicsScene())
-    {
-        if (BoneName.IsNone())
-        {
-            for (FPhysicsBodyHandle B : GetAllBodies())
-            {
-                Scene->SetUseCCD(B, bInUseCCD);
-            }
-        }
-        else
-        {
-            Scene->SetUseCCD(Scene->FindBody(this, BoneName), bInUseCCD);
-        }
-    }
-}
-
 void UPrimitiveComponent::SetMaxDepenetrationVelocity(float MaxVelocity)
 {
     BodyInstance.MaxDepenetrationVelocity = MaxVelocity;

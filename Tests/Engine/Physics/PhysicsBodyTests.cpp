@@ -164,7 +164,7 @@ TEST(PhysicsBody, RadialImpulseAndTeleport)
     EXPECT_NEAR(Near->GetComponentLocation().X, 100.0, 0.05);
 }
 
-TEST(PhysicsBody, FastSmallBodyWithContinuousCollisionStopsAtAThinWall)
+TEST(PhysicsBody, FastSmallBodyStopsAtAThinWall)
 {
     FPhysicsTestWorld W;
     W.SpawnBox({500, 0, 0}, {1, 200, 200}); // 2 cm thick
@@ -172,7 +172,6 @@ TEST(PhysicsBody, FastSmallBodyWithContinuousCollisionStopsAtAThinWall)
     IPhysicsScene& Scene = W.Scene();
     const FPhysicsBodyHandle Body = Pellet->GetBodyHandle();
     Scene.SetEnableGravity(Body, false);
-    Scene.SetUseCCD(Body, true);
     Scene.SetLinearVelocity(Body, {30000, 0, 0}); // 5 m per 1/60 s step
     W.Step(30);
     EXPECT_LT(Pellet->GetComponentLocation().X, 500.0);

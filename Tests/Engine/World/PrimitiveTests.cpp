@@ -203,7 +203,6 @@ public:
     bool IsBodyAtRest(FPhysicsBodyHandle) const override { return false; }
     void SetMaxDepenetrationVelocity(FPhysicsBodyHandle, float) override {}
     float GetMaxDepenetrationVelocity(FPhysicsBodyHandle) const override { return -1.f; }
-    void SetUseCCD(FPhysicsBodyHandle, bool) override {}
     FTransform GetBodyTransform(FPhysicsBodyHandle) const override { return FTransform::Identity; }
     void SetBodyTransform(FPhysicsBodyHandle, const FTransform&, ETeleportType) override {}
     FVector GetBodyCenterOfMass(FPhysicsBodyHandle) const override { return FVector::ZeroVector; }

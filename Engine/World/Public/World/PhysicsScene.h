@@ -171,8 +171,6 @@ public:
     // The most speed (cm/s) at which the body is pushed out of what it penetrates; negative: no cap.
     virtual void SetMaxDepenetrationVelocity(FPhysicsBodyHandle Body, float MaxVelocity) = 0;
     virtual float GetMaxDepenetrationVelocity(FPhysicsBodyHandle Body) const = 0;
-    // Continuous collision so a small fast body cannot pass through thin walls.
-    virtual void SetUseCCD(FPhysicsBodyHandle Body, bool bUseCCD) = 0;
 
     // World transform of the body's frame (its bone, or its component); identity when invalid.
     virtual FTransform GetBodyTransform(FPhysicsBodyHandle Body) const = 0;

@@ -31,7 +31,6 @@ struct FBodyInstance
     float MassInKgOverride = 100.f;
     float LinearDamping = 0.01f; // 1/s
     float AngularDamping = 0.f;  // 1/s
-    bool bUseCCD = false;
     // cm/s; negative: no cap.
     float MaxDepenetrationVelocity = -1.f;
     bool bNotifyRigidBodyCollision = false;
@@ -148,7 +147,6 @@ public:
     float GetLinearDamping() const;
     void SetAngularDamping(float InDamping);
     float GetAngularDamping() const;
-    void SetUseCCD(bool bInUseCCD, FName BoneName = NAME_None);
     void SetMaxDepenetrationVelocity(float MaxVelocity);
     FVector GetCenterOfMass(FName BoneName = NAME_None) const;
     // The body of a bone (or the component's own: the root-most bone's for a skeletal mesh); a body
