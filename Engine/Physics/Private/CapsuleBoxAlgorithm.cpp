@@ -184,6 +184,109 @@ btScalar FCapsuleBoxAlgorithm::ClosestOnSegment(const btVector3& P0, const btVec
     return BestT;
 }
 
+namespace
+{
+// The deepest way out for a segment that passes through a box (centred on the origin, half
+// extents H): of the box's face normals and the segment axis crossed with each box axis, the
+// direction along which the segment leaves the box soonest. OutNormal points from the box towards
+// the segment; OutDepth is how far the segment must move along it; OutFaceAxis is the box axis of a
+// face normal, or -1 - k for the cross with box axis k.
+void DeepestWayOut(const btVector3& P0, const btVector3& D, const btVector3& H, btVector3& OutNormal,
+                   btScalar& OutDepth, int& OutFaceAxis)
+{
+    const btVector3 P1 = P0 + D;
+    OutDepth = BT_LARGE_FLOAT;
+    auto Try = [&](const btVector3& N, int Axis)
+    {
+        const btScalar A = N.dot(P0);
+        const btScalar B = N.dot(P1);
+        const btScalar Reach = std::fabs(N.x()) * H.x() + std::fabs(N.y()) * H.y() + std::fabs(N.z()) * H.z();
+        const btScalar Up = Reach - std::min(A, B);   // moving along +N
+        const btScalar Down = Reach + std::max(A, B); // moving along -N
+        if (Up < OutDepth)
+        {
+            OutDepth = Up;
+            OutNormal = N;
+            OutFaceAxis = Axis;
+        }
+        if (Down < OutDepth)
+        {
+            OutDepth = Down;
+            OutNormal = -N;
+            OutFaceAxis = Axis;
+        }
+    };
+    for (int K = 0; K < 3; ++K)
+    {
+        btVector3 N(0, 0, 0);
+        N[K] = 1.f;
+        Try(N, K);
+    }
+    const btScalar Length = D.length();
+    if (Length > 1e-6f)
+    {
+        for (int K = 0; K < 3; ++K)
+        {
+            btVector3 E(0, 0, 0);
+            E[K] = 1.f;
+            const btVector3 N = D.cross(E);
+            const btScalar NL = N.length();
+            // Along a box axis the cross is no direction of its own.
+            if (NL > 1e-3f * Length)
+            {
+                Try(N / NL, -1 - K);
+            }
+        }
+    }
+}
+
+// Closest points of the segments A0 + s DA and B0 + t DB (s, t in [0, 1]).
+void ClosestSegmentPoints(const btVector3& A0, const btVector3& DA, const btVector3& B0, const btVector3& DB,
+                          btVector3& OutA, btVector3& OutB)
+{
+    const btVector3 R = A0 - B0;
+    const btScalar AA = DA.dot(DA);
+    const btScalar BB = DB.dot(DB);
+    const btScalar F = DB.dot(R);
+    btScalar S = 0.f;
+    btScalar T = 0.f;
+    if (AA <= 1e-12f && BB <= 1e-12f)
+    {
+    }
+    else if (AA <= 1e-12f)
+    {
+        T = std::clamp(F / BB, btScalar(0), btScalar(1));
+    }
+    else
+    {
+        const btScalar C = DA.dot(R);
+        if (BB <= 1e-12f)
+        {
+            S = std::clamp(-C / AA, btScalar(0), btScalar(1));
+        }
+        else
+        {
+            const btScalar AB = DA.dot(DB);
+            const btScalar Denom = AA * BB - AB * AB;
+            S = Denom > 1e-12f ? std::clamp((AB * F - C * BB) / Denom, btScalar(0), btScalar(1)) : 0.f;
+            T = (AB * S + F) / BB;
+            if (T < 0.f)
+            {
+                T = 0.f;
+                S = std::clamp(-C / AA, btScalar(0), btScalar(1));
+            }
+            else if (T > 1.f)
+            {
+                T = 1.f;
+                S = std::clamp((AB - C) / AA, btScalar(0), btScalar(1));
+            }
+        }
+    }
+    OutA = A0 + DA * S;
+    OutB = B0 + DB * T;
+}
+} // namespace
+
 void FCapsuleBoxAlgorithm::processCollision(const btCollisionObjectWrapper* Body0,
                                             const btCollisionObjectWrapper* Body1, const btDispatcherInfo&,
                                             btManifoldResult* Result)
@@ -198,10 +301,14 @@ void FCapsuleBoxAlgorithm::processCollision(const btCollisionObjectWrapper* Body
     const auto* Box = static_cast<const btBoxShape*>(BoxWrap->getCollisionShape());
     Result->setPersistentManifold(Manifold);
 
+    // As Bullet sees the pair: the box is its core (the half extents less the margin) rounded by the
+    // margin, the capsule its core segment rounded by its radius; so the segment meets the core box
+    // rounded by both together.
     const btTransform& BoxWorld = BoxWrap->getWorldTransform();
     const btTransform& CapsuleWorld = CapsuleWrap->getWorldTransform();
-    const btVector3 H = Box->getHalfExtentsWithMargin();
-    const btScalar Radius = Capsule->getRadius();
+    const btVector3 H = Box->getHalfExtentsWithoutMargin();
+    const btScalar Margin = Box->getMargin();
+    const btScalar Round = Capsule->getRadius() + Margin;
     const btScalar Half = Capsule->getHalfHeight();
     const btVector3 Axis = BoxWorld.getBasis().transpose() * CapsuleWorld.getBasis().getColumn(Capsule->getUpAxis());
     const btVector3 Centre = BoxWorld.invXform(CapsuleWorld.getOrigin());
@@ -209,46 +316,132 @@ void FCapsuleBoxAlgorithm::processCollision(const btCollisionObjectWrapper* Body
     const btVector3 D = Axis * (2.f * Half);
     const btScalar Reach = Manifold->getContactBreakingThreshold();
 
-    auto AddContact = [&](const btVector3& P)
+    // Contacts in the box frame: the point on the core box, the normal out of the box, and the
+    // distance (negative in contact). They go to the manifold deepest last: it merges points that lie
+    // close together, and the last one of them stays.
+    struct FPoint
     {
-        btVector3 OnBox, Normal;
+        btVector3 OnCore;
+        btVector3 Normal;
         btScalar Distance;
-        NearestOnBox(P, H, OnBox, Normal, Distance);
-        const btScalar Gap = Distance - Radius;
-        if (Gap < Reach)
+    };
+    FPoint Points[3];
+    int Count = 0;
+    auto Add = [&](const btVector3& OnCore, const btVector3& Normal, btScalar Distance)
+    {
+        if (Distance < Reach)
         {
-            Result->addContactPoint(BoxWorld.getBasis() * Normal, BoxWorld * OnBox, Gap);
+            Points[Count++] = FPoint{OnCore, Normal, Distance};
+        }
+    };
+    auto Finish = [&]
+    {
+        std::sort(Points, Points + Count, [](const FPoint& A, const FPoint& B) { return A.Distance > B.Distance; });
+        for (int I = 0; I < Count; ++I)
+        {
+            const FPoint& P = Points[I];
+            Result->addContactPoint(BoxWorld.getBasis() * P.Normal, BoxWorld * (P.OnCore + P.Normal * Margin),
+                                    P.Distance);
+        }
+        if (bOwnManifold)
+        {
+            Result->refreshContactPoints();
         }
     };
 
+    btScalar DMid;
+    const btScalar T = ClosestOnSegment(P0, D, H, DMid);
+    if (DMid <= 1e-12f)
+    {
+        // The segment passes through the core box: out along the deepest way.
+        btVector3 Normal;
+        btScalar Depth;
+        int FaceAxis;
+        DeepestWayOut(P0, D, H, Normal, Depth, FaceAxis);
+        if (FaceAxis >= 0)
+        {
+            // Against that face: the part of the segment over the face, at both its ends.
+            const int K = FaceAxis;
+            const btScalar Side = Normal[K] > 0.f ? H[K] : -H[K];
+            btScalar T0 = 0.f;
+            btScalar T1 = 1.f;
+            for (int J = 0; J < 3; ++J)
+            {
+                if (J == K)
+                {
+                    continue;
+                }
+                if (std::fabs(D[J]) > 1e-12f)
+                {
+                    btScalar A = (-H[J] - P0[J]) / D[J];
+                    btScalar B = (H[J] - P0[J]) / D[J];
+                    if (A > B)
+                    {
+                        std::swap(A, B);
+                    }
+                    T0 = std::max(T0, A);
+                    T1 = std::min(T1, B);
+                }
+            }
+            if (T0 > T1)
+            {
+                T0 = T1 = T;
+            }
+            for (const btScalar At : {T0, T1})
+            {
+                const btVector3 Q = P0 + D * At;
+                btVector3 OnFace = Q;
+                OnFace[K] = Side;
+                Add(OnFace, Normal, (Q[K] - Side) * Normal[K] - Round);
+                if (T1 - T0 < 1e-6f)
+                {
+                    break;
+                }
+            }
+        }
+        else
+        {
+            // Against the box edge along axis k that leads in the normal's direction.
+            const int K = -1 - FaceAxis;
+            btVector3 Corner(Normal.x() >= 0.f ? H.x() : -H.x(), Normal.y() >= 0.f ? H.y() : -H.y(),
+                             Normal.z() >= 0.f ? H.z() : -H.z());
+            Corner[K] = -H[K];
+            btVector3 EdgeDir(0, 0, 0);
+            EdgeDir[K] = 2.f * H[K];
+            btVector3 OnSegment, OnEdge;
+            ClosestSegmentPoints(P0, D, Corner, EdgeDir, OnSegment, OnEdge);
+            Add(OnEdge, Normal, -(Depth + Round));
+        }
+        Finish();
+        return;
+    }
+
+    // Apart: a contact at each end of the segment within reach of the box, and one more where the
+    // segment passes closer than both ends.
+    auto AddNearest = [&](const btVector3& P)
+    {
+        btVector3 OnCore, Normal;
+        btScalar Distance;
+        NearestOnBox(P, H, OnCore, Normal, Distance);
+        Add(OnCore, Normal, Distance - Round);
+    };
     const btScalar D0 = BoxDistanceSq(P0, H);
     const btScalar D1 = BoxDistanceSq(P0 + D, H);
-    AddContact(P0);
+    AddNearest(P0);
     if (Half > 1e-6f)
     {
-        AddContact(P0 + D);
+        AddNearest(P0 + D);
         // Both ends facing the same face: the distance along the segment is the distance to that
         // face's plane, nearest at an end.
-        if (OnlyOutsideFace(P0, H) != 0 && OnlyOutsideFace(P0, H) == OnlyOutsideFace(P0 + D, H))
+        const int Face = OnlyOutsideFace(P0, H);
+        if ((Face == 0 || Face != OnlyOutsideFace(P0 + D, H)) && T > 0.01f && T < 0.99f &&
+            std::sqrt(DMid) + 1e-4f < std::sqrt(std::min(D0, D1)))
         {
-            if (bOwnManifold)
-            {
-                Result->refreshContactPoints();
-            }
-            return;
-        }
-        btScalar DMid;
-        const btScalar T = ClosestOnSegment(P0, D, H, DMid);
-        // A third point only where the segment dips clearly nearer than both ends (0.1 mm).
-        if (T > 0.01f && T < 0.99f && std::sqrt(DMid) + 1e-4f < std::sqrt(std::min(D0, D1)))
-        {
-            AddContact(P0 + D * T);
+            // A third point only where the segment dips clearly nearer than both ends (0.1 mm).
+            AddNearest(P0 + D * T);
         }
     }
-    if (bOwnManifold)
-    {
-        Result->refreshContactPoints();
-    }
+    Finish();
 }
 
 btCollisionAlgorithm*

@@ -6,11 +6,14 @@
 
 class btPersistentManifold;
 
-// Contacts between a capsule and a box, worked out exactly instead of by Bullet's general convex test:
-// a contact at each end of the capsule's core segment that lies within reach of the box, and one more
-// where the segment passes closer to the box than both ends do (a capsule lying across an edge). A
-// segment point inside the box is pushed out through the nearest face. Ragdoll limbs resting on floors
-// and crates are almost all such pairs.
+// Contacts between a capsule and a box, worked out exactly instead of by Bullet's general convex test
+// but with its answer: both shapes are taken as Bullet takes them (the core segment and the core box,
+// rounded by the radius and the margin). Apart, there is a contact at each end of the segment within
+// reach of the box, and one more where the segment passes closer to the box than both ends do (a
+// capsule lying across an edge). When the segment passes through the core box, the contacts lie along
+// the deepest way out of the box's face normals and the segment crossed with the box's axes, the
+// normal and depth of Bullet's penetration test. Ragdoll limbs resting on floors and crates are almost
+// all such pairs.
 class FCapsuleBoxAlgorithm final : public btActivatingCollisionAlgorithm
 {
 public:
