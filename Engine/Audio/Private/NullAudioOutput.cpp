@@ -1,3 +1,4 @@
+#include "Audio/AudioClockPacer.h"
 #include "Audio/AudioMixer.h"
 #include "AudioOutput.h"
 
@@ -53,9 +54,10 @@ private:
         using FClock = std::chrono::steady_clock;
         NoteRenderThread();
         std::vector<float> Buffer(size_t(FAudioMixer::BlockFrames) * FAudioMixer::NumOutputChannels);
-        const auto Period = std::chrono::duration_cast<FClock::duration>(
-            std::chrono::duration<double>(double(FAudioMixer::BlockFrames) / Mixer.GetSampleRate()));
-        auto Next = FClock::now();
+        const auto Start = FClock::now();
+        const auto Seconds = [Start] { return std::chrono::duration<double>(FClock::now() - Start).count(); };
+        FAudioClockPacer Pacer(Mixer.GetSampleRate(), FAudioMixer::BlockFrames);
+        Pacer.Restart(Seconds());
         std::unique_lock<std::mutex> Lock(WakeLock);
         while (!bQuit)
         {
@@ -72,20 +74,16 @@ private:
                     Owed -= Count;
                 }
                 Rendered.notify_all();
-                Next = FClock::now();
+                Pacer.Restart(Seconds());
                 continue;
             }
             Lock.unlock();
             Mixer.Render(Buffer.data(), FAudioMixer::BlockFrames);
             Lock.lock();
-            Next += Period;
-            const auto Now = FClock::now();
-            if (Now - Next > std::chrono::milliseconds(250))
-            {
-                // After a long stall, keep pace from now instead of rushing to catch up.
-                Next = Now;
-            }
-            Wake.wait_until(Lock, Next, [this] { return bQuit || bPaced; });
+            const double Due = Pacer.Advance(Seconds());
+            Wake.wait_until(Lock,
+                            Start + std::chrono::duration_cast<FClock::duration>(std::chrono::duration<double>(Due)),
+                            [this] { return bQuit || bPaced; });
         }
         Rendered.notify_all();
     }

@@ -83,6 +83,31 @@ void ForwardKeys(FXRModuleState& State)
     }
 }
 
+// The input front hears that every key it was told is down has gone up, and every axis is back at
+// rest, so no press outlives the module.
+void ReleaseForwardedKeys(FXRModuleState& State)
+{
+    if (FInputApplication::IsInitialized())
+    {
+        FInputApplication& Input = FInputApplication::Get();
+        for (const auto& [Name, Last] : State.Forwarded)
+        {
+            if (FMotionControllerKeys::IsAxisKey(Name))
+            {
+                if (Last.Value != 0.0f)
+                {
+                    Input.InjectAxis(FKey(Name), 0.0f);
+                }
+            }
+            else if (Last.bDown)
+            {
+                Input.InjectKey(FKey(Name), false);
+            }
+        }
+    }
+    State.Forwarded.clear();
+}
+
 void AddEndFrameHook(FXRModuleState& State)
 {
     State.EndFrameHook = FEngineHooks::AddEndFrameCallback([](UWorld*, float) { FXRModule::EndFrame(); });
@@ -132,7 +157,7 @@ void FXRModule::Shutdown()
     FXRModuleState& State = ModuleState();
     RemoveHooks(State);
     State.System.reset();
-    State.Forwarded.clear();
+    ReleaseForwardedKeys(State);
 }
 
 void FXRModule::BeginFrame()

@@ -1,3 +1,4 @@
+#include "Audio/AudioClockPacer.h"
 #include "Audio/AudioDevice.h"
 #include "Audio/WaveFile.h"
 #include "AudioTestUtil.h"
@@ -59,17 +60,18 @@ TEST(AudioDevice, OfflineDeviceRendersOnlyWhenPulled)
 }
 
 // The null device consumes audio at the pace of its sample clock, not as fast as it can: a 1 s
-// recording takes about a second of wall time.
-TEST(AudioDevice, NullDeviceKeepsRealTimePace)
+// recording takes at least about a second of wall time (a loaded machine only makes it longer; the
+// clock's rule itself is tested with a clock of the test's own below).
+TEST(AudioDevice, NullDeviceIsNoFasterThanItsClock)
 {
     FTempDir Dir;
     auto Device = FAudioDevice::Create(EAudioDeviceKind::Null);
     ASSERT_TRUE(Device);
     FAudioMixer& Mixer = Device->GetMixer();
     ASSERT_TRUE(Mixer.StartRecording(1.0f));
-    const uint64_t Start = Mixer.GetRenderedFrames();
     const auto T0 = FClock::now();
-    ASSERT_TRUE(WaitFor([&] { return Mixer.GetRenderedFrames() - Start >= 48000; }, 5.0));
+    const uint64_t Start = Mixer.GetRenderedFrames();
+    ASSERT_TRUE(WaitFor([&] { return Mixer.GetRenderedFrames() - Start >= 48000; }, 60.0));
     const double Elapsed = std::chrono::duration<double>(FClock::now() - T0).count();
     const std::string Path = Dir.File("second.wav");
     // The recording holds what was rendered until it stopped, which on a busy machine can be well
@@ -78,12 +80,38 @@ TEST(AudioDevice, NullDeviceKeepsRealTimePace)
     ASSERT_TRUE(Mixer.StopRecording(Path));
     const double After = double(Mixer.GetRenderedFrames() - Start) / 48000.0;
     EXPECT_GT(Elapsed, 0.85);
-    EXPECT_LT(Elapsed, 3.0);
     auto Wave = FWaveFile::LoadFromFile(Path);
     ASSERT_TRUE(Wave);
     EXPECT_GE(Before, 1.0);
     EXPECT_GE(Wave->GetDuration(), Before - 0.05);
     EXPECT_LE(Wave->GetDuration(), After + 0.05);
+}
+
+// Blocks fall due one block's length apart, so the frames rendered follow the time that passed; a
+// late block is made up for, a long stall is not.
+TEST(AudioClockPacer, KeepsThePaceOfTheSampleClock)
+{
+    FAudioClockPacer Pacer(48000, 480, 0.25); // 10 ms blocks
+    EXPECT_DOUBLE_EQ(Pacer.GetBlockSeconds(), 0.01);
+    Pacer.Restart(5.0);
+    // Rendering each block as soon as it is due: 100 blocks in a second.
+    double Now = 5.0;
+    int Blocks = 0;
+    while (Now < 6.0 - 1e-9)
+    {
+        Now = Pacer.Advance(Now);
+        ++Blocks;
+    }
+    EXPECT_EQ(Blocks, 100);
+    // A thread woken 30 ms late renders the three blocks it owes back to back (they are due already).
+    const double Late = Now + 0.03;
+    EXPECT_NEAR(Pacer.Advance(Late), 6.01, 1e-9);
+    EXPECT_NEAR(Pacer.Advance(Late), 6.02, 1e-9);
+    EXPECT_NEAR(Pacer.Advance(Late), 6.03, 1e-9);
+    EXPECT_NEAR(Pacer.Advance(Late), 6.04, 1e-9); // caught up: the next is in the future
+    // After a stall of a second it goes on from the time it woke, without the 100 blocks it missed.
+    EXPECT_NEAR(Pacer.Advance(7.04), 7.04, 1e-9);
+    EXPECT_NEAR(Pacer.Advance(7.04), 7.05, 1e-9);
 }
 
 // A generator started on the game thread is called on the device's render thread, and what it

@@ -286,9 +286,9 @@ TEST_F(AudioPaceTest, VariableStepRestoresWallClockPace)
     FApp::SetUseFixedTimeStep(false);
     Loop.Tick();
     EXPECT_FALSE(FAudioDevice::GetMain()->IsPacedByGame());
-    const uint64_t Start = Mixer().GetRenderedFrames();
     const auto T0 = FClock::now();
-    ASSERT_TRUE(WaitFor([&] { return Mixer().GetRenderedFrames() - Start >= 9600; }, 5.0));
+    const uint64_t Start = Mixer().GetRenderedFrames();
+    ASSERT_TRUE(WaitFor([&] { return Mixer().GetRenderedFrames() - Start >= 9600; }, 60.0));
     EXPECT_GT(std::chrono::duration<double>(FClock::now() - T0).count(), 0.15); // 0.2 s of sound
 
     FApp::SetUseFixedTimeStep(true);

@@ -106,6 +106,33 @@ TEST_F(SimulatedXRDevice, KeysAndTheirInputEvents)
     FInputApplication::Destroy();
 }
 
+// Keys the module pressed are released when it shuts down: nothing stays held for the next test.
+TEST_F(SimulatedXRDevice, ShutdownReleasesWhatItPressed)
+{
+    Device->SetKeyState("OculusTouch_Right_A_Click", true, 1.0f);
+    Device->SetKeyState("OculusTouch_Left_Grip_Axis", true, 0.75f);
+    FInputApplication::Create(false);
+    FPlayerInput& Input = FInputApplication::Get().GetPlayerInput();
+    FXRModule::BeginFrame();
+    FInputApplication::Get().Tick(0.0f);
+    ASSERT_TRUE(Input.IsInputKeyDown(FKey("OculusTouch_Right_A_Click")));
+
+    FXRModule::Shutdown();
+    FInputApplication::Get().Tick(0.0f);
+    EXPECT_FALSE(Input.IsInputKeyDown(FKey("OculusTouch_Right_A_Click")));
+    EXPECT_TRUE(Input.WasInputKeyJustReleased(FKey("OculusTouch_Right_A_Click")));
+    EXPECT_FLOAT_EQ(Input.GetInputAnalogKeyState(FKey("OculusTouch_Left_Grip_Axis")), 0.0f);
+
+    // A module started again with the same input front presses the key anew.
+    auto Again = std::make_unique<FSimulatedXRDevice>();
+    Again->SetKeyState("OculusTouch_Right_A_Click", true, 1.0f);
+    FXRModule::SetSystem(std::move(Again));
+    FXRModule::BeginFrame();
+    FInputApplication::Get().Tick(0.0f);
+    EXPECT_TRUE(Input.WasInputKeyJustPressed(FKey("OculusTouch_Right_A_Click")));
+    FInputApplication::Destroy();
+}
+
 TEST_F(SimulatedXRDevice, LogsHapticRequests)
 {
     Device->SetHapticValue(EControllerHand::Left, 1.0f, 0.3f);

@@ -21,7 +21,8 @@ struct FXRModule
     // Creates the OpenXR system when it can (a second call keeps the current system; the switch
     // "-nohmd" on the command line means none) and hooks the engine's frame.
     static void Startup();
-    // Ends the session and the instance (or drops the installed system) and unhooks the frame.
+    // Ends the session and the instance (or drops the installed system) and unhooks the frame. The
+    // input front's next frame releases every motion-controller key the module had pressed.
     static void Shutdown();
 
     // The frame hooks (the engine loop calls them through its begin- and end-frame callbacks).
