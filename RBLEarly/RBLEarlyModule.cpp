@@ -3,8 +3,8 @@
 #include "RBLFilterCommandLine.h"
 
 #include "Core/CommandLine.h"
-#include "XR/ModularFeatures.h"
-#include "XR/ModuleManager.h"
+#include "World/ModularFeatures.h"
+#include "World/ModuleManager.h"
 #include "XR/OpenXRLoader.h"
 
 #include <openxr/openxr.h>

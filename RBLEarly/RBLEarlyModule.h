@@ -1,6 +1,6 @@
 #pragma once
 
-#include "XR/ModuleInterface.h"
+#include "World/ModuleInterface.h"
 #include "XR/OpenXRExtensionPlugin.h"
 
 #include <string>

@@ -22,7 +22,7 @@
 #if __has_include("RBLEarlyModule.h")
 #include "RBLEarlyModule.h"
 #include "RBLFilterCommandLine.h"
-#include "XR/ModuleManager.h"
+#include "World/ModuleManager.h"
 #define RBL_HAS_EARLY 1
 #endif
 #if __has_include("Physics/PhysicsModule.h")

@@ -4,8 +4,8 @@
 #include "RBLEarlyModule.h"
 
 #include "Core/CommandLine.h"
-#include "XR/ModularFeatures.h"
-#include "XR/ModuleManager.h"
+#include "World/ModularFeatures.h"
+#include "World/ModuleManager.h"
 #include "XR/XRModule.h"
 
 #include <gtest/gtest.h>

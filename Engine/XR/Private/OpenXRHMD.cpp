@@ -2,7 +2,7 @@
 
 #include "OpenXRConvert.h"
 #include "OpenXRKeyTable.h"
-#include "XR/ModularFeatures.h"
+#include "World/ModularFeatures.h"
 #include "XR/OpenXRExtensionPlugin.h"
 #include "XR/OpenXRLoader.h"
 #include "XR/XRStereoRenderer.h"

@@ -5,7 +5,7 @@
 #include "Core/CommandLine.h"
 #include "Input/InputApplication.h"
 #include "Input/Key.h"
-#include "XR/ModularFeatures.h"
+#include "World/ModularFeatures.h"
 #include "XR/OpenXRExtensionPlugin.h"
 #include "XR/XRModule.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "XR/ModularFeatures.h"
+#include "World/ModularFeatures.h"
 
 #include <string>
 #include <vector>

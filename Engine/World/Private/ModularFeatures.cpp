@@ -1,4 +1,4 @@
-#include "XR/ModularFeatures.h"
+#include "World/ModularFeatures.h"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
-#include "XR/ModuleInterface.h"
-#include "XR/ModuleManager.h"
+#include "World/ModuleInterface.h"
+#include "World/ModuleManager.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "XR/ModuleManager.h"
+#include "World/ModuleManager.h"
 
-#include "XR/ModuleInterface.h"
+#include "World/ModuleInterface.h"
 
 #include <algorithm>
 
