@@ -15,6 +15,7 @@
 #include "Render/ParticleSystemComponent.h"
 #include "Render/TextRenderComponent.h"
 
+#include "World/PropertyJson.h"
 #include "World/AssetRegistry.h"
 #include "World/CapsuleComponent.h"
 #include "World/MaterialInterface.h"

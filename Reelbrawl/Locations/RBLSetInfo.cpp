@@ -1,6 +1,7 @@
 #include "Locations/RBLSetInfo.h"
 
 #include "World/Class.h"
+#include "World/PropertyJson.h"
 
 ARBLSetInfo::ARBLSetInfo()
 {

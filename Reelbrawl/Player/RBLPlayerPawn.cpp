@@ -24,6 +24,7 @@
 #include "World/MaterialInterface.h"
 #include "World/PlayerCameraManager.h"
 #include "World/PlayerController.h"
+#include "World/PropertyJson.h"
 #include "World/SkeletalMesh.h"
 #include "World/SkeletalMeshComponent.h"
 #include "World/SphereComponent.h"

@@ -5,6 +5,7 @@
 #include "SceneFlow/RBLGameMode.h"
 #include "SceneFlow/RBLStatics.h"
 
+#include "World/PropertyJson.h"
 #include "World/MaterialInstanceDynamic.h"
 #include "World/PhysicsTypes.h"
 #include "World/SkeletalMesh.h"

@@ -7,6 +7,7 @@
 #include "Render/ParticleSystem.h"
 
 #include "World/AssetRegistry.h"
+#include "World/PropertyJson.h"
 
 namespace
 {

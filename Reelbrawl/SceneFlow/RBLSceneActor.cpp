@@ -7,6 +7,7 @@
 #include "World/MaterialInterface.h"
 #include "World/MeshComponent.h"
 #include "World/PrimitiveComponent.h"
+#include "World/PropertyJson.h"
 
 #include "Core/MathUtil.h"
 

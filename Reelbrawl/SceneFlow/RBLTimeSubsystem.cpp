@@ -9,6 +9,7 @@
 
 #include "World/Actor.h"
 #include "World/PrimitiveComponent.h"
+#include "World/PropertyJson.h"
 #include "World/SkeletalMeshComponent.h"
 #include "World/World.h"
 

@@ -16,6 +16,7 @@
 
 #include "Audio/SoundBase.h"
 
+#include "World/PropertyJson.h"
 #include "World/AssetRegistry.h"
 #include "World/Class.h"
 #include "World/MaterialInterface.h"

@@ -1,4 +1,5 @@
 #include "World/Actor.h"
+#include "World/PropertyJson.h"
 
 #include "ObjectInternals.h"
 #include "World/GameInstance.h"

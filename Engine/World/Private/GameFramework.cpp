@@ -8,6 +8,7 @@
 #include "World/PlayerCameraManager.h"
 #include "World/PlayerController.h"
 #include "World/PlayerStart.h"
+#include "World/PropertyJson.h"
 #include "World/World.h"
 
 AInfo::AInfo() = default;

@@ -1,4 +1,5 @@
 #include "World/MapFile.h"
+#include "World/PropertyJson.h"
 
 #include "World/Actor.h"
 #include "World/Class.h"

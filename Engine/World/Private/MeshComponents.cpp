@@ -1,6 +1,7 @@
 #include "World/InstancedStaticMeshComponent.h"
 #include "World/MaterialInstanceDynamic.h"
 #include "World/MeshComponent.h"
+#include "World/PropertyJson.h"
 #include "World/StaticMesh.h"
 #include "World/StaticMeshActor.h"
 #include "World/StaticMeshComponent.h"

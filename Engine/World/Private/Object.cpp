@@ -1,4 +1,5 @@
 #include "World/Object.h"
+#include "World/PropertyJson.h"
 
 #include "ObjectInternals.h"
 #include "World/Actor.h"

@@ -1,4 +1,5 @@
 #include "World/PrimitiveComponent.h"
+#include "World/PropertyJson.h"
 
 #include "World/Actor.h"
 #include "World/PhysicsScene.h"

@@ -1,4 +1,5 @@
 #include "World/Property.h"
+#include "World/PropertyJson.h"
 
 #include "World/Object.h"
 
@@ -246,6 +247,11 @@ FJson WriteEnumValue(const FEnumInfo* Info, int64_t Value)
         }
     }
     return Value;
+}
+
+FJson FProperty::GetValue(const UObject* Object) const
+{
+    return Getter(Object);
 }
 
 bool FProperty::SetValue(UObject* Object, const FJson& Value, std::string* OutError) const

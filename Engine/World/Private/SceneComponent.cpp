@@ -1,4 +1,5 @@
 #include "World/SceneComponent.h"
+#include "World/PropertyJson.h"
 
 #include "World/Actor.h"
 #include "World/PhysicsTypes.h"

@@ -1,5 +1,6 @@
 #include "World/BoxComponent.h"
 #include "World/CapsuleComponent.h"
+#include "World/PropertyJson.h"
 #include "World/ShapeComponent.h"
 #include "World/SphereComponent.h"
 

@@ -1,6 +1,7 @@
 #include "World/Actor.h"
 #include "World/AnimInstance.h"
 #include "World/PhysicsScene.h"
+#include "World/PropertyJson.h"
 #include "World/SkeletalMesh.h"
 #include "World/SkeletalMeshComponent.h"
 #include "World/SkinnedMeshComponent.h"

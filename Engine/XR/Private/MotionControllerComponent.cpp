@@ -1,6 +1,7 @@
 #include "XR/MotionControllerComponent.h"
 
 #include "World/Class.h"
+#include "World/PropertyJson.h"
 #include "XR/XRModule.h"
 
 #include <algorithm>

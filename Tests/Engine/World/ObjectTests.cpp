@@ -7,6 +7,7 @@
 #include "World/Name.h"
 #include "World/Object.h"
 #include "World/ProcessStatics.h"
+#include "World/PropertyJson.h"
 #include "World/StaticMesh.h"
 #include "World/StaticMeshActor.h"
 #include "World/WeakObjectPtr.h"

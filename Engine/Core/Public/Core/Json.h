@@ -6,11 +6,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Core/JsonFwd.h"
 #include "Core/JsonObjectMap.h"
 
-// JSON values keep object members in the order they were read or inserted (a key given twice keeps
-// its first place and its last value); objects of many keys are indexed by hash.
-using FJson = nlohmann::basic_json<TJsonObjectMap>;
+// FJson (Core/JsonFwd.h) values keep object members in the order they were read or inserted (a key
+// given twice keeps its first place and its last value); objects of many keys are indexed by hash.
 
 // Reading and tolerant typed access. Nothing here throws: a missing key, a wrong type or bad
 // text gives false, null or the default. Write JSON text with FJsonWriter (Core/JsonWriter.h).

@@ -3,6 +3,7 @@
 #include "Render/ViewTargetInterface.h"
 
 #include "World/Actor.h"
+#include "World/PropertyJson.h"
 
 UCameraComponent::UCameraComponent() = default;
 

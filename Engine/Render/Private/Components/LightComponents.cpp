@@ -1,6 +1,7 @@
 #include "Render/LightActors.h"
 #include "Render/LightComponent.h"
 #include "Render/SkyLightComponent.h"
+#include "World/PropertyJson.h"
 
 ULightComponentBase::ULightComponentBase() = default;
 

@@ -5,6 +5,7 @@
 
 #include "World/Actor.h"
 #include "World/PrimitiveComponent.h"
+#include "World/PropertyJson.h"
 
 #include <algorithm>
 

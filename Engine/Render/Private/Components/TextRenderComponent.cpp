@@ -5,6 +5,7 @@
 #include "Text/TextLayout.h"
 
 #include "World/MaterialInterface.h"
+#include "World/PropertyJson.h"
 
 #include <algorithm>
 

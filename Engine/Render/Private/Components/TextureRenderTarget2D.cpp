@@ -2,6 +2,7 @@
 
 #include "GpuResources.h"
 #include "RenderDevice.h"
+#include "World/PropertyJson.h"
 
 #include <algorithm>
 #include <cstring>

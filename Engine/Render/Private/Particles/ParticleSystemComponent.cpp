@@ -5,6 +5,7 @@
 #include "Render/ParticleSystem.h"
 
 #include "World/Actor.h"
+#include "World/PropertyJson.h"
 #include "World/World.h"
 
 #include <algorithm>

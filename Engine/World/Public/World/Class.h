@@ -59,7 +59,8 @@ public:
     // Every property of the class and its parents, parents first.
     std::vector<const FProperty*> GetAllProperties() const;
 
-    // Declares a member as a property: Class.AddProperty("Label", &ARBLButton::Label).
+    // Declares a member as a property: Class.AddProperty("Label", &ARBLButton::Label). Defined in
+    // World/PropertyJson.h, which the declaring source includes.
     template <class C, class M> void AddProperty(FName PropertyName, M C::*Member);
 
 private:
@@ -191,69 +192,6 @@ template <class To, class From> To* ExactCast(From* Object)
     return Object && Object->GetClass() == StaticClass<To>() ? static_cast<To*>(Object) : nullptr;
 }
 
-// Object and class properties (T* for an asset, TSubclassOf<T> for a class).
-UObject* FindAssetForProperty(const std::string& Path, const UClass* Class, std::string& OutError);
-std::string GetAssetPathForProperty(const UObject* Object);
-
-template <class T>
-requires std::is_base_of_v<UObject, T>
-bool ReadPropertyValue(const FJson& J, T*& Out, std::string& OutError)
-{
-    if (J.is_null())
-    {
-        Out = nullptr;
-        return true;
-    }
-    if (!J.is_string())
-    {
-        OutError = "expected an object path";
-        return false;
-    }
-    UObject* Found = FindAssetForProperty(J.get<std::string>(), StaticClass<T>(), OutError);
-    if (!Found)
-    {
-        return false;
-    }
-    Out = static_cast<T*>(Found);
-    return true;
-}
-template <class T>
-requires std::is_base_of_v<UObject, T> FJson WritePropertyValue(T* const& V)
-{
-    return V ? FJson(GetAssetPathForProperty(V)) : FJson(nullptr);
-}
-
-template <class T> bool ReadPropertyValue(const FJson& J, TSubclassOf<T>& Out, std::string& OutError)
-{
-    if (J.is_null())
-    {
-        Out = nullptr;
-        return true;
-    }
-    if (!J.is_string())
-    {
-        OutError = "expected a class name";
-        return false;
-    }
-    UClass* Found = FClassRegistry::FindClass(J.get<std::string>());
-    if (!Found)
-    {
-        OutError = "unknown class '" + J.get<std::string>() + "'";
-        return false;
-    }
-    if (!Found->IsChildOf(StaticClass<T>()))
-    {
-        OutError = "class '" + Found->GetName() + "' is not a " + StaticClass<T>()->GetName();
-        return false;
-    }
-    Out = Found;
-    return true;
-}
-template <class T> FJson WritePropertyValue(const TSubclassOf<T>& V)
-{
-    return V.Get() ? FJson(V.Get()->GetName()) : FJson(nullptr);
-}
-
 template <class T> struct TPropertyTypeOf<T*, std::enable_if_t<std::is_base_of_v<UObject, T>>>
 {
     static constexpr EPropertyType Type = EPropertyType::Object;
@@ -262,33 +200,6 @@ template <class T> struct TPropertyTypeOf<TSubclassOf<T>>
 {
     static constexpr EPropertyType Type = EPropertyType::Class;
 };
-
-template <class C, class M> void UClass::AddProperty(FName PropertyName, M C::*Member)
-{
-    FProperty::FSetter Set = [Member](UObject* Object, const FJson& J, std::string& OutError)
-    {
-        M Value{};
-        if (!ReadPropertyValue(J, Value, OutError))
-        {
-            return false;
-        }
-        static_cast<C*>(Object)->*Member = std::move(Value);
-        return true;
-    };
-    FProperty::FGetter Get = [Member](const UObject* Object)
-    { return WritePropertyValue(static_cast<const C*>(Object)->*Member); };
-    for (FProperty& Existing : Properties)
-    {
-        if (Existing.GetFName() == PropertyName)
-        {
-            Existing = FProperty(PropertyName, TPropertyTypeOf<M>::Type, TPropertyInner<M>::Type, std::move(Set),
-                                 std::move(Get));
-            return;
-        }
-    }
-    Properties.emplace_back(PropertyName, TPropertyTypeOf<M>::Type, TPropertyInner<M>::Type, std::move(Set),
-                            std::move(Get));
-}
 
 #include "World/Object.h"
 

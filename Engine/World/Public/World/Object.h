@@ -2,7 +2,7 @@
 
 #include "World/Name.h"
 
-#include "Core/Json.h"
+#include "Core/JsonFwd.h"
 
 #include <cstdint>
 #include <memory>

@@ -4,7 +4,7 @@
 #include "World/SoftObjectPath.h"
 
 #include "Core/Color.h"
-#include "Core/Json.h"
+#include "Core/JsonFwd.h"
 #include "Core/Rotator.h"
 #include "Core/Transform.h"
 #include "Core/Vector.h"
@@ -22,7 +22,9 @@
 class UObject;
 class UClass;
 
-// What map files and the set builder can set by name. Values travel as JSON:
+// What map files and the set builder can set by name. The converters between member types and JSON
+// are in World/PropertyJson.h (include it where a class declares its properties). Values travel as
+// JSON:
 //   bool: true/false (or a number); int/float: numbers; string, name: strings;
 //   vector: [X, Y, Z] or {"X":..,"Y":..,"Z":..}; rotator: [Pitch, Yaw, Roll] or {"Pitch",..};
 //   linear colour: [R, G, B, A] or {"R",..} (A defaults to 1); colour (8-bit): the same, 0..255;
@@ -91,94 +93,6 @@ const FEnumInfo* RegisterEnum(std::string_view Name, std::initializer_list<std::
 template <class E> const FEnumInfo* GetEnumInfo()
 {
     return TEnumInfoHolder<E>::Info;
-}
-
-// Converters between member types and JSON. Read returns false with a sentence in OutError.
-bool ReadPropertyValue(const FJson& J, bool& Out, std::string& OutError);
-bool ReadPropertyValue(const FJson& J, int32_t& Out, std::string& OutError);
-bool ReadPropertyValue(const FJson& J, int64_t& Out, std::string& OutError);
-bool ReadPropertyValue(const FJson& J, uint8_t& Out, std::string& OutError);
-bool ReadPropertyValue(const FJson& J, uint32_t& Out, std::string& OutError);
-bool ReadPropertyValue(const FJson& J, float& Out, std::string& OutError);
-bool ReadPropertyValue(const FJson& J, double& Out, std::string& OutError);
-bool ReadPropertyValue(const FJson& J, std::string& Out, std::string& OutError);
-bool ReadPropertyValue(const FJson& J, FName& Out, std::string& OutError);
-bool ReadPropertyValue(const FJson& J, FVector& Out, std::string& OutError);
-bool ReadPropertyValue(const FJson& J, FVector2D& Out, std::string& OutError);
-bool ReadPropertyValue(const FJson& J, FRotator& Out, std::string& OutError);
-bool ReadPropertyValue(const FJson& J, FTransform& Out, std::string& OutError);
-bool ReadPropertyValue(const FJson& J, FLinearColor& Out, std::string& OutError);
-bool ReadPropertyValue(const FJson& J, FColor& Out, std::string& OutError);
-bool ReadPropertyValue(const FJson& J, FSoftObjectPath& Out, std::string& OutError);
-
-FJson WritePropertyValue(bool V);
-FJson WritePropertyValue(int32_t V);
-FJson WritePropertyValue(int64_t V);
-FJson WritePropertyValue(uint8_t V);
-FJson WritePropertyValue(uint32_t V);
-FJson WritePropertyValue(float V);
-FJson WritePropertyValue(double V);
-FJson WritePropertyValue(const std::string& V);
-FJson WritePropertyValue(const FName& V);
-FJson WritePropertyValue(const FVector& V);
-FJson WritePropertyValue(const FVector2D& V);
-FJson WritePropertyValue(const FRotator& V);
-FJson WritePropertyValue(const FTransform& V);
-FJson WritePropertyValue(const FLinearColor& V);
-FJson WritePropertyValue(const FColor& V);
-FJson WritePropertyValue(const FSoftObjectPath& V);
-
-bool ReadEnumValue(const FEnumInfo* Info, const FJson& J, int64_t& Out, std::string& OutError);
-FJson WriteEnumValue(const FEnumInfo* Info, int64_t Value);
-
-template <class E>
-requires std::is_enum_v<E>
-bool ReadPropertyValue(const FJson& J, E& Out, std::string& OutError)
-{
-    int64_t V = 0;
-    if (!ReadEnumValue(GetEnumInfo<E>(), J, V, OutError))
-    {
-        return false;
-    }
-    Out = static_cast<E>(V);
-    return true;
-}
-template <class E>
-requires std::is_enum_v<E> FJson WritePropertyValue(E V)
-{
-    return WriteEnumValue(GetEnumInfo<E>(), static_cast<int64_t>(V));
-}
-
-template <class V> bool ReadPropertyValue(const FJson& J, std::vector<V>& Out, std::string& OutError)
-{
-    if (!J.is_array())
-    {
-        OutError = "expected an array";
-        return false;
-    }
-    std::vector<V> Result;
-    Result.reserve(J.size());
-    for (const FJson& Item : J)
-    {
-        V Value{};
-        if (!ReadPropertyValue(Item, Value, OutError))
-        {
-            OutError = "element " + std::to_string(Result.size()) + ": " + OutError;
-            return false;
-        }
-        Result.push_back(std::move(Value));
-    }
-    Out = std::move(Result);
-    return true;
-}
-template <class V> FJson WritePropertyValue(const std::vector<V>& Values)
-{
-    FJson A = FJson::array();
-    for (const V& Value : Values)
-    {
-        A.push_back(WritePropertyValue(Value));
-    }
-    return A;
 }
 
 // The type tag of a member type.
@@ -275,7 +189,7 @@ public:
 
     // False with a sentence when the value does not convert; the member is then unchanged.
     bool SetValue(UObject* Object, const FJson& Value, std::string* OutError = nullptr) const;
-    FJson GetValue(const UObject* Object) const { return Getter(Object); }
+    FJson GetValue(const UObject* Object) const;
 
 private:
     FName Name;
