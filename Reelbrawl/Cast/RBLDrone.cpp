@@ -7,6 +7,7 @@
 
 #include "World/AssetRegistry.h"
 #include "World/PlayerController.h"
+#include "World/PropertyJson.h"
 #include "World/SphereComponent.h"
 #include "World/StaticMesh.h"
 #include "World/StaticMeshComponent.h"

@@ -15,10 +15,10 @@
 #include "Render/ParticleSystemComponent.h"
 #include "Render/TextRenderComponent.h"
 
-#include "World/PropertyJson.h"
 #include "World/AssetRegistry.h"
 #include "World/CapsuleComponent.h"
 #include "World/MaterialInterface.h"
+#include "World/PropertyJson.h"
 #include "World/SkeletalMesh.h"
 #include "World/SkeletalMeshComponent.h"
 #include "World/StaticMesh.h"

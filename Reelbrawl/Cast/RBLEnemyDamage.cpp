@@ -30,6 +30,7 @@
 #include "Core/StringUtil.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace

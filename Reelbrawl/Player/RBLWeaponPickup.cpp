@@ -5,9 +5,9 @@
 #include "SceneFlow/RBLGameMode.h"
 #include "SceneFlow/RBLStatics.h"
 
-#include "World/PropertyJson.h"
 #include "World/MaterialInstanceDynamic.h"
 #include "World/PhysicsTypes.h"
+#include "World/PropertyJson.h"
 #include "World/SkeletalMesh.h"
 #include "World/SkeletalMeshComponent.h"
 #include "World/StaticMesh.h"

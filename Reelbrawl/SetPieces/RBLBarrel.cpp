@@ -11,6 +11,7 @@
 
 #include "World/AssetRegistry.h"
 #include "World/MaterialInterface.h"
+#include "World/PropertyJson.h"
 #include "World/StaticMesh.h"
 #include "World/StaticMeshComponent.h"
 #include "World/World.h"

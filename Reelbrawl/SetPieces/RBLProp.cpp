@@ -16,12 +16,12 @@
 
 #include "Audio/SoundBase.h"
 
-#include "World/PropertyJson.h"
 #include "World/AssetRegistry.h"
 #include "World/Class.h"
 #include "World/MaterialInterface.h"
 #include "World/PhysicsBody.h"
 #include "World/PhysicsTypes.h"
+#include "World/PropertyJson.h"
 #include "World/StaticMesh.h"
 #include "World/StaticMeshComponent.h"
 #include "World/World.h"
