@@ -7,6 +7,7 @@
 
 #include "Cast/RBLEnemy.h"
 #include "Player/RBLPlayerPawn.h"
+#include "Player/RBLWeaponPickup.h"
 
 #include "Render/TextRenderComponent.h"
 
@@ -213,8 +214,8 @@ TEST_F(FTakeCycle, OneTakeCycleOnTheTestStage)
     EXPECT_EQ(GM->MessageText, "THAT'S THE SHOT!");
     EXPECT_EQ(GM->MessageColor, Green);
 
-    // The wind-down ends by the quiet rule: 0.5 s after the falling bodies have come to rest (and
-    // not before 1.2 s), well before 5 s.
+    // The wind-down ends by the quiet rule: 0.5 s after the falling bodies and the guns they dropped
+    // have come to rest (and not before 1.2 s), well before 5 s.
     Frames = 0;
     int LastMoving = 0;
     while (GM->Phase == ERBLPhase::Action && Frames < 90 * 6)
@@ -224,6 +225,10 @@ TEST_F(FTakeCycle, OneTakeCycleOnTheTestStage)
         for (const TWeakObjectPtr<ARBLEnemy>& Enemy : GM->Enemies)
         {
             LastMoving = Enemy.IsValid() && Enemy->IsBodyMoving() ? Frames : LastMoving;
+        }
+        for (const TWeakObjectPtr<ARBLWeaponPickup>& Item : GM->Pickups)
+        {
+            LastMoving = Item.IsValid() && Item->bTumbling && !Item->bHeld ? Frames : LastMoving;
         }
     }
     ASSERT_EQ(GM->Phase, ERBLPhase::Wrapped);
