@@ -13,6 +13,7 @@
 #include "World/AssetRegistry.h"
 #include "World/BoxComponent.h"
 #include "World/ProcessStatics.h"
+#include "World/PropertyJson.h"
 #include "World/StaticMesh.h"
 #include "World/StaticMeshComponent.h"
 #include "World/World.h"

@@ -7,6 +7,7 @@
 #include "World/Class.h"
 #include "World/MaterialInstanceDynamic.h"
 #include "World/MaterialInterface.h"
+#include "World/PropertyJson.h"
 #include "World/SceneComponent.h"
 #include "World/StaticMesh.h"
 #include "World/StaticMeshComponent.h"

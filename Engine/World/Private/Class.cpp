@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace
@@ -99,6 +100,19 @@ UObject* UClass::GetDefaultObject() const
         DefaultObject = std::unique_ptr<UObject, void (*)(UObject*)>(Made.release(), &DestroyDefaultObject);
     }
     return DefaultObject.get();
+}
+
+void UClass::AddOrReplaceProperty(FProperty Property)
+{
+    for (FProperty& Existing : Properties)
+    {
+        if (Existing.GetFName() == Property.GetFName())
+        {
+            Existing = std::move(Property);
+            return;
+        }
+    }
+    Properties.push_back(std::move(Property));
 }
 
 const FProperty* UClass::FindPropertyByName(FName PropertyName) const

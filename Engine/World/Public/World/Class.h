@@ -12,6 +12,8 @@
 #include <vector>
 
 class UObject;
+// A member type's JSON reader and writer, defined in World/PropertyJson.h.
+template <class M> struct TPropertyJson;
 
 // A class as the engine knows it at run time: its name, parent, factory and property table.
 // Classes register themselves the first time StaticClass<T>() is called; a module's start-up calls
@@ -59,11 +61,18 @@ public:
     // Every property of the class and its parents, parents first.
     std::vector<const FProperty*> GetAllProperties() const;
 
-    // Declares a member as a property: Class.AddProperty("Label", &ARBLButton::Label). Defined in
-    // World/PropertyJson.h, which the declaring source includes.
-    template <class C, class M> void AddProperty(FName PropertyName, M C::*Member);
+    // Declares a member as a property: Class.AddProperty("Label", &ARBLButton::Label). The declaring
+    // source includes World/PropertyJson.h (without it this fails to compile: TPropertyJson is
+    // incomplete).
+    template <class C, class M> void AddProperty(FName PropertyName, M C::*Member)
+    {
+        AddOrReplaceProperty(TPropertyJson<M>::Make(PropertyName, Member));
+    }
 
 private:
+    // Replaces the property of the same name, else appends it.
+    void AddOrReplaceProperty(FProperty Property);
+
     FName Name;
     std::string CppName;
     UClass* Super = nullptr;

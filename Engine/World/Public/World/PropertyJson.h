@@ -11,7 +11,7 @@
 #include <vector>
 
 // The property table's JSON side: converters between member types and JSON values, and
-// UClass::AddProperty, which builds a property's setter and getter from them. Sources that declare
+// TPropertyJson, from which UClass::AddProperty builds a property's setter and getter. Sources that declare
 // properties (DeclareProperties) or convert values include this header; the object and class
 // headers do not, so most files never see the JSON library.
 
@@ -166,29 +166,23 @@ template <class T> FJson WritePropertyValue(const TSubclassOf<T>& V)
     return V.Get() ? FJson(V.Get()->GetName()) : FJson(nullptr);
 }
 
-template <class C, class M> void UClass::AddProperty(FName PropertyName, M C::*Member)
+template <class M> struct TPropertyJson
 {
-    FProperty::FSetter Set = [Member](UObject* Object, const FJson& J, std::string& OutError)
+    template <class C> static FProperty Make(FName PropertyName, M C::*Member)
     {
-        M Value{};
-        if (!ReadPropertyValue(J, Value, OutError))
+        FProperty::FSetter Set = [Member](UObject* Object, const FJson& J, std::string& OutError)
         {
-            return false;
-        }
-        static_cast<C*>(Object)->*Member = std::move(Value);
-        return true;
-    };
-    FProperty::FGetter Get = [Member](const UObject* Object)
-    { return WritePropertyValue(static_cast<const C*>(Object)->*Member); };
-    for (FProperty& Existing : Properties)
-    {
-        if (Existing.GetFName() == PropertyName)
-        {
-            Existing = FProperty(PropertyName, TPropertyTypeOf<M>::Type, TPropertyInner<M>::Type, std::move(Set),
-                                 std::move(Get));
-            return;
-        }
+            M Value{};
+            if (!ReadPropertyValue(J, Value, OutError))
+            {
+                return false;
+            }
+            static_cast<C*>(Object)->*Member = std::move(Value);
+            return true;
+        };
+        FProperty::FGetter Get = [Member](const UObject* Object)
+        { return WritePropertyValue(static_cast<const C*>(Object)->*Member); };
+        return FProperty(PropertyName, TPropertyTypeOf<M>::Type, TPropertyInner<M>::Type, std::move(Set),
+                         std::move(Get));
     }
-    Properties.emplace_back(PropertyName, TPropertyTypeOf<M>::Type, TPropertyInner<M>::Type, std::move(Set),
-                            std::move(Get));
-}
+};
