@@ -336,8 +336,18 @@ TEST_F(WindowPlay, StartKeyRollsTheTakeAndTheCapturedMouseTurnsTheView)
         XFlush(X);
         Sleep(0.02);
     }
-    Sleep(1.0);
-    ASSERT_TRUE(GrabWindow(X, W, Width, Height, Pixels));
+    // The view has turned once the picture stops changing (on a loaded machine the game may be many
+    // frames behind the mouse).
+    XSync(X, False);
+    const std::vector<FColor> Ahead = Pixels;
+    std::vector<FColor> Last;
+    const double TurnGiveUp = FPlatformTime::Seconds() + 30.0;
+    do
+    {
+        Last = Pixels;
+        Sleep(0.75);
+        ASSERT_TRUE(GrabWindow(X, W, Width, Height, Pixels));
+    } while ((Pixels == Ahead || Pixels != Last) && FPlatformTime::Seconds() < TurnGiveUp);
     EXPECT_TRUE(SavePng(Folder + "/TestStageTurned.png", Width, Height, Pixels));
 
     kill(Game.GetPid(), SIGTERM); // as closing the window: SDL turns it into a quit
