@@ -160,6 +160,36 @@ TEST_F(FSliceDebrisTest, ACubeCutByAPlaneGivesTwoClosedHalvesOfItsVolume)
     EXPECT_EQ(Debris->Mesh->GetMaterial(Debris->Mesh->GetNumSections() - 1), Cube->Mesh->GetMaterial(0));
 }
 
+TEST_F(FSliceDebrisTest, TheHalvesCollideAsTheirCutHullsNotTheirBoxes)
+{
+    // A diagonal cut through the 50 cm cube: the upper half is the wedge above x + z = 0 (around
+    // the centre), yet its bounds box is the whole cube.
+    ASliceSource* Cube = SpawnCube();
+    ARBLSliceDebris* Debris = ARBLSliceDebris::SpawnFromStaticMesh(
+        Cube->Mesh, FVector(0.0, 0.0, 100.0), FVector(1.0, 0.0, 1.0), FVector::ZeroVector, nullptr);
+    ASSERT_NE(Debris, nullptr);
+    ASSERT_NE(Debris->OtherHalf, nullptr);
+    const FCollisionObjectQueryParams Bodies(ECC_PhysicsBody);
+    // Which halves a line across the cube (along Y) at X, Z meets.
+    const auto Meets = [&](double X, double Z, const UPrimitiveComponent* Half)
+    {
+        std::vector<FHitResult> Hits;
+        GetWorld()->LineTraceMultiByObjectType(Hits, FVector(X, -200.0, Z), FVector(X, 200.0, Z), Bodies);
+        for (const FHitResult& Hit : Hits)
+        {
+            if (Hit.GetComponent() == Half)
+            {
+                return true;
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(Meets(15.0, 115.0, Debris->Mesh));
+    EXPECT_FALSE(Meets(15.0, 115.0, Debris->OtherHalf));
+    EXPECT_TRUE(Meets(-15.0, 85.0, Debris->OtherHalf));
+    EXPECT_FALSE(Meets(-15.0, 85.0, Debris->Mesh)) << "inside the upper half's box, outside its hull";
+}
+
 TEST_F(FSliceDebrisTest, HalvesFallApartFollowTheTimeScaleAndGoAfterTheirSceneLife)
 {
     ASliceSource* Cube = SpawnCube();
