@@ -4,12 +4,15 @@
 #include "CapsuleBoxAlgorithm.h"
 #include "ConvexHull.h"
 
+#include "Core/Log.h"
+
 #include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
 #include <LinearMath/btConvexHullComputer.h>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
 
 namespace
 {
@@ -102,6 +105,11 @@ bool IsWithin(const btVector3& V, float Limit)
 {
     // False for NaN too.
     return std::fabs(V.x()) <= Limit && std::fabs(V.y()) <= Limit && std::fabs(V.z()) <= Limit;
+}
+
+bool IsFinite(const btVector3& V)
+{
+    return std::isfinite(V.x()) && std::isfinite(V.y()) && std::isfinite(V.z());
 }
 
 bool IsInRange(const FBulletScene::FBody& B)
@@ -863,6 +871,17 @@ FBulletBodyId FBulletScene::CreateBody(const FBulletBodyDesc& Desc)
     auto B = std::make_unique<FBody>();
     B->Id = MakeId(Slot, Generations[Slot]);
     B->Desc = Desc;
+    const FBulletBodyDesc Defaults;
+    if (!std::isfinite(Desc.MassKg) || !std::isfinite(Desc.LinearDamping) || !std::isfinite(Desc.AngularDamping) ||
+        std::isnan(Desc.MaxDepenetrationVelocity))
+    {
+        WarnNonFinite("mass or damping", &B->Desc.BoneName);
+        B->Desc.MassKg = std::isfinite(Desc.MassKg) ? Desc.MassKg : Defaults.MassKg;
+        B->Desc.LinearDamping = std::isfinite(Desc.LinearDamping) ? Desc.LinearDamping : Defaults.LinearDamping;
+        B->Desc.AngularDamping = std::isfinite(Desc.AngularDamping) ? Desc.AngularDamping : Defaults.AngularDamping;
+        B->Desc.MaxDepenetrationVelocity = std::isnan(Desc.MaxDepenetrationVelocity) ? Defaults.MaxDepenetrationVelocity
+                                                                                     : Desc.MaxDepenetrationVelocity;
+    }
     BuildShape(*B);
     btRigidBody::btRigidBodyConstructionInfo Info(0.f, nullptr, B->Shape.get(), btVector3(0, 0, 0));
     Info.m_friction = 0.7f;
@@ -1092,6 +1111,11 @@ void FBulletScene::SetMass(FBulletBodyId Id, float MassKg)
     {
         return;
     }
+    if (!std::isfinite(MassKg))
+    {
+        RefuseNonFinite(*B, "mass");
+        return;
+    }
     B->Desc.MassKg = MassKg > 0.f ? MassKg : 0.f;
     if (B->IsSimulating())
     {
@@ -1114,6 +1138,11 @@ void FBulletScene::SetDamping(FBulletBodyId Id, float Linear, float Angular)
 {
     if (FBody* B = Find(Id))
     {
+        if (!std::isfinite(Linear) || !std::isfinite(Angular))
+        {
+            RefuseNonFinite(*B, "damping");
+            return;
+        }
         B->Desc.LinearDamping = std::max(Linear, 0.f);
         B->Desc.AngularDamping = std::max(Angular, 0.f);
     }
@@ -1155,6 +1184,11 @@ void FBulletScene::SetMaxDepenetrationVelocity(FBulletBodyId Id, float CmPerSeco
 {
     if (FBody* B = Find(Id))
     {
+        if (std::isnan(CmPerSecond))
+        {
+            RefuseNonFinite(*B, "depenetration cap");
+            return;
+        }
         B->Desc.MaxDepenetrationVelocity = CmPerSecond;
     }
 }
@@ -1188,12 +1222,50 @@ btVector3 FBulletScene::GetVelocityAtPoint(FBulletBodyId Id, const btVector3& Wo
     return B->Rigid->getVelocityInLocalPoint(Rel) * ToCm;
 }
 
+template <class F> void FBulletScene::ChangeMotion(FBody& B, const char* What, F&& Change)
+{
+    const btVector3 V = B.Rigid->getLinearVelocity();
+    const btVector3 W = B.Rigid->getAngularVelocity();
+    const btVector3 Force = B.FrameForce;
+    const btVector3 Torque = B.FrameTorque;
+    Change();
+    if (!IsFinite(B.Rigid->getLinearVelocity()) || !IsFinite(B.Rigid->getAngularVelocity()) ||
+        !IsFinite(B.FrameForce) || !IsFinite(B.FrameTorque))
+    {
+        B.Rigid->setLinearVelocity(V);
+        B.Rigid->setAngularVelocity(W);
+        B.FrameForce = Force;
+        B.FrameTorque = Torque;
+        RefuseNonFinite(B, What);
+    }
+}
+
+void FBulletScene::RefuseNonFinite(const FBody& B, const char* What)
+{
+    WarnNonFinite(What, &B.Desc.BoneName);
+}
+
+void FBulletScene::WarnNonFinite(const char* What, const std::string* BoneName)
+{
+    ++RefusedInputs;
+    if (RefusedInputs > 1)
+    {
+        return;
+    }
+    std::string Line = std::string("refused a non-finite ") + What;
+    if (BoneName && !BoneName->empty())
+    {
+        Line += " for the body of bone '" + *BoneName + "'";
+    }
+    FLog::Write(ELogLevel::Warning, "Physics", Line + " (later ones are refused without a line)");
+}
+
 void FBulletScene::SetLinearVelocity(FBulletBodyId Id, const btVector3& V)
 {
     FBody* B = Find(Id);
     if (B && B->IsSimulating())
     {
-        B->Rigid->setLinearVelocity(V * ToM);
+        ChangeMotion(*B, "linear velocity", [&] { B->Rigid->setLinearVelocity(V * ToM); });
     }
 }
 
@@ -1202,7 +1274,7 @@ void FBulletScene::SetAngularVelocity(FBulletBodyId Id, const btVector3& W)
     FBody* B = Find(Id);
     if (B && B->IsSimulating())
     {
-        B->Rigid->setAngularVelocity(W);
+        ChangeMotion(*B, "angular velocity", [&] { B->Rigid->setAngularVelocity(W); });
     }
 }
 
@@ -1219,14 +1291,18 @@ void FBulletScene::AddImpulse(FBulletBodyId Id, const btVector3& Impulse, bool b
     {
         return;
     }
-    if (bVelChange)
-    {
-        B->Rigid->setLinearVelocity(B->Rigid->getLinearVelocity() + Impulse * ToM);
-    }
-    else
-    {
-        B->Rigid->applyCentralImpulse(Impulse * ToM);
-    }
+    ChangeMotion(*B, "impulse",
+                 [&]
+                 {
+                     if (bVelChange)
+                     {
+                         B->Rigid->setLinearVelocity(B->Rigid->getLinearVelocity() + Impulse * ToM);
+                     }
+                     else
+                     {
+                         B->Rigid->applyCentralImpulse(Impulse * ToM);
+                     }
+                 });
 }
 
 void FBulletScene::AddImpulseAtLocation(FBulletBodyId Id, const btVector3& Impulse, const btVector3& WorldPoint)
@@ -1236,7 +1312,9 @@ void FBulletScene::AddImpulseAtLocation(FBulletBodyId Id, const btVector3& Impul
     {
         return;
     }
-    B->Rigid->applyImpulse(Impulse * ToM, WorldPoint * ToM - B->Rigid->getCenterOfMassPosition());
+    ChangeMotion(*B, "impulse",
+                 [&]
+                 { B->Rigid->applyImpulse(Impulse * ToM, WorldPoint * ToM - B->Rigid->getCenterOfMassPosition()); });
 }
 
 void FBulletScene::AddAngularImpulse(FBulletBodyId Id, const btVector3& Impulse, bool bVelChange)
@@ -1246,14 +1324,18 @@ void FBulletScene::AddAngularImpulse(FBulletBodyId Id, const btVector3& Impulse,
     {
         return;
     }
-    if (bVelChange)
-    {
-        B->Rigid->setAngularVelocity(B->Rigid->getAngularVelocity() + Impulse);
-    }
-    else
-    {
-        B->Rigid->applyTorqueImpulse(Impulse * (ToM * ToM));
-    }
+    ChangeMotion(*B, "angular impulse",
+                 [&]
+                 {
+                     if (bVelChange)
+                     {
+                         B->Rigid->setAngularVelocity(B->Rigid->getAngularVelocity() + Impulse);
+                     }
+                     else
+                     {
+                         B->Rigid->applyTorqueImpulse(Impulse * (ToM * ToM));
+                     }
+                 });
 }
 
 void FBulletScene::AddForce(FBulletBodyId Id, const btVector3& Force, bool bAccelChange)
@@ -1263,7 +1345,7 @@ void FBulletScene::AddForce(FBulletBodyId Id, const btVector3& Force, bool bAcce
     {
         return;
     }
-    B->FrameForce += (bAccelChange ? Force * B->Mass() : Force) * ToM;
+    ChangeMotion(*B, "force", [&] { B->FrameForce += (bAccelChange ? Force * B->Mass() : Force) * ToM; });
 }
 
 void FBulletScene::AddForceAtLocation(FBulletBodyId Id, const btVector3& Force, const btVector3& WorldPoint)
@@ -1274,8 +1356,12 @@ void FBulletScene::AddForceAtLocation(FBulletBodyId Id, const btVector3& Force, 
         return;
     }
     const btVector3 F = Force * ToM;
-    B->FrameForce += F;
-    B->FrameTorque += (WorldPoint * ToM - B->Rigid->getCenterOfMassPosition()).cross(F);
+    ChangeMotion(*B, "force",
+                 [&]
+                 {
+                     B->FrameForce += F;
+                     B->FrameTorque += (WorldPoint * ToM - B->Rigid->getCenterOfMassPosition()).cross(F);
+                 });
 }
 
 void FBulletScene::AddTorque(FBulletBodyId Id, const btVector3& Torque, bool bAccelChange)
@@ -1285,17 +1371,21 @@ void FBulletScene::AddTorque(FBulletBodyId Id, const btVector3& Torque, bool bAc
     {
         return;
     }
-    if (bAccelChange)
-    {
-        // An angular acceleration: the torque that gives it through the world inertia.
-        const btMatrix3x3& InvInertia = B->Rigid->getInvInertiaTensorWorld();
-        const btMatrix3x3 Inertia = InvInertia.inverse();
-        B->FrameTorque += Inertia * Torque;
-    }
-    else
-    {
-        B->FrameTorque += Torque * (ToM * ToM);
-    }
+    ChangeMotion(*B, "torque",
+                 [&]
+                 {
+                     if (bAccelChange)
+                     {
+                         // An angular acceleration: the torque that gives it through the world inertia.
+                         const btMatrix3x3& InvInertia = B->Rigid->getInvInertiaTensorWorld();
+                         const btMatrix3x3 Inertia = InvInertia.inverse();
+                         B->FrameTorque += Inertia * Torque;
+                     }
+                     else
+                     {
+                         B->FrameTorque += Torque * (ToM * ToM);
+                     }
+                 });
 }
 
 void FBulletScene::Wake(FBulletBodyId Id)
@@ -1415,6 +1505,11 @@ bool FBulletScene::IsJointValid(FBulletJointId Id) const
 
 void FBulletScene::SetGravityZ(float CmPerSecond2)
 {
+    if (!std::isfinite(CmPerSecond2))
+    {
+        WarnNonFinite("gravity", nullptr);
+        return;
+    }
     GravityZ = CmPerSecond2;
     World->setGravity(btVector3(0, 0, GravityZ * ToM));
     for (auto& B : Slots)
@@ -1434,6 +1529,11 @@ void FBulletScene::SetSolverIterations(int Iterations)
 void FBulletScene::Step(float DeltaSeconds)
 {
     btAlignedObjectArray<btRigidBody*>& Dynamic = World->getNonStaticRigidBodies();
+    if (!std::isfinite(DeltaSeconds))
+    {
+        WarnNonFinite("step length", nullptr);
+        DeltaSeconds = 0.f;
+    }
     if (DeltaSeconds > 0.f)
     {
         const int Steps = std::max(1, static_cast<int>(std::ceil(DeltaSeconds / MaxSubstep - 1e-4f)));

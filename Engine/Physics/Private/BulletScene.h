@@ -253,6 +253,11 @@ private:
     void ClampDepenetration(float H);
     std::uint8_t ResponseFor(const FBody& B, const FBulletQuery& Q) const; // 0 none, 1 overlap, 2 block
     void FinishHits(std::vector<FBulletHit>& Hits, const FBulletQuery& Query) const;
+    // Game code's numbers are checked at this boundary so that no NaN or infinity reaches Bullet:
+    // a change of velocity, impulse, force or torque whose result is not finite is undone.
+    template <class F> void ChangeMotion(FBody& B, const char* What, F&& Change);
+    void RefuseNonFinite(const FBody& B, const char* What);
+    void WarnNonFinite(const char* What, const std::string* BoneName);
 
     friend struct FBulletPairFilter;
     friend struct FBulletRayCallback;
@@ -272,6 +277,7 @@ private:
     std::vector<std::uint32_t> Generations;
     std::vector<std::uint32_t> FreeSlots;
     std::size_t LiveBodies = 0;
+    std::size_t RefusedInputs = 0; // only the first is logged
     std::vector<std::unique_ptr<FJoint>> JointSlots;
     std::vector<std::uint32_t> JointGenerations;
     std::vector<std::uint32_t> FreeJointSlots;
