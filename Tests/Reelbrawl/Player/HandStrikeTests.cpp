@@ -7,6 +7,10 @@
 #include "SceneFlow/RBLGameMode.h"
 #include "SetPieces/RBLProp.h"
 
+#include "XR/SimulatedXRDevice.h"
+
+#include "World/SceneComponent.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -189,5 +193,49 @@ TEST_F(FHandStrikes, AClashStepWaitsOutItsCooldown)
     Lead->StartClashStep(FVector(-1.0, 0.0, 0.0)); // 0.8 s after the first
     Game().StepSeconds(0.3);
     EXPECT_NEAR(Lead->GetActorLocation().X - Start.X, -48.0, 0.5) << "a second step";
+}
+} // namespace
+
+namespace
+{
+using FVRHandStrikes = FMeleeVRTest;
+
+// A closed VR fist driven through a man's chest punches only between PunchSpeed (130 cm/s) and
+// 900 cm/s.
+TEST_F(FVRHandStrikes, AClosedFistPunchesOnlyBetweenItsSpeeds)
+{
+    struct FCase
+    {
+        double Speed;
+        bool bPunch;
+    };
+    for (const FCase& C : {FCase{129.0, false}, FCase{131.0, true}, FCase{950.0, false}})
+    {
+        SCOPED_TRACE(C.Speed);
+        RollTake(EnemyJson("Target", 0.0, 110.0, -90.0, R"("WeaponType": "None", "MaxHealth": 20)"));
+        PutLeftAside();
+        ARBLEnemy* E = Enemy("Target");
+        const FVector Chest = E->Body->GetBoneLocation("spine_03");
+        PlaceRightGripAt(FVector(Chest.X, Chest.Y - 70.0, Chest.Z));
+        HoldRightGrip(true); // closed well away from him: no grab
+        Game().Step(1);
+        ASSERT_EQ(E->CurrentGrabMove, ERBLGrabMove::None);
+        ClearSounds();
+        const FTransform Origin = Pawn()->VROrigin->GetComponentTransform();
+        const FQuat Facing = Origin.InverseTransformRotation(FVector(0.0, 1.0, 0.0).ToOrientationQuat());
+        const FVector Local = Origin.InverseTransformPosition(Pawn()->Hands[1].Grip->GetComponentLocation());
+        const FVector Step = Origin.InverseTransformVector(FVector(0.0, C.Speed / 60.0, 0.0));
+        for (int32_t Frame = 1; Frame <= 60 && Local.Y + Step.Y * Frame < Local.Y + 100.0; ++Frame)
+        {
+            const FVector At = Local + Step * Frame;
+            Headset()->SetControllerPose(EControllerHand::Right, EXRControllerPose::Grip, Facing, At);
+            Headset()->SetControllerPose(EControllerHand::Right, EXRControllerPose::Aim, Facing,
+                                         At + Facing.RotateVector(FVector(5.0, 0.0, 5.0)));
+            Game().Step(1);
+        }
+        EXPECT_EQ(CountSounds(GameMode()->PunchSound), C.bPunch ? 1 : 0);
+        HoldRightGrip(false);
+        Game().Step(1);
+    }
 }
 } // namespace
