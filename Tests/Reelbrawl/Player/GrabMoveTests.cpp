@@ -3,13 +3,18 @@
 #include "Cast/RBLEnemy.h"
 #include "Cast/RBLReactionMesh.h"
 #include "Player/RBLPlayerPawn.h"
+#include "Player/RBLWeaponPickup.h"
 #include "SceneFlow/RBLGameMode.h"
 #include "SetPieces/RBLProp.h"
 
 #include "World/CapsuleComponent.h"
 #include "World/PhysicsBody.h"
 
+#include "Core/MathUtil.h"
+
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include <string>
 
@@ -220,5 +225,34 @@ TEST_F(FGrabMoves, ACarriedBodyHangsFromTheHandAndDropsWhenLetGo)
     EXPECT_FALSE(E->IsHeldByHand());
     EXPECT_FALSE(E->bAlive);
     EXPECT_LT(FVector(E->Body->GetPhysicsLinearVelocity("spine_03")).Size(), 400.0) << "dropped, not thrown";
+}
+} // namespace
+
+namespace
+{
+// A gun 40 cm from the hand and 50 degrees off its pointing ray is not offered; within 28 cm it is,
+// whatever the angle; taking it disarms the gunman, who kneels out of the fight.
+TEST_F(FGrabMoves, AGunIsOfferedWithinItsConeOrCloseAtHandAndTakenFromHim)
+{
+    RollTake(EnemyJson("Gunman", -300.0, 300.0, 0.0, R"("WeaponType": "Pistol", "bPassive": true)"));
+    ARBLEnemy* E = Enemy("Gunman");
+    ARBLGameMode* Mode = GameMode();
+    const FVector W = E->GetWeaponLocation();
+    const FVector Origin = W - FVector(40.0, 0.0, 0.0);
+    const double Off = 50.0 * FMath::PI / 180.0;
+    const FVector Aside(std::cos(Off), std::sin(Off), 0.0);
+    EXPECT_EQ(Mode->FindEnemyToGrab(Origin, Aside, Origin, 60.f), nullptr) << "40 cm away, 50 degrees off";
+    EXPECT_EQ(Mode->FindEnemyToGrab(Origin, FVector(1.0, 0.0, 0.0), Origin, 60.f), E) << "40 cm away, on the ray";
+    EXPECT_EQ(Mode->FindEnemyToGrab(Origin, FVector(1.0, 0.0, 0.0), Origin, 35.f), nullptr) << "beyond the reach";
+    const FVector Near = W - FVector(25.0, 0.0, 0.0);
+    EXPECT_EQ(Mode->FindEnemyToGrab(Near, FVector(-1.0, 0.0, 0.0), Near, 60.f), E) << "25 cm away, facing away";
+    ARBLWeaponPickup* Gun = Mode->TakeEnemyWeapon(E);
+    ASSERT_NE(Gun, nullptr);
+    EXPECT_EQ(Gun->WeaponType, ERBLWeapon::Pistol);
+    EXPECT_TRUE(E->bUnarmed);
+    EXPECT_TRUE(E->bOutOfFight);
+    EXPECT_TRUE(E->bAlive);
+    EXPECT_EQ(Mode->TakeEnemyWeapon(E), nullptr) << "nothing left to take";
+    EXPECT_EQ(Mode->FindEnemyToGrab(Near, FVector(1.0, 0.0, 0.0), Near, 60.f), nullptr);
 }
 } // namespace
