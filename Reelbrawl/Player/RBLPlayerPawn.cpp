@@ -349,7 +349,8 @@ void ARBLPlayerPawn::CreateHandRig(int32_t Hand, const char* Suffix)
 }
 
 UTextRenderComponent* ARBLPlayerPawn::MakeTextComponent(const char* Name, float WorldSize,
-                                                        EHorizTextAligment Horizontal, EVerticalTextAligment Vertical)
+                                                        EHorizontalTextAlignment Horizontal,
+                                                        EVerticalTextAlignment Vertical)
 {
     UTextRenderComponent* Text = CreateDefaultSubobject<UTextRenderComponent>(Name);
     Text->SetHorizontalAlignment(Horizontal);

@@ -74,8 +74,8 @@ public:
     void CreateHandRig(int32_t Hand, const char* Suffix);
     // A text component (not attached): alignments, readable font, world size, no collision or
     // shadow, empty text.
-    UTextRenderComponent* MakeTextComponent(const char* Name, float WorldSize, EHorizTextAligment Horizontal,
-                                            EVerticalTextAligment Vertical);
+    UTextRenderComponent* MakeTextComponent(const char* Name, float WorldSize, EHorizontalTextAlignment Horizontal,
+                                            EVerticalTextAlignment Vertical);
     UStaticMeshComponent* MakeMeshChild(const std::string& Name, USceneComponent* Parent, UStaticMesh* Mesh,
                                         UMaterialInterface* Material);
     // Hidden, no collision, no shadow, no asynchronous cooking.

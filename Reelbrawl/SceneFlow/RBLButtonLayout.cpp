@@ -31,7 +31,8 @@ float FittedWidth(const UTextRenderComponent* Component)
     return static_cast<float>(Component->GetTextLocalSize().Y);
 }
 
-void SetTextLook(UTextRenderComponent* Component, const std::string& Value, EHorizTextAligment Alignment, float Spacing)
+void SetTextLook(UTextRenderComponent* Component, const std::string& Value, EHorizontalTextAlignment Alignment,
+                 float Spacing)
 {
     Component->SetText(Value);
     Component->SetHorizontalAlignment(Alignment);
@@ -262,7 +263,7 @@ void ARBLButton::LayoutGeneral()
             bLeftAligned = true;
         }
         const float Limit = FMath::Max(Avail - Gap, 4.f);
-        const EHorizTextAligment Alignment = bLeftAligned ? EHTA_Left : EHTA_Center;
+        const EHorizontalTextAlignment Alignment = bLeftAligned ? EHTA_Left : EHTA_Center;
         SetTextLook(Text, Parsed.Label, Alignment, 0.f);
         RBLFitTextToWidth(Text, MainSize, Limit);
         if (Parsed.HasSubText())

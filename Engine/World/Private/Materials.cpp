@@ -258,21 +258,21 @@ void UMaterialInstanceDynamic::SetTextureParameterValue(FName ParameterName, UTe
     ++Serial;
 }
 
-float UMaterialInstanceDynamic::K2_GetScalarParameterValue(FName ParameterName) const
+float UMaterialInstanceDynamic::GetScalarParameterValue(FName ParameterName) const
 {
     float V = 0.f;
     GetScalarParameterValue(ParameterName, V);
     return V;
 }
 
-FLinearColor UMaterialInstanceDynamic::K2_GetVectorParameterValue(FName ParameterName) const
+FLinearColor UMaterialInstanceDynamic::GetVectorParameterValue(FName ParameterName) const
 {
     FLinearColor V(0.f, 0.f, 0.f, 0.f);
     GetVectorParameterValue(ParameterName, V);
     return V;
 }
 
-UTexture* UMaterialInstanceDynamic::K2_GetTextureParameterValue(FName ParameterName) const
+UTexture* UMaterialInstanceDynamic::GetTextureParameterValue(FName ParameterName) const
 {
     UTexture* V = nullptr;
     GetTextureParameterValue(ParameterName, V);

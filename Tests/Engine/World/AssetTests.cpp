@@ -197,9 +197,9 @@ TEST_F(FAssetTest, MaterialParametersFollowTheParentChain)
     Mid->SetScalarParameterValue("Opacity", 0.5f);
     EXPECT_NE(Child->GetStateSerial(), Before) << "a parent change is visible to the child";
     Child->SetScalarParameterValue("Opacity", 0.75f);
-    EXPECT_FLOAT_EQ(Child->K2_GetScalarParameterValue("Opacity"), 0.75f);
+    EXPECT_FLOAT_EQ(Child->GetScalarParameterValue("Opacity"), 0.75f);
     Child->ClearParameterValues();
-    EXPECT_FLOAT_EQ(Child->K2_GetScalarParameterValue("Opacity"), 0.5f);
+    EXPECT_FLOAT_EQ(Child->GetScalarParameterValue("Opacity"), 0.5f);
     EXPECT_FALSE(Mid->SetParent(Child)) << "a cycle is refused";
     EXPECT_EQ(UMaterialInstanceDynamic::Create(nullptr, nullptr), nullptr);
 }

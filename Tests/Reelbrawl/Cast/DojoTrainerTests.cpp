@@ -645,7 +645,7 @@ TEST_F(FDojoTest, MarkersShowTheTargetAndTheStrikeDirection)
     EXPECT_GE(Pulse, 0.031 - 1e-6);
     EXPECT_LE(Pulse, 0.039 + 1e-6);
     ASSERT_NE(T->Colors[0], nullptr);
-    const FLinearColor Far = T->Colors[0]->K2_GetVectorParameterValue("Color");
+    const FLinearColor Far = T->Colors[0]->GetVectorParameterValue("Color");
     EXPECT_NEAR(Far.R, 1.0, 1e-6);
     EXPECT_NEAR(Far.G, 0.65, 1e-6);
     EXPECT_EQ(T->Shafts[0]->GetMaterial(0), T->Colors[0]);
@@ -665,8 +665,8 @@ TEST_F(FDojoTest, MarkersShowTheTargetAndTheStrikeDirection)
     Game().Step(1);
     Pawn()->DesktopHand->SetWorldLocation(T->GetTargetPoint(0) + FVector(0, 0, 11.0));
     Game().Step(1);
-    EXPECT_NEAR(T->Colors[0]->K2_GetVectorParameterValue("Color").G, 1.0, 1e-6);
-    EXPECT_NEAR(T->Colors[1]->K2_GetVectorParameterValue("Color").G, 0.65, 1e-6);
+    EXPECT_NEAR(T->Colors[0]->GetVectorParameterValue("Color").G, 1.0, 1e-6);
+    EXPECT_NEAR(T->Colors[1]->GetVectorParameterValue("Color").G, 0.65, 1e-6);
     EXPECT_EQ(T->Labels[0]->GetText(), "STRIKE");
     GoToLesson(4);
     Game().Step(1);

@@ -32,7 +32,7 @@ protected:
     }
 
     bool Shown(const USceneComponent* C) const { return C->IsVisible(); }
-    float VignetteOpacity() const { return Pawn()->VignetteMID->K2_GetScalarParameterValue("Opacity"); }
+    float VignetteOpacity() const { return Pawn()->VignetteMID->GetScalarParameterValue("Opacity"); }
 };
 
 class FPawnHitsVR : public FPawnHits

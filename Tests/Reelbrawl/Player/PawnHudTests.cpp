@@ -165,7 +165,7 @@ TEST_F(FPawnHud, LogosAndMonitorFaceTheViewer)
     EXPECT_NEAR((P->LogoPlane->GetUpVector() + Forward).Size(), 0.0, 1e-6) << "its face looks back at the view";
     EXPECT_NEAR(P->LogoPlane->GetForwardVector().Z, 0.0, 1e-6);
     EXPECT_NEAR(P->LogoPlane->GetRightVector().Z, -1.0, 1e-6) << "local Y points down";
-    EXPECT_FLOAT_EQ(P->LogoMIDs[1]->K2_GetScalarParameterValue("Opacity"), 0.5f);
+    EXPECT_FLOAT_EQ(P->LogoMIDs[1]->GetScalarParameterValue("Opacity"), 0.5f);
     P->ShowLogo(2, 0.f);
     EXPECT_FALSE(P->LogoPlane->IsVisible());
     P->ShowLogo(3, 1.f);

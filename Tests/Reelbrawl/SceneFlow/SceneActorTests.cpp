@@ -139,12 +139,12 @@ TEST_F(FSceneActor, CutStateEditViewAndOverlay)
         EXPECT_EQ(Piece->Marker->GetOverlayMaterial(), nullptr) << "NoEditBounds parts keep no overlay";
         if (Case.bOverlay && Overlay)
         {
-            const FLinearColor Color = Piece->GetOverlayInstance()->K2_GetVectorParameterValue("Color");
+            const FLinearColor Color = Piece->GetOverlayInstance()->GetVectorParameterValue("Color");
             EXPECT_NEAR(Color.R, Case.Color.R, 1e-6f);
             EXPECT_NEAR(Color.G, Case.Color.G, 1e-6f);
             EXPECT_NEAR(Color.B, Case.Color.B, 1e-6f);
             EXPECT_NEAR(Color.A, 1.f, 1e-6f);
-            EXPECT_NEAR(Piece->GetOverlayInstance()->K2_GetScalarParameterValue("Opacity"), Case.Opacity, 1e-6f);
+            EXPECT_NEAR(Piece->GetOverlayInstance()->GetScalarParameterValue("Opacity"), Case.Opacity, 1e-6f);
         }
     }
 

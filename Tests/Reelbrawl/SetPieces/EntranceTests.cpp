@@ -43,8 +43,8 @@ protected:
     }
     static FVector Rel(const UStaticMeshComponent* Part) { return Part->GetRelativeLocation(); }
     static FVector Scale(const UStaticMeshComponent* Part) { return Part->GetRelativeScale3D(); }
-    static FLinearColor GlowColor(const ARBLEntrance& E) { return E.GlowMID->K2_GetVectorParameterValue("Color"); }
-    static float GlowIntensity(const ARBLEntrance& E) { return E.GlowMID->K2_GetScalarParameterValue("Intensity"); }
+    static FLinearColor GlowColor(const ARBLEntrance& E) { return E.GlowMID->GetVectorParameterValue("Color"); }
+    static float GlowIntensity(const ARBLEntrance& E) { return E.GlowMID->GetScalarParameterValue("Intensity"); }
 };
 
 TEST_F(FEntranceTest, TheFrameStandsRoundTheDoorwayAndTheRecessGetsItsDoor)
@@ -158,7 +158,7 @@ TEST_F(FEntranceTest, IconsSpreadOverTheDoorwayAndGrowWithTheViewersDistance)
     EXPECT_TRUE(E->Icons[1]->GetRelativeScale3D().Equals(FVector(0.32, 0.32, 0.38), 1e-6));
     EXPECT_TRUE(E->Icons[2]->GetRelativeScale3D().Equals(FVector(0.2, 0.2, 0.2), 1e-6));
     ASSERT_NE(E->IconMIDs[1], nullptr);
-    EXPECT_EQ(E->IconMIDs[1]->K2_GetVectorParameterValue("Color"), FLinearColor(1.f, 0.3f, 0.f, 1.f));
+    EXPECT_EQ(E->IconMIDs[1]->GetVectorParameterValue("Color"), FLinearColor(1.f, 0.3f, 0.f, 1.f));
     // One arrival sits on the anchor.
     E->SetIcons({3});
     EXPECT_TRUE(E->Icons[0]->GetComponentLocation().Equals(Anchor, 1e-4));
@@ -461,11 +461,11 @@ TEST_F(FEntranceArrivalTest, AnEnemyDueInThreeSecondsMakesHisEntranceGlowAndKnoc
     // The cue comes 1.2 s before he is due: nothing at 1.7 s, the red pulse and the knock by 1.9 s.
     Game().StepSeconds(1.7);
     EXPECT_EQ(E->CueTime, 0.f);
-    EXPECT_EQ(E->GlowMID->K2_GetVectorParameterValue("Color"), FLinearColor(0.9f, 0.55f, 0.08f, 1.f));
+    EXPECT_EQ(E->GlowMID->GetVectorParameterValue("Color"), FLinearColor(0.9f, 0.55f, 0.08f, 1.f));
     EXPECT_EQ(E->Door->OpenFraction, 0.f);
     Game().StepSeconds(0.2);
     EXPECT_GT(E->CueTime, 1.2f);
-    EXPECT_EQ(E->GlowMID->K2_GetVectorParameterValue("Color"), FLinearColor(1.f, 0.12f, 0.04f, 1.f));
+    EXPECT_EQ(E->GlowMID->GetVectorParameterValue("Color"), FLinearColor(1.f, 0.12f, 0.04f, 1.f));
     EXPECT_GE(E->Door->KnockDelay, 0.f);
     // The door opens 0.12 s after the cue and stands open when he comes through.
     Game().StepSeconds(0.6);

@@ -21,7 +21,7 @@ namespace
 {
 FLinearColor Param(UMaterialInstanceDynamic* Instance, const char* Name)
 {
-    return Instance ? Instance->K2_GetVectorParameterValue(Name) : FLinearColor(-99.f, -99.f, -99.f, -99.f);
+    return Instance ? Instance->GetVectorParameterValue(Name) : FLinearColor(-99.f, -99.f, -99.f, -99.f);
 }
 
 void ExpectNear(const FLinearColor& Actual, const FLinearColor& Expected, const char* What)
@@ -259,7 +259,7 @@ TEST_F(Button, TimelineLanesOfTheWrongLengthAreRefused)
 {
     ARBLButton* Sign = SpawnSign(34, "0.0s / 12.0s\nCAM 1", 76.f, 26.f, 2.8f, true);
     ASSERT_NE(Sign->TimelineMID, nullptr);
-    UTexture* DefaultLanes = Sign->TimelineMID->K2_GetTextureParameterValue("Lanes");
+    UTexture* DefaultLanes = Sign->TimelineMID->GetTextureParameterValue("Lanes");
     const FLinearColor DefaultInfo = Param(Sign->TimelineMID, "Info");
     const std::vector<FColor> Colors(512, FColor(10, 20, 30, 255));
     const std::vector<uint8_t> Levels(512, 77);
@@ -271,7 +271,7 @@ TEST_F(Button, TimelineLanesOfTheWrongLengthAreRefused)
         Sign->SetTimelineLanes(Colors, Colors, Wrong, Levels, 5.f);
         Sign->SetTimelineLanes(Colors, Colors, Colors, WrongLevels, 5.f);
         EXPECT_EQ(Sign->LaneTexture, nullptr) << Bad;
-        EXPECT_EQ(Sign->TimelineMID->K2_GetTextureParameterValue("Lanes"), DefaultLanes);
+        EXPECT_EQ(Sign->TimelineMID->GetTextureParameterValue("Lanes"), DefaultLanes);
         EXPECT_EQ(Param(Sign->TimelineMID, "Info").R, DefaultInfo.R);
     }
 
@@ -293,7 +293,7 @@ TEST_F(Button, TimelineLanesOfTheWrongLengthAreRefused)
     EXPECT_EQ(Texels[1024], FColor(0, 0, 0, 0));
     EXPECT_EQ(Texels[1536], FColor(0, 0, 0, 255));
     EXPECT_EQ(Texels[2047], FColor(200, 200, 200, 255));
-    EXPECT_EQ(Sign->TimelineMID->K2_GetTextureParameterValue("Lanes"), Sign->LaneTexture);
+    EXPECT_EQ(Sign->TimelineMID->GetTextureParameterValue("Lanes"), Sign->LaneTexture);
     EXPECT_FLOAT_EQ(Param(Sign->TimelineMID, "Info").R, 0.1f);
 
     // A later bad call leaves the good lanes alone.

@@ -19,7 +19,7 @@ namespace
 {
 FLinearColor Param(UMaterialInstanceDynamic* Instance, const char* Name)
 {
-    return Instance ? Instance->K2_GetVectorParameterValue(Name) : FLinearColor(-99.f, -99.f, -99.f, -99.f);
+    return Instance ? Instance->GetVectorParameterValue(Name) : FLinearColor(-99.f, -99.f, -99.f, -99.f);
 }
 
 // Offsets of a component in cm as seen from the sign's front: (right, up, depth).
@@ -208,8 +208,8 @@ TEST_F(SignLayout, PictureLayoutsAndOrnaments)
     EXPECT_FALSE(Haze->Face->IsVisible());
     EXPECT_TRUE(Haze->Picture->IsVisible());
     ASSERT_NE(Haze->PictureMID, nullptr);
-    EXPECT_NE(Haze->PictureMID->K2_GetTextureParameterValue("Image"), nullptr);
-    EXPECT_FLOAT_EQ(Haze->PictureMID->K2_GetScalarParameterValue("Opacity"), 0.15f);
+    EXPECT_NE(Haze->PictureMID->GetTextureParameterValue("Image"), nullptr);
+    EXPECT_FLOAT_EQ(Haze->PictureMID->GetScalarParameterValue("Opacity"), 0.15f);
     EXPECT_NEAR(Offset(Haze, Haze->Picture).Z, -9.0, 1e-3);
 
     ARBLButton* Frame = SpawnSign(0, "", 276.f, 173.f, 1.f, false);

@@ -107,13 +107,13 @@ void UTextRenderComponent::SetVertSpacingAdjust(float Value)
     MarkRenderStateDirty();
 }
 
-void UTextRenderComponent::SetHorizontalAlignment(EHorizTextAligment Value)
+void UTextRenderComponent::SetHorizontalAlignment(EHorizontalTextAlignment Value)
 {
     HorizontalAlignment = Value;
     MarkRenderStateDirty();
 }
 
-void UTextRenderComponent::SetVerticalAlignment(EVerticalTextAligment Value)
+void UTextRenderComponent::SetVerticalAlignment(EVerticalTextAlignment Value)
 {
     VerticalAlignment = Value;
     MarkRenderStateDirty();

@@ -10,14 +10,14 @@
 class UFont;
 class UMaterialInterface;
 
-enum EHorizTextAligment : uint8_t
+enum EHorizontalTextAlignment : uint8_t
 {
     EHTA_Left,
     EHTA_Center,
     EHTA_Right,
 };
 
-enum EVerticalTextAligment : uint8_t
+enum EVerticalTextAlignment : uint8_t
 {
     EVRTA_TextTop,
     EVRTA_TextCenter,
@@ -50,8 +50,8 @@ public:
     void SetYScale(float Value);
     void SetHorizSpacingAdjust(float Value);
     void SetVertSpacingAdjust(float Value);
-    void SetHorizontalAlignment(EHorizTextAligment Value);
-    void SetVerticalAlignment(EVerticalTextAligment Value);
+    void SetHorizontalAlignment(EHorizontalTextAlignment Value);
+    void SetVerticalAlignment(EVerticalTextAlignment Value);
     // Null restores the default font.
     void SetFont(UFont* Value);
     UFont* GetFont() const { return Font; }
@@ -78,6 +78,6 @@ public:
     float WorldSize = 26.f;
     float HorizSpacingAdjust = 0.f;
     float VertSpacingAdjust = 0.f;
-    EHorizTextAligment HorizontalAlignment = EHTA_Left;
-    EVerticalTextAligment VerticalAlignment = EVRTA_TextBottom;
+    EHorizontalTextAlignment HorizontalAlignment = EHTA_Left;
+    EVerticalTextAlignment VerticalAlignment = EVRTA_TextBottom;
 };

@@ -148,7 +148,6 @@ public:
     // Destroys the actor: Destroyed, EndPlay, detach; freed at the end of the frame. True when the
     // actor is now being destroyed (also when it already was).
     bool Destroy();
-    void K2_DestroyActor() { Destroy(); }
     bool IsActorBeingDestroyed() const { return bActorIsBeingDestroyed; }
     bool HasActorBegunPlay() const { return bActorHasBegunPlay; }
     bool IsActorInitialized() const { return bActorInitialized; }

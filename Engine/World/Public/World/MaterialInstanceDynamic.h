@@ -17,9 +17,13 @@ public:
     void SetVectorParameterValue(FName ParameterName, const FLinearColor& Value);
     void SetVectorParameterValue(FName ParameterName, const FVector& Value);
     void SetTextureParameterValue(FName ParameterName, UTexture* Value);
-    float K2_GetScalarParameterValue(FName ParameterName) const;
-    FLinearColor K2_GetVectorParameterValue(FName ParameterName) const;
-    UTexture* K2_GetTextureParameterValue(FName ParameterName) const;
+    // The value the instance shows (its override, else the parent's; 0, black or null when none has it).
+    using UMaterialInstance::GetScalarParameterValue;
+    using UMaterialInstance::GetTextureParameterValue;
+    using UMaterialInstance::GetVectorParameterValue;
+    float GetScalarParameterValue(FName ParameterName) const;
+    FLinearColor GetVectorParameterValue(FName ParameterName) const;
+    UTexture* GetTextureParameterValue(FName ParameterName) const;
     // Removes every override (parent values show through again).
     void ClearParameterValues();
     // Takes the parent and overrides of Source.
