@@ -391,7 +391,7 @@ void FRBLTakeCycleScript::Fail(UWorld& World, const std::string& Why)
     bDone = true;
     std::printf("take cycle stopped: %s\n", Why.c_str());
     std::fflush(stdout);
-    UKismetSystemLibrary::QuitGame(&World);
+    FSystemLibrary::QuitGame(&World);
 }
 
 void FRBLTakeCycleScript::Finish(UWorld& World)
@@ -424,5 +424,5 @@ void FRBLTakeCycleScript::Finish(UWorld& World)
     bSucceeded = true;
     std::printf("take cycle played through\n");
     std::fflush(stdout);
-    UKismetSystemLibrary::QuitGame(&World);
+    FSystemLibrary::QuitGame(&World);
 }

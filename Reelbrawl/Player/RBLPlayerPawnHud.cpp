@@ -132,7 +132,7 @@ void ARBLPlayerPawn::UpdateSlate(float DeltaSeconds)
             if (!bClapPlayed)
             {
                 bClapPlayed = true;
-                UAudioStatics::PlaySound2D(this, ClapSound, 1.f, 1.f);
+                FAudioStatics::PlaySound2D(this, ClapSound, 1.f, 1.f);
                 Rumble(0.9f, 0.08f, true, 1);
             }
         }

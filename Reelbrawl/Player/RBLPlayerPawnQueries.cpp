@@ -230,7 +230,7 @@ void ARBLPlayerPawn::ApplyOptions()
         ClearViewShakes();
     }
     PointingHand = Options.bLeftHanded ? 0 : 1;
-    UAudioStatics::SetTransientMasterVolume(this, (FMath::Clamp(Options.Volume, 0, 3) + 1) * 0.25f);
+    FAudioStatics::SetTransientMasterVolume(this, (FMath::Clamp(Options.Volume, 0, 3) + 1) * 0.25f);
     RefreshHints();
 }
 

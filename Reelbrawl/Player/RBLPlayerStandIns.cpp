@@ -146,11 +146,11 @@ void RegisterLogo(const char* MaterialPath, const char* TexturePath, int32_t Wid
         Card->InitCustomFormat(static_cast<uint32_t>(Width), static_cast<uint32_t>(Height), RTF_RGBA8, false);
         if (FRenderModule::IsRendering())
         {
-            UKismetRenderingLibrary::ClearRenderTarget2D(nullptr, Card, Card->ClearColor);
+            FRenderingLibrary::ClearRenderTarget2D(nullptr, Card, Card->ClearColor);
             UCanvas* Canvas = nullptr;
             FVector2D Size;
             FDrawToRenderTargetContext Context;
-            UKismetRenderingLibrary::BeginDrawCanvasToRenderTarget(nullptr, Card, Canvas, Size, Context);
+            FRenderingLibrary::BeginDrawCanvasToRenderTarget(nullptr, Card, Canvas, Size, Context);
             UFont* Font = RBLGetHeadingFont();
             if (!Font)
             {
@@ -177,7 +177,7 @@ void RegisterLogo(const char* MaterialPath, const char* TexturePath, int32_t Wid
             };
             DrawLine(Title, Size.Y * 0.44, Size.Y / 110.0, FLinearColor(0.93f, 0.86f, 0.7f, 1.f));
             DrawLine(Subtitle, Size.Y * 0.72, Size.Y / 320.0, FLinearColor(1.f, 0.43f, 0.02f, 1.f));
-            UKismetRenderingLibrary::EndDrawCanvasToRenderTarget(nullptr, Context);
+            FRenderingLibrary::EndDrawCanvasToRenderTarget(nullptr, Context);
         }
     }
     RegisterPictureShader("RBLLogoCard", "Texture");

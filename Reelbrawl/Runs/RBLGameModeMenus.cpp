@@ -50,7 +50,7 @@ void ARBLGameMode::EnterPractice(ARBLPlayerPawn* Pawn)
         Time->SetFrozen(false, true);
     }
     UWorld* World = GetWorld();
-    if (LevelKind == ERBLLevelKind::Dojo && UGameplayStatics::HasOption(OptionsString, "MartialTraining") && World &&
+    if (LevelKind == ERBLLevelKind::Dojo && FGameplayStatics::HasOption(OptionsString, "MartialTraining") && World &&
         Pawn && !DojoTrainer.IsValid())
     {
         ARBLDojoTrainer* Trainer = World->SpawnActor<ARBLDojoTrainer>(StartMark.GetLocation(), FRotator::ZeroRotator);

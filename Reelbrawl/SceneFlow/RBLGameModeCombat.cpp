@@ -293,7 +293,7 @@ void ARBLGameMode::PlayShellDrop(const FVector& Location, int32_t Bounce)
 void ARBLGameMode::AnnounceWeaponTaken(ERBLWeapon Kind)
 {
     ShowMessage(RBLWeaponDisplayName(Kind), 0.7f, Amber);
-    UAudioStatics::PlaySound2D(this, RBLIsTwoHandedGun(Kind) ? RifleGrabSound : PistolGrabSound, 0.8f, 1.1f);
+    FAudioStatics::PlaySound2D(this, RBLIsTwoHandedGun(Kind) ? RifleGrabSound : PistolGrabSound, 0.8f, 1.1f);
     NotifyActionStarted();
 }
 
@@ -357,7 +357,7 @@ void ARBLGameMode::PlayImpact(UParticleSystemComponent* FX, const FVector& Locat
 
 void ARBLGameMode::PlayUISound(USoundBase* Sound, float Pitch)
 {
-    UAudioStatics::PlaySound2D(this, Sound, 0.8f, Pitch);
+    FAudioStatics::PlaySound2D(this, Sound, 0.8f, Pitch);
 }
 
 void ARBLGameMode::PlayBoneHit(const FVector& Location)

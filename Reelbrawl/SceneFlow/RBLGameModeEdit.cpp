@@ -95,7 +95,7 @@ bool ARBLGameMode::ApplyCutEdit(ARBLSceneActor* Piece)
         SetOutOfEditsHint();
         return false;
     }
-    UAudioStatics::PlaySound2D(this, CutSound, SoundVolume, bWas ? RestorePitch : CutPitch);
+    FAudioStatics::PlaySound2D(this, CutSound, SoundVolume, bWas ? RestorePitch : CutPitch);
     return true;
 }
 
@@ -167,7 +167,7 @@ bool ARBLGameMode::UndoLastEdit()
         }
         HintText = FStringUtil::Printf("Undid the last change to %s", Piece->DisplayName.c_str());
         HintSeconds = UndoHintSeconds;
-        UAudioStatics::PlaySound2D(this, CutSound, SoundVolume, RestorePitch);
+        FAudioStatics::PlaySound2D(this, CutSound, SoundVolume, RestorePitch);
         return true;
     }
     HintText = "Nothing to undo";
@@ -200,7 +200,7 @@ void ARBLGameMode::ResetScene()
     Grabbed = nullptr;
     HintText = "Scene reset to the original script";
     HintSeconds = ResetHintSeconds;
-    UAudioStatics::PlaySound2D(this, EditSound, SoundVolume, ResetPitch);
+    FAudioStatics::PlaySound2D(this, EditSound, SoundVolume, ResetPitch);
 }
 
 ARBLSceneActor* ARBLGameMode::PickSceneActorAlongRay(const FVector& Origin, const FVector& Dir,
@@ -390,7 +390,7 @@ void ARBLGameMode::TickCarry(ARBLPlayerPawn* Pawn, const FRBLPawnInput& Input, c
         }
         else
         {
-            UAudioStatics::PlaySound2D(this, CutSound, SoundVolume, PutDownPitch);
+            FAudioStatics::PlaySound2D(this, CutSound, SoundVolume, PutDownPitch);
         }
         Grabbed = nullptr;
         return;

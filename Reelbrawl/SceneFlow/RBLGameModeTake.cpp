@@ -465,7 +465,7 @@ void ARBLGameMode::EnterDirectorsEdit()
         Pawn->ShowEditButtons(true);
     }
     BuildRunToolMenu();
-    UAudioStatics::PlaySound2D(this, EditSound, EditSoundVolume, 1.f);
+    FAudioStatics::PlaySound2D(this, EditSound, EditSoundVolume, 1.f);
 }
 
 void ARBLGameMode::ClearAutoPlayState()

@@ -57,7 +57,7 @@ void ARBLGameMode::Tick(float DeltaSeconds)
     {
         const std::string Level = std::move(PendingLevel);
         PendingLevel.clear();
-        UGameplayStatics::OpenLevel(this, std::string_view(Level), true);
+        FGameplayStatics::OpenLevel(this, std::string_view(Level), true);
         return;
     }
 

@@ -90,7 +90,7 @@ ARBLSliceDebris* ARBLSliceDebris::SpawnFromStaticMesh(UStaticMeshComponent* Sour
     {
         return nullptr;
     }
-    UKismetProceduralMeshLibrary::CopyProceduralMeshFromStaticMeshComponent(Source, 0, Debris->Mesh, false);
+    FProceduralMeshLibrary::CopyProceduralMeshFromStaticMeshComponent(Source, 0, Debris->Mesh, false);
     bool bAnySection = false;
     for (int32_t S = 0; S < Debris->Mesh->GetNumSections(); ++S)
     {
@@ -211,8 +211,8 @@ bool ARBLSliceDebris::SliceAndLaunch(const FBox& LocalBounds, const FVector& Pla
     }
     const FVector N = PlaneNormal.GetSafeNormal(1e-8);
     UProceduralMeshComponent* Other = nullptr;
-    UKismetProceduralMeshLibrary::SliceProceduralMesh(Mesh, PlanePoint, N, true, Other,
-                                                      EProcMeshSliceCapOption::CreateNewSectionForCap, CapMaterial);
+    FProceduralMeshLibrary::SliceProceduralMesh(Mesh, PlanePoint, N, true, Other,
+                                                EProcMeshSliceCapOption::CreateNewSectionForCap, CapMaterial);
     bool bMeshLeft = false;
     for (int32_t S = 0; S < Mesh->GetNumSections(); ++S)
     {

@@ -31,5 +31,5 @@ void RBLPlaySoundAtLocationRecorded(const UObject* WorldContext, USoundBase* Sou
             Cache->Retained.push_back(Sound);
         }
     }
-    UAudioStatics::PlaySoundAtLocation(WorldContext, Sound, Location, FRotator::ZeroRotator, Volume, Pitch, 0.f);
+    FAudioStatics::PlaySoundAtLocation(WorldContext, Sound, Location, FRotator::ZeroRotator, Volume, Pitch, 0.f);
 }

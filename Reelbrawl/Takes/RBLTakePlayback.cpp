@@ -532,7 +532,7 @@ void ARBLTakeCache::PlaySoundsBetween(float From, float To)
     {
         if (Sound.Time > From && Sound.Time <= To && Sound.Sound)
         {
-            UAudioComponent* Playing = UAudioStatics::SpawnSoundAtLocation(
+            UAudioComponent* Playing = FAudioStatics::SpawnSoundAtLocation(
                 this, Sound.Sound, Sound.Location, FRotator::ZeroRotator, Sound.Volume, Sound.Pitch, 0.f, true);
             if (Playing)
             {

@@ -69,7 +69,7 @@ UAudioComponent* SpawnComponent(const UObject* WorldContextObject, USoundBase* S
 }
 } // namespace
 
-void UAudioStatics::PlaySoundAtLocation(const UObject* WorldContextObject, USoundBase* Sound, const FVector& Location,
+void FAudioStatics::PlaySoundAtLocation(const UObject* WorldContextObject, USoundBase* Sound, const FVector& Location,
                                         const FRotator& Rotation, float VolumeMultiplier, float PitchMultiplier,
                                         float StartTime)
 {
@@ -77,7 +77,7 @@ void UAudioStatics::PlaySoundAtLocation(const UObject* WorldContextObject, USoun
     PlayOneShot(WorldContextObject, Sound, true, Location, VolumeMultiplier, PitchMultiplier, StartTime);
 }
 
-UAudioComponent* UAudioStatics::SpawnSoundAtLocation(const UObject* WorldContextObject, USoundBase* Sound,
+UAudioComponent* FAudioStatics::SpawnSoundAtLocation(const UObject* WorldContextObject, USoundBase* Sound,
                                                      const FVector& Location, const FRotator& Rotation,
                                                      float VolumeMultiplier, float PitchMultiplier, float StartTime,
                                                      bool bAutoDestroy)
@@ -86,14 +86,14 @@ UAudioComponent* UAudioStatics::SpawnSoundAtLocation(const UObject* WorldContext
                           StartTime, bAutoDestroy);
 }
 
-void UAudioStatics::PlaySound2D(const UObject* WorldContextObject, USoundBase* Sound, float VolumeMultiplier,
+void FAudioStatics::PlaySound2D(const UObject* WorldContextObject, USoundBase* Sound, float VolumeMultiplier,
                                 float PitchMultiplier, float StartTime, bool bIsUISound)
 {
     (void)bIsUISound; // nothing pauses the game's sounds, so interface sounds need no exception
     PlayOneShot(WorldContextObject, Sound, false, FVector::ZeroVector, VolumeMultiplier, PitchMultiplier, StartTime);
 }
 
-UAudioComponent* UAudioStatics::SpawnSound2D(const UObject* WorldContextObject, USoundBase* Sound,
+UAudioComponent* FAudioStatics::SpawnSound2D(const UObject* WorldContextObject, USoundBase* Sound,
                                              float VolumeMultiplier, float PitchMultiplier, float StartTime,
                                              bool bAutoDestroy)
 {
@@ -101,7 +101,7 @@ UAudioComponent* UAudioStatics::SpawnSound2D(const UObject* WorldContextObject, 
                           VolumeMultiplier, PitchMultiplier, StartTime, bAutoDestroy);
 }
 
-void UAudioStatics::SetTransientMasterVolume(const UObject* WorldContextObject, float Volume)
+void FAudioStatics::SetTransientMasterVolume(const UObject* WorldContextObject, float Volume)
 {
     if (FAudioDevice* Device = DeviceFor(WorldContextObject))
     {
@@ -109,19 +109,19 @@ void UAudioStatics::SetTransientMasterVolume(const UObject* WorldContextObject, 
     }
 }
 
-float UAudioStatics::GetTransientMasterVolume(const UObject* WorldContextObject)
+float FAudioStatics::GetTransientMasterVolume(const UObject* WorldContextObject)
 {
     FAudioDevice* Device = DeviceFor(WorldContextObject);
     return Device ? Device->GetMixer().GetMasterVolume() : 0.0f;
 }
 
-bool UAudioStatics::StartRecordingOutput(const UObject* WorldContextObject, float ExpectedSeconds)
+bool FAudioStatics::StartRecordingOutput(const UObject* WorldContextObject, float ExpectedSeconds)
 {
     FAudioDevice* Device = DeviceFor(WorldContextObject);
     return Device != nullptr && Device->GetMixer().StartRecording(ExpectedSeconds);
 }
 
-bool UAudioStatics::StopRecordingOutput(const UObject* WorldContextObject, std::string_view FileName,
+bool FAudioStatics::StopRecordingOutput(const UObject* WorldContextObject, std::string_view FileName,
                                         std::string_view Path)
 {
     FAudioDevice* Device = DeviceFor(WorldContextObject);

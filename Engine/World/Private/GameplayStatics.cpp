@@ -16,14 +16,14 @@ UWorld* WorldOf(const UObject* Context)
 }
 } // namespace
 
-void UGameplayStatics::OpenLevel(const UObject* WorldContextObject, FName LevelName, bool bAbsolute,
+void FGameplayStatics::OpenLevel(const UObject* WorldContextObject, FName LevelName, bool bAbsolute,
                                  std::string_view Options)
 {
     OpenLevel(WorldContextObject, std::string_view(LevelName.IsNone() ? std::string() : LevelName.ToString()),
               bAbsolute, Options);
 }
 
-void UGameplayStatics::OpenLevel(const UObject* WorldContextObject, std::string_view LevelName, bool bAbsolute,
+void FGameplayStatics::OpenLevel(const UObject* WorldContextObject, std::string_view LevelName, bool bAbsolute,
                                  std::string_view Options)
 {
     (void)bAbsolute;
@@ -39,26 +39,26 @@ void UGameplayStatics::OpenLevel(const UObject* WorldContextObject, std::string_
     GEngine->SetClientTravel(Url);
 }
 
-std::string UGameplayStatics::GetCurrentLevelName(const UObject* WorldContextObject, bool bRemovePrefixString)
+std::string FGameplayStatics::GetCurrentLevelName(const UObject* WorldContextObject, bool bRemovePrefixString)
 {
     (void)bRemovePrefixString;
     const UWorld* World = WorldOf(WorldContextObject);
     return World ? World->GetMapName() : std::string();
 }
 
-UGameInstance* UGameplayStatics::GetGameInstance(const UObject* WorldContextObject)
+UGameInstance* FGameplayStatics::GetGameInstance(const UObject* WorldContextObject)
 {
     const UWorld* World = WorldOf(WorldContextObject);
     return World ? World->GetGameInstance() : nullptr;
 }
 
-AGameModeBase* UGameplayStatics::GetGameMode(const UObject* WorldContextObject)
+AGameModeBase* FGameplayStatics::GetGameMode(const UObject* WorldContextObject)
 {
     const UWorld* World = WorldOf(WorldContextObject);
     return World ? World->GetAuthGameMode() : nullptr;
 }
 
-APlayerController* UGameplayStatics::GetPlayerController(const UObject* WorldContextObject, int32_t PlayerIndex)
+APlayerController* FGameplayStatics::GetPlayerController(const UObject* WorldContextObject, int32_t PlayerIndex)
 {
     const UWorld* World = WorldOf(WorldContextObject);
     if (!World || PlayerIndex < 0)
@@ -76,13 +76,13 @@ APlayerController* UGameplayStatics::GetPlayerController(const UObject* WorldCon
     return nullptr;
 }
 
-APawn* UGameplayStatics::GetPlayerPawn(const UObject* WorldContextObject, int32_t PlayerIndex)
+APawn* FGameplayStatics::GetPlayerPawn(const UObject* WorldContextObject, int32_t PlayerIndex)
 {
     APlayerController* PC = GetPlayerController(WorldContextObject, PlayerIndex);
     return PC ? PC->GetPawn() : nullptr;
 }
 
-AActor* UGameplayStatics::FinishSpawningActor(AActor* Actor, const FTransform& SpawnTransform)
+AActor* FGameplayStatics::FinishSpawningActor(AActor* Actor, const FTransform& SpawnTransform)
 {
     if (Actor)
     {
@@ -91,7 +91,7 @@ AActor* UGameplayStatics::FinishSpawningActor(AActor* Actor, const FTransform& S
     return Actor;
 }
 
-void UGameplayStatics::GetAllActorsOfClass(const UObject* WorldContextObject, UClass* ActorClass,
+void FGameplayStatics::GetAllActorsOfClass(const UObject* WorldContextObject, UClass* ActorClass,
                                            std::vector<AActor*>& OutActors)
 {
     OutActors.clear();
@@ -105,7 +105,7 @@ void UGameplayStatics::GetAllActorsOfClass(const UObject* WorldContextObject, UC
     }
 }
 
-void UGameplayStatics::GetAllActorsWithTag(const UObject* WorldContextObject, FName Tag,
+void FGameplayStatics::GetAllActorsWithTag(const UObject* WorldContextObject, FName Tag,
                                            std::vector<AActor*>& OutActors)
 {
     OutActors.clear();
@@ -118,7 +118,7 @@ void UGameplayStatics::GetAllActorsWithTag(const UObject* WorldContextObject, FN
     }
 }
 
-AActor* UGameplayStatics::GetActorOfClass(const UObject* WorldContextObject, UClass* ActorClass)
+AActor* FGameplayStatics::GetActorOfClass(const UObject* WorldContextObject, UClass* ActorClass)
 {
     if (!ActorClass)
     {
@@ -128,40 +128,40 @@ AActor* UGameplayStatics::GetActorOfClass(const UObject* WorldContextObject, UCl
     return It ? *It : nullptr;
 }
 
-double UGameplayStatics::GetTimeSeconds(const UObject* WorldContextObject)
+double FGameplayStatics::GetTimeSeconds(const UObject* WorldContextObject)
 {
     const UWorld* World = WorldOf(WorldContextObject);
     return World ? World->GetTimeSeconds() : 0.0;
 }
 
-double UGameplayStatics::GetRealTimeSeconds(const UObject* WorldContextObject)
+double FGameplayStatics::GetRealTimeSeconds(const UObject* WorldContextObject)
 {
     const UWorld* World = WorldOf(WorldContextObject);
     return World ? World->GetRealTimeSeconds() : 0.0;
 }
 
-float UGameplayStatics::GetWorldDeltaSeconds(const UObject* WorldContextObject)
+float FGameplayStatics::GetWorldDeltaSeconds(const UObject* WorldContextObject)
 {
     const UWorld* World = WorldOf(WorldContextObject);
     return World ? World->GetDeltaSeconds() : 0.f;
 }
 
-bool UGameplayStatics::HasOption(std::string_view Options, std::string_view Key)
+bool FGameplayStatics::HasOption(std::string_view Options, std::string_view Key)
 {
     return RBLUrlOptions::HasOption(Options, Key);
 }
 
-std::string UGameplayStatics::ParseOption(std::string_view Options, std::string_view Key)
+std::string FGameplayStatics::ParseOption(std::string_view Options, std::string_view Key)
 {
     return RBLUrlOptions::ParseOption(Options, Key);
 }
 
-int32_t UGameplayStatics::GetIntOption(std::string_view Options, std::string_view Key, int32_t DefaultValue)
+int32_t FGameplayStatics::GetIntOption(std::string_view Options, std::string_view Key, int32_t DefaultValue)
 {
     return RBLUrlOptions::GetIntOption(Options, Key, DefaultValue);
 }
 
-void UKismetSystemLibrary::QuitGame(const UObject* WorldContextObject, APlayerController* SpecificPlayer)
+void FSystemLibrary::QuitGame(const UObject* WorldContextObject, APlayerController* SpecificPlayer)
 {
     (void)WorldContextObject;
     (void)SpecificPlayer;
@@ -171,8 +171,8 @@ void UKismetSystemLibrary::QuitGame(const UObject* WorldContextObject, APlayerCo
     }
 }
 
-void UKismetSystemLibrary::ExecuteConsoleCommand(const UObject* WorldContextObject, std::string_view Command,
-                                                 APlayerController* SpecificPlayer)
+void FSystemLibrary::ExecuteConsoleCommand(const UObject* WorldContextObject, std::string_view Command,
+                                           APlayerController* SpecificPlayer)
 {
     (void)SpecificPlayer;
     if (GEngine)

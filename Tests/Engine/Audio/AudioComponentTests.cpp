@@ -52,13 +52,13 @@ TEST_F(AudioComponentTest, SoundsLiveUnderTheirObjectPaths)
 TEST_F(AudioComponentTest, OneShotsNeedAWorldAndASound)
 {
     USoundWave* Tone = RegisterTone("/Game/Tests/Tone.Tone");
-    UAudioStatics::PlaySoundAtLocation(nullptr, Tone, FVector::ZeroVector);
-    UAudioStatics::PlaySoundAtLocation(World, nullptr, FVector::ZeroVector);
-    UAudioStatics::PlaySound2D(nullptr, Tone);
-    EXPECT_EQ(UAudioStatics::SpawnSoundAtLocation(nullptr, Tone, FVector::ZeroVector), nullptr);
+    FAudioStatics::PlaySoundAtLocation(nullptr, Tone, FVector::ZeroVector);
+    FAudioStatics::PlaySoundAtLocation(World, nullptr, FVector::ZeroVector);
+    FAudioStatics::PlaySound2D(nullptr, Tone);
+    EXPECT_EQ(FAudioStatics::SpawnSoundAtLocation(nullptr, Tone, FVector::ZeroVector), nullptr);
     EXPECT_EQ(AudibleLength(Channel(Pull(Mixer(), 0.3), 0)), 0u);
 
-    UAudioStatics::PlaySound2D(World, Tone, 0.8f, 0.5f);
+    FAudioStatics::PlaySound2D(World, Tone, 0.8f, 0.5f);
     const std::vector<float> Left = Channel(Pull(Mixer(), 0.6), 0);
     EXPECT_NEAR((AudibleLength(Left) - AudibleStart(Left)) / 48000.0, 0.4, 0.003); // 0.2 s at half speed
 }
@@ -76,7 +76,7 @@ TEST_F(AudioComponentTest, ListenerFollowsThePlayersView)
     USoundWave* Tone = RegisterTone("/Game/Tests/Tone.Tone");
     auto Levels = [&](const FVector& Where)
     {
-        UAudioStatics::PlaySoundAtLocation(World, Tone, Where);
+        FAudioStatics::PlaySoundAtLocation(World, Tone, Where);
         const std::vector<float> Out = Pull(Mixer(), 0.3);
         return std::make_pair(Rms(Channel(Out, 0)), Rms(Channel(Out, 1)));
     };
@@ -93,10 +93,10 @@ TEST_F(AudioComponentTest, ListenerFollowsThePlayersView)
 TEST_F(AudioComponentTest, SpawnedSoundPlaysThenFreesItself)
 {
     USoundWave* Tone = RegisterTone("/Game/Tests/Tone.Tone", 0.1);
-    UAudioComponent* Sound = UAudioStatics::SpawnSoundAtLocation(World, Tone, FVector(100.0, 0.0, 0.0));
+    UAudioComponent* Sound = FAudioStatics::SpawnSoundAtLocation(World, Tone, FVector(100.0, 0.0, 0.0));
     ASSERT_NE(Sound, nullptr);
     const TWeakObjectPtr<UAudioComponent> Weak(Sound);
-    UAudioComponent* Kept = UAudioStatics::SpawnSoundAtLocation(World, Tone, FVector(100.0, 0.0, 0.0),
+    UAudioComponent* Kept = FAudioStatics::SpawnSoundAtLocation(World, Tone, FVector(100.0, 0.0, 0.0),
                                                                 FRotator::ZeroRotator, 1.0f, 1.0f, 0.0f, false);
     const TWeakObjectPtr<UAudioComponent> WeakKept(Kept);
     EXPECT_TRUE(Sound->IsPlaying());
@@ -116,7 +116,7 @@ TEST_F(AudioComponentTest, SpawnedSoundPlaysThenFreesItself)
 TEST_F(AudioComponentTest, StopEndsTheSoundAtOnce)
 {
     USoundWave* Tone = RegisterTone("/Game/Tests/Tone.Tone", 2.0);
-    UAudioComponent* Sound = UAudioStatics::SpawnSound2D(World, Tone, 1.0f, 1.0f, 0.0f, false);
+    UAudioComponent* Sound = FAudioStatics::SpawnSound2D(World, Tone, 1.0f, 1.0f, 0.0f, false);
     ASSERT_NE(Sound, nullptr);
     Pull(Mixer(), 0.1);
     EXPECT_TRUE(Sound->IsPlaying());
@@ -146,9 +146,9 @@ TEST_F(AudioComponentTest, OwnedComponentStopsWithItsActor)
 
 TEST_F(AudioComponentTest, MasterVolumeThroughTheStatics)
 {
-    UAudioStatics::SetTransientMasterVolume(World, 0.25f);
-    EXPECT_FLOAT_EQ(UAudioStatics::GetTransientMasterVolume(World), 0.25f);
-    EXPECT_FLOAT_EQ(UAudioStatics::GetTransientMasterVolume(nullptr), 0.0f);
+    FAudioStatics::SetTransientMasterVolume(World, 0.25f);
+    EXPECT_FLOAT_EQ(FAudioStatics::GetTransientMasterVolume(World), 0.25f);
+    EXPECT_FLOAT_EQ(FAudioStatics::GetTransientMasterVolume(nullptr), 0.0f);
 }
 
 namespace
@@ -221,8 +221,8 @@ TEST_F(SynthComponentTest, GeneratorRunsOnTheAudioThreadIntoTheRecording)
     FTempDir Dir;
     UTestSynthComponent* Synth = MakeSynth();
     EXPECT_FALSE(Synth->IsPlaying());
-    ASSERT_TRUE(UAudioStatics::StartRecordingOutput(World, 0.5f));
-    EXPECT_FALSE(UAudioStatics::StartRecordingOutput(World, 0.5f));
+    ASSERT_TRUE(FAudioStatics::StartRecordingOutput(World, 0.5f));
+    EXPECT_FALSE(FAudioStatics::StartRecordingOutput(World, 0.5f));
     Synth->Start();
     ASSERT_TRUE(Synth->IsPlaying());
     ASSERT_TRUE(Synth->Made);
@@ -232,14 +232,14 @@ TEST_F(SynthComponentTest, GeneratorRunsOnTheAudioThreadIntoTheRecording)
     EXPECT_NE(Synth->Made->Thread.load(), std::this_thread::get_id());
     EXPECT_EQ(Synth->Made->Samples.load(), 1024);
 
-    EXPECT_FALSE(UAudioStatics::StopRecordingOutput(World, "bad/name", Dir.Path));
-    ASSERT_TRUE(UAudioStatics::StopRecordingOutput(World, "Reelbrawl_Sound", Dir.Path));
+    EXPECT_FALSE(FAudioStatics::StopRecordingOutput(World, "bad/name", Dir.Path));
+    ASSERT_TRUE(FAudioStatics::StopRecordingOutput(World, "Reelbrawl_Sound", Dir.Path));
     auto Wave = FWaveFile::LoadFromFile(Dir.File("Reelbrawl_Sound.wav"));
     ASSERT_TRUE(Wave);
     const std::vector<float> Left = Channel(Wave->Samples, 0);
     ASSERT_GT(Left.size(), 4096u);
     EXPECT_NEAR(Left[Left.size() - 100], 0.3f, 1e-3f);
-    EXPECT_FALSE(UAudioStatics::StopRecordingOutput(World, "Reelbrawl_Sound", Dir.Path));
+    EXPECT_FALSE(FAudioStatics::StopRecordingOutput(World, "Reelbrawl_Sound", Dir.Path));
     if (HasSox())
     {
         const std::string File = "'" + Dir.File("Reelbrawl_Sound.wav") + "'";

@@ -214,7 +214,7 @@ TEST_F(AudioPaceTest30, FixedStepRecordsTheGameTimeOfItsFrames)
     FTempDir Dir;
     Loop.Tick();
     ASSERT_TRUE(FAudioDevice::GetMain()->IsPacedByGame());
-    ASSERT_TRUE(UAudioStatics::StartRecordingOutput(World, 10.0f));
+    ASSERT_TRUE(FAudioStatics::StartRecordingOutput(World, 10.0f));
     const uint64_t Start = Mixer().GetRenderedFrames();
     for (int F = 0; F < 300; ++F)
     {
@@ -224,7 +224,7 @@ TEST_F(AudioPaceTest30, FixedStepRecordsTheGameTimeOfItsFrames)
     // Between frames the device waits for the game, however long the game takes.
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(Mixer().GetRenderedFrames() - Start, 480000u);
-    ASSERT_TRUE(UAudioStatics::StopRecordingOutput(World, "Take", Dir.Path));
+    ASSERT_TRUE(FAudioStatics::StopRecordingOutput(World, "Take", Dir.Path));
     auto Wave = FWaveFile::LoadFromFile(Dir.File("Take.wav"));
     ASSERT_TRUE(Wave);
     EXPECT_EQ(Wave->GetNumFrames(), 480000);
@@ -241,7 +241,7 @@ TEST_F(AudioPaceTest, OneShotStartsAtItsFramesSample)
     const double Delta = 1.0 / 90.0;
     auto RunSamples = [Delta](int64_t Frames) { return size_t(std::llround(double(Frames) * Delta * 48000.0)); };
     Loop.Tick(); // frame 0 of the paced run
-    ASSERT_TRUE(UAudioStatics::StartRecordingOutput(World, 10.0f));
+    ASSERT_TRUE(FAudioStatics::StartRecordingOutput(World, 10.0f));
     const int StartFrames[] = {1, 2, 9, 100, 451, 899};
     std::vector<size_t> Expected;
     size_t Next = 0;
@@ -249,7 +249,7 @@ TEST_F(AudioPaceTest, OneShotStartsAtItsFramesSample)
     {
         if (Next < std::size(StartFrames) && StartFrames[Next] == F)
         {
-            UAudioStatics::PlaySoundAtLocation(World, Click, Where);
+            FAudioStatics::PlaySoundAtLocation(World, Click, Where);
             Expected.push_back(RunSamples(F) - RunSamples(1));
             ++Next;
         }

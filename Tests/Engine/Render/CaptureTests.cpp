@@ -290,13 +290,13 @@ TEST_F(SceneCaptures, FloatTargetsReadBackThroughTheSrgbRule)
 TEST_F(SceneCaptures, CanvasDrawsTilesAndTextIntoATarget)
 {
     UTextureRenderTarget2D* Target =
-        UKismetRenderingLibrary::CreateRenderTarget2D(World, 256, 128, RTF_RGBA8_SRGB, FLinearColor::Black);
+        FRenderingLibrary::CreateRenderTarget2D(World, 256, 128, RTF_RGBA8_SRGB, FLinearColor::Black);
     ASSERT_NE(Target, nullptr);
-    UKismetRenderingLibrary::ClearRenderTarget2D(World, Target, FLinearColor(0.f, 0.f, 0.f, 1.f));
+    FRenderingLibrary::ClearRenderTarget2D(World, Target, FLinearColor(0.f, 0.f, 0.f, 1.f));
     UCanvas* Canvas = nullptr;
     FVector2D Size;
     FDrawToRenderTargetContext Context;
-    UKismetRenderingLibrary::BeginDrawCanvasToRenderTarget(World, Target, Canvas, Size, Context);
+    FRenderingLibrary::BeginDrawCanvasToRenderTarget(World, Target, Canvas, Size, Context);
     ASSERT_NE(Canvas, nullptr);
     EXPECT_EQ(Size.X, 256.0);
     FCanvasTileItem Tile(FVector2D(10.0, 10.0), FVector2D(40.0, 20.0), FLinearColor(1.f, 0.55f, 0.06f, 1.f));
@@ -307,7 +307,7 @@ TEST_F(SceneCaptures, CanvasDrawsTilesAndTextIntoATarget)
     FCanvasTextItem Text(FVector2D(10.0, 60.0), "REELBRAWL", Font, FLinearColor::White);
     Text.Scale = FVector2D(48.0 / Font->GetMaxCharHeight(), 48.0 / Font->GetMaxCharHeight());
     Canvas->DrawItem(Text);
-    UKismetRenderingLibrary::EndDrawCanvasToRenderTarget(World, Context);
+    FRenderingLibrary::EndDrawCanvasToRenderTarget(World, Context);
 
     std::vector<FColor> Pixels;
     ASSERT_TRUE(Target->GameThread_GetRenderTargetResource()->ReadPixels(Pixels));

@@ -75,8 +75,8 @@ TEST(ProceduralMesh, SliceSplitsIntoTwoCappedHalves)
     MakeBox(*Mesh);
     UMaterial* Cap = NewObject<UMaterial>(nullptr);
     UProceduralMeshComponent* Other = nullptr;
-    UKismetProceduralMeshLibrary::SliceProceduralMesh(Mesh, FVector(0.0, 0.0, 10.0), FVector(0.0, 0.0, 1.0), true,
-                                                      Other, EProcMeshSliceCapOption::CreateNewSectionForCap, Cap);
+    FProceduralMeshLibrary::SliceProceduralMesh(Mesh, FVector(0.0, 0.0, 10.0), FVector(0.0, 0.0, 1.0), true, Other,
+                                                EProcMeshSliceCapOption::CreateNewSectionForCap, Cap);
     ASSERT_NE(Other, nullptr);
     // The kept half lies above the plane, the other below; each got a cap section with the cap material.
     const FBox Upper = SectionsBox(*Mesh);
@@ -129,8 +129,8 @@ TEST(ProceduralMesh, CollidesAsItsConvexHulls)
     Mesh->RegisterComponent();
     // Cut along the plane z = -x: the lower half's hull has a sloping top, its bounds a flat one.
     UProceduralMeshComponent* Lower = nullptr;
-    UKismetProceduralMeshLibrary::SliceProceduralMesh(Mesh, FVector::ZeroVector, FVector(1.0, 0.0, 1.0), true, Lower,
-                                                      EProcMeshSliceCapOption::CreateNewSectionForCap, nullptr);
+    FProceduralMeshLibrary::SliceProceduralMesh(Mesh, FVector::ZeroVector, FVector(1.0, 0.0, 1.0), true, Lower,
+                                                EProcMeshSliceCapOption::CreateNewSectionForCap, nullptr);
     ASSERT_NE(Lower, nullptr);
     Mesh->SetCollisionEnabled(ECollisionEnabled::NoCollision);
     auto TopAt = [&](double X)
@@ -157,8 +157,8 @@ TEST(ProceduralMesh, SliceWithATiltedPlaneAndNoCap)
     MakeBox(*Mesh);
     UProceduralMeshComponent* Other = nullptr;
     const FVector Normal = FVector(1.0, 1.0, 0.0).GetSafeNormal();
-    UKismetProceduralMeshLibrary::SliceProceduralMesh(Mesh, FVector::ZeroVector, Normal, false, Other,
-                                                      EProcMeshSliceCapOption::NoCap, nullptr);
+    FProceduralMeshLibrary::SliceProceduralMesh(Mesh, FVector::ZeroVector, Normal, false, Other,
+                                                EProcMeshSliceCapOption::NoCap, nullptr);
     EXPECT_EQ(Other, nullptr);
     ASSERT_EQ(Mesh->GetNumSections(), 1);
     for (const FProcMeshVertex& V : Mesh->GetProcMeshSection(0)->ProcVertexBuffer)
@@ -174,8 +174,8 @@ TEST(ProceduralMesh, ZeroNormalChangesNothing)
     MakeBox(*Mesh);
     const size_t Before = Mesh->GetProcMeshSection(0)->ProcIndexBuffer.size();
     UProceduralMeshComponent* Other = nullptr;
-    UKismetProceduralMeshLibrary::SliceProceduralMesh(Mesh, FVector::ZeroVector, FVector::ZeroVector, true, Other,
-                                                      EProcMeshSliceCapOption::CreateNewSectionForCap, nullptr);
+    FProceduralMeshLibrary::SliceProceduralMesh(Mesh, FVector::ZeroVector, FVector::ZeroVector, true, Other,
+                                                EProcMeshSliceCapOption::CreateNewSectionForCap, nullptr);
     EXPECT_EQ(Other, nullptr);
     EXPECT_EQ(Mesh->GetProcMeshSection(0)->ProcIndexBuffer.size(), Before);
 }
@@ -186,8 +186,8 @@ TEST(ProceduralMesh, PlaneMissingTheMeshLeavesTheOtherHalfEmpty)
     UProceduralMeshComponent* Mesh = NewObject<UProceduralMeshComponent>(nullptr);
     MakeBox(*Mesh);
     UProceduralMeshComponent* Other = nullptr;
-    UKismetProceduralMeshLibrary::SliceProceduralMesh(Mesh, FVector(0.0, 0.0, -80.0), FVector(0.0, 0.0, 1.0), true,
-                                                      Other, EProcMeshSliceCapOption::CreateNewSectionForCap, nullptr);
+    FProceduralMeshLibrary::SliceProceduralMesh(Mesh, FVector(0.0, 0.0, -80.0), FVector(0.0, 0.0, 1.0), true, Other,
+                                                EProcMeshSliceCapOption::CreateNewSectionForCap, nullptr);
     ASSERT_NE(Other, nullptr);
     EXPECT_EQ(Other->GetNumSections(), 0);
     EXPECT_EQ(Mesh->GetNumSections(), 1); // no cut, so no cap

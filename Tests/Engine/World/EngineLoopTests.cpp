@@ -34,7 +34,7 @@ public:
         Super::Tick(DeltaSeconds);
         if (++Ticks == QuitAfter)
         {
-            UKismetSystemLibrary::QuitGame(this);
+            FSystemLibrary::QuitGame(this);
         }
     }
     void Destroyed() override

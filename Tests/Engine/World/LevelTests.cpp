@@ -37,7 +37,7 @@ public:
         if (!bAsked)
         {
             bAsked = true;
-            UGameplayStatics::OpenLevel(this, FName("/Game/Test/L_Target"), true, "Seed=7?Heat=3?MartialTraining");
+            FGameplayStatics::OpenLevel(this, FName("/Game/Test/L_Target"), true, "Seed=7?Heat=3?MartialTraining");
             GLevelLog.push_back("asked");
         }
     }
@@ -153,10 +153,10 @@ TEST_F(FLevelTest, UrlOptionsReachTheNewLevel)
     EXPECT_TRUE(URL.HasOption("MartialTraining"));
     EXPECT_FALSE(URL.HasOption("CombatPractice"));
     const std::string& Options = GetWorld()->GetAuthGameMode()->OptionsString;
-    EXPECT_TRUE(UGameplayStatics::HasOption(Options, "martialtraining"));
-    EXPECT_EQ(UGameplayStatics::GetIntOption(Options, "Seed", -1), 7);
-    EXPECT_EQ(UGameplayStatics::GetIntOption(Options, "Depth", -1), -1);
-    EXPECT_EQ(UGameplayStatics::ParseOption(Options, "Heat"), "3");
+    EXPECT_TRUE(FGameplayStatics::HasOption(Options, "martialtraining"));
+    EXPECT_EQ(FGameplayStatics::GetIntOption(Options, "Seed", -1), 7);
+    EXPECT_EQ(FGameplayStatics::GetIntOption(Options, "Depth", -1), -1);
+    EXPECT_EQ(FGameplayStatics::ParseOption(Options, "Heat"), "3");
 }
 
 TEST(UrlOptions, ParseTable)
@@ -261,7 +261,7 @@ TEST_F(FLevelTest, PlayerGetsTheGameModesPawnAtTheFirstPlayerStart)
     EXPECT_NEAR(Pawn->GetActorRotation().Yaw, 30.0, 1e-6);
     EXPECT_NEAR(Pawn->GetActorRotation().Pitch, 0.0, 1e-6) << "only the start's yaw is used";
     EXPECT_EQ(Pawn->GetController(), PC);
-    EXPECT_EQ(UGameplayStatics::GetPlayerPawn(Pawn, 0), Pawn);
+    EXPECT_EQ(FGameplayStatics::GetPlayerPawn(Pawn, 0), Pawn);
     EXPECT_TRUE(Pawn->HasActorBegunPlay());
 }
 
@@ -272,7 +272,7 @@ TEST_F(FLevelTest, MissingMapKeepsTheCurrentLevel)
     EXPECT_FALSE(Game().OpenMap("/Game/Test/L_DoesNotExist"));
     EXPECT_NE(Game().GetLastError().find("L_DoesNotExist"), std::string::npos);
     EXPECT_EQ(GetWorld(), World);
-    UGameplayStatics::OpenLevel(World, FName("L_AlsoMissing"));
+    FGameplayStatics::OpenLevel(World, FName("L_AlsoMissing"));
     Game().Step(1);
     EXPECT_EQ(GetWorld(), World);
     EXPECT_FALSE(Game().GetEngine()->GetLastTravelError().empty());

@@ -200,8 +200,8 @@ TEST_F(FSubsystemTest, SubsystemsAreReachedFromAnyObjectOfTheWorld)
     UWorld* FromActor = Actor->GetWorld();
     ASSERT_EQ(FromActor, Game.GetWorld());
     EXPECT_EQ(FromActor->GetSubsystem<USubTestTime>(), Game.GetWorld()->GetSubsystem<USubTestTime>());
-    EXPECT_EQ(UGameplayStatics::GetGameInstance(Actor), Game.GetGameInstance());
+    EXPECT_EQ(FGameplayStatics::GetGameInstance(Actor), Game.GetGameInstance());
     EXPECT_EQ(UGameInstance::GetSubsystem<USubTestRun>(Actor->GetGameInstance()),
               Game.GetGameInstance()->GetSubsystem<USubTestRun>());
-    EXPECT_EQ(UGameplayStatics::GetGameInstance(nullptr), nullptr);
+    EXPECT_EQ(FGameplayStatics::GetGameInstance(nullptr), nullptr);
 }

@@ -7,7 +7,7 @@
 class USoundBase;
 
 // Plays a sound asset at the component's location (or two-dimensionally) through the main audio
-// device. Made by an actor, or by the spawn calls of UAudioStatics without an owner (then freed
+// device. Made by an actor, or by the spawn calls of FAudioStatics without an owner (then freed
 // when its sound ends, with bAutoDestroy). A positional sound follows the component as it moves.
 class UAudioComponent : public USceneComponent
 {

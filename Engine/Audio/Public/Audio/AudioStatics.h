@@ -11,7 +11,7 @@ class USoundBase;
 
 // The engine's sound calls for game code. Each takes an object of the world as context and does
 // nothing (null, false) without a world, a sound or the main audio device.
-struct UAudioStatics
+struct FAudioStatics
 {
     // Fire and forget: plays Sound at Location with the default attenuation.
     static void PlaySoundAtLocation(const UObject* WorldContextObject, USoundBase* Sound, const FVector& Location,

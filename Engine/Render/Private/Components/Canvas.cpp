@@ -149,10 +149,9 @@ void UCanvas::DrawItem(FCanvasTileItem& Item)
     Target->NoteDrawn();
 }
 
-UTextureRenderTarget2D* UKismetRenderingLibrary::CreateRenderTarget2D(const UObject* WorldContextObject, int32_t Width,
-                                                                      int32_t Height, ETextureRenderTargetFormat Format,
-                                                                      FLinearColor ClearColor,
-                                                                      bool bAutoGenerateMipMaps)
+UTextureRenderTarget2D* FRenderingLibrary::CreateRenderTarget2D(const UObject* WorldContextObject, int32_t Width,
+                                                                int32_t Height, ETextureRenderTargetFormat Format,
+                                                                FLinearColor ClearColor, bool bAutoGenerateMipMaps)
 {
     (void)WorldContextObject;
     if (Width <= 0 || Height <= 0)
@@ -170,8 +169,8 @@ UTextureRenderTarget2D* UKismetRenderingLibrary::CreateRenderTarget2D(const UObj
     return Target;
 }
 
-void UKismetRenderingLibrary::ClearRenderTarget2D(const UObject* WorldContextObject,
-                                                  UTextureRenderTarget2D* TextureRenderTarget, FLinearColor ClearColor)
+void FRenderingLibrary::ClearRenderTarget2D(const UObject* WorldContextObject,
+                                            UTextureRenderTarget2D* TextureRenderTarget, FLinearColor ClearColor)
 {
     (void)WorldContextObject;
     if (!TextureRenderTarget)
@@ -186,10 +185,9 @@ void UKismetRenderingLibrary::ClearRenderTarget2D(const UObject* WorldContextObj
     }
 }
 
-void UKismetRenderingLibrary::BeginDrawCanvasToRenderTarget(const UObject* WorldContextObject,
-                                                            UTextureRenderTarget2D* TextureRenderTarget,
-                                                            UCanvas*& OutCanvas, FVector2D& OutSize,
-                                                            FDrawToRenderTargetContext& OutContext)
+void FRenderingLibrary::BeginDrawCanvasToRenderTarget(const UObject* WorldContextObject,
+                                                      UTextureRenderTarget2D* TextureRenderTarget, UCanvas*& OutCanvas,
+                                                      FVector2D& OutSize, FDrawToRenderTargetContext& OutContext)
 {
     (void)WorldContextObject;
     OutCanvas = nullptr;
@@ -218,8 +216,8 @@ void UKismetRenderingLibrary::BeginDrawCanvasToRenderTarget(const UObject* World
     OutContext.RenderTarget = TextureRenderTarget;
 }
 
-void UKismetRenderingLibrary::EndDrawCanvasToRenderTarget(const UObject* WorldContextObject,
-                                                          const FDrawToRenderTargetContext& Context)
+void FRenderingLibrary::EndDrawCanvasToRenderTarget(const UObject* WorldContextObject,
+                                                    const FDrawToRenderTargetContext& Context)
 {
     (void)WorldContextObject;
     (void)Context;

@@ -345,11 +345,10 @@ void AppendSection(FProcMeshSection& Target, const FProcMeshSection& Extra)
 }
 } // namespace
 
-void UKismetProceduralMeshLibrary::SliceProceduralMesh(UProceduralMeshComponent* InProcMesh, FVector PlanePosition,
-                                                       FVector PlaneNormal, bool bCreateOtherHalf,
-                                                       UProceduralMeshComponent*& OutOtherHalfProcMesh,
-                                                       EProcMeshSliceCapOption CapOption,
-                                                       UMaterialInterface* CapMaterial)
+void FProceduralMeshLibrary::SliceProceduralMesh(UProceduralMeshComponent* InProcMesh, FVector PlanePosition,
+                                                 FVector PlaneNormal, bool bCreateOtherHalf,
+                                                 UProceduralMeshComponent*& OutOtherHalfProcMesh,
+                                                 EProcMeshSliceCapOption CapOption, UMaterialInterface* CapMaterial)
 {
     OutOtherHalfProcMesh = nullptr;
     if (!InProcMesh || PlaneNormal.IsNearlyZero(1e-8))
@@ -483,11 +482,10 @@ void UKismetProceduralMeshLibrary::SliceProceduralMesh(UProceduralMeshComponent*
     InProcMesh->UpdateComponentToWorld();
 }
 
-void UKismetProceduralMeshLibrary::GetSectionFromStaticMesh(UStaticMesh* InMesh, int32_t LODIndex, int32_t SectionIndex,
-                                                            std::vector<FVector>& Vertices,
-                                                            std::vector<int32_t>& Triangles,
-                                                            std::vector<FVector>& Normals, std::vector<FVector2D>& UVs,
-                                                            std::vector<FProcMeshTangent>& Tangents)
+void FProceduralMeshLibrary::GetSectionFromStaticMesh(UStaticMesh* InMesh, int32_t LODIndex, int32_t SectionIndex,
+                                                      std::vector<FVector>& Vertices, std::vector<int32_t>& Triangles,
+                                                      std::vector<FVector>& Normals, std::vector<FVector2D>& UVs,
+                                                      std::vector<FProcMeshTangent>& Tangents)
 {
     Vertices.clear();
     Triangles.clear();
@@ -542,9 +540,10 @@ void UKismetProceduralMeshLibrary::GetSectionFromStaticMesh(UStaticMesh* InMesh,
     }
 }
 
-void UKismetProceduralMeshLibrary::CopyProceduralMeshFromStaticMeshComponent(
-    UStaticMeshComponent* StaticMeshComponent, int32_t LODIndex, UProceduralMeshComponent* ProcMeshComponent,
-    bool bCreateCollision)
+void FProceduralMeshLibrary::CopyProceduralMeshFromStaticMeshComponent(UStaticMeshComponent* StaticMeshComponent,
+                                                                       int32_t LODIndex,
+                                                                       UProceduralMeshComponent* ProcMeshComponent,
+                                                                       bool bCreateCollision)
 {
     if (!StaticMeshComponent || !ProcMeshComponent || !StaticMeshComponent->GetStaticMesh())
     {

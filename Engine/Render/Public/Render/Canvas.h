@@ -84,7 +84,7 @@ struct FDrawToRenderTargetContext
 };
 
 // Render-target helpers for game code.
-struct UKismetRenderingLibrary
+struct FRenderingLibrary
 {
     // A new render target (owned by the transient package); null for a size of 0.
     static UTextureRenderTarget2D* CreateRenderTarget2D(const UObject* WorldContextObject, int32_t Width = 256,

@@ -119,7 +119,7 @@ enum class EProcMeshSliceCapOption : uint8_t
 };
 
 // Building and cutting procedural meshes.
-struct UKismetProceduralMeshLibrary
+struct FProceduralMeshLibrary
 {
     // Cuts InProcMesh by the world plane: the part on the side PlaneNormal points to stays; with
     // bCreateOtherHalf the rest goes into a new procedural mesh component owned by the same actor

@@ -18,7 +18,7 @@ class UWorld;
 
 // The engine's static helpers for game code; each takes any object of the world as context and
 // returns null / false / 0 without a world.
-struct UGameplayStatics
+struct FGameplayStatics
 {
     // Requests a level change, performed at the end of this frame. LevelName is a map path or a
     // short map name; Options ("Key=Value?Flag" or "?Key=Value") are appended after a "?".
@@ -52,7 +52,7 @@ struct UGameplayStatics
 };
 
 // Quitting the game: asks the engine to quit at the end of the frame.
-struct UKismetSystemLibrary
+struct FSystemLibrary
 {
     static void QuitGame(const UObject* WorldContextObject, APlayerController* SpecificPlayer = nullptr);
     static void ExecuteConsoleCommand(const UObject* WorldContextObject, std::string_view Command,
