@@ -15,20 +15,9 @@
 
 namespace
 {
-struct FSoundDesc
-{
-    const char* Path;
-    ESoundStandInKind Kind;
-    float Duration;
-    float StartHz;
-    float EndHz;
-    float Decay;
-    float Brightness;
-    float Volume;
-};
 
 // Shots are noise bursts, blows thumps, mechanisms clicks, cues blips, swings sweeps.
-constexpr FSoundDesc Sounds[] = {
+constexpr FRBLStandInSound Sounds[] = {
     {"/Game/MilitaryWeapDark/Sound/Pistol/PistolB_Fire_Cue.PistolB_Fire_Cue", ESoundStandInKind::NoiseBurst, 0.25f, 0.f,
      0.f, 18.f, 0.8f, 0.8f},
     {"/Game/MilitaryWeapDark/Sound/Rifle/RifleB_Fire_Cue.RifleB_Fire_Cue", ESoundStandInKind::NoiseBurst, 0.32f, 0.f,
@@ -133,48 +122,13 @@ void RegisterOverlayMaterial()
 // A short burst of small sprites thrown away from the hit point.
 void RegisterImpactEffect(const char* Path, const FLinearColor& Color, int32_t Count)
 {
-    UParticleSystem* System = FAssetRegistry::CreateAsset<UParticleSystem>(Path);
-    if (!System)
-    {
-        return;
-    }
-    UParticleEmitter* Emitter = System->AddEmitter("Burst");
-    UParticleLODLevel* Level = Emitter ? Emitter->GetLODLevel(0) : nullptr;
-    if (!Level || !Level->RequiredModule || !Level->SpawnModule)
-    {
-        return;
-    }
-    Level->RequiredModule->EmitterDuration = 0.5f;
-    Level->RequiredModule->EmitterLoops = 1;
-    Level->RequiredModule->bKillOnCompleted = true;
-    Level->SpawnModule->Rate = {0.f, 0.f};
-    Level->SpawnModule->BurstList.push_back({Count, -1, 0.f});
-    Level->AddModule<UParticleModuleLifetime>()->Lifetime = {0.25f, 0.45f};
-    Level->AddModule<UParticleModuleVelocity>()->StartVelocityRadial = {120.f, 320.f};
-    Level->AddModule<UParticleModuleAcceleration>()->Acceleration = {FVector(0.0, 0.0, -980.0),
-                                                                     FVector(0.0, 0.0, -980.0)};
-    Level->AddModule<UParticleModuleSize>()->StartSize = {FVector(1.5), FVector(3.0)};
-    UParticleModuleColor* StartColor = Level->AddModule<UParticleModuleColor>();
-    StartColor->StartColor = {FVector(Color.R, Color.G, Color.B), FVector(Color.R, Color.G, Color.B)};
+    RBLRegisterBurstEffect(Path, Color, Count, 0.5f, 0.25f, 0.45f, 120.f, 320.f, 3.f);
 }
 } // namespace
 
 void RBLRegisterSceneFlowStandIns()
 {
-    uint32_t Seed = 1;
-    for (const FSoundDesc& Sound : Sounds)
-    {
-        FSoundStandInDesc Desc;
-        Desc.Kind = Sound.Kind;
-        Desc.Duration = Sound.Duration;
-        Desc.StartHz = Sound.StartHz;
-        Desc.EndHz = Sound.EndHz;
-        Desc.Decay = Sound.Decay;
-        Desc.Brightness = Sound.Brightness;
-        Desc.Volume = Sound.Volume;
-        Desc.Seed = Seed++;
-        FSoundAssets::RegisterStandIn(Sound.Path, Desc);
-    }
+    RBLRegisterStandInSounds(Sounds, 1);
 
     RegisterOverlayMaterial();
     RegisterImpactEffect("/Game/Realistic_Starter_VFX_Pack_Vol2/Particles/Hit/P_Brick.P_Brick",
@@ -192,4 +146,50 @@ void RBLRegisterSceneFlowStandIns()
     RegisterImpactEffect(
         "/Game/Realistic_Starter_VFX_Pack_Vol2/Particles/Destruction/P_Destruction_Concrete.P_Destruction_Concrete",
         FLinearColor(0.5f, 0.48f, 0.45f, 1.f), 20);
+}
+
+void RBLRegisterStandInSounds(std::span<const FRBLStandInSound> Sounds, uint32_t FirstSeed)
+{
+    uint32_t Seed = FirstSeed;
+    for (const FRBLStandInSound& Sound : Sounds)
+    {
+        FSoundStandInDesc Desc;
+        Desc.Kind = Sound.Kind;
+        Desc.Duration = Sound.Duration;
+        Desc.StartHz = Sound.StartHz;
+        Desc.EndHz = Sound.EndHz;
+        Desc.Decay = Sound.Decay;
+        Desc.Brightness = Sound.Brightness;
+        Desc.Volume = Sound.Volume;
+        Desc.Seed = Seed++;
+        FSoundAssets::RegisterStandIn(Sound.Path, Desc);
+    }
+}
+
+void RBLRegisterBurstEffect(const char* Path, const FLinearColor& Color, int32_t Count, float Duration, float LifeMin,
+                            float LifeMax, float SpeedMin, float SpeedMax, float Size)
+{
+    UParticleSystem* System = FAssetRegistry::CreateAsset<UParticleSystem>(Path);
+    if (!System)
+    {
+        return;
+    }
+    UParticleEmitter* Emitter = System->AddEmitter("Burst");
+    UParticleLODLevel* Level = Emitter ? Emitter->GetLODLevel(0) : nullptr;
+    if (!Level || !Level->RequiredModule || !Level->SpawnModule)
+    {
+        return;
+    }
+    Level->RequiredModule->EmitterDuration = Duration;
+    Level->RequiredModule->EmitterLoops = 1;
+    Level->RequiredModule->bKillOnCompleted = true;
+    Level->SpawnModule->Rate = {0.f, 0.f};
+    Level->SpawnModule->BurstList.push_back({Count, -1, 0.f});
+    Level->AddModule<UParticleModuleLifetime>()->Lifetime = {LifeMin, LifeMax};
+    Level->AddModule<UParticleModuleVelocity>()->StartVelocityRadial = {SpeedMin, SpeedMax};
+    Level->AddModule<UParticleModuleAcceleration>()->Acceleration = {FVector(0.0, 0.0, -980.0),
+                                                                     FVector(0.0, 0.0, -980.0)};
+    Level->AddModule<UParticleModuleSize>()->StartSize = {FVector(0.5 * Size), FVector(Size)};
+    UParticleModuleColor* StartColor = Level->AddModule<UParticleModuleColor>();
+    StartColor->StartColor = {FVector(Color.R, Color.G, Color.B), FVector(Color.R, Color.G, Color.B)};
 }

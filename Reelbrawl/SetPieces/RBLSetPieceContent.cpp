@@ -1,5 +1,7 @@
 #include "SetPieces/RBLSetPieceContent.h"
 
+#include "SceneFlow/RBLStandInContent.h"
+
 #include "Player/RBLStandInMeshBuilder.h"
 #include "SetPieces/RBLSetPieceAssets.h"
 
@@ -193,20 +195,8 @@ void RegisterMaterials()
     }
 }
 
-struct FSoundDesc
-{
-    const char* Path;
-    ESoundStandInKind Kind;
-    float Duration;
-    float StartHz;
-    float EndHz;
-    float Decay;
-    float Brightness;
-    float Volume;
-};
-
 // Wood cracks dull, metal rings bright, footsteps are a few soft thumps.
-constexpr FSoundDesc Sounds[] = {
+constexpr FRBLStandInSound Sounds[] = {
     {A::BreakWood, ESoundStandInKind::NoiseBurst, 0.4f, 0.f, 0.f, 10.f, 0.35f, 0.8f},
     {A::BreakMetal, ESoundStandInKind::NoiseBurst, 0.55f, 0.f, 0.f, 7.f, 0.9f, 0.8f},
     {A::Footsteps, ESoundStandInKind::Thump, 0.5f, 120.f, 70.f, 8.f, 0.3f, 0.6f},
@@ -214,48 +204,13 @@ constexpr FSoundDesc Sounds[] = {
 
 void RegisterSounds()
 {
-    uint32_t Seed = 401;
-    for (const FSoundDesc& Sound : Sounds)
-    {
-        FSoundStandInDesc Desc;
-        Desc.Kind = Sound.Kind;
-        Desc.Duration = Sound.Duration;
-        Desc.StartHz = Sound.StartHz;
-        Desc.EndHz = Sound.EndHz;
-        Desc.Decay = Sound.Decay;
-        Desc.Brightness = Sound.Brightness;
-        Desc.Volume = Sound.Volume;
-        Desc.Seed = Seed++;
-        FSoundAssets::RegisterStandIn(Sound.Path, Desc);
-    }
+    RBLRegisterStandInSounds(Sounds, 401);
 }
 
 // A short burst of small sprites thrown away from the point.
 void RegisterBurst(const char* Path, const FLinearColor& Color, int32_t Count, float Speed, float Size)
 {
-    UParticleSystem* System = FAssetRegistry::CreateAsset<UParticleSystem>(Path);
-    if (!System)
-    {
-        return;
-    }
-    UParticleEmitter* Emitter = System->AddEmitter("Burst");
-    UParticleLODLevel* Level = Emitter ? Emitter->GetLODLevel(0) : nullptr;
-    if (!Level || !Level->RequiredModule || !Level->SpawnModule)
-    {
-        return;
-    }
-    Level->RequiredModule->EmitterDuration = 0.6f;
-    Level->RequiredModule->EmitterLoops = 1;
-    Level->RequiredModule->bKillOnCompleted = true;
-    Level->SpawnModule->Rate = {0.f, 0.f};
-    Level->SpawnModule->BurstList.push_back({Count, -1, 0.f});
-    Level->AddModule<UParticleModuleLifetime>()->Lifetime = {0.3f, 0.6f};
-    Level->AddModule<UParticleModuleVelocity>()->StartVelocityRadial = {0.4f * Speed, Speed};
-    Level->AddModule<UParticleModuleAcceleration>()->Acceleration = {FVector(0.0, 0.0, -980.0),
-                                                                     FVector(0.0, 0.0, -980.0)};
-    Level->AddModule<UParticleModuleSize>()->StartSize = {FVector(0.5 * Size), FVector(Size)};
-    UParticleModuleColor* StartColor = Level->AddModule<UParticleModuleColor>();
-    StartColor->StartColor = {FVector(Color.R, Color.G, Color.B), FVector(Color.R, Color.G, Color.B)};
+    RBLRegisterBurstEffect(Path, Color, Count, 0.6f, 0.3f, 0.6f, 0.4f * Speed, Speed, Size);
 }
 
 void RegisterEffects()
