@@ -1,6 +1,7 @@
 #include "Cast/RBLCarStandIns.h"
 
 #include "Cast/RBLCarKit.h"
+#include "SceneFlow/RBLStandInContent.h"
 
 #include "Physics/PhysicsModule.h"
 
@@ -361,24 +362,6 @@ FCarMesh MakeWheel(const FCarShape& S)
     return M;
 }
 
-UMaterial* MakeMaterial(const std::string& Path, const FLinearColor& Colour, EBlendMode Blend = BLEND_Opaque,
-                        float Opacity = 1.f)
-{
-    UMaterial* Material = FAssetRegistry::CreateAsset<UMaterial>(Path);
-    if (!Material)
-    {
-        return nullptr;
-    }
-    Material->BlendMode = Blend;
-    Material->ShadingModel = MSM_DefaultLit;
-    Material->SetVectorParameterDefault("Color", Colour);
-    if (Blend == BLEND_Translucent)
-    {
-        Material->SetScalarParameterDefault("Opacity", Opacity);
-    }
-    return Material;
-}
-
 struct FCarMaterials
 {
     UMaterialInterface* Paint = nullptr;
@@ -396,7 +379,7 @@ FCarMaterials RegisterMaterials()
     FCarMaterials Out;
     for (int32_t I = 0; I < 6; ++I)
     {
-        UMaterial* Paint = MakeMaterial(A::Paint(I), Paints[I]);
+        UMaterial* Paint = RBLMakeStandInMaterial(A::Paint(I), Paints[I]);
         if (Paint)
         {
             Paint->SetScalarParameterDefault("Roughness", 0.3f);
@@ -407,13 +390,13 @@ FCarMaterials RegisterMaterials()
             Out.Paint = Paint;
         }
     }
-    Out.Detail = MakeMaterial(A::Material("MI_RBL_Car_Detail"), FLinearColor(0.04f, 0.04f, 0.045f, 1.f));
-    MakeMaterial(A::Material("MI_RBL_Car_Paint_Burnt"), FLinearColor(0.06f, 0.045f, 0.035f, 1.f));
-    MakeMaterial(A::Material("MI_RBL_Car_Detail_Burnt"), FLinearColor(0.02f, 0.018f, 0.016f, 1.f));
-    MakeMaterial(A::Material("M_RBL_Car_Shadow"), FLinearColor(0.f, 0.f, 0.f, 1.f), BLEND_Translucent, 0.45f);
-    Out.Glass =
-        MakeMaterial(A::Material("MI_RBL_Car_Glass"), FLinearColor(0.25f, 0.32f, 0.36f, 1.f), BLEND_Translucent, 0.5f);
-    Out.Rim = MakeMaterial(A::Material("MI_RBL_Car_Rim"), FLinearColor(0.55f, 0.56f, 0.58f, 1.f));
+    Out.Detail = RBLMakeStandInMaterial(A::Material("MI_RBL_Car_Detail"), FLinearColor(0.04f, 0.04f, 0.045f, 1.f));
+    RBLMakeStandInMaterial(A::Material("MI_RBL_Car_Paint_Burnt"), FLinearColor(0.06f, 0.045f, 0.035f, 1.f));
+    RBLMakeStandInMaterial(A::Material("MI_RBL_Car_Detail_Burnt"), FLinearColor(0.02f, 0.018f, 0.016f, 1.f));
+    RBLMakeStandInMaterial(A::Material("M_RBL_Car_Shadow"), FLinearColor(0.f, 0.f, 0.f, 1.f), BLEND_Translucent, 0.45f);
+    Out.Glass = RBLMakeStandInMaterial(A::Material("MI_RBL_Car_Glass"), FLinearColor(0.25f, 0.32f, 0.36f, 1.f),
+                                       BLEND_Translucent, 0.5f);
+    Out.Rim = RBLMakeStandInMaterial(A::Material("MI_RBL_Car_Rim"), FLinearColor(0.55f, 0.56f, 0.58f, 1.f));
     return Out;
 }
 

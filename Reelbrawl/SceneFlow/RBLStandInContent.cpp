@@ -193,3 +193,20 @@ void RBLRegisterBurstEffect(const char* Path, const FLinearColor& Color, int32_t
     UParticleModuleColor* StartColor = Level->AddModule<UParticleModuleColor>();
     StartColor->StartColor = {FVector(Color.R, Color.G, Color.B), FVector(Color.R, Color.G, Color.B)};
 }
+
+UMaterial* RBLMakeStandInMaterial(const std::string& Path, const FLinearColor& Colour, EBlendMode Blend, float Opacity)
+{
+    UMaterial* Material = FAssetRegistry::CreateAsset<UMaterial>(Path);
+    if (!Material)
+    {
+        return nullptr;
+    }
+    Material->BlendMode = Blend;
+    Material->ShadingModel = MSM_DefaultLit;
+    Material->SetVectorParameterDefault("Color", Colour);
+    if (Blend == BLEND_Translucent)
+    {
+        Material->SetScalarParameterDefault("Opacity", Opacity);
+    }
+    return Material;
+}

@@ -3,8 +3,11 @@
 #include "Audio/SoundStandIn.h"
 #include "Core/Color.h"
 
+#include "World/Material.h"
+
 #include <cstdint>
 #include <span>
+#include <string>
 
 // Stand-ins for the assets the scene flow names (sounds, the overlay material, impact effects),
 // registered with the asset registry under the game's object paths. Registering again replaces
@@ -32,3 +35,8 @@ void RBLRegisterStandInSounds(std::span<const FRBLStandInSound> Sounds, uint32_t
 // across.
 void RBLRegisterBurstEffect(const char* Path, const FLinearColor& Color, int32_t Count, float Duration, float LifeMin,
                             float LifeMax, float SpeedMin, float SpeedMax, float Size);
+
+// A lit stand-in material of one colour (translucent ones with the given opacity); null when the
+// path cannot hold a new asset.
+UMaterial* RBLMakeStandInMaterial(const std::string& Path, const FLinearColor& Colour, EBlendMode Blend = BLEND_Opaque,
+                                  float Opacity = 1.f);

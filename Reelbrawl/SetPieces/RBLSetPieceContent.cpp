@@ -29,24 +29,6 @@ namespace A = RBLSetPieceAssets;
 
 constexpr const char* GlowShader = "RBLGlow";
 
-UMaterial* MakeMaterial(const char* Path, const FLinearColor& Colour, EBlendMode Blend = BLEND_Opaque,
-                        float Opacity = 1.f)
-{
-    UMaterial* Material = FAssetRegistry::CreateAsset<UMaterial>(Path);
-    if (!Material)
-    {
-        return nullptr;
-    }
-    Material->BlendMode = Blend;
-    Material->ShadingModel = MSM_DefaultLit;
-    Material->SetVectorParameterDefault("Color", Colour);
-    if (Blend == BLEND_Translucent)
-    {
-        Material->SetScalarParameterDefault("Opacity", Opacity);
-    }
-    return Material;
-}
-
 // A flat convex outline in the Y-Z plane (counter-clockwise seen from +X), Thickness cm along X.
 void WritePrism(UStaticMesh& Mesh, const std::vector<FVector2f>& Outline, float Thickness)
 {
@@ -112,8 +94,8 @@ void RegisterGlassShard()
     }
     WritePrism(*Mesh, {{-50.f, -38.f}, {42.f, -50.f}, {50.f, 8.f}, {-4.f, 50.f}, {-46.f, 22.f}}, 0.8f);
     Mesh->StaticMaterials[0].MaterialInterface =
-        MakeMaterial("/Game/RBL/Materials/MI_RBL_GlassShard.MI_RBL_GlassShard", FLinearColor(0.72f, 0.88f, 1.f, 1.f),
-                     BLEND_Translucent, 0.55f);
+        RBLMakeStandInMaterial("/Game/RBL/Materials/MI_RBL_GlassShard.MI_RBL_GlassShard",
+                               FLinearColor(0.72f, 0.88f, 1.f, 1.f), BLEND_Translucent, 0.55f);
 }
 
 // The edge frame of a pane: a 100 x 100 cm frame in the Y-Z plane, bars 2.5 cm wide and 3 cm deep.
@@ -131,8 +113,8 @@ void RegisterGlassEdges()
     B.AddBoxMinMax(FVector(-1.5, -50.0, -47.5), FVector(1.5, -47.5, 47.5), Edge);
     B.AddBoxMinMax(FVector(-1.5, 47.5, -47.5), FVector(1.5, 50.0, 47.5), Edge);
     B.WriteTo(*Mesh);
-    Mesh->StaticMaterials[0].MaterialInterface =
-        MakeMaterial("/Game/RBL/Materials/MI_RBL_GlassEdge.MI_RBL_GlassEdge", FLinearColor(0.55f, 0.72f, 0.82f, 1.f));
+    Mesh->StaticMaterials[0].MaterialInterface = RBLMakeStandInMaterial(
+        "/Game/RBL/Materials/MI_RBL_GlassEdge.MI_RBL_GlassEdge", FLinearColor(0.55f, 0.72f, 0.82f, 1.f));
 }
 
 // A wooden table 100 cm long (Y), 60 cm deep and 90 cm tall, standing on Z 0: a top over four legs.
@@ -160,13 +142,13 @@ void RegisterPropsTable()
 
 void RegisterMaterials()
 {
-    if (UMaterial* Flat = MakeMaterial(A::Flat, FLinearColor(0.5f, 0.5f, 0.5f, 1.f)))
+    if (UMaterial* Flat = RBLMakeStandInMaterial(A::Flat, FLinearColor(0.5f, 0.5f, 0.5f, 1.f)))
     {
         Flat->SetScalarParameterDefault("Roughness", 0.5f);
         Flat->SetScalarParameterDefault("Metallic", 0.f);
     }
-    MakeMaterial(A::MenuFloor, FLinearColor(0.035f, 0.037f, 0.045f, 1.f));
-    MakeMaterial(A::DojoWood, FLinearColor(0.42f, 0.27f, 0.14f, 1.f));
+    RBLMakeStandInMaterial(A::MenuFloor, FLinearColor(0.035f, 0.037f, 0.045f, 1.f));
+    RBLMakeStandInMaterial(A::DojoWood, FLinearColor(0.42f, 0.27f, 0.14f, 1.f));
     // The flat glow of entrances, icons and tracers: unlit, Color times Intensity. Past full
     // brightness it keeps its hue and whitens a little, so a bright green glow still reads green
     // and a pulse still shows.
