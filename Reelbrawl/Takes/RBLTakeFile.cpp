@@ -12,7 +12,8 @@ namespace
 // from a payload of the given size, so such a header is refused before inflating anything.
 constexpr std::int64_t MaxInflateRatio = 1040;
 constexpr std::int64_t InflateSlack = 1024;
-// libdeflate's level for take files (bench/take_bench: a busy 60 s take well under a second).
+// Take files are deflated at zlib's fastest level in parallel slices, still as one zlib stream
+// (bench/take_bench: a busy 60 s take written in well under a second).
 constexpr int RBLTakeFileLevel = 1;
 
 void PutU32(std::uint8_t* Out, std::uint32_t Value)
@@ -37,23 +38,24 @@ bool RBLEncodeTakeFile(const std::vector<std::uint8_t>& Bytes, std::vector<std::
     {
         return false;
     }
-    std::vector<std::uint8_t> Compressed;
-    if (!FCompression::Compress(Bytes.data(), Bytes.size(), Compressed, RBLTakeFileLevel))
+    // The header, then the stream appended after it; the compressed size is known once it is there.
+    OutImage.resize(static_cast<std::size_t>(RBLTakeFileHeaderBytes));
+    if (!FCompression::CompressParallel(Bytes.data(), Bytes.size(), OutImage, RBLTakeFileLevel))
     {
+        OutImage.clear();
         return false;
     }
     // The reader refuses files above the limit: such a file is never written.
-    const std::int64_t FileBytes = RBLTakeFileHeaderBytes + static_cast<std::int64_t>(Compressed.size());
+    const std::int64_t FileBytes = static_cast<std::int64_t>(OutImage.size());
     if (FileBytes > RBLTakeFileMaxBytes)
     {
+        OutImage.clear();
         return false;
     }
-    OutImage.resize(static_cast<std::size_t>(FileBytes));
     PutU32(OutImage.data(), static_cast<std::uint32_t>(RBLTakeFileMagic));
     PutU32(OutImage.data() + 4, static_cast<std::uint32_t>(Bytes.size()));
     PutU32(OutImage.data() + 8, FCrc::Crc32(Bytes.data(), Bytes.size()));
-    PutU32(OutImage.data() + 12, static_cast<std::uint32_t>(Compressed.size()));
-    std::copy(Compressed.begin(), Compressed.end(), OutImage.begin() + RBLTakeFileHeaderBytes);
+    PutU32(OutImage.data() + 12, static_cast<std::uint32_t>(FileBytes - RBLTakeFileHeaderBytes));
     return true;
 }
 

@@ -183,15 +183,29 @@ const FBusyTake& BusyTake()
     return Busy;
 }
 
-std::string TakePath()
+// A folder of its own for the take file, removed when the benchmark ends.
+struct FBenchFolder
 {
-    static const std::string Path = []
+    std::string Path;
+    FBenchFolder()
     {
         char Template[] = "/tmp/rbl-takebench-XXXXXX";
         const char* Dir = mkdtemp(Template);
-        return std::string(Dir ? Dir : "/tmp") + "/Scene01.rbltake";
-    }();
-    return Path;
+        Path = Dir ? Dir : "";
+    }
+    ~FBenchFolder()
+    {
+        if (!Path.empty())
+        {
+            FFileUtil::DeleteDirectory(Path);
+        }
+    }
+};
+
+std::string TakePath()
+{
+    static const FBenchFolder Folder;
+    return Folder.Path.empty() ? std::string("/tmp/rbl-takebench.rbltake") : Folder.Path + "/Scene01.rbltake";
 }
 
 // Writing the payload of the busy take (what SaveTakeToBytes does after gathering).
@@ -215,7 +229,8 @@ void BM_SerializeBusyTake(benchmark::State& State)
 }
 BENCHMARK(BM_SerializeBusyTake)->Unit(benchmark::kMillisecond);
 
-// Saving a 60 s take file: payload compressed, header, temporary file, move.
+// Saving a 60 s take file: payload compressed in parallel slices, header, temporary file flushed to
+// disk, move.
 void BM_WriteTakeFile(benchmark::State& State)
 {
     const FBusyTake& Busy = BusyTake();

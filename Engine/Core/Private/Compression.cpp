@@ -1,7 +1,9 @@
 #include "Core/Compression.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
+#include <thread>
 
 #include <libdeflate.h>
 #include <zlib.h>
@@ -10,6 +12,69 @@ namespace
 {
 // zlib counts in uInt; feed large buffers in slices.
 constexpr size_t MaxSlice = static_cast<size_t>(UINT_MAX) / 2;
+// Deflate's window: each parallel slice is primed with this much of the data before it.
+constexpr size_t WindowBytes = 32768;
+constexpr unsigned MaxThreads = 16;
+// A slice's opening bytes, deflated both ways, choose how the slice is coded.
+constexpr size_t ProbeBytes = 65536;
+
+// The raw deflate size of Size bytes with the given strategy (0 on failure).
+size_t DeflatedSize(const uint8_t* Data, size_t Size, int Level, int Strategy)
+{
+    z_stream Stream{};
+    if (deflateInit2(&Stream, Level, Z_DEFLATED, -15, 9, Strategy) != Z_OK)
+        return 0;
+    std::vector<uint8_t> Out(deflateBound(&Stream, static_cast<uLong>(Size)));
+    Stream.next_in = const_cast<Bytef*>(Data);
+    Stream.avail_in = static_cast<uInt>(Size);
+    Stream.next_out = Out.data();
+    Stream.avail_out = static_cast<uInt>(Out.size());
+    const size_t Written = deflate(&Stream, Z_FINISH) == Z_STREAM_END ? Stream.total_out : 0;
+    deflateEnd(&Stream);
+    return Written;
+}
+
+// Data that string matches barely shrink (noise, packed floats) is coded by Huffman codes alone:
+// several times faster and within a few per cent of the size.
+int SliceStrategy(const uint8_t* Data, size_t Size, int Level)
+{
+    if (Level == 0 || Size < 2 * ProbeBytes)
+        return Z_DEFAULT_STRATEGY;
+    const size_t Matched = DeflatedSize(Data, ProbeBytes, Level, Z_DEFAULT_STRATEGY);
+    const size_t Literal = DeflatedSize(Data, ProbeBytes, Level, Z_HUFFMAN_ONLY);
+    return Matched > 0 && Literal > 0 && Matched * 100 > Literal * 97 ? Z_HUFFMAN_ONLY : Z_DEFAULT_STRATEGY;
+}
+
+// One slice as raw deflate data ending on a byte boundary (a sync flush), or ending the stream when
+// it is the last; Adler is the slice's own Adler-32.
+bool DeflateSlice(const uint8_t* Data, size_t Begin, size_t End, bool bLast, int Level, std::vector<uint8_t>& Out,
+                  uLong& Adler)
+{
+    z_stream Stream{};
+    const int Strategy = SliceStrategy(Data + Begin, End - Begin, Level);
+    if (deflateInit2(&Stream, Level, Z_DEFLATED, -15, 9, Strategy) != Z_OK)
+        return false;
+    bool bOk = true;
+    if (Begin > 0)
+    {
+        const size_t Primed = std::min(Begin, WindowBytes);
+        bOk = deflateSetDictionary(&Stream, Data + Begin - Primed, static_cast<uInt>(Primed)) == Z_OK;
+    }
+    const size_t Size = End - Begin;
+    // deflateBound covers one whole-buffer pass; a sync flush adds an empty stored block.
+    Out.resize(deflateBound(&Stream, static_cast<uLong>(Size)) + 16);
+    Stream.next_in = const_cast<Bytef*>(Data + Begin);
+    Stream.avail_in = static_cast<uInt>(Size);
+    Stream.next_out = Out.data();
+    Stream.avail_out = static_cast<uInt>(Out.size());
+    const int Flush = bLast ? Z_FINISH : Z_SYNC_FLUSH;
+    const int Result = bOk ? deflate(&Stream, Flush) : Z_STREAM_ERROR;
+    bOk = bOk && (bLast ? Result == Z_STREAM_END : Result == Z_OK && Stream.avail_in == 0 && Stream.avail_out > 0);
+    Out.resize(bOk ? Out.size() - Stream.avail_out : 0);
+    deflateEnd(&Stream);
+    Adler = adler32(adler32(0, nullptr, 0), Data + Begin, static_cast<uInt>(Size));
+    return bOk;
+}
 } // namespace
 
 size_t FCompression::CompressBound(size_t Size)
@@ -37,6 +102,62 @@ bool FCompression::Compress(const void* Data, size_t Size, std::vector<uint8_t>&
         return false;
     }
     Out.resize(Written);
+    return true;
+}
+
+bool FCompression::CompressParallel(const void* Data, size_t Size, std::vector<uint8_t>& Out, int Level,
+                                    size_t SliceBytes, unsigned Threads)
+{
+    if (Level < -1 || Level > 9 || SliceBytes == 0 || SliceBytes > MaxSlice || (!Data && Size > 0))
+        return false;
+    const int ZLevel = Level < 0 ? Z_DEFAULT_COMPRESSION : Level;
+    const uint8_t* In = static_cast<const uint8_t*>(Data);
+    const size_t SliceCount = std::max<size_t>(1, (Size + SliceBytes - 1) / SliceBytes);
+    std::vector<std::vector<uint8_t>> Slices(SliceCount);
+    std::vector<uLong> Adlers(SliceCount, 1);
+    std::atomic<size_t> Next{0};
+    std::atomic<bool> bFailed{false};
+    const auto Work = [&]
+    {
+        for (size_t I = Next++; I < SliceCount && !bFailed; I = Next++)
+        {
+            const size_t Begin = I * SliceBytes;
+            const size_t End = std::min(Size, Begin + SliceBytes);
+            if (!DeflateSlice(In, Begin, End, I + 1 == SliceCount, ZLevel, Slices[I], Adlers[I]))
+                bFailed = true;
+        }
+    };
+    const unsigned Wanted = Threads ? Threads : std::max(1u, std::thread::hardware_concurrency());
+    const size_t Helpers = std::min<size_t>({Wanted, MaxThreads, SliceCount}) - 1;
+    std::vector<std::thread> Pool;
+    Pool.reserve(Helpers);
+    for (size_t T = 0; T < Helpers; ++T)
+        Pool.emplace_back(Work);
+    Work();
+    for (std::thread& Thread : Pool)
+        Thread.join();
+    if (bFailed)
+        return false;
+
+    // The zlib header (32 KiB window, zlib's level flags), the slices, the Adler-32 of the whole.
+    const int LevelFlags = ZLevel == Z_DEFAULT_COMPRESSION ? 2 : ZLevel < 2 ? 0 : ZLevel < 6 ? 1 : ZLevel == 6 ? 2 : 3;
+    const unsigned Header = (0x78u << 8) | (static_cast<unsigned>(LevelFlags) << 6);
+    size_t Total = Out.size() + 6;
+    for (const std::vector<uint8_t>& Slice : Slices)
+        Total += Slice.size();
+    Out.reserve(Total);
+    Out.push_back(0x78);
+    Out.push_back(static_cast<uint8_t>((Header + 31 - Header % 31) & 0xFF));
+    uLong Adler = adler32(0, nullptr, 0);
+    for (size_t I = 0; I < SliceCount; ++I)
+    {
+        Out.insert(Out.end(), Slices[I].begin(), Slices[I].end());
+        const size_t SliceSize = std::min(Size, (I + 1) * SliceBytes) - std::min(Size, I * SliceBytes);
+        Adler = adler32_combine(Adler, Adlers[I], static_cast<z_off_t>(SliceSize));
+        std::vector<uint8_t>().swap(Slices[I]);
+    }
+    for (const int Shift : {24, 16, 8, 0})
+        Out.push_back(static_cast<uint8_t>(Adler >> Shift));
     return true;
 }
 

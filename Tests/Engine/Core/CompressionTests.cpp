@@ -72,3 +72,77 @@ TEST(Compression, CorruptTruncatedAndOversizedStreamsFail)
     EXPECT_FALSE(FCompression::Uncompress(Garbage, sizeof(Garbage), 1000, Out));
     EXPECT_FALSE(FCompression::Uncompress(nullptr, 0, 1000, Out));
 }
+
+TEST(Compression, ParallelSlicesMakeOneStreamThatBothInflatersRead)
+{
+    // Sizes around the slice size, with a small slice so a few kilobytes cross several boundaries.
+    constexpr size_t Slice = 4096;
+    for (const size_t Size : {size_t(0), size_t(1), Slice - 1, Slice, Slice + 1, 5 * Slice + 77, size_t(300000)})
+    {
+        const std::vector<uint8_t> Data = MakeData(Size);
+        // The stream goes after what the buffer held.
+        std::vector<uint8_t> Packed = {7, 7, 7};
+        ASSERT_TRUE(FCompression::CompressParallel(Data.data(), Data.size(), Packed, 1, Slice, 4)) << Size;
+        ASSERT_EQ(Packed[2], 7);
+        Packed.erase(Packed.begin(), Packed.begin() + 3);
+        ASSERT_GE(Packed.size(), 6u);
+        // A standard zlib header: deflate, 32 KiB window, a valid check, no dictionary.
+        EXPECT_EQ(Packed[0], 0x78);
+        EXPECT_EQ((Packed[0] * 256 + Packed[1]) % 31, 0) << Size;
+        EXPECT_EQ(Packed[1] & 0x20, 0);
+        std::vector<uint8_t> Unpacked;
+        ASSERT_TRUE(FCompression::UncompressKnownSize(Packed.data(), Packed.size(), Size, Unpacked)) << Size;
+        EXPECT_EQ(Unpacked, Data);
+        ASSERT_TRUE(FCompression::Uncompress(Packed.data(), Packed.size(), Size, Unpacked)) << Size;
+        EXPECT_EQ(Unpacked, Data);
+        // The stream's checksum covers the whole data: a changed byte of it is caught.
+        Packed[Packed.size() - 1] ^= 0x01;
+        EXPECT_FALSE(FCompression::UncompressKnownSize(Packed.data(), Packed.size(), Size, Unpacked)) << Size;
+    }
+}
+
+TEST(Compression, ParallelBytesDoNotDependOnTheThreadCount)
+{
+    const std::vector<uint8_t> Data = MakeData(200000);
+    std::vector<uint8_t> OneThread;
+    ASSERT_TRUE(FCompression::CompressParallel(Data.data(), Data.size(), OneThread, 6, 8192, 1));
+    for (const unsigned Threads : {2u, 3u, 8u, 0u})
+    {
+        std::vector<uint8_t> Packed;
+        ASSERT_TRUE(FCompression::CompressParallel(Data.data(), Data.size(), Packed, 6, 8192, Threads));
+        EXPECT_EQ(Packed, OneThread) << Threads;
+    }
+    // The level is written in the header as zlib writes it.
+    EXPECT_EQ(OneThread[1], 0x9C);
+}
+
+TEST(Compression, PrimedSlicesCompressAlmostAsWellAsOnePass)
+{
+    // Text that repeats at a distance longer than a slice: each slice only finds its matches in the
+    // data before it, so slices that start cold compress far worse.
+    std::vector<uint8_t> Data;
+    const std::vector<uint8_t> Phrase = MakeData(20000);
+    for (int I = 0; I < 30; ++I)
+        Data.insert(Data.end(), Phrase.begin(), Phrase.end());
+    std::vector<uint8_t> OnePass;
+    ASSERT_TRUE(FCompression::CompressParallel(Data.data(), Data.size(), OnePass, 6, Data.size(), 1));
+    std::vector<uint8_t> Sliced;
+    ASSERT_TRUE(FCompression::CompressParallel(Data.data(), Data.size(), Sliced, 6, 16384, 4));
+    EXPECT_LT(Sliced.size(), OnePass.size() * 5 / 4) << OnePass.size();
+    std::vector<uint8_t> Unpacked;
+    ASSERT_TRUE(FCompression::UncompressKnownSize(Sliced.data(), Sliced.size(), Data.size(), Unpacked));
+    EXPECT_EQ(Unpacked, Data);
+}
+
+TEST(Compression, ParallelRefusesBadArguments)
+{
+    const std::vector<uint8_t> Data = MakeData(100);
+    std::vector<uint8_t> Out = {1};
+    EXPECT_FALSE(FCompression::CompressParallel(Data.data(), Data.size(), Out, 10));
+    EXPECT_EQ(Out, std::vector<uint8_t>{1});
+    Out.clear();
+    EXPECT_FALSE(FCompression::CompressParallel(Data.data(), Data.size(), Out, -2));
+    EXPECT_FALSE(FCompression::CompressParallel(Data.data(), Data.size(), Out, 1, 0));
+    EXPECT_FALSE(FCompression::CompressParallel(nullptr, 10, Out, 1));
+    EXPECT_TRUE(FCompression::CompressParallel(nullptr, 0, Out, 1));
+}

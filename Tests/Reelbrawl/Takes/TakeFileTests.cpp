@@ -101,11 +101,17 @@ TEST_F(TakeFile, WritesAndReadsBackTheSameBytes)
 TEST_F(TakeFile, OneByteTakeIsTheHeaderAndOneZlibStream)
 {
     const std::vector<uint8_t> Bytes{0x5A};
-    std::vector<uint8_t> Stream;
-    ASSERT_TRUE(FCompression::Compress(Bytes.data(), 1, Stream));
     const std::string Path = PathOf("Scene02.rbltake");
     ASSERT_TRUE(RBLWriteTakeFile(Path, Bytes));
-    EXPECT_EQ(FFileUtil::FileSize(Path), static_cast<int64_t>(16 + Stream.size()));
+    // After the header, nothing but one zlib stream (header, deflate data, Adler-32) of that byte.
+    std::vector<uint8_t> Image;
+    ASSERT_TRUE(FFileUtil::LoadFileToBytes(Path, Image));
+    ASSERT_GT(Image.size(), 16u + 6u);
+    std::vector<uint8_t> Inflated;
+    ASSERT_TRUE(FCompression::Uncompress(Image.data() + 16, Image.size() - 16, 1, Inflated));
+    EXPECT_EQ(Inflated, Bytes);
+    // The file ends with the stream's Adler-32 of the byte, big-endian: (1 + 0x5A) twice.
+    EXPECT_EQ(std::vector<uint8_t>(Image.end() - 4, Image.end()), (std::vector<uint8_t>{0x00, 0x5B, 0x00, 0x5B}));
     std::vector<uint8_t> Read;
     ASSERT_TRUE(RBLReadTakeFile(Path, Read));
     EXPECT_EQ(Read, Bytes);

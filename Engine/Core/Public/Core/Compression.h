@@ -6,7 +6,8 @@
 
 // zlib (deflate with the zlib header) compression of byte buffers. Compression and inflation into
 // a known size go through libdeflate (several times faster than zlib, the same stream format: what
-// either wrote, both read); inflation of an unknown size streams through zlib.
+// either wrote, both read); inflation of an unknown size streams through zlib. Large buffers that
+// must be written fast compress in parallel slices through zlib, still as one standard stream.
 struct FCompression
 {
     // Upper bound of the compressed size of Size bytes at levels 0..9.
@@ -14,6 +15,14 @@ struct FCompression
     // Level 0..12 (1 fastest, 6 the default, 9 as zlib's best, 12 smallest), -1 for 6. False on
     // failure (Out cleared).
     static bool Compress(const void* Data, size_t Size, std::vector<uint8_t>& Out, int Level = -1);
+    // The same kind of zlib stream made by zlib on several threads, appended to Out (a header the
+    // caller put there stays in front): the data is deflated in slices of SliceBytes, each primed
+    // with the 32 KiB before it and ended on a byte boundary, and the slices joined into one stream.
+    // The bytes depend on the data, the level and the slice size, never on the thread count. Level
+    // 0..9, -1 for 6; Threads 0 for one per hardware thread. False on bad arguments or failure (Out
+    // as it was).
+    static bool CompressParallel(const void* Data, size_t Size, std::vector<uint8_t>& Out, int Level = -1,
+                                 size_t SliceBytes = size_t(1) << 20, unsigned Threads = 0);
     // Inflates into exactly UncompressedSize bytes; false when the stream is corrupt, truncated, or
     // does not inflate to exactly that size.
     static bool UncompressKnownSize(const void* Data, size_t Size, size_t UncompressedSize, std::vector<uint8_t>& Out);
