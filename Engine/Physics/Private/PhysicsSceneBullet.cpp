@@ -222,6 +222,13 @@ void FPhysicsSceneBullet::CreatePhysicsState(UPrimitiveComponent* Component)
 
 void FPhysicsSceneBullet::CreateSimpleBody(UPrimitiveComponent* Component, FComponentState& State)
 {
+    // Without collision a component gets no body (it could not simulate either), so moving and
+    // rescaling it (tracers, glass shards, every frame) builds nothing; turning collision on builds
+    // it (UpdateCollisionSettings).
+    if (Component->GetCollisionEnabledSetting() == ECollisionEnabled::NoCollision)
+    {
+        return;
+    }
     FBulletBodyDesc D = MakeBaseDesc(Component, State);
     const FTransform& World = Component->GetComponentTransform();
     if (auto* Box = dynamic_cast<UBoxComponent*>(Component))
@@ -250,11 +257,7 @@ void FPhysicsSceneBullet::CreateSimpleBody(UPrimitiveComponent* Component, FComp
     else if (auto* Instanced = dynamic_cast<UInstancedStaticMeshComponent*>(Component))
     {
         const UStaticMesh* Mesh = Instanced->GetStaticMesh();
-        // Instances without collision get no body, so moving them (glass shards, every frame)
-        // rebuilds nothing; turning collision on builds it (UpdateCollisionSettings).
-        const bool bNoCollision = Instanced->GetCollisionEnabledSetting() == ECollisionEnabled::NoCollision &&
-                                  !Instanced->BodyInstance.bSimulatePhysics;
-        if (!Mesh || Instanced->GetInstanceCount() == 0 || bNoCollision)
+        if (!Mesh || Instanced->GetInstanceCount() == 0)
         {
             return;
         }
@@ -497,10 +500,9 @@ void FPhysicsSceneBullet::UpdateCollisionSettings(UPrimitiveComponent* Component
         return;
     }
     if (State->Bodies.empty() && State->Kind == EKind::Simple &&
-        dynamic_cast<UInstancedStaticMeshComponent*>(Component) &&
         Component->GetCollisionEnabledSetting() != ECollisionEnabled::NoCollision)
     {
-        UpdatePhysicsShape(Component); // instances that had no collision get their body now
+        UpdatePhysicsShape(Component); // a component that had no collision gets its body now
         return;
     }
     const FBulletFilter Filter = MakeFilter(*Component);
@@ -522,6 +524,11 @@ void FPhysicsSceneBullet::UpdateBodyTransform(UPrimitiveComponent* Component, ET
         return;
     }
     const FTransform& World = Component->GetComponentTransform();
+    if (State->Kind == EKind::Simple && State->Bodies.empty())
+    {
+        State->LastTransform = World; // no body to move or reshape
+        return;
+    }
     if (!World.GetScale3D().Equals(State->LastTransform.GetScale3D(), 1e-6) && State->Kind != EKind::Chunks)
     {
         // A new scale changes the shapes themselves.

@@ -3,6 +3,7 @@
 #include "World/AssetRegistry.h"
 #include "World/InstancedStaticMeshComponent.h"
 #include "World/StaticMesh.h"
+#include "World/StaticMeshComponent.h"
 
 #include <gtest/gtest.h>
 
@@ -418,6 +419,43 @@ TEST(PhysicsQuery, InstancesWithoutCollisionHaveNoBodyUntilCollisionTurnsOn)
     EXPECT_EQ(Hit.Item, 1);
     Instances->SetCollisionEnabled(ECollisionEnabled::NoCollision);
     EXPECT_FALSE(W.Scene().LineTraceSingleByChannel(Hit, {300, 0, 200}, {300, 0, -200}, ECC_Visibility));
+}
+
+TEST(PhysicsQuery, AComponentWithoutCollisionIsRescaledWithoutABodyAndGetsOneAtItsScale)
+{
+    // A tracer's case: a mesh without collision stretched every frame builds nothing; once collision
+    // is on, it collides at the scale it has then.
+    FPhysicsTestWorld W;
+    UStaticMesh* Cube = FAssetRegistry::Find<UStaticMesh>("/Engine/BasicShapes/Cube.Cube");
+    auto* Trail = W.Spawn<UStaticMeshComponent>(FTransform::Identity,
+                                                [&](UStaticMeshComponent& C)
+                                                {
+                                                    C.SetStaticMesh(Cube);
+                                                    C.SetCollisionProfileName("BlockAll");
+                                                    C.SetCollisionEnabled(ECollisionEnabled::NoCollision);
+                                                });
+    const auto CountBodies = [Trail]
+    {
+        int32_t Count = 0;
+        Trail->ForEachBody([&Count](FPhysicsBody&) { ++Count; });
+        return Count;
+    };
+    for (int Frame = 1; Frame <= 5; ++Frame)
+    {
+        Trail->SetWorldScale3D(FVector(Frame, 1, 1));
+        EXPECT_EQ(CountBodies(), 0) << Frame;
+    }
+    Trail->SetSimulatePhysics(true);
+    EXPECT_EQ(CountBodies(), 0);
+    FHitResult Hit;
+    EXPECT_FALSE(W.Scene().LineTraceSingleByChannel(Hit, {200, 0, 200}, {200, 0, -200}, ECC_Visibility));
+    Trail->SetCollisionEnabled(ECollisionEnabled::QueryAndPhysics);
+    EXPECT_EQ(CountBodies(), 1);
+    EXPECT_TRUE(Trail->IsSimulatingPhysics());
+    // The cube is 100 cm: at scale 5 it reaches 250 cm along X.
+    ASSERT_TRUE(W.Scene().LineTraceSingleByChannel(Hit, {200, 0, 200}, {200, 0, -200}, ECC_Visibility));
+    EXPECT_EQ(Hit.GetComponent(), Trail);
+    EXPECT_FALSE(W.Scene().LineTraceSingleByChannel(Hit, {260, 0, 200}, {260, 0, -200}, ECC_Visibility));
 }
 
 TEST(PhysicsQuery, ProfilesSetTypeModeAndResponses)
