@@ -9,51 +9,37 @@
 
 #include "World/AssetRegistry.h"
 #include "World/Material.h"
+#include "World/MeshBuilder.h"
 #include "World/StaticMesh.h"
 
 #include "Core/Quat.h"
 #include "Core/StringUtil.h"
 
-#include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
 {
 namespace A = RBLCarAssets;
 
-// Material slots of the car's meshes.
-enum ESlot : uint32_t
+// Material slots of the car's meshes (the builder's sections).
+enum ESlot : int32_t
 {
     Paint = 0,  // the body colour
     Detail = 1, // trim, bays, seats, tyres
-    Glass = 2,  // panes (a mesh of its own slot list: see FCarMesh::Write)
+    Glass = 2,  // panes
     Rim = 3,
 };
 
-// Flat-shaded boxes and cylinders gathered per material slot, written as one section per slot.
+// The car's meshes: boxes and wheel discs gathered per material slot, texture coordinates from the
+// car's side view (1 per metre).
 class FCarMesh
 {
 public:
-    void Box(const FVector& Min, const FVector& Max, ESlot Slot)
-    {
-        const FVector C = (Min + Max) * 0.5;
-        TurnedBox(C, (Max - Min) * 0.5, FQuat::Identity, Slot);
-    }
+    FCarMesh() { Builder.SetPlanarUVScale(0.01f); }
 
-    void TurnedBox(const FVector& Centre, const FVector& Half, const FQuat& Turn, ESlot Slot)
-    {
-        const auto P = [&](double X, double Y, double Z)
-        { return Centre + Turn.RotateVector(FVector(X * Half.X, Y * Half.Y, Z * Half.Z)); };
-        const FVector Corners[8] = {P(-1, -1, -1), P(1, -1, -1), P(1, 1, -1), P(-1, 1, -1),
-                                    P(-1, -1, 1),  P(1, -1, 1),  P(1, 1, 1),  P(-1, 1, 1)};
-        constexpr int Faces[6][4] = {{0, 1, 2, 3}, {4, 5, 6, 7}, {0, 1, 5, 4},
-                                     {2, 3, 7, 6}, {1, 2, 6, 5}, {3, 0, 4, 7}};
-        for (const auto& F : Faces)
-        {
-            Quad(Corners[F[0]], Corners[F[1]], Corners[F[2]], Corners[F[3]], Centre, Slot);
-        }
-    }
+    void Box(const FVector& Min, const FVector& Max, ESlot Slot) { Builder.SetSection(Slot).AddBoxMinMax(Min, Max); }
 
     // A box from A to B (its length), Width across in the car's Y and Thick across both.
     void Beam(const FVector& From, const FVector& To, double Width, double Thick, ESlot Slot)
@@ -61,90 +47,31 @@ public:
         const FVector Axis = To - From;
         const double Length = Axis.Size();
         const FQuat Turn = FQuat::FindBetweenNormals(FVector(1.0, 0.0, 0.0), Axis / Length);
-        TurnedBox((From + To) * 0.5, FVector(Length * 0.5, Width * 0.5, Thick * 0.5), Turn, Slot);
+        Builder.SetSection(Slot).AddBox((From + To) * 0.5, FVector(Length * 0.5, Width * 0.5, Thick * 0.5), Turn);
     }
 
     // A closed cylinder across the car's Y axis.
     void WheelDisc(const FVector& Centre, double Radius, double HalfWidth, ESlot Slot, int Segments = 16)
     {
-        for (int I = 0; I < Segments; ++I)
-        {
-            const double A0 = 2.0 * 3.14159265358979 * I / Segments;
-            const double A1 = 2.0 * 3.14159265358979 * (I + 1) / Segments;
-            const FVector R0(std::cos(A0) * Radius, 0.0, std::sin(A0) * Radius);
-            const FVector R1(std::cos(A1) * Radius, 0.0, std::sin(A1) * Radius);
-            const FVector L(0.0, -HalfWidth, 0.0);
-            const FVector Rt(0.0, HalfWidth, 0.0);
-            Quad(Centre + R0 + L, Centre + R1 + L, Centre + R1 + Rt, Centre + R0 + Rt, Centre, Slot);
-            Triangle(Centre + L, Centre + R0 + L, Centre + R1 + L, Centre + L * 2.0, Slot);
-            Triangle(Centre + Rt, Centre + R1 + Rt, Centre + R0 + Rt, Centre + Rt * 2.0, Slot);
-        }
+        Builder.SetSection(Slot).AddCylinder(Centre + FVector(0.0, HalfWidth, 0.0),
+                                             Centre - FVector(0.0, HalfWidth, 0.0), Radius, Segments);
     }
 
-    void Append(const FCarMesh& Other)
-    {
-        for (size_t S = 0; S < SlotCount; ++S)
-        {
-            Slots[S].insert(Slots[S].end(), Other.Slots[S].begin(), Other.Slots[S].end());
-        }
-    }
+    void Append(const FCarMesh& Other) { Builder.Append(Other.Builder); }
 
-    // Writes the used slots in slot order, each as a section with its material.
+    // Writes the given slots in their order, each as a section with its material.
     void Write(UStaticMesh& Mesh, const std::vector<std::pair<ESlot, UMaterialInterface*>>& Materials) const
     {
-        Mesh.Positions.clear();
-        Mesh.Normals.clear();
-        Mesh.Tangents.clear();
-        Mesh.UVs.clear();
-        Mesh.Colors.clear();
-        Mesh.Indices.clear();
-        Mesh.Sections.clear();
-        Mesh.StaticMaterials.clear();
+        std::vector<FMeshBuilder::FSlot> Slots;
         for (const auto& [Slot, Material] : Materials)
         {
-            const std::vector<FVector3f>& Corners = Slots[Slot];
-            const uint32_t First = static_cast<uint32_t>(Mesh.Indices.size());
-            for (size_t I = 0; I + 2 < Corners.size(); I += 3)
-            {
-                const FVector3f N = ((Corners[I + 1] - Corners[I]) ^ (Corners[I + 2] - Corners[I])).GetSafeNormal();
-                for (size_t K = 0; K < 3; ++K)
-                {
-                    Mesh.Indices.push_back(static_cast<uint32_t>(Mesh.Positions.size()));
-                    Mesh.Positions.push_back(Corners[I + K]);
-                    Mesh.Normals.push_back(N);
-                    Mesh.UVs.push_back(FVector2f(Corners[I + K].X * 0.01f, Corners[I + K].Z * 0.01f));
-                }
-            }
-            const int32_t MaterialIndex = static_cast<int32_t>(Mesh.StaticMaterials.size());
-            Mesh.StaticMaterials.push_back(
-                FMeshMaterialSlot{Material, FName(FStringUtil::Printf("Slot%u", static_cast<uint32_t>(Slot)))});
-            Mesh.Sections.push_back(
-                FMeshSection{MaterialIndex, First, static_cast<uint32_t>((Mesh.Indices.size() - First) / 3)});
+            Slots.push_back({Slot, Material, FName(FStringUtil::Printf("Slot%u", static_cast<uint32_t>(Slot)))});
         }
-        Mesh.MarkDataChanged();
+        Builder.WriteTo(Mesh, Slots);
     }
 
 private:
-    static constexpr size_t SlotCount = 4;
-
-    void Quad(const FVector& A, const FVector& B, const FVector& C, const FVector& D, const FVector& Inside, ESlot Slot)
-    {
-        Triangle(A, B, C, Inside, Slot);
-        Triangle(A, C, D, Inside, Slot);
-    }
-
-    // One triangle wound so that its normal points away from Inside.
-    void Triangle(const FVector& A, const FVector& B, const FVector& C, const FVector& Inside, ESlot Slot)
-    {
-        const FVector N = (B - A) ^ (C - A);
-        const bool bFlip = (N | (A - Inside)) < 0.0;
-        std::vector<FVector3f>& Out = Slots[Slot];
-        Out.push_back(FVector3f(A));
-        Out.push_back(FVector3f(bFlip ? C : B));
-        Out.push_back(FVector3f(bFlip ? B : C));
-    }
-
-    std::vector<FVector3f> Slots[SlotCount];
+    FMeshBuilder Builder;
 };
 
 // One model's shape, cm in the car's frame (X forward, Y right, Z up, origin on the ground).

@@ -2,7 +2,6 @@
 
 #include "Cast/RBLCastAssetPaths.h"
 #include "Cast/RBLDojoStandIns.h"
-#include "Player/RBLStandInMeshBuilder.h"
 
 #include "Anim/AnimPose.h"
 #include "Anim/AnimSequence.h"
@@ -10,6 +9,7 @@
 #include "World/AssetRegistry.h"
 #include "World/BasicShapes.h"
 #include "World/Material.h"
+#include "World/MeshBuilder.h"
 #include "World/SkeletalMesh.h"
 #include "World/StaticMesh.h"
 
@@ -35,20 +35,20 @@ void BuildQuadcopter(UStaticMesh& Mesh, UMaterialInterface* Paint)
     const FColor Shell(52, 56, 62);
     const FColor Dark(22, 24, 27);
     const FColor Lamp(255, 70, 40);
-    FRBLStandInMeshBuilder B;
-    B.AddBox(FVector(0.0, 0.0, 0.0), FVector(11.0, 9.0, 4.0), Shell);
-    B.AddBeam(FVector(-4.0, 4.0, 2.0), FVector(-18.0, 18.0, 3.0), FVector(0.0, 0.0, 1.0), 3.0, 2.0, Dark);
-    B.AddBeam(FVector(-4.0, -4.0, 2.0), FVector(-18.0, -18.0, 3.0), FVector(0.0, 0.0, 1.0), 3.0, 2.0, Dark);
-    B.AddBeam(FVector(4.0, 4.0, 2.0), FVector(18.0, 18.0, 3.0), FVector(0.0, 0.0, 1.0), 3.0, 2.0, Dark);
-    B.AddBeam(FVector(4.0, -4.0, 2.0), FVector(18.0, -18.0, 3.0), FVector(0.0, 0.0, 1.0), 3.0, 2.0, Dark);
+    FMeshBuilder B;
+    B.SetColour(Shell).AddBox(FVector(0.0, 0.0, 0.0), FVector(11.0, 9.0, 4.0));
+    B.SetColour(Dark).AddBeam(FVector(-4.0, 4.0, 2.0), FVector(-18.0, 18.0, 3.0), FVector(0.0, 0.0, 1.0), 3.0, 2.0);
+    B.AddBeam(FVector(-4.0, -4.0, 2.0), FVector(-18.0, -18.0, 3.0), FVector(0.0, 0.0, 1.0), 3.0, 2.0);
+    B.AddBeam(FVector(4.0, 4.0, 2.0), FVector(18.0, 18.0, 3.0), FVector(0.0, 0.0, 1.0), 3.0, 2.0);
+    B.AddBeam(FVector(4.0, -4.0, 2.0), FVector(18.0, -18.0, 3.0), FVector(0.0, 0.0, 1.0), 3.0, 2.0);
     for (const FVector Hub : {FVector(-18, 18, 1), FVector(-18, -18, 1), FVector(18, 18, 1), FVector(18, -18, 1)})
     {
-        B.AddCylinder(Hub, Hub + FVector(0.0, 0.0, 3.0), 2.5, Dark, 8);
+        B.SetColour(Dark).AddCylinder(Hub, Hub + FVector(0.0, 0.0, 3.0), 2.5, 8);
     }
-    B.AddBox(FVector(12.0, 0.0, -2.0), FVector(3.0, 3.0, 3.0), Dark);
-    B.AddBox(FVector(15.2, 0.0, -2.0), FVector(0.4, 1.4, 1.4), Lamp);
-    B.AddBoxMinMax(FVector(-8.0, 6.0, -9.0), FVector(8.0, 7.5, -7.5), Dark);
-    B.AddBoxMinMax(FVector(-8.0, -7.5, -9.0), FVector(8.0, -6.0, -7.5), Dark);
+    B.SetColour(Dark).AddBox(FVector(12.0, 0.0, -2.0), FVector(3.0, 3.0, 3.0));
+    B.SetColour(Lamp).AddBox(FVector(15.2, 0.0, -2.0), FVector(0.4, 1.4, 1.4));
+    B.SetColour(Dark).AddBoxMinMax(FVector(-8.0, 6.0, -9.0), FVector(8.0, 7.5, -7.5));
+    B.AddBoxMinMax(FVector(-8.0, -7.5, -9.0), FVector(8.0, -6.0, -7.5));
     Mesh.StaticMaterials = {FMeshMaterialSlot{Paint, FName("Material")}};
     B.WriteTo(Mesh);
 }
@@ -56,8 +56,8 @@ void BuildQuadcopter(UStaticMesh& Mesh, UMaterialInterface* Paint)
 // A two-bladed rotor about its hub, 26 cm across.
 void BuildRotor(UStaticMesh& Mesh, UMaterialInterface* Paint)
 {
-    FRBLStandInMeshBuilder B;
-    B.AddBox(FVector(0.0, 0.0, 0.5), FVector(13.0, 1.3, 0.3), FColor(28, 30, 33));
+    FMeshBuilder B;
+    B.SetColour(FColor(28, 30, 33)).AddBox(FVector(0.0, 0.0, 0.5), FVector(13.0, 1.3, 0.3));
     Mesh.StaticMaterials = {FMeshMaterialSlot{Paint, FName("Material")}};
     B.WriteTo(Mesh);
 }

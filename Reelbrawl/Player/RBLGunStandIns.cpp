@@ -1,7 +1,6 @@
 #include "Player/RBLPlayerStandIns.h"
 
 #include "Player/RBLPawnAssetPaths.h"
-#include "Player/RBLStandInMeshBuilder.h"
 
 #include "Anim/AnimSequence.h"
 
@@ -16,6 +15,7 @@
 #include "World/AssetRegistry.h"
 #include "World/BasicShapes.h"
 #include "World/Material.h"
+#include "World/MeshBuilder.h"
 #include "World/StaticMesh.h"
 
 #include <string>
@@ -96,9 +96,9 @@ void RegisterBolt()
         return;
     }
     const FColor Steel(150, 154, 160, 255);
-    FRBLStandInMeshBuilder Builder;
-    Builder.AddCylinder(FVector(0.0, 0.0, 0.0), FVector(0.0, 2.6, 0.0), 0.35, Steel, 8);
-    Builder.AddCylinder(FVector(0.0, 2.4, 0.0), FVector(0.0, 3.4, 0.0), 0.75, Steel, 10);
+    FMeshBuilder Builder;
+    Builder.SetColour(Steel).AddCylinder(FVector(0.0, 0.0, 0.0), FVector(0.0, 2.6, 0.0), 0.35, 8);
+    Builder.AddCylinder(FVector(0.0, 2.4, 0.0), FVector(0.0, 3.4, 0.0), 0.75, 10);
     Mesh->StaticMaterials = {
         FMeshMaterialSlot{FAssetRegistry::Find<UMaterialInterface>(FBasicShapes::MaterialPath), FName("Material")}};
     Builder.WriteTo(*Mesh);

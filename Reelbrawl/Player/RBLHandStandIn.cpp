@@ -1,10 +1,10 @@
 #include "Player/RBLPlayerStandIns.h"
 
 #include "Player/RBLPawnAssetPaths.h"
-#include "Player/RBLStandInMeshBuilder.h"
 
 #include "World/AssetRegistry.h"
 #include "World/Material.h"
+#include "World/MeshBuilder.h"
 #include "World/SkeletalMesh.h"
 
 #include <string>
@@ -138,14 +138,13 @@ USkeletalMesh* RegisterHand(const char* Path, const char* Prefix, double Mirror,
 
     // The surface: palm and wrist on the wrist bone, one block per finger segment on its bone.
     const FColor Tone(255, 255, 255, 255);
-    FRBLStandInMeshBuilder Builder;
+    FMeshBuilder Builder;
+    Builder.SetColour(Tone);
     const double Top = 1.1;
     const double Bottom = -1.5;
     // Palm and wrist blocks, their sides mirrored for the left hand.
-    Builder.AddBoxMinMax(FVector(-1.0, Mirror > 0 ? -3.2 : -4.7, Bottom), FVector(9.4, Mirror > 0 ? 4.7 : 3.2, Top),
-                         Tone, 0);
-    Builder.AddBoxMinMax(FVector(-5.0, Mirror > 0 ? -2.6 : -3.4, -1.7), FVector(-0.8, Mirror > 0 ? 3.4 : 2.6, 1.2),
-                         Tone, 0);
+    Builder.AddBoxMinMax(FVector(-1.0, Mirror > 0 ? -3.2 : -4.7, Bottom), FVector(9.4, Mirror > 0 ? 4.7 : 3.2, Top));
+    Builder.AddBoxMinMax(FVector(-5.0, Mirror > 0 ? -2.6 : -3.4, -1.7), FVector(-0.8, Mirror > 0 ? 3.4 : 2.6, 1.2));
     for (size_t Index = 0; Index < Bones.size(); ++Index)
     {
         const FHandBone& Bone = Bones[Index];
@@ -160,8 +159,8 @@ USkeletalMesh* RegisterHand(const char* Path, const char* Prefix, double Mirror,
         const FVector B = Place(Next.Position);
         const FVector Dir = (B - A).GetSafeNormal();
         const double Width = FingerWidth(Name);
-        Builder.AddBeam(A - Dir * 0.3, B + Dir * 0.3, FVector(0.0, 1.0, 0.0), Width, Width * 0.85, Tone,
-                        static_cast<uint16_t>(Index));
+        Builder.SetBone(static_cast<uint16_t>(Index))
+            .AddBeam(A - Dir * 0.3, B + Dir * 0.3, FVector(0.0, 1.0, 0.0), Width, Width * 0.85);
     }
     Mesh->Materials = {FMeshMaterialSlot{Skin, FName("Skin")}};
     Builder.WriteTo(*Mesh);

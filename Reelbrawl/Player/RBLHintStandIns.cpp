@@ -1,11 +1,11 @@
 #include "Player/RBLPlayerStandIns.h"
 
 #include "Player/RBLHandHints.h"
-#include "Player/RBLStandInMeshBuilder.h"
 
 #include "World/AssetRegistry.h"
 #include "World/BasicShapes.h"
 #include "World/MaterialInterface.h"
+#include "World/MeshBuilder.h"
 #include "World/StaticMesh.h"
 
 #include <cmath>
@@ -23,10 +23,9 @@ const FColor Lit(255, 176, 32, 255);
 
 // The four fingers from the knuckles at height Z, each bent by Bend (0 straight up, 1 folded
 // into the palm), the thumb out to the side or (bThumbIn) across the palm.
-void AddHand(FRBLStandInMeshBuilder& B, double Side, double Bend, bool bThumbIn,
-             const FVector& At = FVector::ZeroVector)
+void AddHand(FMeshBuilder& B, double Side, double Bend, bool bThumbIn, const FVector& At = FVector::ZeroVector)
 {
-    B.AddBox(At + FVector(0.0, 0.0, 0.0), FVector(1.4, 4.0, 4.5), Skin);
+    B.SetColour(Skin).AddBox(At + FVector(0.0, 0.0, 0.0), FVector(1.4, 4.0, 4.5));
     const double Lengths[4] = {7.2, 8.0, 7.4, 5.8};
     for (int32_t F = 0; F < 4; ++F)
     {
@@ -35,25 +34,25 @@ void AddHand(FRBLStandInMeshBuilder& B, double Side, double Bend, bool bThumbIn,
         const FVector Mid = Knuckle + Dir * (Lengths[F] * 0.55);
         const FVector Tip = Mid + FVector(Bend * 0.4, 0.0, -Bend * 1.0).GetSafeNormal() * (Lengths[F] * 0.45) +
                             FVector(0.0, 0.0, (1.0 - Bend) * Lengths[F] * 0.45);
-        B.AddCylinder(Knuckle, Mid, 0.8, Skin, 8);
-        B.AddCylinder(Mid, Tip, 0.75, Skin, 8);
+        B.SetColour(Skin).AddCylinder(Knuckle, Mid, 0.8, 8);
+        B.AddCylinder(Mid, Tip, 0.75, 8);
     }
     const FVector ThumbBase = At + FVector(0.6, Side * -3.6, -2.0);
     const FVector ThumbTip =
         bThumbIn ? ThumbBase + FVector(2.4, Side * 4.0, 3.0) : ThumbBase + FVector(1.0, Side * -3.5, 4.5);
-    B.AddCylinder(ThumbBase, ThumbTip, 0.9, Skin, 8);
+    B.SetColour(Skin).AddCylinder(ThumbBase, ThumbTip, 0.9, 8);
 }
 
 // An arrow along Direction from From, Length long.
-void AddArrow(FRBLStandInMeshBuilder& B, const FVector& From, const FVector& Direction, double Length)
+void AddArrow(FMeshBuilder& B, const FVector& From, const FVector& Direction, double Length)
 {
     const FVector D = Direction.GetSafeNormal();
-    B.AddCylinder(From, From + D * Length, 0.5, Lit, 8);
-    B.AddBox(From + D * Length, FVector(1.2, 1.2, 1.2), Lit);
+    B.SetColour(Lit).AddCylinder(From, From + D * Length, 0.5, 8);
+    B.AddBox(From + D * Length, FVector(1.2, 1.2, 1.2));
 }
 
 // An arc of short beams about the vertical, Radius cm, at height Z.
-void AddArc(FRBLStandInMeshBuilder& B, double Radius, double Z)
+void AddArc(FMeshBuilder& B, double Radius, double Z)
 {
     for (int32_t S = 0; S < 6; ++S)
     {
@@ -61,31 +60,31 @@ void AddArc(FRBLStandInMeshBuilder& B, double Radius, double Z)
         const double A1 = A0 + 0.4;
         const FVector P0(Radius * std::cos(A0), Radius * std::sin(A0), Z);
         const FVector P1(Radius * std::cos(A1), Radius * std::sin(A1), Z);
-        B.AddCylinder(P0, P1, 0.5, Lit, 6);
+        B.SetColour(Lit).AddCylinder(P0, P1, 0.5, 6);
     }
 }
 
 // A touch controller: the handle, the ring and the face with two buttons and the stick. Lit
 // names the part to light: "trigger", "grip", "low", "high" or "" for none.
-void AddController(FRBLStandInMeshBuilder& B, const char* LitPart)
+void AddController(FMeshBuilder& B, const char* LitPart)
 {
     auto Part = [LitPart](const char* Name) { return std::strcmp(LitPart, Name) == 0 ? Lit : Shell; };
-    B.AddCylinder(FVector(0.0, 0.0, -9.0), FVector(0.0, 0.0, 2.0), 2.2, Shell, 12);
-    B.AddBox(FVector(0.0, 0.0, 3.5), FVector(3.6, 3.6, 1.5), Shell);
-    B.AddCylinder(FVector(0.0, 0.0, 5.0), FVector(0.0, 0.0, 5.3), 4.6, Shell, 16);
-    B.AddBox(FVector(2.6, 0.0, 0.5), FVector(0.9, 1.4, 1.8), Part("trigger"));
-    B.AddBox(FVector(0.0, 2.2, -4.0), FVector(1.4, 0.6, 3.0), Part("grip"));
-    B.AddCylinder(FVector(-1.2, -1.2, 5.0), FVector(-1.2, -1.2, 5.9), 0.7, Part("low"), 10);
-    B.AddCylinder(FVector(-1.2, 1.2, 5.0), FVector(-1.2, 1.2, 5.9), 0.7, Part("high"), 10);
-    B.AddCylinder(FVector(1.3, 0.0, 5.0), FVector(1.3, 0.0, 6.6), 0.5, Shell, 8);
+    B.SetColour(Shell).AddCylinder(FVector(0.0, 0.0, -9.0), FVector(0.0, 0.0, 2.0), 2.2, 12);
+    B.AddBox(FVector(0.0, 0.0, 3.5), FVector(3.6, 3.6, 1.5));
+    B.AddCylinder(FVector(0.0, 0.0, 5.0), FVector(0.0, 0.0, 5.3), 4.6, 16);
+    B.SetColour(Part("trigger")).AddBox(FVector(2.6, 0.0, 0.5), FVector(0.9, 1.4, 1.8));
+    B.SetColour(Part("grip")).AddBox(FVector(0.0, 2.2, -4.0), FVector(1.4, 0.6, 3.0));
+    B.SetColour(Part("low")).AddCylinder(FVector(-1.2, -1.2, 5.0), FVector(-1.2, -1.2, 5.9), 0.7, 10);
+    B.SetColour(Part("high")).AddCylinder(FVector(-1.2, 1.2, 5.0), FVector(-1.2, 1.2, 5.9), 0.7, 10);
+    B.SetColour(Shell).AddCylinder(FVector(1.3, 0.0, 5.0), FVector(1.3, 0.0, 6.6), 0.5, 8);
 }
 
-void Build(const std::string& Name, FRBLStandInMeshBuilder& B)
+void Build(const std::string& Name, FMeshBuilder& B)
 {
     if (Name == "Hand_Pinch")
     {
         AddHand(B, 1.0, 0.15, true);
-        B.AddBox(FVector(2.8, -2.4, 7.5), FVector(0.9, 0.9, 0.9), Lit);
+        B.SetColour(Lit).AddBox(FVector(2.8, -2.4, 7.5), FVector(0.9, 0.9, 0.9));
     }
     else if (Name == "Hand_Fist")
     {
@@ -122,7 +121,7 @@ void Build(const std::string& Name, FRBLStandInMeshBuilder& B)
     else if (Name == "Hand_Trigger")
     {
         AddHand(B, 1.0, 1.0, true);
-        B.AddCylinder(FVector(0.0, -3.0, 4.3), FVector(2.6, -3.0, 7.0), 0.8, Lit, 8);
+        B.SetColour(Lit).AddCylinder(FVector(0.0, -3.0, 4.3), FVector(2.6, -3.0, 7.0), 0.8, 8);
     }
     else if (Name == "Ctrl_Trigger")
     {
@@ -156,7 +155,7 @@ void RBLRegisterHintStandIns()
         if (UStaticMesh* Mesh = FAssetRegistry::CreateAsset<UStaticMesh>(RBLHintMeshPath(Name)))
         {
             Mesh->StaticMaterials = {FMeshMaterialSlot{Paint, FName("Material")}};
-            FRBLStandInMeshBuilder Builder;
+            FMeshBuilder Builder;
             Build(Name, Builder);
             Builder.WriteTo(*Mesh);
         }

@@ -1,7 +1,6 @@
 #include "Player/RBLPlayerStandIns.h"
 
 #include "Player/RBLPawnAssetPaths.h"
-#include "Player/RBLStandInMeshBuilder.h"
 #include "SceneFlow/RBLTextUtilities.h"
 
 #include "Audio/SoundAssets.h"
@@ -15,6 +14,7 @@
 #include "World/AssetRegistry.h"
 #include "World/BasicShapes.h"
 #include "World/Material.h"
+#include "World/MeshBuilder.h"
 #include "World/StaticMesh.h"
 
 #include "Core/MathUtil.h"
@@ -210,17 +210,17 @@ void RegisterClapperboard()
     const FColor Chalk(214, 206, 188, 255);
     const FColor Black(12, 12, 14, 255);
 
-    FRBLStandInMeshBuilder Board;
-    Board.AddBoxMinMax(FVector(-28.5, -0.8, -27.0), FVector(28.5, 1.2, 19.5), Slate);
+    FMeshBuilder Board;
+    Board.SetColour(Slate).AddBoxMinMax(FVector(-28.5, -0.8, -27.0), FVector(28.5, 1.2, 19.5));
     for (const double Z : {5.6, -6.8})
     {
-        Board.AddBoxMinMax(FVector(-27.0, 1.2, Z - 0.2), FVector(27.0, 1.35, Z + 0.2), Chalk);
+        Board.SetColour(Chalk).AddBoxMinMax(FVector(-27.0, 1.2, Z - 0.2), FVector(27.0, 1.35, Z + 0.2));
     }
     for (int32_t Stripe = 0; Stripe < 8; ++Stripe)
     {
         const double X0 = -28.5 + Stripe * 57.0 / 8.0;
-        Board.AddBoxMinMax(FVector(X0, -0.8, 19.5), FVector(X0 + 57.0 / 8.0, 1.2, 24.5),
-                           Stripe % 2 == 0 ? Chalk : Black);
+        Board.SetColour(Stripe % 2 == 0 ? Chalk : Black)
+            .AddBoxMinMax(FVector(X0, -0.8, 19.5), FVector(X0 + 57.0 / 8.0, 1.2, 24.5));
     }
     if (UStaticMesh* Mesh = FAssetRegistry::CreateAsset<UStaticMesh>(P::ClapBoard))
     {
@@ -228,12 +228,12 @@ void RegisterClapperboard()
         Board.WriteTo(*Mesh);
     }
 
-    FRBLStandInMeshBuilder Arm;
+    FMeshBuilder Arm;
     for (int32_t Stripe = 0; Stripe < 8; ++Stripe)
     {
         const double X0 = Stripe * 57.0 / 8.0;
-        Arm.AddBoxMinMax(FVector(X0, -0.8, -0.85), FVector(X0 + 57.0 / 8.0, 1.2, 4.15),
-                         Stripe % 2 == 0 ? Black : Chalk);
+        Arm.SetColour(Stripe % 2 == 0 ? Black : Chalk)
+            .AddBoxMinMax(FVector(X0, -0.8, -0.85), FVector(X0 + 57.0 / 8.0, 1.2, 4.15));
     }
     if (UStaticMesh* Mesh = FAssetRegistry::CreateAsset<UStaticMesh>(P::ClapArm))
     {

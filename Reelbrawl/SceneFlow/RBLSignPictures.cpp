@@ -7,6 +7,7 @@
 
 #include "World/AssetRegistry.h"
 #include "World/Material.h"
+#include "World/MeshBuilder.h"
 #include "World/StaticMesh.h"
 
 #include <algorithm>
@@ -189,19 +190,14 @@ void RegisterPicture(const char* Path, int32_t Width, int32_t Height, bool bSRGB
 // Flat mesh pieces in the mesh's XZ plane, facing +Y (the sign's viewer once turned by yaw -90).
 struct FFlatMesh
 {
-    UStaticMesh& Mesh;
+    FMeshBuilder Builder;
+
+    FFlatMesh() { Builder.SetPlanarUVScale(0.05f); }
 
     void Quad(float X0, float Z0, float X1, float Z1, float X2, float Z2, float X3, float Z3)
     {
-        const uint32_t Base = static_cast<uint32_t>(Mesh.Positions.size());
-        for (const auto& [X, Z] : {std::pair{X0, Z0}, std::pair{X1, Z1}, std::pair{X2, Z2}, std::pair{X3, Z3}})
-        {
-            Mesh.Positions.push_back(FVector3f(X, 0.f, Z));
-            Mesh.Normals.push_back(FVector3f(0.f, 1.f, 0.f));
-            Mesh.UVs.push_back(FVector2f(X * 0.05f, Z * 0.05f));
-        }
-        // (B - A) x (C - A) along +Y for corners going clockwise as seen from +Y.
-        Mesh.Indices.insert(Mesh.Indices.end(), {Base, Base + 1, Base + 2, Base, Base + 2, Base + 3});
+        Builder.AddPolygon({FVector(X0, 0.0, Z0), FVector(X1, 0.0, Z1), FVector(X2, 0.0, Z2), FVector(X3, 0.0, Z3)},
+                           FVector(0.0, 1.0, 0.0));
     }
 
     void Annulus(float Inner, float Outer, int32_t Segments)
@@ -215,25 +211,10 @@ struct FFlatMesh
         }
     }
 
-    void Finish(UMaterialInterface* Material)
+    void Write(UStaticMesh& Mesh, UMaterialInterface* Material) const
     {
-        // Keep the winding consistent with the +Y normal whatever the corner order above.
-        for (size_t I = 0; I + 2 < Mesh.Indices.size(); I += 3)
-        {
-            const FVector3f& A = Mesh.Positions[Mesh.Indices[I]];
-            const FVector3f& B = Mesh.Positions[Mesh.Indices[I + 1]];
-            const FVector3f& C = Mesh.Positions[Mesh.Indices[I + 2]];
-            const float Ny = (B.Z - A.Z) * (C.X - A.X) - (B.X - A.X) * (C.Z - A.Z);
-            if (Ny < 0.f)
-            {
-                std::swap(Mesh.Indices[I + 1], Mesh.Indices[I + 2]);
-            }
-        }
-        FMeshSection Section;
-        Section.NumTriangles = static_cast<uint32_t>(Mesh.Indices.size() / 3);
-        Mesh.Sections = {Section};
         Mesh.StaticMaterials = {FMeshMaterialSlot{Material, FName("Material")}};
-        Mesh.MarkDataChanged();
+        Builder.WriteTo(Mesh);
     }
 };
 
@@ -257,7 +238,7 @@ void RegisterFilmReel()
     {
         return;
     }
-    FFlatMesh Flat{*Mesh};
+    FFlatMesh Flat;
     Flat.Annulus(13.4f, 15.f, 72);
     Flat.Annulus(1.3f, 4.3f, 36);
     for (int32_t I = 0; I < 5; ++I)
@@ -274,7 +255,7 @@ void RegisterFilmReel()
         Flat.Quad(Cx * In - Px * HalfIn, Cz * In - Pz * HalfIn, Cx * Out - Px * HalfOut, Cz * Out - Pz * HalfOut,
                   Cx * Out + Px * HalfOut, Cz * Out + Pz * HalfOut, Cx * In + Px * HalfIn, Cz * In + Pz * HalfIn);
     }
-    Flat.Finish(MakeOrnamentMaterial(RBLSignAssets::ReelMaterial, FLinearColor(0.13f, 0.12f, 0.105f, 1.f)));
+    Flat.Write(*Mesh, MakeOrnamentMaterial(RBLSignAssets::ReelMaterial, FLinearColor(0.13f, 0.12f, 0.105f, 1.f)));
 }
 
 // A corner bracket for the top-left corner: its corner at the origin, arms 12 cm to the right and
@@ -286,12 +267,12 @@ void RegisterBracket()
     {
         return;
     }
-    FFlatMesh Flat{*Mesh};
+    FFlatMesh Flat;
     constexpr float Arm = 12.f;
     constexpr float Thick = 0.8f;
     Flat.Quad(0.f, 0.f, Arm, 0.f, Arm, -Thick, 0.f, -Thick);
     Flat.Quad(0.f, -Thick, Thick, -Thick, Thick, -Arm, 0.f, -Arm);
-    Flat.Finish(MakeOrnamentMaterial(RBLSignAssets::BracketMaterial, FLinearColor(0.36f, 0.3f, 0.22f, 1.f)));
+    Flat.Write(*Mesh, MakeOrnamentMaterial(RBLSignAssets::BracketMaterial, FLinearColor(0.36f, 0.3f, 0.22f, 1.f)));
 }
 } // namespace
 

@@ -1,11 +1,10 @@
 #include "SetPieces/RBLSetPieceContent.h"
 
-#include "Player/RBLStandInMeshBuilder.h"
-
 #include "Physics/PhysicsModule.h"
 
 #include "World/AssetRegistry.h"
 #include "World/Material.h"
+#include "World/MeshBuilder.h"
 #include "World/StaticMesh.h"
 
 #include <string>
@@ -45,15 +44,15 @@ UMaterial* Paint(const char* Name, const FLinearColor& Colour)
 // "B" leaf).
 struct FLeafBuilder
 {
-    FRBLStandInMeshBuilder Builder;
+    FMeshBuilder Builder;
     double Sign = 1.0;
 
     void Box(double Y0, double Z0, double Y1, double Z1, double Depth, const FColor& Colour, double X = 0.0)
     {
         const double A = Sign * Y0;
         const double B = Sign * Y1;
-        Builder.AddBoxMinMax(FVector(X - Depth / 2.0, std::min(A, B), Z0), FVector(X + Depth / 2.0, std::max(A, B), Z1),
-                             Colour);
+        Builder.SetColour(Colour).AddBoxMinMax(FVector(X - Depth / 2.0, std::min(A, B), Z0),
+                                               FVector(X + Depth / 2.0, std::max(A, B), Z1));
     }
 };
 

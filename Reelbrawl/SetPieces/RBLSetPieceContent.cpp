@@ -2,7 +2,6 @@
 
 #include "SceneFlow/RBLStandInContent.h"
 
-#include "Player/RBLStandInMeshBuilder.h"
 #include "SetPieces/RBLSetPieceAssets.h"
 
 #include "Audio/SoundAssets.h"
@@ -18,6 +17,7 @@
 #include "World/AssetRegistry.h"
 #include "World/Material.h"
 #include "World/MaterialInterface.h"
+#include "World/MeshBuilder.h"
 #include "World/StaticMesh.h"
 
 #include <cmath>
@@ -32,39 +32,20 @@ constexpr const char* GlowShader = "RBLGlow";
 // A flat convex outline in the Y-Z plane (counter-clockwise seen from +X), Thickness cm along X.
 void WritePrism(UStaticMesh& Mesh, const std::vector<FVector2f>& Outline, float Thickness)
 {
-    Mesh.Positions.clear();
-    Mesh.Normals.clear();
-    Mesh.Tangents.clear();
-    Mesh.UVs.clear();
-    Mesh.Colors.clear();
-    Mesh.Indices.clear();
+    FMeshBuilder B;
     const float H = Thickness * 0.5f;
-    const auto AddFace = [&Mesh](const std::vector<FVector3f>& Corners, const FVector3f& Normal)
-    {
-        const uint32_t First = static_cast<uint32_t>(Mesh.Positions.size());
-        for (const FVector3f& P : Corners)
-        {
-            Mesh.Positions.push_back(P);
-            Mesh.Normals.push_back(Normal);
-            Mesh.UVs.push_back(FVector2f(0.f, 0.f));
-        }
-        for (uint32_t K = 1; K + 1 < Corners.size(); ++K)
-        {
-            Mesh.Indices.insert(Mesh.Indices.end(), {First, First + K, First + K + 1});
-        }
-    };
-    std::vector<FVector3f> Front;
-    std::vector<FVector3f> Back;
+    std::vector<FVector> Front;
+    std::vector<FVector> Back;
     for (const FVector2f& P : Outline)
     {
-        Front.push_back(FVector3f(H, P.X, P.Y));
+        Front.push_back(FVector(H, P.X, P.Y));
     }
     for (size_t I = Outline.size(); I-- > 0;)
     {
-        Back.push_back(FVector3f(-H, Outline[I].X, Outline[I].Y));
+        Back.push_back(FVector(-H, Outline[I].X, Outline[I].Y));
     }
-    AddFace(Front, FVector3f(1.f, 0.f, 0.f));
-    AddFace(Back, FVector3f(-1.f, 0.f, 0.f));
+    B.AddPolygon(Front, FVector(1.0, 0.0, 0.0));
+    B.AddPolygon(Back, FVector(-1.0, 0.0, 0.0));
     for (size_t I = 0; I < Outline.size(); ++I)
     {
         const FVector2f& P = Outline[I];
@@ -72,16 +53,10 @@ void WritePrism(UStaticMesh& Mesh, const std::vector<FVector2f>& Outline, float 
         const float DY = Q.X - P.X;
         const float DZ = Q.Y - P.Y;
         const float Length = std::sqrt(DY * DY + DZ * DZ);
-        const FVector3f Normal(0.f, DZ / Length, -DY / Length);
-        AddFace({FVector3f(-H, P.X, P.Y), FVector3f(-H, Q.X, Q.Y), FVector3f(H, Q.X, Q.Y), FVector3f(H, P.X, P.Y)},
-                Normal);
+        B.AddPolygon({FVector(-H, P.X, P.Y), FVector(-H, Q.X, Q.Y), FVector(H, Q.X, Q.Y), FVector(H, P.X, P.Y)},
+                     FVector(0.0, DZ / Length, -DY / Length));
     }
-    Mesh.Sections = {FMeshSection{0, 0, static_cast<uint32_t>(Mesh.Indices.size() / 3)}};
-    if (Mesh.StaticMaterials.empty())
-    {
-        Mesh.StaticMaterials.push_back(FMeshMaterialSlot{nullptr, FName("Material")});
-    }
-    Mesh.MarkDataChanged();
+    B.WriteTo(Mesh);
 }
 
 // A shard 100 cm across at scale 1 and 0.8 cm thin along X: an uneven five-sided splinter.
@@ -107,11 +82,11 @@ void RegisterGlassEdges()
         return;
     }
     const FColor Edge(255, 255, 255, 255);
-    FRBLStandInMeshBuilder B;
-    B.AddBoxMinMax(FVector(-1.5, -50.0, -50.0), FVector(1.5, 50.0, -47.5), Edge);
-    B.AddBoxMinMax(FVector(-1.5, -50.0, 47.5), FVector(1.5, 50.0, 50.0), Edge);
-    B.AddBoxMinMax(FVector(-1.5, -50.0, -47.5), FVector(1.5, -47.5, 47.5), Edge);
-    B.AddBoxMinMax(FVector(-1.5, 47.5, -47.5), FVector(1.5, 50.0, 47.5), Edge);
+    FMeshBuilder B;
+    B.SetColour(Edge).AddBoxMinMax(FVector(-1.5, -50.0, -50.0), FVector(1.5, 50.0, -47.5));
+    B.AddBoxMinMax(FVector(-1.5, -50.0, 47.5), FVector(1.5, 50.0, 50.0));
+    B.AddBoxMinMax(FVector(-1.5, -50.0, -47.5), FVector(1.5, -47.5, 47.5));
+    B.AddBoxMinMax(FVector(-1.5, 47.5, -47.5), FVector(1.5, 50.0, 47.5));
     B.WriteTo(*Mesh);
     Mesh->StaticMaterials[0].MaterialInterface = RBLMakeStandInMaterial(
         "/Game/RBL/Materials/MI_RBL_GlassEdge.MI_RBL_GlassEdge", FLinearColor(0.55f, 0.72f, 0.82f, 1.f));
@@ -126,16 +101,16 @@ void RegisterPropsTable()
         return;
     }
     const FColor Wood(255, 255, 255, 255);
-    FRBLStandInMeshBuilder B;
-    B.AddBoxMinMax(FVector(-30.0, -50.0, 84.0), FVector(30.0, 50.0, 90.0), Wood);
+    FMeshBuilder B;
+    B.SetColour(Wood).AddBoxMinMax(FVector(-30.0, -50.0, 84.0), FVector(30.0, 50.0, 90.0));
     for (const double X : {-25.0, 25.0})
     {
         for (const double Y : {-45.0, 45.0})
         {
-            B.AddBoxMinMax(FVector(X - 3.0, Y - 3.0, 0.0), FVector(X + 3.0, Y + 3.0, 84.0), Wood);
+            B.SetColour(Wood).AddBoxMinMax(FVector(X - 3.0, Y - 3.0, 0.0), FVector(X + 3.0, Y + 3.0, 84.0));
         }
     }
-    B.AddBoxMinMax(FVector(-26.0, -44.0, 70.0), FVector(26.0, 44.0, 74.0), Wood);
+    B.SetColour(Wood).AddBoxMinMax(FVector(-26.0, -44.0, 70.0), FVector(26.0, 44.0, 74.0));
     B.WriteTo(*Mesh);
     Mesh->StaticMaterials[0].MaterialInterface = LoadObject<UMaterialInterface>(nullptr, A::DojoWood);
 }

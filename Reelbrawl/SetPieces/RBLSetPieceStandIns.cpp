@@ -1,10 +1,10 @@
 #include "SetPieces/RBLSetPieceStandIns.h"
 
-#include "Player/RBLStandInMeshBuilder.h"
 #include "SetPieces/RBLBarrel.h"
 
 #include "World/AssetRegistry.h"
 #include "World/Material.h"
+#include "World/MeshBuilder.h"
 #include "World/StaticMesh.h"
 
 #include <cmath>
@@ -37,15 +37,15 @@ void RegisterDrum()
     const FColor Paint(255, 255, 255, 255); // the drum material's red
     const FColor Hoop(150, 150, 150, 255);
     const FColor Lid(120, 120, 125, 255);
-    FRBLStandInMeshBuilder B;
-    B.AddCylinder(FVector(0.0, 0.0, -48.0), FVector(0.0, 0.0, 48.0), 50.0, Paint, 24);
+    FMeshBuilder B;
+    B.SetColour(Paint).AddCylinder(FVector(0.0, 0.0, -48.0), FVector(0.0, 0.0, 48.0), 50.0, 24);
     for (const double Z : {-17.0, 17.0})
     {
-        B.AddCylinder(FVector(0.0, 0.0, Z - 2.0), FVector(0.0, 0.0, Z + 2.0), 51.5, Hoop, 24);
+        B.SetColour(Hoop).AddCylinder(FVector(0.0, 0.0, Z - 2.0), FVector(0.0, 0.0, Z + 2.0), 51.5, 24);
     }
-    B.AddCylinder(FVector(0.0, 0.0, -50.0), FVector(0.0, 0.0, -48.0), 51.0, Hoop, 24);
-    B.AddCylinder(FVector(0.0, 0.0, 48.0), FVector(0.0, 0.0, 50.0), 51.0, Lid, 24);
-    B.AddCylinder(FVector(22.0, 14.0, 50.0), FVector(22.0, 14.0, 52.5), 5.0, Hoop, 10);
+    B.SetColour(Hoop).AddCylinder(FVector(0.0, 0.0, -50.0), FVector(0.0, 0.0, -48.0), 51.0, 24);
+    B.SetColour(Lid).AddCylinder(FVector(0.0, 0.0, 48.0), FVector(0.0, 0.0, 50.0), 51.0, 24);
+    B.SetColour(Hoop).AddCylinder(FVector(22.0, 14.0, 50.0), FVector(22.0, 14.0, 52.5), 5.0, 10);
     B.WriteTo(*Mesh);
     UMaterial* Material = MakeLitMaterial("/Game/RBL/Materials/Props/MI_RBL_DrumPaint.MI_RBL_DrumPaint",
                                           FLinearColor(0.55f, 0.05f, 0.03f, 1.f), 0.12f);

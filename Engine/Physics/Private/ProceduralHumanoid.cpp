@@ -2,6 +2,7 @@
 
 #include "Physics/PhysicsAsset.h"
 
+#include "World/MeshBuilder.h"
 #include "World/SkeletalMesh.h"
 
 #include "Core/Matrix.h"
@@ -197,7 +198,7 @@ FKSphylElem MakeSphyl(const FBodyRow& Row, const FVector& BonePos)
 }
 
 // A low-poly capsule around a body, skinned rigidly to its bone.
-void AppendCapsuleSurface(USkeletalMesh& Mesh, const FBodyRow& Row, uint16_t BoneIndex)
+void AppendCapsuleSurface(FMeshBuilder& Builder, const FBodyRow& Row, uint16_t BoneIndex)
 {
     const FVector A(Row.AX, Row.AY, Row.AZ);
     const FVector B(Row.BX, Row.BY, Row.BZ);
@@ -208,19 +209,10 @@ void AppendCapsuleSurface(USkeletalMesh& Mesh, const FBodyRow& Row, uint16_t Bon
     const double L = FMath::Max((B - A).Size() * 0.5 - R, 0.0);
     constexpr int Segments = 8;
     constexpr int Rings = 6; // latitude rings between the poles
-    const uint32_t Base = static_cast<uint32_t>(Mesh.Positions.size());
+    Builder.SetBone(BoneIndex);
     auto AddVertex = [&](const FVector& LocalPos, const FVector& LocalNormal)
-    {
-        const FVector P = Centre + Q.RotateVector(LocalPos);
-        const FVector N = Q.RotateVector(LocalNormal);
-        Mesh.Positions.push_back(FVector3f(P));
-        Mesh.Normals.push_back(FVector3f(N));
-        Mesh.UVs.push_back(FVector2f(0.f, 0.f));
-        FSkinWeightInfo W;
-        W.InfluenceBones[0] = BoneIndex;
-        Mesh.SkinWeights.push_back(W);
-    };
-    AddVertex(FVector(0.0, 0.0, -L - R), FVector(0.0, 0.0, -1.0));
+    { return Builder.AddVertex(Centre + Q.RotateVector(LocalPos), Q.RotateVector(LocalNormal)); };
+    const uint32_t Base = AddVertex(FVector(0.0, 0.0, -L - R), FVector(0.0, 0.0, -1.0));
     for (int Ring = 0; Ring < Rings; ++Ring)
     {
         // Three rings on each cap: latitudes -60, -30, 0 (bottom) and 0, 30, 60 (top).
@@ -233,20 +225,20 @@ void AppendCapsuleSurface(USkeletalMesh& Mesh, const FBodyRow& Row, uint16_t Bon
             AddVertex(FVector(N.X * R, N.Y * R, Zc + N.Z * R), N);
         }
     }
-    AddVertex(FVector(0.0, 0.0, L + R), FVector(0.0, 0.0, 1.0));
-    const uint32_t Top = Base + 1 + Rings * Segments;
+    const uint32_t Top = AddVertex(FVector(0.0, 0.0, L + R), FVector(0.0, 0.0, 1.0));
     for (int S = 0; S < Segments; ++S)
     {
         const uint32_t S1 = (S + 1) % Segments;
-        Mesh.Indices.insert(Mesh.Indices.end(), {Base, Base + 1 + S1, Base + 1 + S});
+        Builder.AddTriangle(Base, Base + 1 + S1, Base + 1 + S);
         for (int Ring = 0; Ring + 1 < Rings; ++Ring)
         {
             const uint32_t R0 = Base + 1 + Ring * Segments;
             const uint32_t R1 = R0 + Segments;
-            Mesh.Indices.insert(Mesh.Indices.end(), {R0 + S, R0 + S1, R1 + S1, R0 + S, R1 + S1, R1 + S});
+            Builder.AddTriangle(R0 + S, R0 + S1, R1 + S1);
+            Builder.AddTriangle(R0 + S, R1 + S1, R1 + S);
         }
         const uint32_t Last = Base + 1 + (Rings - 1) * Segments;
-        Mesh.Indices.insert(Mesh.Indices.end(), {Last + S, Last + S1, Top});
+        Builder.AddTriangle(Last + S, Last + S1, Top);
     }
 }
 } // namespace
@@ -273,19 +265,13 @@ USkeletalMesh* FProceduralHumanoid::CreateSkeletalMesh(UObject* Outer, FName Nam
         Socket.BoneName = FName(SocketName);
         Mesh->Sockets.push_back(Socket);
     }
+    FMeshBuilder Builder;
     for (const FBodyRow& Row : BodyRows)
     {
-        AppendCapsuleSurface(*Mesh, Row, static_cast<uint16_t>(Skeleton.FindBoneIndex(FName(Row.Bone))));
+        AppendCapsuleSurface(Builder, Row, static_cast<uint16_t>(Skeleton.FindBoneIndex(FName(Row.Bone))));
     }
-    FMeshMaterialSlot Slot;
-    Slot.MaterialSlotName = FName("Body");
-    Mesh->Materials.push_back(Slot);
-    FMeshSection Section;
-    Section.MaterialIndex = 0;
-    Section.FirstIndex = 0;
-    Section.NumTriangles = static_cast<uint32_t>(Mesh->Indices.size() / 3);
-    Mesh->Sections.push_back(Section);
-    Mesh->MarkDataChanged();
+    Mesh->Materials = {FMeshMaterialSlot{nullptr, FName("Body")}};
+    Builder.WriteTo(*Mesh);
     return Mesh;
 }
 

@@ -2,6 +2,7 @@
 
 #include "World/AssetRegistry.h"
 #include "World/Material.h"
+#include "World/MeshBuilder.h"
 #include "World/StaticMesh.h"
 
 #include "Core/MathUtil.h"
@@ -30,41 +31,22 @@ float Snap(double V)
     return static_cast<float>(V);
 }
 
-void Reset(UStaticMesh& Mesh)
+uint32_t AddVertex(FMeshBuilder& Builder, const FVector3f& P, const FVector3f& N, const FVector2f& UV)
 {
-    Mesh.Positions.clear();
-    Mesh.Normals.clear();
-    Mesh.Tangents.clear();
-    Mesh.UVs.clear();
-    Mesh.Colors.clear();
-    Mesh.Indices.clear();
-    Mesh.Sections.clear();
-    Mesh.AggGeom = FKAggregateGeom();
+    return Builder.AddVertex(P.ToDouble(), N.ToDouble(), UV);
 }
 
-uint32_t AddVertex(UStaticMesh& Mesh, const FVector3f& P, const FVector3f& N, const FVector2f& UV)
+uint32_t AddVertex(FMeshBuilder& Builder, const FVector3f& P, const FVector3f& N, const FVector2f& UV,
+                   const FVector3f& Tangent)
 {
-    Mesh.Positions.push_back(P);
-    Mesh.Normals.push_back(N);
-    Mesh.UVs.push_back(UV);
-    return static_cast<uint32_t>(Mesh.Positions.size() - 1);
+    return Builder.AddVertex(P.ToDouble(), N.ToDouble(), UV, Tangent);
 }
 
-void AddTriangle(UStaticMesh& Mesh, uint32_t A, uint32_t B, uint32_t C)
+// Writes the surface with the shape's simple collision and its exact bounds.
+void Finish(UStaticMesh& Mesh, const FMeshBuilder& Builder, FKAggregateGeom AggGeom, const FBox& ExactBounds)
 {
-    Mesh.Indices.push_back(A);
-    Mesh.Indices.push_back(B);
-    Mesh.Indices.push_back(C);
-}
-
-void Finish(UStaticMesh& Mesh, const FBox& ExactBounds)
-{
-    Mesh.Sections = {FMeshSection{0, 0, static_cast<uint32_t>(Mesh.Indices.size() / 3)}};
-    if (Mesh.StaticMaterials.empty())
-    {
-        Mesh.StaticMaterials.push_back(FMeshMaterialSlot{nullptr, FName("Material")});
-    }
-    Mesh.MarkDataChanged();
+    Builder.WriteTo(Mesh);
+    Mesh.AggGeom = std::move(AggGeom);
     Mesh.SetBounds(ExactBounds);
 }
 
@@ -76,7 +58,8 @@ FVector3f Ring(double Phi, float Radius, float Z)
 
 void FBasicShapes::BuildCube(UStaticMesh& Mesh)
 {
-    Reset(Mesh);
+    FMeshBuilder Builder;
+    FKAggregateGeom Collision;
     struct FFace
     {
         FVector3f N, U, V;
@@ -94,23 +77,23 @@ void FBasicShapes::BuildCube(UStaticMesh& Mesh)
             const float S = Corners[C][0];
             const float T = Corners[C][1];
             const FVector3f P = (F.N + F.U * S + F.V * T) * R;
-            const uint32_t I = AddVertex(Mesh, P, F.N, FVector2f((S + 1.f) * 0.5f, 1.f - (T + 1.f) * 0.5f));
-            Mesh.Tangents.push_back(F.U);
+            const uint32_t I = AddVertex(Builder, P, F.N, FVector2f((S + 1.f) * 0.5f, 1.f - (T + 1.f) * 0.5f), F.U);
             if (C == 0)
             {
                 First = I;
             }
         }
-        AddTriangle(Mesh, First, First + 1, First + 2);
-        AddTriangle(Mesh, First, First + 2, First + 3);
+        Builder.AddTriangle(First, First + 1, First + 2);
+        Builder.AddTriangle(First, First + 2, First + 3);
     }
-    Mesh.AggGeom.BoxElems.push_back(FKBoxElem{FVector::ZeroVector, FRotator(0.0, 0.0, 0.0), 100.0, 100.0, 100.0});
-    Finish(Mesh, FBox(FVector(-R), FVector(R)));
+    Collision.BoxElems.push_back(FKBoxElem{FVector::ZeroVector, FRotator(0.0, 0.0, 0.0), 100.0, 100.0, 100.0});
+    Finish(Mesh, Builder, std::move(Collision), FBox(FVector(-R), FVector(R)));
 }
 
 void FBasicShapes::BuildSphere(UStaticMesh& Mesh, int Segments, int Rings)
 {
-    Reset(Mesh);
+    FMeshBuilder Builder;
+    FKAggregateGeom Collision;
     Segments = Segments < 4 ? 4 : Segments - Segments % 4; // multiples of 4 reach +-X and +-Y
     Rings = Rings < 2 ? 2 : Rings - Rings % 2;             // even: a ring on the equator
     for (int Ri = 0; Ri <= Rings; ++Ri)
@@ -123,7 +106,7 @@ void FBasicShapes::BuildSphere(UStaticMesh& Mesh, int Segments, int Rings)
             const double Phi = 2.0 * FMath::PI * S / Segments;
             const FVector3f N(static_cast<float>(SinT * Snap(std::cos(Phi))),
                               static_cast<float>(SinT * Snap(std::sin(Phi))), static_cast<float>(CosT));
-            AddVertex(Mesh, N * R, N, FVector2f(static_cast<float>(S) / Segments, static_cast<float>(Ri) / Rings));
+            AddVertex(Builder, N * R, N, FVector2f(static_cast<float>(S) / Segments, static_cast<float>(Ri) / Rings));
         }
     }
     const uint32_t Row = static_cast<uint32_t>(Segments + 1);
@@ -137,21 +120,22 @@ void FBasicShapes::BuildSphere(UStaticMesh& Mesh, int Segments, int Rings)
             const uint32_t D = Ri * Row + S + 1;
             if (Ri != Rings - 1)
             {
-                AddTriangle(Mesh, A, B, C);
+                Builder.AddTriangle(A, B, C);
             }
             if (Ri != 0)
             {
-                AddTriangle(Mesh, A, C, D);
+                Builder.AddTriangle(A, C, D);
             }
         }
     }
-    Mesh.AggGeom.SphereElems.push_back(FKSphereElem{FVector::ZeroVector, 50.0});
-    Finish(Mesh, FBox(FVector(-R), FVector(R)));
+    Collision.SphereElems.push_back(FKSphereElem{FVector::ZeroVector, 50.0});
+    Finish(Mesh, Builder, std::move(Collision), FBox(FVector(-R), FVector(R)));
 }
 
 void FBasicShapes::BuildCylinder(UStaticMesh& Mesh, int Segments)
 {
-    Reset(Mesh);
+    FMeshBuilder Builder;
+    FKAggregateGeom Collision;
     Segments = Segments < 4 ? 4 : Segments - Segments % 4;
     FKConvexElem Hull;
     for (int S = 0; S <= Segments; ++S)
@@ -159,8 +143,8 @@ void FBasicShapes::BuildCylinder(UStaticMesh& Mesh, int Segments)
         const double Phi = 2.0 * FMath::PI * S / Segments;
         const FVector3f N = Ring(Phi, 1.f, 0.f);
         const float U = static_cast<float>(S) / Segments;
-        AddVertex(Mesh, Ring(Phi, R, R), N, FVector2f(U, 0.f));
-        AddVertex(Mesh, Ring(Phi, R, -R), N, FVector2f(U, 1.f));
+        AddVertex(Builder, Ring(Phi, R, R), N, FVector2f(U, 0.f));
+        AddVertex(Builder, Ring(Phi, R, -R), N, FVector2f(U, 1.f));
         if (S < Segments)
         {
             Hull.VertexData.push_back(Ring(Phi, R, R).ToDouble());
@@ -173,19 +157,19 @@ void FBasicShapes::BuildCylinder(UStaticMesh& Mesh, int Segments)
         const uint32_t B = 2 * S + 1; // bottom
         const uint32_t C = 2 * S + 3;
         const uint32_t D = 2 * S + 2;
-        AddTriangle(Mesh, A, B, C);
-        AddTriangle(Mesh, A, C, D);
+        Builder.AddTriangle(A, B, C);
+        Builder.AddTriangle(A, C, D);
     }
     for (int Cap = 0; Cap < 2; ++Cap)
     {
         const float Z = Cap == 0 ? R : -R;
         const FVector3f N(0.f, 0.f, Cap == 0 ? 1.f : -1.f);
-        const uint32_t Centre = AddVertex(Mesh, FVector3f(0.f, 0.f, Z), N, FVector2f(0.5f, 0.5f));
+        const uint32_t Centre = AddVertex(Builder, FVector3f(0.f, 0.f, Z), N, FVector2f(0.5f, 0.5f));
         for (int S = 0; S <= Segments; ++S)
         {
             const double Phi = 2.0 * FMath::PI * S / Segments;
             const FVector3f P = Ring(Phi, R, Z);
-            AddVertex(Mesh, P, N, FVector2f(0.5f + P.X / (2 * R), 0.5f - P.Y / (2 * R)));
+            AddVertex(Builder, P, N, FVector2f(0.5f + P.X / (2 * R), 0.5f - P.Y / (2 * R)));
         }
         for (int S = 0; S < Segments; ++S)
         {
@@ -193,21 +177,22 @@ void FBasicShapes::BuildCylinder(UStaticMesh& Mesh, int Segments)
             const uint32_t B = Centre + 2 + S;
             if (Cap == 0)
             {
-                AddTriangle(Mesh, Centre, A, B);
+                Builder.AddTriangle(Centre, A, B);
             }
             else
             {
-                AddTriangle(Mesh, Centre, B, A);
+                Builder.AddTriangle(Centre, B, A);
             }
         }
     }
-    Mesh.AggGeom.ConvexElems.push_back(std::move(Hull));
-    Finish(Mesh, FBox(FVector(-R), FVector(R)));
+    Collision.ConvexElems.push_back(std::move(Hull));
+    Finish(Mesh, Builder, std::move(Collision), FBox(FVector(-R), FVector(R)));
 }
 
 void FBasicShapes::BuildCone(UStaticMesh& Mesh, int Segments)
 {
-    Reset(Mesh);
+    FMeshBuilder Builder;
+    FKAggregateGeom Collision;
     Segments = Segments < 4 ? 4 : Segments - Segments % 4;
     const float SlantLen = std::sqrt(100.f * 100.f + R * R);
     FKConvexElem Hull;
@@ -222,46 +207,44 @@ void FBasicShapes::BuildCone(UStaticMesh& Mesh, int Segments)
             const FVector3f Radial = Ring(Phi, 1.f, 0.f);
             return FVector3f(Radial.X * 100.f / SlantLen, Radial.Y * 100.f / SlantLen, R / SlantLen);
         };
-        const uint32_t Apex = AddVertex(Mesh, FVector3f(0.f, 0.f, R), SideNormal(PhiMid),
+        const uint32_t Apex = AddVertex(Builder, FVector3f(0.f, 0.f, R), SideNormal(PhiMid),
                                         FVector2f(static_cast<float>(PhiMid / (2.0 * FMath::PI)), 0.f));
         const uint32_t B0 =
-            AddVertex(Mesh, Ring(Phi0, R, -R), SideNormal(Phi0), FVector2f(static_cast<float>(S) / Segments, 1.f));
-        const uint32_t B1 =
-            AddVertex(Mesh, Ring(Phi1, R, -R), SideNormal(Phi1), FVector2f(static_cast<float>(S + 1) / Segments, 1.f));
-        AddTriangle(Mesh, Apex, B0, B1);
+            AddVertex(Builder, Ring(Phi0, R, -R), SideNormal(Phi0), FVector2f(static_cast<float>(S) / Segments, 1.f));
+        const uint32_t B1 = AddVertex(Builder, Ring(Phi1, R, -R), SideNormal(Phi1),
+                                      FVector2f(static_cast<float>(S + 1) / Segments, 1.f));
+        Builder.AddTriangle(Apex, B0, B1);
         Hull.VertexData.push_back(Ring(Phi0, R, -R).ToDouble());
     }
     const FVector3f Down(0.f, 0.f, -1.f);
-    const uint32_t Centre = AddVertex(Mesh, FVector3f(0.f, 0.f, -R), Down, FVector2f(0.5f, 0.5f));
+    const uint32_t Centre = AddVertex(Builder, FVector3f(0.f, 0.f, -R), Down, FVector2f(0.5f, 0.5f));
     for (int S = 0; S <= Segments; ++S)
     {
         const FVector3f P = Ring(2.0 * FMath::PI * S / Segments, R, -R);
-        AddVertex(Mesh, P, Down, FVector2f(0.5f + P.X / (2 * R), 0.5f - P.Y / (2 * R)));
+        AddVertex(Builder, P, Down, FVector2f(0.5f + P.X / (2 * R), 0.5f - P.Y / (2 * R)));
     }
     for (int S = 0; S < Segments; ++S)
     {
-        AddTriangle(Mesh, Centre, Centre + 2 + S, Centre + 1 + S);
+        Builder.AddTriangle(Centre, Centre + 2 + S, Centre + 1 + S);
     }
-    Mesh.AggGeom.ConvexElems.push_back(std::move(Hull));
-    Finish(Mesh, FBox(FVector(-R), FVector(R)));
+    Collision.ConvexElems.push_back(std::move(Hull));
+    Finish(Mesh, Builder, std::move(Collision), FBox(FVector(-R), FVector(R)));
 }
 
 void FBasicShapes::BuildPlane(UStaticMesh& Mesh)
 {
-    Reset(Mesh);
+    FMeshBuilder Builder;
+    FKAggregateGeom Collision;
     const FVector3f Up(0.f, 0.f, 1.f);
-    AddVertex(Mesh, FVector3f(-R, -R, 0.f), Up, FVector2f(0.f, 1.f));
-    AddVertex(Mesh, FVector3f(R, -R, 0.f), Up, FVector2f(1.f, 1.f));
-    AddVertex(Mesh, FVector3f(R, R, 0.f), Up, FVector2f(1.f, 0.f));
-    AddVertex(Mesh, FVector3f(-R, R, 0.f), Up, FVector2f(0.f, 0.f));
-    for (int I = 0; I < 4; ++I)
-    {
-        Mesh.Tangents.push_back(FVector3f(1.f, 0.f, 0.f));
-    }
-    AddTriangle(Mesh, 0, 1, 2);
-    AddTriangle(Mesh, 0, 2, 3);
-    Mesh.AggGeom.BoxElems.push_back(FKBoxElem{FVector(0.0, 0.0, -0.5), FRotator(0.0, 0.0, 0.0), 100.0, 100.0, 1.0});
-    Finish(Mesh, FBox(FVector(-R, -R, 0.0), FVector(R, R, 0.0)));
+    const FVector3f Along(1.f, 0.f, 0.f);
+    AddVertex(Builder, FVector3f(-R, -R, 0.f), Up, FVector2f(0.f, 1.f), Along);
+    AddVertex(Builder, FVector3f(R, -R, 0.f), Up, FVector2f(1.f, 1.f), Along);
+    AddVertex(Builder, FVector3f(R, R, 0.f), Up, FVector2f(1.f, 0.f), Along);
+    AddVertex(Builder, FVector3f(-R, R, 0.f), Up, FVector2f(0.f, 0.f), Along);
+    Builder.AddTriangle(0, 1, 2);
+    Builder.AddTriangle(0, 2, 3);
+    Collision.BoxElems.push_back(FKBoxElem{FVector(0.0, 0.0, -0.5), FRotator(0.0, 0.0, 0.0), 100.0, 100.0, 1.0});
+    Finish(Mesh, Builder, std::move(Collision), FBox(FVector(-R, -R, 0.0), FVector(R, R, 0.0)));
 }
 
 void FBasicShapes::Register()
