@@ -231,7 +231,7 @@ void FBulletScene::BuildShape(FBody& B)
                 const btVector3 Q = D.Local * P;
                 Points.push_back(btVector3(Q.x() * S.x(), Q.y() * S.y(), Q.z() * S.z()));
             }
-            if (!RBLBuildConvexHull(Points, K.Hull))
+            if (!HullCache.Build(Points, K.Hull))
             {
                 continue;
             }
@@ -282,7 +282,7 @@ void FBulletScene::BuildShape(FBody& B)
     // inertia is exact along the shape's axes.
     B.Children.clear();
     B.ChildItems.clear();
-    auto MakeBulletShape = [](const FBakedShape& K, const btVector3& Offset) -> std::unique_ptr<btCollisionShape>
+    auto MakeBulletShape = [this](const FBakedShape& K, const btVector3& Offset) -> std::unique_ptr<btCollisionShape>
     {
         switch (K.Kind)
         {
@@ -304,31 +304,28 @@ void FBulletScene::BuildShape(FBody& B)
             K.Hull.GetBounds(Min, Max);
             const btVector3 Size = (Max - Min) * ToM;
             const float Margin = std::clamp(0.1f * std::min({Size.x(), Size.y(), Size.z()}), 0.0005f, 0.01f);
-            std::vector<float> Coords;
+            std::vector<btVector3> Points;
+            Points.reserve(K.Hull.Vertices.size());
             for (const btVector3& V : K.Hull.Vertices)
             {
-                const btVector3 P = (V - Offset) * ToM;
-                Coords.push_back(P.x());
-                Coords.push_back(P.y());
-                Coords.push_back(P.z());
+                Points.push_back((V - Offset) * ToM);
             }
-            btConvexHullComputer Shrunk;
-            const float Shrink = Shrunk.compute(Coords.data(), static_cast<int>(sizeof(float) * 3),
-                                                static_cast<int>(K.Hull.Vertices.size()), Margin, 0.3f);
+            std::vector<btVector3> ShrunkVertices;
+            const float Shrink = HullCache.Shrink(Points, Margin, ShrunkVertices);
             auto Hull = std::make_unique<btConvexHullShape>();
-            if (Shrink > 0.f && Shrunk.vertices.size() >= 4)
+            if (Shrink > 0.f && ShrunkVertices.size() >= 4)
             {
-                for (int I = 0; I < Shrunk.vertices.size(); ++I)
+                for (const btVector3& V : ShrunkVertices)
                 {
-                    Hull->addPoint(Shrunk.vertices[I], false);
+                    Hull->addPoint(V, false);
                 }
                 Hull->setMargin(Shrink);
             }
             else
             {
-                for (std::size_t I = 0; I < Coords.size(); I += 3)
+                for (const btVector3& P : Points)
                 {
-                    Hull->addPoint(btVector3(Coords[I], Coords[I + 1], Coords[I + 2]), false);
+                    Hull->addPoint(P, false);
                 }
                 Hull->setMargin(0.0005f);
             }

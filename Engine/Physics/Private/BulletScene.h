@@ -2,6 +2,7 @@
 
 #include "BulletJoint.h"
 #include "BulletWorld.h"
+#include "ConvexHull.h"
 
 #include <btBulletDynamicsCommon.h>
 
@@ -278,6 +279,7 @@ private:
     std::vector<std::uint32_t> FreeSlots;
     std::size_t LiveBodies = 0;
     std::size_t RefusedInputs = 0; // only the first is logged
+    FConvexHullCache HullCache;
     std::vector<std::unique_ptr<FJoint>> JointSlots;
     std::vector<std::uint32_t> JointGenerations;
     std::vector<std::uint32_t> FreeJointSlots;

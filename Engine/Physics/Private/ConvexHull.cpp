@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 float FConvexHull::SignedDistance(const btVector3& P) const
 {
@@ -189,4 +190,115 @@ bool RBLClipConvexHull(const FConvexHull& Hull, const btVector3& N, float D, FCo
         }
     }
     return RBLBuildConvexHull(Points, OutHull);
+}
+
+namespace
+{
+// FNV-1a over the coordinates' bits (and the margin's, for shrunk hulls).
+std::uint64_t HashOf(const std::vector<btVector3>& Points, float Margin)
+{
+    std::uint64_t Hash = 1469598103934665603ull;
+    const auto Mix = [&Hash](float Value)
+    {
+        std::uint32_t Bits = 0;
+        std::memcpy(&Bits, &Value, sizeof(Bits));
+        Hash = (Hash ^ Bits) * 1099511628211ull;
+    };
+    for (const btVector3& P : Points)
+    {
+        Mix(P.x());
+        Mix(P.y());
+        Mix(P.z());
+    }
+    Mix(Margin);
+    return Hash;
+}
+
+bool SamePoints(const std::vector<btVector3>& A, const std::vector<btVector3>& B)
+{
+    if (A.size() != B.size())
+    {
+        return false;
+    }
+    for (std::size_t I = 0; I < A.size(); ++I)
+    {
+        if (A[I].x() != B[I].x() || A[I].y() != B[I].y() || A[I].z() != B[I].z())
+        {
+            return false;
+        }
+    }
+    return true;
+}
+} // namespace
+
+FConvexHullCache::FEntry* FConvexHullCache::Find(std::uint64_t Hash, const std::vector<btVector3>& Points, bool bShrunk,
+                                                 float Margin)
+{
+    const auto Found = Buckets.find(Hash);
+    if (Found == Buckets.end())
+    {
+        return nullptr;
+    }
+    for (FEntry& Entry : Found->second)
+    {
+        if (Entry.bShrunk == bShrunk && Entry.Margin == Margin && SamePoints(Entry.Points, Points))
+        {
+            return &Entry;
+        }
+    }
+    return nullptr;
+}
+
+FConvexHullCache::FEntry& FConvexHullCache::Add(std::uint64_t Hash, FEntry&& Entry)
+{
+    if (Count >= Capacity)
+    {
+        Buckets.clear();
+        Count = 0;
+    }
+    ++Count;
+    std::vector<FEntry>& Bucket = Buckets[Hash];
+    Bucket.push_back(std::move(Entry));
+    return Bucket.back();
+}
+
+bool FConvexHullCache::Build(const std::vector<btVector3>& Points, FConvexHull& OutHull)
+{
+    const std::uint64_t Hash = HashOf(Points, 0.f);
+    if (const FEntry* Entry = Find(Hash, Points, false, 0.f))
+    {
+        OutHull = Entry->Hull;
+        return Entry->Result > 0.f;
+    }
+    const bool bBuilt = RBLBuildConvexHull(Points, OutHull);
+    Add(Hash, FEntry{Points, 0.f, false, OutHull, bBuilt ? 1.f : 0.f});
+    return bBuilt;
+}
+
+float FConvexHullCache::Shrink(const std::vector<btVector3>& Points, float Margin, std::vector<btVector3>& OutVertices)
+{
+    const std::uint64_t Hash = HashOf(Points, Margin);
+    if (const FEntry* Entry = Find(Hash, Points, true, Margin))
+    {
+        OutVertices = Entry->Hull.Vertices;
+        return Entry->Result;
+    }
+    std::vector<float> Coords;
+    Coords.reserve(Points.size() * 3);
+    for (const btVector3& P : Points)
+    {
+        Coords.push_back(P.x());
+        Coords.push_back(P.y());
+        Coords.push_back(P.z());
+    }
+    btConvexHullComputer Shrunk;
+    const float Result = Shrunk.compute(Coords.data(), static_cast<int>(sizeof(float) * 3),
+                                        static_cast<int>(Points.size()), Margin, 0.3f);
+    FEntry Entry{Points, Margin, true, FConvexHull(), Result};
+    for (int I = 0; I < Shrunk.vertices.size(); ++I)
+    {
+        Entry.Hull.Vertices.push_back(Shrunk.vertices[I]);
+    }
+    OutVertices = Add(Hash, std::move(Entry)).Hull.Vertices;
+    return Result;
 }

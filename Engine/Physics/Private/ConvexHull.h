@@ -2,7 +2,9 @@
 
 #include <LinearMath/btVector3.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 // A convex polyhedron: the hull of a point set, with its faces (vertex loops, counter-clockwise seen
@@ -30,3 +32,34 @@ bool RBLBuildConvexHull(const std::vector<btVector3>& Points, FConvexHull& OutHu
 // The part of Hull on the side of the plane N . p <= D (N need not be unit); false when nothing with
 // volume is left on that side.
 bool RBLClipConvexHull(const FConvexHull& Hull, const btVector3& N, float D, FConvexHull& OutHull);
+
+// Hulls already computed, found again by their exact input: bodies made anew from the same shapes
+// (a prop's fracture chunks at every break, a body rescaled back) take the hull and its collision
+// points instead of computing them again. When it holds Capacity entries it starts over.
+class FConvexHullCache
+{
+public:
+    static constexpr std::size_t Capacity = 1024;
+
+    // As RBLBuildConvexHull.
+    bool Build(const std::vector<btVector3>& Points, FConvexHull& OutHull);
+    // The hull of Points moved in by Margin, as btConvexHullComputer's shrink: its vertices, and the
+    // margin to collide with (0 or less when the hull is too thin to shrink).
+    float Shrink(const std::vector<btVector3>& Points, float Margin, std::vector<btVector3>& OutVertices);
+    std::size_t Num() const { return Count; }
+
+private:
+    struct FEntry
+    {
+        std::vector<btVector3> Points;
+        float Margin = 0.f; // shrunk entries only
+        bool bShrunk = false;
+        FConvexHull Hull;   // built hull, or the shrunk vertices in Hull.Vertices
+        float Result = 0.f; // built (1) or not (0); the shrink
+    };
+    FEntry* Find(std::uint64_t Hash, const std::vector<btVector3>& Points, bool bShrunk, float Margin);
+    FEntry& Add(std::uint64_t Hash, FEntry&& Entry);
+
+    std::unordered_map<std::uint64_t, std::vector<FEntry>> Buckets;
+    std::size_t Count = 0;
+};
