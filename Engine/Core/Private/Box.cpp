@@ -83,20 +83,6 @@ bool FBox::Intersect(const FBox& Other) const
     return true;
 }
 
-bool FBox::IntersectXY(const FBox& Other) const
-{
-    return !(Min.X > Other.Max.X || Other.Min.X > Max.X || Min.Y > Other.Max.Y || Other.Min.Y > Max.Y);
-}
-
-FBox FBox::Overlap(const FBox& Other) const
-{
-    if (!Intersect(Other))
-    {
-        return FBox();
-    }
-    return FBox(Min.ComponentMax(Other.Min), Max.ComponentMin(Other.Max));
-}
-
 bool FBox::IntersectsSegment(const FVector& Start, const FVector& End, double ParallelTolerance) const
 {
     if (!bIsValid)
@@ -133,16 +119,6 @@ bool FBox::IntersectsSegment(const FVector& Start, const FVector& End, double Pa
     return true;
 }
 
-FVector FBox::GetClosestPointTo(const FVector& P) const
-{
-    return {FMath::Clamp(P.X, Min.X, Max.X), FMath::Clamp(P.Y, Min.Y, Max.Y), FMath::Clamp(P.Z, Min.Z, Max.Z)};
-}
-
-double FBox::ComputeSquaredDistanceToPoint(const FVector& P) const
-{
-    return (GetClosestPointTo(P) - P).SizeSquared();
-}
-
 FBox FBox::TransformBy(const FMatrix& M) const
 {
     return BoundMappedCorners(*this, [&M](const FVector& P) { return M.TransformPosition(P); });
@@ -151,9 +127,4 @@ FBox FBox::TransformBy(const FMatrix& M) const
 FBox FBox::TransformBy(const FTransform& T) const
 {
     return BoundMappedCorners(*this, [&T](const FVector& P) { return T.TransformPosition(P); });
-}
-
-FBox FBox::InverseTransformBy(const FTransform& T) const
-{
-    return BoundMappedCorners(*this, [&T](const FVector& P) { return T.InverseTransformPosition(P); });
 }

@@ -38,22 +38,3 @@ FBox2D& FBox2D::operator+=(const FBox2D& Other)
     }
     return *this;
 }
-
-FBox2D FBox2D::Overlap(const FBox2D& Other) const
-{
-    if (!Intersect(Other))
-    {
-        return FBox2D();
-    }
-    return FBox2D(Min.ComponentMax(Other.Min), Max.ComponentMin(Other.Max));
-}
-
-FVector2D FBox2D::GetClosestPointTo(const FVector2D& P) const
-{
-    return {FMath::Clamp(P.X, Min.X, Max.X), FMath::Clamp(P.Y, Min.Y, Max.Y)};
-}
-
-double FBox2D::ComputeSquaredDistanceToPoint(const FVector2D& P) const
-{
-    return (GetClosestPointTo(P) - P).SizeSquared();
-}

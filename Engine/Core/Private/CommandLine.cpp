@@ -84,11 +84,6 @@ void FCommandLine::SetStartupFilter(FFilter Filter)
     GetState().Filter.store(Filter);
 }
 
-FCommandLine::FFilter FCommandLine::GetStartupFilter()
-{
-    return GetState().Filter.load();
-}
-
 bool FCommandLine::RunStartupFilter()
 {
     FState& State = GetState();

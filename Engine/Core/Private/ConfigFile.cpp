@@ -85,7 +85,6 @@ const FConfigFile::FSection* FConfigFile::FindSection(std::string_view Section) 
 bool FConfigFile::Parse(std::string_view Text)
 {
     Sections.clear();
-    bDirty = false;
     if (Text.size() >= 3 && Text.substr(0, 3) == "\xEF\xBB\xBF")
         Text.remove_prefix(3);
     FSection* Current = nullptr;
@@ -163,7 +162,6 @@ bool FConfigFile::Parse(std::string_view Text)
 bool FConfigFile::Load(const std::string& Path)
 {
     Sections.clear();
-    bDirty = false;
     std::string Text;
     EFileReadError Error = EFileReadError::None;
     if (!FFileUtil::LoadFileToString(Path, Text, MaxFileBytes, &Error))
@@ -264,7 +262,6 @@ bool FConfigFile::SetString(std::string_view Section, std::string_view Key, std:
         Sections.push_back({std::string(Section), {}});
         Entry = &Sections.back();
     }
-    bDirty = true;
     for (auto& [Name, Existing] : Entry->Keys)
     {
         if (FStringUtil::EqualsIgnoreCase(Name, Key))
@@ -304,14 +301,8 @@ bool FConfigFile::RemoveKey(std::string_view Section, std::string_view Key)
         if (FStringUtil::EqualsIgnoreCase(It->first, Key))
         {
             Entry->Keys.erase(It);
-            bDirty = true;
             return true;
         }
     }
     return false;
-}
-
-bool FConfigFile::HasSection(std::string_view Section) const
-{
-    return FindSection(Section) != nullptr;
 }

@@ -79,12 +79,3 @@ bool FConsoleManager::ProcessCommand(std::string_view Line)
         return true;
     return Variable->Set(Value);
 }
-
-std::vector<std::string> FConsoleManager::GetNames() const
-{
-    std::lock_guard<std::mutex> Guard(Lock);
-    std::vector<std::string> Names;
-    for (const auto& Variable : Variables)
-        Names.push_back(Variable->GetName());
-    return Names;
-}

@@ -412,14 +412,6 @@ int64_t FFileUtil::FileSize(const std::string& Path)
     return static_cast<int64_t>(Info.st_size);
 }
 
-double FFileUtil::GetModificationTime(const std::string& Path)
-{
-    struct stat Info;
-    if (Path.empty() || stat(Path.c_str(), &Info) != 0)
-        return -1.0;
-    return static_cast<double>(Info.st_mtim.tv_sec) + static_cast<double>(Info.st_mtim.tv_nsec) * 1e-9;
-}
-
 std::vector<std::string> FFileUtil::ListFiles(const std::string& Dir, std::string_view Extension)
 {
     if (!Extension.empty() && Extension.front() == '.')

@@ -344,18 +344,6 @@ double FMath::PointDistToSegment(const FVector& Point, const FVector& StartPoint
     return std::sqrt(PointDistToSegmentSquared(Point, StartPoint, EndPoint));
 }
 
-FVector FMath::ClosestPointOnInfiniteLine(const FVector& LineStart, const FVector& LineEnd, const FVector& Point)
-{
-    const FVector Dir = LineEnd - LineStart;
-    const double LenSq = Dir.SizeSquared();
-    if (LenSq < SMALL_NUMBER)
-    {
-        return LineStart;
-    }
-    const double T = ((Point - LineStart) | Dir) / LenSq;
-    return LineStart + Dir * T;
-}
-
 void FMath::SegmentDistToSegment(const FVector& A1, const FVector& B1, const FVector& A2, const FVector& B2,
                                  FVector& OutP1, FVector& OutP2)
 {
@@ -467,13 +455,6 @@ void FMath::SegmentDistToSegmentSafe(const FVector& A1, const FVector& B1, const
     SegmentDistToSegment(A1, B1, A2, B2, OutP1, OutP2);
 }
 
-FVector FMath::LinePlaneIntersection(const FVector& Point1, const FVector& Point2, const FVector& PlaneOrigin,
-                                     const FVector& PlaneNormal)
-{
-    const FVector Dir = Point2 - Point1;
-    return Point1 + Dir * (((PlaneOrigin - Point1) | PlaneNormal) / (Dir | PlaneNormal));
-}
-
 // ---- process-wide unseeded stream ----
 
 namespace
@@ -492,7 +473,6 @@ std::uint32_t StepGlobalSeed()
     } while (!GGlobalSeed.compare_exchange_weak(Old, New, std::memory_order_relaxed));
     return New;
 }
-
 } // namespace
 
 void FMath::RandInit(std::int32_t Seed)

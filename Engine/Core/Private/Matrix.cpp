@@ -70,16 +70,6 @@ bool FMatrix::Equals(const FMatrix& Other, double Tolerance) const
     return true;
 }
 
-FVector4 FMatrix::TransformFVector4(const FVector4& V) const
-{
-    FVector4 R;
-    for (int J = 0; J < 4; ++J)
-    {
-        R[J] = V.X * M[0][J] + V.Y * M[1][J] + V.Z * M[2][J] + V.W * M[3][J];
-    }
-    return R;
-}
-
 FVector FMatrix::TransformPosition(const FVector& V) const
 {
     return {V.X * M[0][0] + V.Y * M[1][0] + V.Z * M[2][0] + M[3][0],
@@ -231,63 +221,11 @@ FVector FMatrix::GetScaledAxis(EAxis Axis) const
     }
 }
 
-void FMatrix::GetScaledAxes(FVector& OutX, FVector& OutY, FVector& OutZ) const
-{
-    OutX = GetScaledAxis(EAxis::X);
-    OutY = GetScaledAxis(EAxis::Y);
-    OutZ = GetScaledAxis(EAxis::Z);
-}
-
-void FMatrix::GetUnitAxes(FVector& OutX, FVector& OutY, FVector& OutZ) const
-{
-    OutX = GetUnitAxis(EAxis::X);
-    OutY = GetUnitAxis(EAxis::Y);
-    OutZ = GetUnitAxis(EAxis::Z);
-}
-
 void FMatrix::SetAxis(int Index, const FVector& Axis)
 {
     M[Index][0] = Axis.X;
     M[Index][1] = Axis.Y;
     M[Index][2] = Axis.Z;
-}
-
-void FMatrix::SetAxes(const FVector* X, const FVector* Y, const FVector* Z, const FVector* Origin)
-{
-    if (X)
-    {
-        SetAxis(0, *X);
-    }
-    if (Y)
-    {
-        SetAxis(1, *Y);
-    }
-    if (Z)
-    {
-        SetAxis(2, *Z);
-    }
-    if (Origin)
-    {
-        SetOrigin(*Origin);
-    }
-}
-
-FMatrix FMatrix::ConcatTranslation(const FVector& T) const
-{
-    FMatrix R = *this;
-    R.M[3][0] += T.X;
-    R.M[3][1] += T.Y;
-    R.M[3][2] += T.Z;
-    return R;
-}
-
-FMatrix FMatrix::RemoveTranslation() const
-{
-    FMatrix R = *this;
-    R.M[3][0] = 0.0;
-    R.M[3][1] = 0.0;
-    R.M[3][2] = 0.0;
-    return R;
 }
 
 FVector FMatrix::GetScaleVector(double Tolerance) const
@@ -321,11 +259,6 @@ FMatrix FMatrix::GetMatrixWithoutScale(double Tolerance) const
     FMatrix R = *this;
     R.RemoveScaling(Tolerance);
     return R;
-}
-
-FMatrix FMatrix::ApplyScale(double Scale) const
-{
-    return FScaleMatrix(Scale) * *this;
 }
 
 FRotator FMatrix::Rotator() const
@@ -403,14 +336,6 @@ FMatrix FRotationMatrix::MakeFromX(const FVector& XAxis)
     return FMatrix(NewX, NewY, NewZ, FVector::ZeroVector);
 }
 
-FMatrix FRotationMatrix::MakeFromY(const FVector& YAxis)
-{
-    const FVector NewY = YAxis.GetSafeNormal();
-    const FVector NewX = (NewY ^ PickUp(NewY)).GetSafeNormal();
-    const FVector NewZ = NewX ^ NewY;
-    return FMatrix(NewX, NewY, NewZ, FVector::ZeroVector);
-}
-
 FMatrix FRotationMatrix::MakeFromZ(const FVector& ZAxis)
 {
     const FVector NewZ = ZAxis.GetSafeNormal();
@@ -437,39 +362,12 @@ FMatrix FRotationMatrix::MakeFromXZ(const FVector& XAxis, const FVector& ZAxis)
     return FMatrix(NewX, NewY, NewZ, FVector::ZeroVector);
 }
 
-FMatrix FRotationMatrix::MakeFromYX(const FVector& YAxis, const FVector& XAxis)
-{
-    const FVector NewY = YAxis.GetSafeNormal();
-    const FVector Norm = SecondAxis(NewY, XAxis);
-    const FVector NewZ = (Norm ^ NewY).GetSafeNormal();
-    const FVector NewX = NewY ^ NewZ;
-    return FMatrix(NewX, NewY, NewZ, FVector::ZeroVector);
-}
-
-FMatrix FRotationMatrix::MakeFromYZ(const FVector& YAxis, const FVector& ZAxis)
-{
-    const FVector NewY = YAxis.GetSafeNormal();
-    const FVector Norm = SecondAxis(NewY, ZAxis);
-    const FVector NewX = (NewY ^ Norm).GetSafeNormal();
-    const FVector NewZ = NewX ^ NewY;
-    return FMatrix(NewX, NewY, NewZ, FVector::ZeroVector);
-}
-
 FMatrix FRotationMatrix::MakeFromZX(const FVector& ZAxis, const FVector& XAxis)
 {
     const FVector NewZ = ZAxis.GetSafeNormal();
     const FVector Norm = SecondAxis(NewZ, XAxis);
     const FVector NewY = (NewZ ^ Norm).GetSafeNormal();
     const FVector NewX = NewY ^ NewZ;
-    return FMatrix(NewX, NewY, NewZ, FVector::ZeroVector);
-}
-
-FMatrix FRotationMatrix::MakeFromZY(const FVector& ZAxis, const FVector& YAxis)
-{
-    const FVector NewZ = ZAxis.GetSafeNormal();
-    const FVector Norm = SecondAxis(NewZ, YAxis);
-    const FVector NewX = (Norm ^ NewZ).GetSafeNormal();
-    const FVector NewY = NewZ ^ NewX;
     return FMatrix(NewX, NewY, NewZ, FVector::ZeroVector);
 }
 

@@ -237,21 +237,6 @@ std::string FPaths::GetPath(std::string_view Path)
     return std::string(Path.substr(0, Slash));
 }
 
-std::string FPaths::ChangeExtension(std::string_view Path, std::string_view NewExt)
-{
-    const size_t Slash = Path.find_last_of("/\\");
-    const size_t NameStart = Slash == std::string_view::npos ? 0 : Slash + 1;
-    const size_t Dot = Path.rfind('.');
-    std::string Result(Dot == std::string_view::npos || Dot < NameStart ? Path : Path.substr(0, Dot));
-    if (!NewExt.empty())
-    {
-        if (NewExt.front() != '.')
-            Result.push_back('.');
-        Result.append(NewExt);
-    }
-    return Result;
-}
-
 bool FPaths::IsRelative(std::string_view Path)
 {
     return Path.empty() || (Path[0] != '/' && Path[0] != '\\');

@@ -222,21 +222,6 @@ FQuat FQuat::Slerp(const FQuat& A, const FQuat& B, double Alpha)
     return Slerp_NotNormalized(A, B, Alpha).GetNormalized();
 }
 
-FQuat FQuat::SlerpFullPath(const FQuat& A, const FQuat& B, double Alpha)
-{
-    const double CosAngle = FMath::Clamp(A | B, -1.0, 1.0);
-    const double Angle = std::acos(CosAngle);
-    if (FMath::Abs(Angle) < FMath::KINDA_SMALL_NUMBER)
-    {
-        return A;
-    }
-    const double SinAngle = std::sin(Angle);
-    const double InvSin = 1.0 / SinAngle;
-    const double Scale0 = std::sin((1.0 - Alpha) * Angle) * InvSin;
-    const double Scale1 = std::sin(Alpha * Angle) * InvSin;
-    return (A * Scale0 + B * Scale1).GetNormalized();
-}
-
 FQuat FQuat::FastLerp(const FQuat& A, const FQuat& B, double Alpha)
 {
     const double Bias = (A | B) >= 0.0 ? 1.0 : -1.0;

@@ -72,11 +72,6 @@ bool FTransform::Equals(const FTransform& Other, double Tolerance) const
            Scale3D.Equals(Other.Scale3D, Tolerance);
 }
 
-bool FTransform::EqualsNoScale(const FTransform& Other, double Tolerance) const
-{
-    return Rotation.Equals(Other.Rotation, Tolerance) && Translation.Equals(Other.Translation, Tolerance);
-}
-
 FVector FTransform::GetSafeScaleReciprocal(const FVector& Scale, double Tolerance)
 {
     auto Recip = [Tolerance](double S) { return FMath::Abs(S) <= Tolerance ? 0.0 : 1.0 / S; };
@@ -119,11 +114,6 @@ FVector FTransform::InverseTransformVector(const FVector& V) const
     return Rotation.UnrotateVector(V) * GetSafeScaleReciprocal(Scale3D);
 }
 
-FVector FTransform::InverseTransformVectorNoScale(const FVector& V) const
-{
-    return Rotation.UnrotateVector(V);
-}
-
 void FTransform::Blend(const FTransform& A, const FTransform& B, double Alpha)
 {
     const double Threshold = 0.00001;
@@ -153,9 +143,4 @@ FMatrix FTransform::ToMatrixWithScale() const
         M.M[2][I] *= Scale3D.Z;
     }
     return M;
-}
-
-FMatrix FTransform::ToMatrixNoScale() const
-{
-    return FQuatRotationTranslationMatrix(Rotation, Translation);
 }

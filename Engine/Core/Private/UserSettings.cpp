@@ -45,7 +45,6 @@ bool FUserSettings::Flush()
         return false;
     if (!Settings.Save(GetFilePath()))
         return false;
-    Settings.ClearDirty();
     GetState().bLoadFailed = false;
     return true;
 }

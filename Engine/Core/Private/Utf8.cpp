@@ -195,25 +195,3 @@ std::string FUtf8::FromUtf32(std::u32string_view Text)
         AppendCodePoint(Result, CodePoint);
     return Result;
 }
-
-std::string FUtf8::Sanitize(std::string_view Text)
-{
-    std::string Result;
-    Result.reserve(Text.size());
-    char32_t CodePoint = 0;
-    for (size_t Pos = 0; Pos < Text.size();)
-    {
-        const size_t Length = DecodeAt(Text, Pos, CodePoint);
-        if (Length == 0)
-        {
-            AppendCodePoint(Result, ReplacementChar);
-            ++Pos;
-        }
-        else
-        {
-            Result.append(Text, Pos, Length);
-            Pos += Length;
-        }
-    }
-    return Result;
-}

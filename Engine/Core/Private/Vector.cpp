@@ -8,25 +8,6 @@ FVector::FVector(const FVector2D& V, double InZ) : X(V.X), Y(V.Y), Z(InZ) {}
 
 FVector2D::FVector2D(const FVector& V) : X(V.X), Y(V.Y) {}
 
-double FVector::CosineAngle2D(FVector A, FVector B)
-{
-    A.Z = 0.0;
-    B.Z = 0.0;
-    A.Normalize();
-    B.Normalize();
-    return A | B;
-}
-
-FVector FVector::PointPlaneProject(const FVector& Point, const FVector& PlaneBase, const FVector& PlaneNormal)
-{
-    return Point - PlaneNormal * ((Point - PlaneBase) | PlaneNormal);
-}
-
-FVector FVector::VectorPlaneProject(const FVector& V, const FVector& PlaneNormal)
-{
-    return V - V.ProjectOnToNormal(PlaneNormal);
-}
-
 FVector FVector::GetSafeNormal(double Tolerance) const
 {
     const double SquareSum = X * X + Y * Y + Z * Z;
@@ -71,28 +52,6 @@ bool FVector::Normalize(double Tolerance)
     return false;
 }
 
-void FVector::ToDirectionAndLength(FVector& OutDir, double& OutLength, double Tolerance) const
-{
-    OutLength = Size();
-    if (OutLength > Tolerance)
-    {
-        const double Inv = 1.0 / OutLength;
-        OutDir = {X * Inv, Y * Inv, Z * Inv};
-    }
-    else
-    {
-        OutDir = ZeroVector;
-    }
-}
-
-FVector FVector::GetClampedToSize(double Min, double Max) const
-{
-    double Len;
-    FVector Dir;
-    ToDirectionAndLength(Dir, Len);
-    return Dir * FMath::Clamp(Len, Min, Max);
-}
-
 FVector FVector::GetClampedToMaxSize(double MaxSize) const
 {
     if (MaxSize < FMath::KINDA_SMALL_NUMBER)
@@ -104,32 +63,6 @@ FVector FVector::GetClampedToMaxSize(double MaxSize) const
     {
         const double Scale = MaxSize * (1.0 / std::sqrt(VSq));
         return {X * Scale, Y * Scale, Z * Scale};
-    }
-    return *this;
-}
-
-FVector FVector::GetClampedToSize2D(double Min, double Max) const
-{
-    const double Len = Size2D();
-    if (Len <= FMath::SMALL_NUMBER)
-    {
-        return {0.0, 0.0, Z};
-    }
-    const double Scale = FMath::Clamp(Len, Min, Max) / Len;
-    return {X * Scale, Y * Scale, Z};
-}
-
-FVector FVector::GetClampedToMaxSize2D(double MaxSize) const
-{
-    if (MaxSize < FMath::KINDA_SMALL_NUMBER)
-    {
-        return {0.0, 0.0, Z};
-    }
-    const double VSq2D = SizeSquared2D();
-    if (VSq2D > MaxSize * MaxSize)
-    {
-        const double Scale = MaxSize * (1.0 / std::sqrt(VSq2D));
-        return {X * Scale, Y * Scale, Z};
     }
     return *this;
 }
@@ -170,21 +103,4 @@ FVector FVector::RotateAngleAxisRad(double AngleRad, const FVector& Axis) const
     return {(OMC * XX + C) * X + (OMC * XY - ZS) * Y + (OMC * ZX + YS) * Z,
             (OMC * XY + ZS) * X + (OMC * YY + C) * Y + (OMC * YZ - XS) * Z,
             (OMC * ZX - YS) * X + (OMC * YZ + XS) * Y + (OMC * ZZ + C) * Z};
-}
-
-double FVector::HeadingAngle() const
-{
-    const FVector PlaneDir = FVector(X, Y, 0.0).GetSafeNormal();
-    double Angle = FMath::Acos(PlaneDir.X);
-    if (PlaneDir.Y < 0.0)
-    {
-        Angle = -Angle;
-    }
-    return Angle;
-}
-
-FVector FVector::GridSnap(double GridSz) const
-{
-    auto Snap = [GridSz](double V) { return GridSz == 0.0 ? V : std::floor((V + 0.5 * GridSz) / GridSz) * GridSz; };
-    return {Snap(X), Snap(Y), Snap(Z)};
 }

@@ -9,7 +9,6 @@ TEST(Color, FColorLayoutAndPacking)
     EXPECT_EQ(C.G, 2);
     EXPECT_EQ(C.B, 3);
     EXPECT_EQ(C.A, 4);
-    EXPECT_EQ(C.DWColor(), 0x04010203u);
     EXPECT_EQ(FColor(0x04010203u), C);
     // In memory the bytes are B, G, R, A (as 32-bit BGRA pixels).
     const auto* Bytes = reinterpret_cast<const std::uint8_t*>(&C);
@@ -19,7 +18,6 @@ TEST(Color, FColorLayoutAndPacking)
     EXPECT_EQ(FColor(255, 176, 32).A, 255); // alpha defaults to opaque
     EXPECT_EQ(FColor::White, FColor(255, 255, 255, 255));
     EXPECT_EQ(FColor::Transparent.A, 0);
-    EXPECT_EQ(FColor(10, 20, 30).WithAlpha(7), FColor(10, 20, 30, 7));
 }
 
 TEST(Color, SRGBDecodingTable)
@@ -43,7 +41,6 @@ TEST(Color, SRGBDecodingTable)
         EXPECT_FLOAT_EQ(L.R, C.Expected) << int(C.In);
         EXPECT_FLOAT_EQ(L.A, C.In / 255.f); // alpha stays linear
         EXPECT_EQ(FLinearColor(FColor(C.In, 0, 0)).R, L.R);
-        EXPECT_EQ(FLinearColor::SRGBToLinearChannel(C.In), L.R);
     }
 }
 
@@ -78,39 +75,7 @@ TEST(Color, ToFColorClampsAndFloors)
         EXPECT_EQ(L.ToFColor(true).A, C.Linear) << C.In; // alpha is never encoded
     }
     EXPECT_EQ(FLinearColor(0.5f, 0.5f, 0.5f, 0.5f).QuantizeRound(), FColor(128, 128, 128, 128));
-    EXPECT_EQ(FLinearColor(0.5f, 0.5f, 0.5f, 0.5f).Quantize(), FColor(127, 127, 127, 127));
     EXPECT_EQ(FLinearColor(1.f, 0.434f, 0.014f).QuantizeRound(), FColor(255, 111, 4));
-}
-
-TEST(Color, HSVConversions)
-{
-    struct FCase
-    {
-        FLinearColor RGB;
-        float H, S, V;
-    };
-    const FCase Cases[] = {
-        {{1, 0, 0, 1}, 0, 1, 1},
-        {{0, 1, 0, 1}, 120, 1, 1},
-        {{0, 0, 1, 1}, 240, 1, 1},
-        {{1, 1, 0, 1}, 60, 1, 1},
-        {{1, 0, 1, 1}, 300, 1, 1},
-        {{0.5f, 0.5f, 0.5f, 1}, 0, 0, 0.5f},
-        {{0.2f, 0.4f, 0.8f, 0.3f}, 220, 0.75f, 0.8f},
-    };
-    for (const FCase& C : Cases)
-    {
-        const FLinearColor HSV = C.RGB.LinearRGBToHSV();
-        EXPECT_NEAR(HSV.R, C.H, 1e-4);
-        EXPECT_NEAR(HSV.G, C.S, 1e-6);
-        EXPECT_NEAR(HSV.B, C.V, 1e-6);
-        EXPECT_EQ(HSV.A, C.RGB.A);
-        EXPECT_TRUE(HSV.HSVToLinearRGB().Equals(C.RGB, 1e-6f));
-    }
-    EXPECT_EQ(FColor::MakeFromHSV8(0, 255, 255), FColor(255, 0, 0));
-    // Hue blends the short way round: red to magenta passes through 330, not through green.
-    const FLinearColor Mid = FLinearColor::LerpUsingHSV(FLinearColor::Red, FLinearColor(1, 0, 1, 1), 0.5f);
-    EXPECT_NEAR(Mid.LinearRGBToHSV().R, 330.f, 1e-3);
 }
 
 TEST(Color, LinearColorArithmetic)
@@ -118,8 +83,6 @@ TEST(Color, LinearColorArithmetic)
     const FLinearColor A(0.1f, 0.2f, 0.3f, 1.f);
     EXPECT_TRUE((A * 2.f).Equals(FLinearColor(0.2f, 0.4f, 0.6f, 2.f)));
     EXPECT_TRUE((A + A).Equals(A * 2.f));
-    EXPECT_EQ(A.CopyWithNewOpacity(0.5f).A, 0.5f);
     EXPECT_TRUE(FLinearColor(2, -1, 0.5f, 1).GetClamped().Equals(FLinearColor(1, 0, 0.5f, 1)));
-    EXPECT_FLOAT_EQ(FLinearColor::White.GetLuminance(), 1.f);
     EXPECT_EQ(FLinearColor::Gray, FLinearColor(0.5f, 0.5f, 0.5f, 1.f));
 }

@@ -157,7 +157,6 @@ TEST(CommandLine, StoreAndStartupFilterRunOnce)
 
     FCommandLine::ResetStartupFilterRun();
     FCommandLine::SetStartupFilter(&TestFilter);
-    EXPECT_EQ(FCommandLine::GetStartupFilter(), &TestFilter);
     GFilterRuns = 0;
     EXPECT_TRUE(FCommandLine::RunStartupFilter());
     EXPECT_FALSE(FCommandLine::RunStartupFilter());

@@ -61,7 +61,7 @@ TEST(ConfigFile, MalformedTextFailsVisibly)
     {
         FConfigFile Config;
         EXPECT_FALSE(Config.Parse(Text)) << Text;
-        EXPECT_TRUE(Config.IsEmpty()) << Text;
+        EXPECT_EQ(Config.ToString(), "") << Text;
     }
 }
 
@@ -75,7 +75,6 @@ TEST(ConfigFile, WriteAndReadBack)
     Config.SetString("RBL.Cinema", "Style", " lead space");
     Config.SetString("RBL.Cinema", "Multi", "a\nb");
     Config.SetInt("reelbrawl.settings", "camerashake", 3); // same key, other case: replaced
-    EXPECT_TRUE(Config.IsDirty());
     EXPECT_EQ(Config.ToString(), "[Reelbrawl.Settings]\nbHints=True\nCameraShake=3\nGain=0.1\n\n"
                                  "[RBL.Cinema]\nStyle=\" lead space\"\nMulti=\"a\\nb\"\n");
 
@@ -95,7 +94,7 @@ TEST(ConfigFile, WriteAndReadBack)
 
     FConfigFile Missing;
     EXPECT_TRUE(Missing.Load(Temp / "none.ini")); // no file yet: empty and fine
-    EXPECT_TRUE(Missing.IsEmpty());
+    EXPECT_EQ(Missing.ToString(), "");
 }
 
 TEST(ConfigFile, WriterRefusesWhatItsReaderRefusesAndRoundTripsTheRest)
@@ -228,6 +227,6 @@ TEST(UserSettings, LivesInTheConfigFolderAndFlushes)
     ASSERT_TRUE(FFileUtil::SaveStringToFile("garbage", Temp / "cfg/GameUserSettings.ini"));
     FUserSettings::Reset();
     EXPECT_TRUE(FUserSettings::LoadFailed());
-    EXPECT_TRUE(FUserSettings::Get().IsEmpty());
+    EXPECT_EQ(FUserSettings::Get().ToString(), "");
     FUserSettings::Reset();
 }

@@ -46,8 +46,6 @@ TEST(Paths, NormalizeAndParts)
     EXPECT_EQ(FPaths::GetPath("a/b/c.txt"), "a/b");
     EXPECT_EQ(FPaths::GetPath("c.txt"), "");
     EXPECT_EQ(FPaths::GetPath("/c.txt"), "/");
-    EXPECT_EQ(FPaths::ChangeExtension("a.d/movie.mp4", "wav"), "a.d/movie.wav");
-    EXPECT_EQ(FPaths::ChangeExtension("a.d/movie", ".wav"), "a.d/movie.wav");
     EXPECT_TRUE(FPaths::IsRelative("a/b"));
     EXPECT_FALSE(FPaths::IsRelative("/a"));
 }
@@ -149,8 +147,6 @@ TEST(FileUtil, WholeReadsAndWrites)
     EXPECT_FALSE(FFileUtil::SaveStringToFile("x", Temp / "no/such/folder/a.txt"));
     EXPECT_EQ(FFileUtil::FileSize(Temp / "missing.txt"), -1);
     EXPECT_EQ(FFileUtil::FileSize(Temp.Get()), -1);
-    EXPECT_GT(FFileUtil::GetModificationTime(Temp / "a.txt"), 1.6e9);
-    EXPECT_EQ(FFileUtil::GetModificationTime(Temp / "missing.txt"), -1.0);
 }
 
 TEST(FileUtil, WholeReadsRefuseWhatIsNoRegularFileWithoutWaiting)

@@ -49,7 +49,6 @@ TEST(LogFile, AFolderThatCannotBeMadeIsASentence)
     FLogFile Log;
     std::string Error;
     EXPECT_FALSE(Log.Open(Temp / "file/Logs", "Game", 3, Error));
-    EXPECT_FALSE(Log.IsOpen());
     EXPECT_NE(Error.find("cannot be made"), std::string::npos);
 }
 

@@ -41,8 +41,6 @@ TEST(MathBox, CentreExtentAndSize)
     EXPECT_EQ(B.GetExtent(), FVector(4, 5, 2));
     EXPECT_EQ(B.GetSize(), FVector(8, 10, 4));
     EXPECT_DOUBLE_EQ(B.GetVolume(), 320.0);
-    const FBox A = FBox::BuildAABB(FVector(2, 5, 6), FVector(4, 5, 2));
-    EXPECT_EQ(A, B);
     EXPECT_EQ(B.ExpandBy(1).Min, FVector(-3, -1, 3));
     EXPECT_EQ(B.ExpandBy(FVector(1, 2, 3)).Max, FVector(7, 12, 11));
     EXPECT_EQ(B.ShiftBy(FVector(1, 1, 1)).Min, FVector(-1, 1, 5));
@@ -84,15 +82,7 @@ TEST(MathBox, InsideAndIntersect)
         EXPECT_EQ(B.Intersect(P.Other), P.bIntersect);
         EXPECT_EQ(P.Other.Intersect(B), P.bIntersect);
     }
-    const FBox O = B.Overlap(FBox(FVector(5, -5, 2), FVector(15, 5, 3)));
-    EXPECT_TRUE(O.bIsValid);
-    EXPECT_EQ(O.Min, FVector(5, 0, 2));
-    EXPECT_EQ(O.Max, FVector(10, 5, 3));
-    EXPECT_FALSE(B.Overlap(FBox(FVector(20, 20, 20), FVector(30, 30, 30))).bIsValid);
     EXPECT_TRUE(B.IsInside(FBox(FVector(1, 1, 1), FVector(2, 2, 2))));
-    EXPECT_EQ(B.GetClosestPointTo(FVector(-5, 5, 20)), FVector(0, 5, 10));
-    EXPECT_DOUBLE_EQ(B.ComputeSquaredDistanceToPoint(FVector(-3, 5, 14)), 25.0);
-    EXPECT_DOUBLE_EQ(B.ComputeSquaredDistanceToPoint(FVector(3, 5, 4)), 0.0);
 }
 
 TEST(MathBox, TransformByBoundsTheTurnedCorners)
@@ -107,10 +97,6 @@ TEST(MathBox, TransformByBoundsTheTurnedCorners)
     const FBox M = B.TransformBy(T.ToMatrixWithScale());
     EXPECT_TRUE(M.Equals(R, 1e-9));
     EXPECT_FALSE(FBox().TransformBy(T).bIsValid);
-    // Back into the transform's space: the unit box again (turned corners widen it only for non-axis turns).
-    const FBox Back =
-        FBox::BuildAABB(FVector(10, 0, 0), FVector(2, 2, 1)).InverseTransformBy(FTransform(FVector(10, 0, 0)));
-    EXPECT_TRUE(Back.Equals(FBox(FVector(-2, -2, -1), FVector(2, 2, 1)), 1e-12));
 }
 
 TEST(MathBox, SegmentsMeetTheBoxThroughItsSlabs)
@@ -164,9 +150,5 @@ TEST(MathBox2D, BasicsMatchTheThreeDimensionalBox)
     EXPECT_TRUE(B.IsInside(FVector2D(0, 3)));
     EXPECT_FALSE(B.IsInside(FVector2D(1, 3)));
     EXPECT_TRUE(B.IsInsideOrOn(FVector2D(1, 3)));
-    EXPECT_TRUE(B.Intersect(FBox2D(FVector2D(1, 6), FVector2D(2, 7))));
-    EXPECT_FALSE(B.Intersect(FBox2D(FVector2D(1.5, 6), FVector2D(2, 7))));
-    EXPECT_EQ(B.Overlap(FBox2D(FVector2D(0, 0), FVector2D(5, 3))).Max, FVector2D(1, 3));
-    EXPECT_DOUBLE_EQ(B.ComputeSquaredDistanceToPoint(FVector2D(4, 10)), 25.0);
     EXPECT_EQ(B.ExpandBy(1).Min, FVector2D(-4, 1));
 }

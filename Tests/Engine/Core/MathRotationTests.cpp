@@ -151,7 +151,6 @@ TEST(MathRotation, RotatorHelpers)
     EXPECT_EQ(FRotator(1, 2, 3) - FRotator(4, 5, 6), FRotator(-3, -3, -3));
     EXPECT_EQ(FRotator(1, 2, 3) * 2.0, FRotator(2, 4, 6));
     EXPECT_EQ(FRotator::ZeroRotator, FRotator(0, 0, 0));
-    EXPECT_TRUE(SameOrientation(FRotator(30, 40, 50).GetEquivalentRotator(), FRotator(30, 40, 50)));
 }
 
 TEST(MathRotation, FindBetweenNormals)
@@ -247,8 +246,7 @@ TEST(MathRotation, MakeFromAxes)
 {
     auto CheckBasis = [](const FMatrix& M)
     {
-        FVector X, Y, Z;
-        M.GetScaledAxes(X, Y, Z);
+        const FVector X = M.GetScaledAxis(EAxis::X), Y = M.GetScaledAxis(EAxis::Y), Z = M.GetScaledAxis(EAxis::Z);
         EXPECT_NEAR(X.Size(), 1.0, 1e-9);
         EXPECT_NEAR(Y.Size(), 1.0, 1e-9);
         EXPECT_NEAR(Z.Size(), 1.0, 1e-9);
@@ -295,9 +293,6 @@ TEST(MathRotation, MakeFromAxes)
         const FMatrix XY = FRotationMatrix::MakeFromXY(P.A, P.B);
         CheckBasis(XY);
         EXPECT_TRUE(SameVector(XY.GetScaledAxis(EAxis::X), P.A.GetSafeNormal()));
-        const FMatrix YZ = FRotationMatrix::MakeFromYZ(P.A, P.B);
-        CheckBasis(YZ);
-        EXPECT_TRUE(SameVector(YZ.GetScaledAxis(EAxis::Y), P.A.GetSafeNormal()));
         if ((P.A.GetSafeNormal() ^ P.B.GetSafeNormal()).Size() > 1e-3)
         {
             EXPECT_GT(XZ.GetScaledAxis(EAxis::Z) | P.B, 0.0);
@@ -315,9 +310,7 @@ TEST(MathRotation, MakeFromAxes)
         SameOrientation(FRotationMatrix::MakeFromZX(FVector(0, 0, 1), FVector(0, 1, 0)).Rotator(), FRotator(0, 90, 0)));
     EXPECT_TRUE(SameOrientation(FRotationMatrix::MakeFromXY(FVector(0, 1, 0), FVector(-1, 0, 0)).Rotator(),
                                 FRotator(0, 90, 0)));
-    const FMatrix Y = FRotationMatrix::MakeFromY(FVector(0, 1, 0));
     const FMatrix Z = FRotationMatrix::MakeFromZ(FVector(0, 0, 1));
-    EXPECT_TRUE(Y.Equals(FMatrix::Identity, 1e-12));
     EXPECT_TRUE(Z.Equals(FMatrix::Identity, 1e-12));
 }
 

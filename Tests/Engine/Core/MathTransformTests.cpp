@@ -17,7 +17,6 @@ TEST(MathTransform, PositionIsScaleThenRotateThenTranslate)
     EXPECT_TRUE(SameVector(T.TransformPosition(FVector(1, 0, 0)), FVector(100, 2, 0)));
     EXPECT_TRUE(SameVector(T.TransformPositionNoScale(FVector(1, 0, 0)), FVector(100, 1, 0)));
     EXPECT_TRUE(SameVector(T.TransformVector(FVector(0, 1, 0)), FVector(-3, 0, 0)));
-    EXPECT_TRUE(SameVector(T.TransformVectorNoScale(FVector(0, 1, 0)), FVector(-1, 0, 0)));
     EXPECT_TRUE(SameVector(T.GetLocation(), FVector(100, 0, 0)));
     EXPECT_TRUE(T.Rotator().Equals(FRotator(0, 90, 0), 1e-9));
     EXPECT_EQ(T.GetScale3D(), FVector(2, 3, 1));

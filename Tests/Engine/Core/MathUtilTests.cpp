@@ -23,7 +23,6 @@ TEST(MathUtil, RoundToIntIsFloorOfXPlusHalf)
     {
         EXPECT_EQ(FMath::RoundToInt(C.X), C.Expected) << C.X;
         EXPECT_EQ(FMath::RoundToInt(static_cast<float>(C.X)), C.Expected) << C.X;
-        EXPECT_EQ(FMath::RoundToFloat(C.X), static_cast<double>(C.Expected)) << C.X;
     }
     // The rounding used for 10 cm grids: round-half-up of v / 10, computed in float.
     const float Grid[][2] = {{15.f, 20.f}, {-15.f, -10.f}, {5.f, 10.f}, {-5.f, 0.f}, {14.f, 10.f}};
@@ -189,7 +188,6 @@ TEST(MathUtil, ClosestPointOnSegment)
     EXPECT_DOUBLE_EQ(FMath::PointDistToSegment(FVector(4, 3, 4), S, E), 5.0);
     EXPECT_TRUE(FMath::ClosestPointOnSegment2D(FVector2D(4, 7), FVector2D(0, 0), FVector2D(10, 0))
                     .Equals(FVector2D(4, 0), 1e-12));
-    EXPECT_TRUE(FMath::ClosestPointOnInfiniteLine(S, E, FVector(-5, 3, 0)).Equals(FVector(-5, 0, 0), 1e-12));
 }
 
 TEST(MathUtil, SegmentToSegmentClosestPoints)
@@ -254,13 +252,6 @@ TEST(MathUtil, SegmentToSegmentMatchesBruteForce)
         EXPECT_NEAR(FMath::PointDistToSegment(P1, A1, B1), 0.0, 1e-9);
         EXPECT_NEAR(FMath::PointDistToSegment(P2, A2, B2), 0.0, 1e-9);
     }
-}
-
-TEST(MathUtil, LinePlaneIntersection)
-{
-    const FVector Hit =
-        FMath::LinePlaneIntersection(FVector(0, 0, 10), FVector(10, 0, -10), FVector(0, 0, 0), FVector(0, 0, 1));
-    EXPECT_TRUE(Hit.Equals(FVector(5, 0, 0), 1e-12));
 }
 
 TEST(MathUtil, UnseededHelpersDrawLikeAStream)

@@ -104,8 +104,6 @@ TEST(MathVector, ClampedSizes)
     {
         EXPECT_TRUE(C.In.GetClampedToMaxSize(C.Max).Equals(C.Expected, 1e-12));
     }
-    EXPECT_TRUE(FVector(30, 40, 99).GetClampedToMaxSize2D(10).Equals(FVector(6, 8, 99), 1e-12));
-    EXPECT_TRUE(FVector(0, 0, 2).GetClampedToSize(5, 10).Equals(FVector(0, 0, 5), 1e-12));
 }
 
 TEST(MathVector, RotationOfADirection)
@@ -131,35 +129,13 @@ TEST(MathVector, RotationOfADirection)
     }
 }
 
-TEST(MathVector, HeadingAngleInRadians)
+TEST(MathVector, ProjectAndRotateAboutAxis)
 {
-    struct FCase
-    {
-        FVector Dir;
-        double Expected;
-    };
-    const FCase Cases[] = {{{1, 0, 5}, 0.0},
-                           {{0, 1, 0}, FMath::HALF_PI},
-                           {{0, -3, 0}, -FMath::HALF_PI},
-                           {{-1, 0, 0}, FMath::PI},
-                           {{1, -1, 0}, -FMath::PI / 4}};
-    for (const FCase& C : Cases)
-    {
-        EXPECT_NEAR(C.Dir.HeadingAngle(), C.Expected, 1e-9);
-    }
-}
-
-TEST(MathVector, ProjectMirrorAndRotateAboutAxis)
-{
-    EXPECT_TRUE(FVector(3, 4, 5).ProjectOnTo(FVector(0, 2, 0)).Equals(FVector(0, 4, 0), 1e-12));
     EXPECT_TRUE(FVector(3, 4, 5).ProjectOnToNormal(FVector(1, 0, 0)).Equals(FVector(3, 0, 0), 1e-12));
-    EXPECT_TRUE(FVector(1, -1, 0).MirrorByVector(FVector(0, 1, 0)).Equals(FVector(1, 1, 0), 1e-12));
     // 90 degrees about up turns forward into right, like a yaw of 90.
     EXPECT_TRUE(FVector(1, 0, 0).RotateAngleAxis(90, FVector(0, 0, 1)).Equals(FVector(0, 1, 0), 1e-12));
     const FVector V(0.3, -2, 5);
     EXPECT_TRUE(V.RotateAngleAxis(37, FVector(0, 0, 1)).Equals(FRotator(0, 37, 0).RotateVector(V), 1e-9));
-    EXPECT_TRUE(FVector::PointPlaneProject(FVector(1, 2, 3), FVector(0, 0, 1), FVector(0, 0, 1))
-                    .Equals(FVector(1, 2, 1), 1e-12));
 }
 
 TEST(MathVector, SinglePrecisionVectorStaysInFloat)
@@ -178,12 +154,9 @@ TEST(MathVector, SmallValueTypes)
 {
     EXPECT_EQ(FVector2D(3, 4).Size(), 5.0);
     EXPECT_EQ(FVector2D(1, 0) ^ FVector2D(0, 1), 1.0);
-    EXPECT_TRUE(FVector2D(1, 0).GetRotated(90).Equals(FVector2D(0, 1), 1e-12));
     EXPECT_EQ(FVector(FVector2D(1, 2), 3), FVector(1, 2, 3));
     EXPECT_EQ(FVector2D(FVector(1, 2, 3)), FVector2D(1, 2));
     EXPECT_EQ(FVector4(FVector(1, 2, 3)).W, 1.0);
-    EXPECT_EQ(FVector4::Dot4(FVector4(1, 2, 3, 4), FVector4(1, 1, 1, 1)), 10.0);
     EXPECT_EQ(FIntPoint(3, 4) + FIntPoint(1, -1), FIntPoint(4, 3));
     EXPECT_EQ(FIntVector(1, 2, 3) * 2, FIntVector(2, 4, 6));
-    EXPECT_EQ(FIntVector(-7, 2, 3).GetMin(), -7);
 }

@@ -122,7 +122,6 @@ TEST(Utf8, MalformedBytesAndConversions)
     // A lone lead byte, an encoded surrogate and an overlong form each decode byte by byte as U+FFFD.
     const std::u32string Decoded = FUtf8::ToUtf32(Bad);
     EXPECT_EQ(Decoded, (std::u32string{U'x', 0xFFFD, U'(', 0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD}));
-    EXPECT_TRUE(FUtf8::IsValid(FUtf8::Sanitize(Bad)));
     // A truncated tail is dropped whole rather than cut.
     EXPECT_EQ(FUtf8::TruncateBytes("ab\xE2\x82\xAC", 4), "ab");
 

@@ -21,12 +21,6 @@ struct FBox
     FBox(const FVector* Points, int Count);
     explicit FBox(const std::vector<FVector>& Points);
 
-    // A box centred on Origin with half size Extent.
-    static constexpr FBox BuildAABB(const FVector& Origin, const FVector& Extent)
-    {
-        return FBox(Origin - Extent, Origin + Extent);
-    }
-
     // Grows to include the point (or becomes the point when invalid).
     FBox& operator+=(const FVector& P);
     // Grows to include the other box; an invalid other leaves this box unchanged.
@@ -68,21 +62,13 @@ struct FBox
     }
     // Other lies wholly strictly inside this box.
     bool IsInside(const FBox& Other) const { return IsInside(Other.Min) && IsInside(Other.Max); }
-    bool IsInsideXY(const FVector& P) const { return P.X > Min.X && P.X < Max.X && P.Y > Min.Y && P.Y < Max.Y; }
     // The boxes touch or overlap (shared faces count).
     bool Intersect(const FBox& Other) const;
-    bool IntersectXY(const FBox& Other) const;
-    // The common part of the two boxes; an invalid box when they do not intersect.
-    FBox Overlap(const FBox& Other) const;
 
     // Some point of the segment Start..End lies inside the box or on its faces (slab clipping). An
     // axis along which the segment moves less than ParallelTolerance needs Start within the box's
     // range on it. An invalid box meets nothing.
     bool IntersectsSegment(const FVector& Start, const FVector& End, double ParallelTolerance) const;
-
-    // Nearest point of the box to P (P itself when inside).
-    FVector GetClosestPointTo(const FVector& P) const;
-    double ComputeSquaredDistanceToPoint(const FVector& P) const;
 
     FBox ExpandBy(double W) const { return FBox(Min - FVector(W), Max + FVector(W)); }
     FBox ExpandBy(const FVector& V) const { return FBox(Min - V, Max + V); }
@@ -92,6 +78,4 @@ struct FBox
     // Bounds of the transformed box (all eight corners); invalid stays invalid.
     FBox TransformBy(const FTransform& T) const;
     FBox TransformBy(const FMatrix& M) const;
-    // Bounds of the box carried into T's local space.
-    FBox InverseTransformBy(const FTransform& T) const;
 };

@@ -34,13 +34,5 @@ struct FBox2D
     bool IsInsideOrOn(const FVector2D& P) const { return P.X >= Min.X && P.X <= Max.X && P.Y >= Min.Y && P.Y <= Max.Y; }
     bool IsInside(const FBox2D& Other) const { return IsInside(Other.Min) && IsInside(Other.Max); }
     // The boxes touch or overlap.
-    bool Intersect(const FBox2D& Other) const
-    {
-        return !(Min.X > Other.Max.X || Other.Min.X > Max.X || Min.Y > Other.Max.Y || Other.Min.Y > Max.Y);
-    }
-    FBox2D Overlap(const FBox2D& Other) const;
-    FVector2D GetClosestPointTo(const FVector2D& P) const;
-    double ComputeSquaredDistanceToPoint(const FVector2D& P) const;
     FBox2D ExpandBy(double W) const { return FBox2D(Min - FVector2D(W, W), Max + FVector2D(W, W)); }
-    FBox2D ShiftBy(const FVector2D& Offset) const { return FBox2D(Min + Offset, Max + Offset); }
 };

@@ -45,16 +45,8 @@ struct FColor
     constexpr bool operator==(const FColor& C) const { return R == C.R && G == C.G && B == C.B && A == C.A; }
     constexpr bool operator!=(const FColor& C) const { return !(*this == C); }
 
-    // Packed 0xAARRGGBB.
-    constexpr std::uint32_t DWColor() const
-    {
-        return (std::uint32_t(A) << 24) | (std::uint32_t(R) << 16) | (std::uint32_t(G) << 8) | std::uint32_t(B);
-    }
-    constexpr FColor WithAlpha(std::uint8_t Alpha) const { return FColor(R, G, B, Alpha); }
     // Each channel / 255, no sRGB conversion.
     FLinearColor ReinterpretAsLinear() const;
-    // Colour from hue, saturation and value, each 0..255 (hue 255 is a full turn).
-    static FColor MakeFromHSV8(std::uint8_t H, std::uint8_t S, std::uint8_t V);
 };
 
 // A colour in linear space, one float per channel (not clamped).
@@ -84,23 +76,11 @@ struct FLinearColor
     // sRGB decoding per channel through the 256-entry table (c / 12.92 up to 0.04045, else
     // ((c + 0.055) / 1.055)^2.4); alpha / 255.
     static FLinearColor FromSRGBColor(const FColor& C);
-    // Decoding with the plain 2.2 power curve.
-    static FLinearColor FromPow22Color(const FColor& C);
     // Channels clamped to 0..1, then (with bSRGB) encoded c * 12.92 up to 0.0031308, else
     // 1.055 c^(1/2.4) - 0.055; each channel becomes floor(c * 255.999).
     FColor ToFColor(bool bSRGB) const;
-    FColor ToFColorSRGB() const { return ToFColor(true); }
-    // Each channel clamped to 0..1, times 255, truncated (no sRGB).
-    FColor Quantize() const;
     // Each channel clamped to 0..1, times 255, rounded half up (no sRGB).
     FColor QuantizeRound() const;
-
-    // Hue in degrees [0, 360) in R, saturation in G, value in B, alpha kept.
-    FLinearColor LinearRGBToHSV() const;
-    // The inverse of LinearRGBToHSV: R holds hue in degrees, G saturation, B value.
-    FLinearColor HSVToLinearRGB() const;
-    // Blend through HSV along the shorter way round the hue circle.
-    static FLinearColor LerpUsingHSV(const FLinearColor& From, const FLinearColor& To, float Progress);
 
     constexpr FLinearColor operator+(const FLinearColor& C) const { return {R + C.R, G + C.G, B + C.B, A + C.A}; }
     constexpr FLinearColor operator-(const FLinearColor& C) const { return {R - C.R, G - C.G, B - C.B, A - C.A}; }
@@ -117,18 +97,11 @@ struct FLinearColor
                FMath::Abs(B - C.B) <= Tolerance && FMath::Abs(A - C.A) <= Tolerance;
     }
 
-    constexpr FLinearColor CopyWithNewOpacity(float NewOpacity) const { return {R, G, B, NewOpacity}; }
     FLinearColor GetClamped(float Min = 0.f, float Max = 1.f) const
     {
         return {FMath::Clamp(R, Min, Max), FMath::Clamp(G, Min, Max), FMath::Clamp(B, Min, Max),
                 FMath::Clamp(A, Min, Max)};
     }
-    // Rec. 709 luminance of the linear channels.
-    constexpr float GetLuminance() const { return R * 0.2126f + G * 0.7152f + B * 0.0722f; }
-    constexpr float GetMax() const { return FMath::Max(FMath::Max(FMath::Max(R, G), B), A); }
-    constexpr float GetMin() const { return FMath::Min(FMath::Min(FMath::Min(R, G), B), A); }
-    // Decoded value of one 8-bit sRGB channel (the table entry).
-    static float SRGBToLinearChannel(std::uint8_t C);
 };
 
 constexpr FLinearColor operator*(float S, const FLinearColor& C)

@@ -21,7 +21,6 @@ struct FCommandLine
 
     // The filter to run at start-up (null clears it). The early module sets it in its start-up.
     static void SetStartupFilter(FFilter Filter);
-    static FFilter GetStartupFilter();
     // Runs the installed filter the first time it is called; later calls do nothing.
     // True when a filter ran now.
     static bool RunStartupFilter();

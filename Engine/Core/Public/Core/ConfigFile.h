@@ -44,15 +44,10 @@ public:
     bool SetBool(std::string_view Section, std::string_view Key, bool Value);
     bool RemoveKey(std::string_view Section, std::string_view Key);
 
-    bool HasSection(std::string_view Section) const;
-
     // Whether a section or key name reads back as itself: not empty, no white space at either
     // end, no control characters; a key also holds no "=" and does not start with "[", ";" or "#".
     static bool IsValidName(std::string_view Name, bool bKey);
-    bool IsEmpty() const { return Sections.empty(); }
     void Empty() { Sections.clear(); }
-    bool IsDirty() const { return bDirty; }
-    void ClearDirty() { bDirty = false; }
 
 private:
     struct FSection
@@ -64,5 +59,4 @@ private:
     const FSection* FindSection(std::string_view Section) const;
 
     std::vector<FSection> Sections;
-    bool bDirty = false;
 };

@@ -30,7 +30,6 @@ public:
     // Runs "name value" (a console line); false when the name is unknown or the value refused.
     // A line with only a name changes nothing and returns whether the variable exists.
     bool ProcessCommand(std::string_view Line);
-    std::vector<std::string> GetNames() const;
 
 private:
     FConsoleVariable* Register(std::string_view Name, EConsoleVariableType Type, std::string_view Help,

@@ -71,8 +71,6 @@ struct FFileUtil
     static bool Exists(const std::string& Path);
     // Size in bytes of a regular file; -1 when missing or not a file.
     static int64_t FileSize(const std::string& Path);
-    // Modification time as seconds since 1970 UTC; -1 when missing.
-    static double GetModificationTime(const std::string& Path);
 
     // Names (not paths) of the entries directly inside Dir, sorted by byte order.
     // Extension filter: "png" or ".png", compared without case; empty lists all files.

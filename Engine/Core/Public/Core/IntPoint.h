@@ -32,13 +32,6 @@ struct FIntPoint
     }
     constexpr bool operator==(const FIntPoint& P) const { return X == P.X && Y == P.Y; }
     constexpr bool operator!=(const FIntPoint& P) const { return !(*this == P); }
-
-    constexpr std::int32_t GetMax() const { return X > Y ? X : Y; }
-    constexpr std::int32_t GetMin() const { return X < Y ? X : Y; }
-    constexpr std::int64_t SizeSquared() const
-    {
-        return static_cast<std::int64_t>(X) * X + static_cast<std::int64_t>(Y) * Y;
-    }
 };
 
 inline constexpr FIntPoint FIntPoint::ZeroValue{0, 0};

@@ -38,9 +38,6 @@ struct FIntVector
     constexpr bool operator!=(const FIntVector& V) const { return !(*this == V); }
     std::int32_t& operator[](int I) { return I == 0 ? X : (I == 1 ? Y : Z); }
     std::int32_t operator[](int I) const { return I == 0 ? X : (I == 1 ? Y : Z); }
-
-    constexpr std::int32_t GetMax() const { return X > Y ? (X > Z ? X : Z) : (Y > Z ? Y : Z); }
-    constexpr std::int32_t GetMin() const { return X < Y ? (X < Z ? X : Z) : (Y < Z ? Y : Z); }
 };
 
 inline constexpr FIntVector FIntVector::ZeroValue{0, 0, 0};

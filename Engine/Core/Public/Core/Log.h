@@ -42,7 +42,6 @@ public:
     void WriteLine(std::string_view Line);
     void Close();
 
-    bool IsOpen() const { return File != nullptr; }
     const std::string& GetPath() const { return Path; }
 
 private:

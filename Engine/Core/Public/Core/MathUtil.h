@@ -50,69 +50,31 @@ struct FMath
     // ---- rounding: RoundToInt is floor(x + 0.5) (halves go up, -2.5 -> -2) ----
     static std::int32_t TruncToInt(float F) { return static_cast<std::int32_t>(F); }
     static std::int32_t TruncToInt(double F) { return static_cast<std::int32_t>(F); }
-    static float TruncToFloat(float F) { return std::trunc(F); }
-    static double TruncToFloat(double F) { return std::trunc(F); }
     static std::int32_t FloorToInt(float F) { return static_cast<std::int32_t>(std::floor(F)); }
     static std::int32_t FloorToInt(double F) { return static_cast<std::int32_t>(std::floor(F)); }
     static float FloorToFloat(float F) { return std::floor(F); }
-    static double FloorToFloat(double F) { return std::floor(F); }
     static std::int32_t CeilToInt(float F) { return static_cast<std::int32_t>(std::ceil(F)); }
     static std::int32_t CeilToInt(double F) { return static_cast<std::int32_t>(std::ceil(F)); }
-    static float CeilToFloat(float F) { return std::ceil(F); }
-    static double CeilToFloat(double F) { return std::ceil(F); }
     static std::int32_t RoundToInt(float F) { return FloorToInt(F + 0.5f); }
     static std::int32_t RoundToInt(double F) { return FloorToInt(F + 0.5); }
-    static float RoundToFloat(float F) { return std::floor(F + 0.5f); }
-    static double RoundToFloat(double F) { return std::floor(F + 0.5); }
-    static std::int64_t RoundToInt64(double F) { return static_cast<std::int64_t>(std::floor(F + 0.5)); }
     // Fractional part, always in [0, 1): F - floor(F).
     static float Frac(float F) { return F - std::floor(F); }
-    static double Frac(double F) { return F - std::floor(F); }
     // Remainder with the sign of X (C fmod); 0 when |Y| is at or below SMALL_NUMBER.
     static float Fmod(float X, float Y);
     static double Fmod(double X, double Y);
 
     // ---- transcendental ----
     static float Sqrt(float F) { return std::sqrt(F); }
-    static double Sqrt(double F) { return std::sqrt(F); }
-    static float InvSqrt(float F) { return 1.0f / std::sqrt(F); }
-    static double InvSqrt(double F) { return 1.0 / std::sqrt(F); }
     static float Sin(float F) { return std::sin(F); }
     static double Sin(double F) { return std::sin(F); }
-    static float Cos(float F) { return std::cos(F); }
     static double Cos(double F) { return std::cos(F); }
-    static float Tan(float F) { return std::tan(F); }
-    static double Tan(double F) { return std::tan(F); }
-    static void SinCos(float* OutS, float* OutC, float A)
-    {
-        *OutS = std::sin(A);
-        *OutC = std::cos(A);
-    }
-    static void SinCos(double* OutS, double* OutC, double A)
-    {
-        *OutS = std::sin(A);
-        *OutC = std::cos(A);
-    }
     // Arc sine / cosine with the argument clamped to [-1, 1].
-    static float Asin(float F) { return std::asin(Clamp(F, -1.f, 1.f)); }
     static double Asin(double F) { return std::asin(Clamp(F, -1.0, 1.0)); }
     static float Acos(float F) { return std::acos(Clamp(F, -1.f, 1.f)); }
     static double Acos(double F) { return std::acos(Clamp(F, -1.0, 1.0)); }
-    static float Atan(float F) { return std::atan(F); }
-    static double Atan(double F) { return std::atan(F); }
-    static float Atan2(float Y, float X) { return std::atan2(Y, X); }
-    static double Atan2(double Y, double X) { return std::atan2(Y, X); }
     static float Pow(float A, float B) { return std::pow(A, B); }
-    static double Pow(double A, double B) { return std::pow(A, B); }
     static float Exp(float F) { return std::exp(F); }
-    static double Exp(double F) { return std::exp(F); }
-    static float Loge(float F) { return std::log(F); }
-    static double Loge(double F) { return std::log(F); }
-    static float Log2(float F) { return std::log2(F); }
-    static double Log2(double F) { return std::log2(F); }
 
-    static bool IsNaN(double F) { return std::isnan(F); }
-    static bool IsFinite(double F) { return std::isfinite(F); }
     static bool IsNearlyEqual(float A, float B, float Tolerance = FLOAT_SMALL_NUMBER)
     {
         return Abs(A - B) <= Tolerance;
@@ -120,7 +82,6 @@ struct FMath
     static bool IsNearlyEqual(double A, double B, double Tolerance = SMALL_NUMBER) { return Abs(A - B) <= Tolerance; }
     static bool IsNearlyZero(float A, float Tolerance = FLOAT_SMALL_NUMBER) { return Abs(A) <= Tolerance; }
     static bool IsNearlyZero(double A, double Tolerance = SMALL_NUMBER) { return Abs(A) <= Tolerance; }
-    static constexpr bool IsPowerOfTwo(std::uint32_t V) { return V != 0 && (V & (V - 1)) == 0; }
 
     // ---- angles ----
     static constexpr float DegreesToRadians(float Deg) { return Deg * (FLOAT_PI / 180.f); }
@@ -173,18 +134,12 @@ struct FMath
                                              const FVector2D& EndPoint);
     static double PointDistToSegment(const FVector& Point, const FVector& StartPoint, const FVector& EndPoint);
     static double PointDistToSegmentSquared(const FVector& Point, const FVector& StartPoint, const FVector& EndPoint);
-    // Closest point on the infinite line through LineStart and LineEnd; LineStart when they coincide.
-    static FVector ClosestPointOnInfiniteLine(const FVector& LineStart, const FVector& LineEnd, const FVector& Point);
     // Closest points between segments A1-B1 and A2-B2 (degenerate segments handled as points).
     static void SegmentDistToSegment(const FVector& A1, const FVector& B1, const FVector& A2, const FVector& B2,
                                      FVector& OutP1, FVector& OutP2);
     // Same result; kept under the engine's second name for callers that use it.
     static void SegmentDistToSegmentSafe(const FVector& A1, const FVector& B1, const FVector& A2, const FVector& B2,
                                          FVector& OutP1, FVector& OutP2);
-    // Point where the line through Point1 and Point2 meets the plane; not finite when the line is
-    // parallel to the plane, so callers check the dot product first.
-    static FVector LinePlaneIntersection(const FVector& Point1, const FVector& Point2, const FVector& PlaneOrigin,
-                                         const FVector& PlaneNormal);
 
     // ---- unseeded randomness (one process-wide stream; seeded simulation uses FRandomStream) ----
     static void RandInit(std::int32_t Seed);

@@ -49,7 +49,6 @@ struct FMatrix
     bool operator!=(const FMatrix& Other) const { return !(*this == Other); }
     bool Equals(const FMatrix& Other, double Tolerance = FMath::KINDA_SMALL_NUMBER) const;
 
-    FVector4 TransformFVector4(const FVector4& V) const;
     // Point: rotation, scale and translation (no perspective divide).
     FVector TransformPosition(const FVector& V) const;
     // Direction: rotation and scale only.
@@ -64,16 +63,11 @@ struct FMatrix
     double RotDeterminant() const;
     // Full inverse; Identity when the matrix is singular.
     FMatrix Inverse() const;
-    FMatrix InverseFast() const { return Inverse(); }
 
     // Row I (0..2) as a vector; GetUnitAxis normalises it.
     FVector GetScaledAxis(EAxis Axis) const;
     FVector GetUnitAxis(EAxis Axis) const { return GetScaledAxis(Axis).GetSafeNormal(); }
-    void GetScaledAxes(FVector& OutX, FVector& OutY, FVector& OutZ) const;
-    void GetUnitAxes(FVector& OutX, FVector& OutY, FVector& OutZ) const;
     void SetAxis(int Index, const FVector& Axis);
-    void SetAxes(const FVector* X, const FVector* Y, const FVector* Z, const FVector* Origin = nullptr);
-    FVector GetColumn(int Index) const { return {M[0][Index], M[1][Index], M[2][Index]}; }
     FVector GetOrigin() const { return {M[3][0], M[3][1], M[3][2]}; }
     void SetOrigin(const FVector& V)
     {
@@ -81,15 +75,12 @@ struct FMatrix
         M[3][1] = V.Y;
         M[3][2] = V.Z;
     }
-    FMatrix ConcatTranslation(const FVector& T) const;
-    FMatrix RemoveTranslation() const;
 
     // Length of each axis row (unsigned).
     FVector GetScaleVector(double Tolerance = FMath::SMALL_NUMBER) const;
     // Normalises the axis rows (rows shorter than Tolerance are left as they are).
     void RemoveScaling(double Tolerance = FMath::SMALL_NUMBER);
     FMatrix GetMatrixWithoutScale(double Tolerance = FMath::SMALL_NUMBER) const;
-    FMatrix ApplyScale(double Scale) const;
 
     FRotator Rotator() const;
     FQuat ToQuat() const { return FQuat(*this); }
@@ -107,14 +98,10 @@ struct FRotationMatrix : FMatrix
     static FMatrix Make(const FQuat& Q);
     // X along XAxis; Z taken from world up (world X when XAxis is nearly vertical).
     static FMatrix MakeFromX(const FVector& XAxis);
-    static FMatrix MakeFromY(const FVector& YAxis);
     static FMatrix MakeFromZ(const FVector& ZAxis);
     static FMatrix MakeFromXY(const FVector& XAxis, const FVector& YAxis);
     static FMatrix MakeFromXZ(const FVector& XAxis, const FVector& ZAxis);
-    static FMatrix MakeFromYX(const FVector& YAxis, const FVector& XAxis);
-    static FMatrix MakeFromYZ(const FVector& YAxis, const FVector& ZAxis);
     static FMatrix MakeFromZX(const FVector& ZAxis, const FVector& XAxis);
-    static FMatrix MakeFromZY(const FVector& ZAxis, const FVector& YAxis);
 };
 
 // Rotation from a rotator followed by a translation.

@@ -37,7 +37,6 @@ struct FPaths
     static std::string GetExtension(std::string_view Path, bool bIncludeDot = false);
     static std::string GetBaseFilename(std::string_view Path); // "a/b.c.txt" -> "b.c"
     static std::string GetPath(std::string_view Path);         // "a/b.c.txt" -> "a"; "b" -> ""
-    static std::string ChangeExtension(std::string_view Path, std::string_view NewExt);
     static bool IsRelative(std::string_view Path);
 
     // Confinement of names read from files, settings or switches: false for a component that is

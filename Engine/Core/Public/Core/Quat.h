@@ -75,11 +75,6 @@ struct FQuat
     double GetAngle() const { return 2.0 * FMath::Acos(W); }
     // Rotation axis (unit); +X when the angle is nearly zero.
     FVector GetRotationAxis() const;
-    void ToAxisAndAngle(FVector& OutAxis, double& OutAngleRad) const
-    {
-        OutAngleRad = GetAngle();
-        OutAxis = GetRotationAxis();
-    }
     // Angle in radians between the two rotations: acos(2 (A|B)^2 - 1), in [0, PI].
     double AngularDistance(const FQuat& Q) const;
 
@@ -102,8 +97,6 @@ struct FQuat
     static FQuat Slerp(const FQuat& A, const FQuat& B, double Alpha);
     // Slerp without the final normalisation.
     static FQuat Slerp_NotNormalized(const FQuat& A, const FQuat& B, double Alpha);
-    // Slerp that keeps the longer arc when the inputs ask for it (no sign flip).
-    static FQuat SlerpFullPath(const FQuat& A, const FQuat& B, double Alpha);
     // Normalised linear blend along the shorter arc.
     static FQuat FastLerp(const FQuat& A, const FQuat& B, double Alpha);
 };

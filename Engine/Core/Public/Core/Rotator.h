@@ -77,8 +77,6 @@ struct FRotator
     }
     // The rotation that undoes this one.
     FRotator GetInverse() const;
-    // Same orientation with a different set of angles (pitch mirrored through 180).
-    FRotator GetEquivalentRotator() const { return {180.0 - Pitch, Yaw + 180.0, Roll + 180.0}; }
     // Rotator of this rotation's Euler angles (X roll, Y pitch, Z yaw) as a vector.
     constexpr FVector Euler() const { return {Roll, Pitch, Yaw}; }
     static constexpr FRotator MakeFromEuler(const FVector& Euler) { return {Euler.Y, Euler.Z, Euler.X}; }

@@ -37,7 +37,6 @@ public:
     void PumpPlatformClock();
 
     int32_t GetNumTickers() const;
-    double GetTime() const { return CurrentTime; }
 
 private:
     struct FEntry

@@ -39,7 +39,6 @@ struct FTransform
 
     // Rotation, translation and scale each within its tolerance.
     bool Equals(const FTransform& Other, double Tolerance = FMath::KINDA_SMALL_NUMBER) const;
-    bool EqualsNoScale(const FTransform& Other, double Tolerance = FMath::KINDA_SMALL_NUMBER) const;
     bool ContainsNaN() const { return Rotation.ContainsNaN() || Translation.ContainsNaN() || Scale3D.ContainsNaN(); }
     bool IsRotationNormalized() const { return Rotation.IsNormalized(); }
 
@@ -53,12 +52,10 @@ struct FTransform
     FVector TransformPosition(const FVector& V) const { return Rotation.RotateVector(Scale3D * V) + Translation; }
     FVector TransformPositionNoScale(const FVector& V) const { return Rotation.RotateVector(V) + Translation; }
     FVector TransformVector(const FVector& V) const { return Rotation.RotateVector(Scale3D * V); }
-    FVector TransformVectorNoScale(const FVector& V) const { return Rotation.RotateVector(V); }
     // Scale axes at or below SMALL_NUMBER in magnitude give 0.
     FVector InverseTransformPosition(const FVector& V) const;
     FVector InverseTransformPositionNoScale(const FVector& V) const;
     FVector InverseTransformVector(const FVector& V) const;
-    FVector InverseTransformVectorNoScale(const FVector& V) const;
     FQuat TransformRotation(const FQuat& Q) const { return Rotation * Q; }
     FQuat InverseTransformRotation(const FQuat& Q) const { return Rotation.Inverse() * Q; }
 
@@ -71,10 +68,8 @@ struct FTransform
         Out.Blend(A, B, Alpha);
         return Out;
     }
-    void BlendWith(const FTransform& Other, double Alpha) { Blend(*this, Other, Alpha); }
 
     FMatrix ToMatrixWithScale() const;
-    FMatrix ToMatrixNoScale() const;
     // Reciprocal per axis; axes with magnitude at or below Tolerance become 0.
     static FVector GetSafeScaleReciprocal(const FVector& Scale, double Tolerance = FMath::SMALL_NUMBER);
 
@@ -91,23 +86,14 @@ struct FTransform
     FVector GetUnitAxisY() const { return Rotation.GetAxisY(); }
     FVector GetUnitAxisZ() const { return Rotation.GetAxisZ(); }
     double GetMaximumAxisScale() const { return Scale3D.GetAbsMax(); }
-    double GetMinimumAxisScale() const { return Scale3D.GetAbsMin(); }
 
     void SetLocation(const FVector& V) { Translation = V; }
     void SetTranslation(const FVector& V) { Translation = V; }
     void SetRotation(const FQuat& Q) { Rotation = Q; }
     void SetScale3D(const FVector& S) { Scale3D = S; }
-    void SetComponents(const FQuat& Q, const FVector& T, const FVector& S)
-    {
-        Rotation = Q;
-        Translation = T;
-        Scale3D = S;
-    }
     void SetIdentity() { *this = FTransform(); }
     void AddToTranslation(const FVector& V) { Translation += V; }
     void NormalizeRotation() { Rotation.Normalize(); }
-    FTransform GetScaled(double S) const { return {Rotation, Translation, Scale3D * S}; }
-    FTransform GetScaled(const FVector& S) const { return {Rotation, Translation, Scale3D * S}; }
 };
 
 inline constexpr FTransform FTransform::Identity{};

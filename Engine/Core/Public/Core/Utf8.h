@@ -32,6 +32,4 @@ struct FUtf8
     // Code points above U+10FFFF or in the surrogate range are written as U+FFFD.
     static std::string FromUtf32(std::u32string_view Text);
     static void AppendCodePoint(std::string& Out, char32_t CodePoint);
-    // Copy with every malformed byte replaced by U+FFFD.
-    static std::string Sanitize(std::string_view Text);
 };

@@ -106,10 +106,6 @@ struct FVector
     static constexpr double DistSquared(const FVector& A, const FVector& B) { return (B - A).SizeSquared(); }
     static double Dist2D(const FVector& A, const FVector& B) { return (B - A).Size2D(); }
     static constexpr double DistSquared2D(const FVector& A, const FVector& B) { return (B - A).SizeSquared2D(); }
-    // Dot product of the two safe normals.
-    static double CosineAngle2D(FVector A, FVector B);
-    static FVector PointPlaneProject(const FVector& Point, const FVector& PlaneBase, const FVector& PlaneNormal);
-    static FVector VectorPlaneProject(const FVector& V, const FVector& PlaneNormal);
 
     // ---- queries ----
     double Size() const { return std::sqrt(X * X + Y * Y + Z * Z); }
@@ -153,10 +149,6 @@ struct FVector
     {
         return FMath::Abs(X - V.X) <= Tolerance && FMath::Abs(Y - V.Y) <= Tolerance && FMath::Abs(Z - V.Z) <= Tolerance;
     }
-    bool AllComponentsEqual(double Tolerance = FMath::KINDA_SMALL_NUMBER) const
-    {
-        return FMath::Abs(X - Y) <= Tolerance && FMath::Abs(X - Z) <= Tolerance && FMath::Abs(Y - Z) <= Tolerance;
-    }
 
     // ---- normals ----
     // Unit vector, or zero when the squared length is below Tolerance; an exact unit vector is returned as is.
@@ -167,11 +159,7 @@ struct FVector
     // Scales to unit length in place; false (and unchanged) when the squared length is not above Tolerance.
     bool Normalize(double Tolerance = FMath::SMALL_NUMBER);
     // Direction and length; direction zero when the length is below Tolerance.
-    void ToDirectionAndLength(FVector& OutDir, double& OutLength, double Tolerance = FMath::SMALL_NUMBER) const;
-    FVector GetClampedToSize(double Min, double Max) const;
     FVector GetClampedToMaxSize(double MaxSize) const;
-    FVector GetClampedToSize2D(double Min, double Max) const;
-    FVector GetClampedToMaxSize2D(double MaxSize) const;
 
     // ---- rotations and projections ----
     // Rotator whose forward vector points along this vector (roll 0).
@@ -183,23 +171,8 @@ struct FVector
     // 90 degrees about +Z turns +X into +Y.
     FVector RotateAngleAxis(double AngleDeg, const FVector& Axis) const;
     FVector RotateAngleAxisRad(double AngleRad, const FVector& Axis) const;
-    // Projection onto A (A need not be unit); NaN when A is zero.
-    constexpr FVector ProjectOnTo(const FVector& A) const { return A * ((*this | A) / (A | A)); }
     // Projection onto a unit normal.
     constexpr FVector ProjectOnToNormal(const FVector& Normal) const { return Normal * (*this | Normal); }
-    // Reflection across the plane with unit normal MirrorNormal.
-    constexpr FVector MirrorByVector(const FVector& MirrorNormal) const
-    {
-        return *this - MirrorNormal * (2.0 * (*this | MirrorNormal));
-    }
-    // Angle in radians of the horizontal direction from +X, positive toward +Y; in [-PI, PI].
-    double HeadingAngle() const;
-    FVector BoundToCube(double Radius) const
-    {
-        return {FMath::Clamp(X, -Radius, Radius), FMath::Clamp(Y, -Radius, Radius), FMath::Clamp(Z, -Radius, Radius)};
-    }
-    // Each component snapped to the nearest multiple of GridSz (halves up); unchanged when GridSz is 0.
-    FVector GridSnap(double GridSz) const;
 };
 
 constexpr FVector operator*(double S, const FVector& V)

@@ -113,14 +113,6 @@ struct FVector2D
         }
         return false;
     }
-    // Rotated by AngleDeg, counter-clockwise in the X-Y plane (from +X toward +Y).
-    FVector2D GetRotated(double AngleDeg) const
-    {
-        const double A = FMath::DegreesToRadians(AngleDeg);
-        const double S = std::sin(A), C = std::cos(A);
-        return {C * X - S * Y, S * X + C * Y};
-    }
-    FVector2D ClampAxes(double Min, double Max) const { return {FMath::Clamp(X, Min, Max), FMath::Clamp(Y, Min, Max)}; }
 };
 
 constexpr FVector2D operator*(double S, const FVector2D& V)

@@ -31,10 +31,4 @@ struct FVector4
         return FMath::Abs(X - V.X) <= Tolerance && FMath::Abs(Y - V.Y) <= Tolerance &&
                FMath::Abs(Z - V.Z) <= Tolerance && FMath::Abs(W - V.W) <= Tolerance;
     }
-    // Dot product of the first three components.
-    static constexpr double Dot3(const FVector4& A, const FVector4& B) { return A.X * B.X + A.Y * B.Y + A.Z * B.Z; }
-    static constexpr double Dot4(const FVector4& A, const FVector4& B)
-    {
-        return A.X * B.X + A.Y * B.Y + A.Z * B.Z + A.W * B.W;
-    }
 };
