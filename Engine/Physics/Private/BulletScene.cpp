@@ -766,13 +766,6 @@ void FBulletScene::SetScale(FBulletBodyId Id, const btVector3& Scale)
     SetShapes(Id, Shapes, Scale);
 }
 
-void FBulletScene::GetLocalBounds(FBulletBodyId Id, btVector3& OutMin, btVector3& OutMax) const
-{
-    const FBody* B = Find(Id);
-    OutMin = B ? B->LocalMin : btVector3(0, 0, 0);
-    OutMax = B ? B->LocalMax : btVector3(0, 0, 0);
-}
-
 void FBulletScene::SetFilter(FBulletBodyId Id, const FBulletFilter& Filter)
 {
     FBody* B = Find(Id);
@@ -1078,30 +1071,6 @@ void FBulletScene::AddForceAtLocation(FBulletBodyId Id, const btVector3& Force, 
                  {
                      B->FrameForce += F;
                      B->FrameTorque += (WorldPoint * ToM - B->Rigid->getCenterOfMassPosition()).cross(F);
-                 });
-}
-
-void FBulletScene::AddTorque(FBulletBodyId Id, const btVector3& Torque, bool bAccelChange)
-{
-    FBody* B = Find(Id);
-    if (!B || !B->IsSimulating())
-    {
-        return;
-    }
-    ChangeMotion(*B, "torque",
-                 [&]
-                 {
-                     if (bAccelChange)
-                     {
-                         // An angular acceleration: the torque that gives it through the world inertia.
-                         const btMatrix3x3& InvInertia = B->Rigid->getInvInertiaTensorWorld();
-                         const btMatrix3x3 Inertia = InvInertia.inverse();
-                         B->FrameTorque += Inertia * Torque;
-                     }
-                     else
-                     {
-                         B->FrameTorque += Torque * (ToM * ToM);
-                     }
                  });
 }
 

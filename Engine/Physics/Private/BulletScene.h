@@ -151,8 +151,6 @@ public:
     // New shapes and/or scale: the Bullet shape is rebuilt, motion kept.
     void SetShapes(FBulletBodyId Id, const std::vector<FBulletShapeDesc>& Shapes, const btVector3& Scale);
     void SetScale(FBulletBodyId Id, const btVector3& Scale);
-    // Local bounds of the scaled shapes, in the body frame (cm).
-    void GetLocalBounds(FBulletBodyId Id, btVector3& OutMin, btVector3& OutMax) const;
 
     void SetFilter(FBulletBodyId Id, const FBulletFilter& Filter);
     const FBulletFilter& GetFilter(FBulletBodyId Id) const;
@@ -186,7 +184,6 @@ public:
     void AddAngularImpulse(FBulletBodyId Id, const btVector3& Impulse, bool bVelChange);
     void AddForce(FBulletBodyId Id, const btVector3& Force, bool bAccelChange);
     void AddForceAtLocation(FBulletBodyId Id, const btVector3& Force, const btVector3& WorldPoint);
-    void AddTorque(FBulletBodyId Id, const btVector3& Torque, bool bAccelChange);
 
     void Wake(FBulletBodyId Id);
     void Sleep(FBulletBodyId Id); // velocities zeroed

@@ -1104,12 +1104,6 @@ bool FPhysicsSceneBullet::IsValidBody(FPhysicsBodyHandle Body) const
     return Bullet.IsValid(Body.Id);
 }
 
-UPrimitiveComponent* FPhysicsSceneBullet::GetBodyComponent(FPhysicsBodyHandle Body) const
-{
-    auto It = Bodies.find(Body.Id);
-    return It == Bodies.end() ? nullptr : It->second.Component;
-}
-
 FName FPhysicsSceneBullet::GetBodyBoneName(FPhysicsBodyHandle Body) const
 {
     auto It = Bodies.find(Body.Id);
@@ -1212,11 +1206,6 @@ void FPhysicsSceneBullet::AddForceAtLocation(FPhysicsBodyHandle Body, const FVec
     Bullet.AddForceAtLocation(Body.Id, ToBt(Force), ToBt(Location));
 }
 
-void FPhysicsSceneBullet::AddTorqueInRadians(FPhysicsBodyHandle Body, const FVector& Torque, bool bAccelChange)
-{
-    Bullet.AddTorque(Body.Id, ToBt(Torque), bAccelChange);
-}
-
 namespace
 {
 // Direction and strength of a radial push at P; false outside the radius or at the origin itself.
@@ -1247,17 +1236,6 @@ void FPhysicsSceneBullet::AddRadialImpulse(FPhysicsBodyHandle Body, const FVecto
         RadialPush(ToF(Bullet.GetCenterOfMass(Body.Id)), Origin, Radius, Strength, Falloff, Push))
     {
         AddImpulse(Body, Push, bVelChange);
-    }
-}
-
-void FPhysicsSceneBullet::AddRadialForce(FPhysicsBodyHandle Body, const FVector& Origin, float Radius, float Strength,
-                                         ERadialImpulseFalloff Falloff, bool bAccelChange)
-{
-    FVector Push;
-    if (Bullet.IsSimulating(Body.Id) &&
-        RadialPush(ToF(Bullet.GetCenterOfMass(Body.Id)), Origin, Radius, Strength, Falloff, Push))
-    {
-        AddForce(Body, Push, bAccelChange);
     }
 }
 
@@ -1331,24 +1309,6 @@ void FPhysicsSceneBullet::SetBodyTransform(FPhysicsBodyHandle Body, const FTrans
 FVector FPhysicsSceneBullet::GetBodyCenterOfMass(FPhysicsBodyHandle Body) const
 {
     return ToF(Bullet.GetCenterOfMass(Body.Id));
-}
-
-FBox FPhysicsSceneBullet::GetBodyBounds(FPhysicsBodyHandle Body) const
-{
-    if (!Bullet.IsValid(Body.Id))
-    {
-        return FBox();
-    }
-    btVector3 Min, Max;
-    Bullet.GetLocalBounds(Body.Id, Min, Max);
-    const btTransform T = Bullet.GetTransform(Body.Id);
-    std::vector<FVector> Corners;
-    for (int I = 0; I < 8; ++I)
-    {
-        const btVector3 C((I & 1) ? Max.x() : Min.x(), (I & 2) ? Max.y() : Min.y(), (I & 4) ? Max.z() : Min.z());
-        Corners.push_back(ToF(T * C));
-    }
-    return FBox(Corners);
 }
 
 void FPhysicsSceneBullet::SetBodySurface(FPhysicsBodyHandle Body, uint8_t SurfaceType)

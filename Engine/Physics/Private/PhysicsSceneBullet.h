@@ -77,7 +77,6 @@ public:
     FPhysicsBodyHandle FindBody(const UPrimitiveComponent* Component, FName BoneName) const override;
     void GetBodies(const UPrimitiveComponent* Component, std::vector<FPhysicsBodyHandle>& OutBodies) const override;
     bool IsValidBody(FPhysicsBodyHandle Body) const override;
-    UPrimitiveComponent* GetBodyComponent(FPhysicsBodyHandle Body) const override;
     FName GetBodyBoneName(FPhysicsBodyHandle Body) const override;
 
     bool IsSimulatingPhysics(FPhysicsBodyHandle Body) const override;
@@ -99,11 +98,8 @@ public:
     void AddAngularImpulseInRadians(FPhysicsBodyHandle Body, const FVector& Impulse, bool bVelChange) override;
     void AddForce(FPhysicsBodyHandle Body, const FVector& Force, bool bAccelChange) override;
     void AddForceAtLocation(FPhysicsBodyHandle Body, const FVector& Force, const FVector& Location) override;
-    void AddTorqueInRadians(FPhysicsBodyHandle Body, const FVector& Torque, bool bAccelChange) override;
     void AddRadialImpulse(FPhysicsBodyHandle Body, const FVector& Origin, float Radius, float Strength,
                           ERadialImpulseFalloff Falloff, bool bVelChange) override;
-    void AddRadialForce(FPhysicsBodyHandle Body, const FVector& Origin, float Radius, float Strength,
-                        ERadialImpulseFalloff Falloff, bool bAccelChange) override;
     bool IsGravityEnabled(FPhysicsBodyHandle Body) const override;
     void SetEnableGravity(FPhysicsBodyHandle Body, bool bEnable) override;
     void WakeBody(FPhysicsBodyHandle Body) override;
@@ -115,7 +111,6 @@ public:
     FTransform GetBodyTransform(FPhysicsBodyHandle Body) const override;
     void SetBodyTransform(FPhysicsBodyHandle Body, const FTransform& Transform, ETeleportType Teleport) override;
     FVector GetBodyCenterOfMass(FPhysicsBodyHandle Body) const override;
-    FBox GetBodyBounds(FPhysicsBodyHandle Body) const override;
     void SetBodySurface(FPhysicsBodyHandle Body, uint8_t SurfaceType) override;
     float GetPhysicsBlendWeight(FPhysicsBodyHandle Body) const override;
     void SetPhysicsBlendWeight(FPhysicsBodyHandle Body, float Weight) override;

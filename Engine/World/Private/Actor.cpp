@@ -91,8 +91,6 @@ void AActor::RemoveOwnedComponent(UActorComponent* Component)
 {
     OwnedComponents.erase(std::remove(OwnedComponents.begin(), OwnedComponents.end(), Component),
                           OwnedComponents.end());
-    InstanceComponents.erase(std::remove(InstanceComponents.begin(), InstanceComponents.end(), Component),
-                             InstanceComponents.end());
     if (RootComponent == Component)
     {
         RootComponent = nullptr;
@@ -106,10 +104,6 @@ void AActor::AddInstanceComponent(UActorComponent* Component)
         return;
     }
     AddOwnedComponent(Component);
-    if (std::find(InstanceComponents.begin(), InstanceComponents.end(), Component) == InstanceComponents.end())
-    {
-        InstanceComponents.push_back(Component);
-    }
 }
 
 void AActor::RegisterAllComponents()

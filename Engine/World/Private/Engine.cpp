@@ -74,32 +74,9 @@ UWorld* UEngine::GetWorldFromContextObject(const UObject* Object) const
     return Object ? Object->GetWorld() : nullptr;
 }
 
-namespace
-{
-UClass*& GlobalDefaultGameMode()
-{
-    static UClass* Class = nullptr;
-    return Class;
-}
-} // namespace
-
-void UEngine::SetGlobalDefaultGameModeClass(UClass* Class)
-{
-    GlobalDefaultGameMode() = Class && Class->IsChildOf(StaticClass<AGameModeBase>()) ? Class : nullptr;
-}
-
-UClass* UEngine::GetGlobalDefaultGameModeClass()
-{
-    return GlobalDefaultGameMode();
-}
-
 UClass* UEngine::GetDefaultGameModeClass() const
 {
-    if (DefaultGameMode)
-    {
-        return DefaultGameMode;
-    }
-    return GlobalDefaultGameMode() ? GlobalDefaultGameMode() : StaticClass<AGameModeBase>();
+    return DefaultGameMode ? DefaultGameMode : StaticClass<AGameModeBase>();
 }
 
 void UEngine::TearDownWorld(int Reason)

@@ -25,7 +25,6 @@ struct FHookState
     FCallbackList<FEngineHooks::FFrameCallback> BeginFrame;
     FCallbackList<FEngineHooks::FWorldFrameCallback> EndFrame;
     FCallbackList<FEngineHooks::FWorldCallback> WorldInitialized;
-    FCallbackList<FEngineHooks::FWorldCallback> WorldCleanup;
     uint64_t NextId = 0;
 };
 
@@ -46,11 +45,6 @@ template <class F> FDelegateHandle AddTo(FCallbackList<F>& List, F Callback)
 void FEngineHooks::SetPhysicsSceneFactory(FPhysicsSceneFactory Factory)
 {
     GetHooks().PhysicsFactory = std::move(Factory);
-}
-
-bool FEngineHooks::HasPhysicsSceneFactory()
-{
-    return static_cast<bool>(GetHooks().PhysicsFactory);
 }
 
 std::unique_ptr<IPhysicsScene> FEngineHooks::CreatePhysicsScene(UWorld& World)
@@ -74,18 +68,12 @@ FDelegateHandle FEngineHooks::AddWorldInitializedCallback(FWorldCallback Callbac
     return AddTo(GetHooks().WorldInitialized, std::move(Callback));
 }
 
-FDelegateHandle FEngineHooks::AddWorldCleanupCallback(FWorldCallback Callback)
-{
-    return AddTo(GetHooks().WorldCleanup, std::move(Callback));
-}
-
 void FEngineHooks::RemoveCallback(FDelegateHandle Handle)
 {
     FHookState& H = GetHooks();
     H.BeginFrame.Remove(Handle.Id);
     H.EndFrame.Remove(Handle.Id);
     H.WorldInitialized.Remove(Handle.Id);
-    H.WorldCleanup.Remove(Handle.Id);
 }
 
 void FEngineHooks::BroadcastBeginFrame(float DeltaSeconds)
@@ -118,16 +106,6 @@ void FEngineHooks::BroadcastWorldInitialized(UWorld& World)
     }
 }
 
-void FEngineHooks::BroadcastWorldCleanup(UWorld& World)
-{
-    const auto Items = GetHooks().WorldCleanup.Items;
-    for (const auto& [Id, F] : Items)
-    {
-        (void)Id;
-        F(World);
-    }
-}
-
 void FEngineHooks::ResetForTests()
 {
     FHookState& H = GetHooks();
@@ -135,5 +113,4 @@ void FEngineHooks::ResetForTests()
     H.BeginFrame.Items.clear();
     H.EndFrame.Items.clear();
     H.WorldInitialized.Items.clear();
-    H.WorldCleanup.Items.clear();
 }

@@ -67,12 +67,6 @@ EBlendMode UMaterialInterface::GetBlendMode() const
     return Base ? Base->BlendMode : BLEND_Opaque;
 }
 
-EMaterialShadingModel UMaterialInterface::GetShadingModel() const
-{
-    const UMaterial* Base = GetMaterial();
-    return Base ? Base->ShadingModel : MSM_DefaultLit;
-}
-
 bool UMaterialInterface::IsTwoSided() const
 {
     const UMaterial* Base = GetMaterial();
@@ -203,12 +197,6 @@ bool UMaterialInstance::SetParent(UMaterialInterface* NewParent)
 void UMaterialInstanceConstant::SetScalarParameterValueEditorOnly(FName ParameterName, float Value)
 {
     Overrides.SetScalar(ParameterName, Value);
-    ++Serial;
-}
-
-void UMaterialInstanceConstant::SetVectorParameterValueEditorOnly(FName ParameterName, const FLinearColor& Value)
-{
-    Overrides.SetVector(ParameterName, Value);
     ++Serial;
 }
 

@@ -324,19 +324,6 @@ void UPrimitiveComponent::AddForceAtLocation(const FVector& Force, const FVector
     }
 }
 
-void UPrimitiveComponent::AddTorqueInRadians(const FVector& Torque, FName BoneName, bool bAccelChange)
-{
-    if (IPhysicsScene* Scene = GetPhysicsScene())
-    {
-        Scene->AddTorqueInRadians(Scene->FindBody(this, BoneName), Torque, bAccelChange);
-    }
-}
-
-void UPrimitiveComponent::AddTorqueInDegrees(const FVector& Torque, FName BoneName, bool bAccelChange)
-{
-    AddTorqueInRadians(Torque * DegToRad, BoneName, bAccelChange);
-}
-
 void UPrimitiveComponent::AddRadialImpulse(const FVector& Origin, float Radius, float Strength,
                                            ERadialImpulseFalloff Falloff, bool bVelChange)
 {
@@ -345,18 +332,6 @@ void UPrimitiveComponent::AddRadialImpulse(const FVector& Origin, float Radius, 
         for (FPhysicsBodyHandle B : GetAllBodies())
         {
             Scene->AddRadialImpulse(B, Origin, Radius, Strength, Falloff, bVelChange);
-        }
-    }
-}
-
-void UPrimitiveComponent::AddRadialForce(const FVector& Origin, float Radius, float Strength,
-                                         ERadialImpulseFalloff Falloff, bool bAccelChange)
-{
-    if (IPhysicsScene* Scene = GetPhysicsScene())
-    {
-        for (FPhysicsBodyHandle B : GetAllBodies())
-        {
-            Scene->AddRadialForce(B, Origin, Radius, Strength, Falloff, bAccelChange);
         }
     }
 }

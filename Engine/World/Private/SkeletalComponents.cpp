@@ -162,27 +162,6 @@ FQuat USkinnedMeshComponent::GetBoneQuaternion(FName BoneName, EBoneSpaces::Type
                                             : ComponentSpaceTransforms[Index].GetRotation();
 }
 
-FName USkinnedMeshComponent::FindClosestBone(const FVector& TestLocation, FVector* BoneLocation) const
-{
-    FName Best;
-    double BestDist = std::numeric_limits<double>::max();
-    for (int32_t I = 0; I < static_cast<int32_t>(ComponentSpaceTransforms.size()); ++I)
-    {
-        const FVector L = GetBoneTransform(I).GetLocation();
-        const double D = FVector::DistSquared(L, TestLocation);
-        if (D < BestDist)
-        {
-            BestDist = D;
-            Best = GetBoneName(I);
-            if (BoneLocation)
-            {
-                *BoneLocation = L;
-            }
-        }
-    }
-    return Best;
-}
-
 bool USkinnedMeshComponent::DoesSocketExist(FName InSocketName) const
 {
     return SkeletalMesh && (SkeletalMesh->FindSocket(InSocketName) || GetBoneIndex(InSocketName) >= 0);

@@ -181,7 +181,6 @@ void UWorld::CleanupWorld(EEndPlayReason::Type Reason)
             Actor->RouteEndPlay(Reason);
         }
     }
-    FEngineHooks::BroadcastWorldCleanup(*this);
     Subsystems.Deinitialize();
     for (AActor* Actor : Actors)
     {

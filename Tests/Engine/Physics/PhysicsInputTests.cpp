@@ -78,18 +78,8 @@ const std::vector<FBadInput>& BadInputs()
         {"acceleration infinite", [](FPhysicsBody& B, IPhysicsScene&) { B.AddForce(FVector(Inf, 0, 0), true); }},
         {"force at a NaN point", [](FPhysicsBody& B, IPhysicsScene& S)
          { S.AddForceAtLocation(B.GetHandle(), FVector(0, 0, 1000), FVector(0, Nan, 0)); }},
-        {"torque NaN",
-         [](FPhysicsBody& B, IPhysicsScene& S) { S.AddTorqueInRadians(B.GetHandle(), FVector(Nan, 0, 0)); }},
-        {"angular acceleration infinite",
-         [](FPhysicsBody& B, IPhysicsScene& S) { S.AddTorqueInRadians(B.GetHandle(), FVector(0, Inf, 0), true); }},
         {"radial impulse from a NaN origin", [](FPhysicsBody& B, IPhysicsScene& S)
          { S.AddRadialImpulse(B.GetHandle(), FVector(Nan, 0, 0), 500.f, 1000.f, RIF_Linear); }},
-        {"radial force of NaN strength",
-         [](FPhysicsBody& B, IPhysicsScene& S)
-         {
-             S.AddRadialForce(B.GetHandle(), FVector(-50, 0, 400), 500.f, std::numeric_limits<float>::quiet_NaN(),
-                              RIF_Constant);
-         }},
         {"linear damping NaN", [](FPhysicsBody& B, IPhysicsScene&) { B.SetLinearDamping(std::nanf("")); }},
         {"angular damping infinite",
          [](FPhysicsBody& B, IPhysicsScene&) { B.SetAngularDamping(std::numeric_limits<float>::infinity()); }},

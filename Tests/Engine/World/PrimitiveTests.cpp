@@ -150,10 +150,6 @@ public:
         }
     }
     bool IsValidBody(FPhysicsBodyHandle B) const override { return B.IsValid() && B.Id <= Bodies.size(); }
-    UPrimitiveComponent* GetBodyComponent(FPhysicsBodyHandle B) const override
-    {
-        return IsValidBody(B) ? const_cast<UPrimitiveComponent*>(Bodies[B.Id - 1]) : nullptr;
-    }
     FName GetBodyBoneName(FPhysicsBodyHandle) const override { return NAME_None; }
     bool IsSimulatingPhysics(FPhysicsBodyHandle B) const override { return IsValidBody(B) && bSimulating; }
     void SetSimulatePhysics(FPhysicsBodyHandle B, bool bSim) override
@@ -192,9 +188,7 @@ public:
     void AddAngularImpulseInRadians(FPhysicsBodyHandle, const FVector&, bool) override {}
     void AddForce(FPhysicsBodyHandle, const FVector&, bool) override {}
     void AddForceAtLocation(FPhysicsBodyHandle, const FVector&, const FVector&) override {}
-    void AddTorqueInRadians(FPhysicsBodyHandle, const FVector&, bool) override {}
     void AddRadialImpulse(FPhysicsBodyHandle, const FVector&, float, float, ERadialImpulseFalloff, bool) override {}
-    void AddRadialForce(FPhysicsBodyHandle, const FVector&, float, float, ERadialImpulseFalloff, bool) override {}
     bool IsGravityEnabled(FPhysicsBodyHandle) const override { return bGravity; }
     void SetEnableGravity(FPhysicsBodyHandle, bool b) override { bGravity = b; }
     void WakeBody(FPhysicsBodyHandle) override {}
@@ -206,7 +200,6 @@ public:
     FTransform GetBodyTransform(FPhysicsBodyHandle) const override { return FTransform::Identity; }
     void SetBodyTransform(FPhysicsBodyHandle, const FTransform&, ETeleportType) override {}
     FVector GetBodyCenterOfMass(FPhysicsBodyHandle) const override { return FVector::ZeroVector; }
-    FBox GetBodyBounds(FPhysicsBodyHandle) const override { return FBox(); }
     void SetBodySurface(FPhysicsBodyHandle, uint8_t) override {}
     float GetPhysicsBlendWeight(FPhysicsBodyHandle) const override { return 0.f; }
     void SetPhysicsBlendWeight(FPhysicsBodyHandle, float) override {}

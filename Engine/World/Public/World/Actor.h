@@ -37,9 +37,6 @@ public:
 
     UWorld* GetWorld() const override { return World; }
     UGameInstance* GetGameInstance() const;
-    // The engine's editor label: the object name.
-    std::string GetActorLabel() const { return GetName(); }
-    std::string GetActorNameOrLabel() const { return GetName(); }
 
     // ---- components ----
     USceneComponent* GetRootComponent() const { return RootComponent; }
@@ -57,7 +54,6 @@ public:
     std::vector<UActorComponent*> GetComponentsByTag(const UClass* ComponentClass, FName Tag) const;
     // Registers a component made at run time (NewObject<T>(Actor)); keeps it in the components list.
     void AddInstanceComponent(UActorComponent* Component);
-    const std::vector<UActorComponent*>& GetInstanceComponents() const { return InstanceComponents; }
     void RegisterAllComponents();
     void UnregisterAllComponents();
 
@@ -195,7 +191,6 @@ private:
     UWorld* World = nullptr;
     USceneComponent* RootComponent = nullptr;
     std::vector<UActorComponent*> OwnedComponents;
-    std::vector<UActorComponent*> InstanceComponents;
     AActor* Owner = nullptr;
     APawn* Instigator = nullptr;
     double LifeSpanEndTime = 0.0;

@@ -37,7 +37,6 @@ public:
     virtual void Activate(bool bReset = false);
     virtual void Deactivate();
     void SetActive(bool bNewActive, bool bReset = false);
-    void ToggleActive() { SetActive(!bIsActive); }
     bool IsActive() const { return bIsActive; }
     void SetAutoActivate(bool bNew) { bAutoActivate = bNew; }
 

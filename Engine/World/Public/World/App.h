@@ -16,7 +16,6 @@ struct FApp
     static bool IsHeadless();
     // Unattended play: no one is watching (set by the automation runner).
     static bool IsUnattended();
-    static std::string GetProjectName() { return "Reelbrawl"; }
 
     static void SetDeltaTime(double Seconds);
     static void SetCurrentTime(double Seconds);

@@ -20,7 +20,6 @@ struct FBoxSphereBounds
     explicit FBoxSphereBounds(const FBox& Box);
 
     FBox GetBox() const { return FBox(Origin - BoxExtent, Origin + BoxExtent); }
-    FVector GetBoxExtrema(int32_t Extrema) const { return Extrema ? Origin + BoxExtent : Origin - BoxExtent; }
     // Bounds of the transformed box (exact box corners; the radius scaled by the largest axis).
     FBoxSphereBounds TransformBy(const FTransform& M) const;
     FBoxSphereBounds ExpandBy(double Amount) const

@@ -37,7 +37,6 @@ public:
     // "/Script/Engine.<Name>"-style path used in messages.
     std::string GetPathName() const;
     UClass* GetSuperClass() const { return Super; }
-    std::type_index GetTypeIndex() const { return Type; }
     // This class or a subclass of Base (following GetSuperClass).
     bool IsChildOf(const UClass* Base) const;
     template <class T> bool IsChildOf() const;

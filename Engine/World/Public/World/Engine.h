@@ -54,8 +54,6 @@ public:
     // global default (set by the game module's start-up), else AGameModeBase.
     void SetDefaultGameModeClass(UClass* Class) { DefaultGameMode = Class; }
     UClass* GetDefaultGameModeClass() const;
-    static void SetGlobalDefaultGameModeClass(UClass* Class);
-    static UClass* GetGlobalDefaultGameModeClass();
 
     // ---- frame ----
     // One frame of DeltaSeconds (application frame time).

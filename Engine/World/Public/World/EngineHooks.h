@@ -12,7 +12,7 @@ class UWorld;
 // Where modules plug into the engine. Each module's start-up registers its hooks once per process:
 // the physics module a physics-scene factory (worlds made later get a scene), input a begin-frame
 // callback, render and screenshots an end-frame callback, and anyone who keeps per-world state the
-// world-initialised / world-cleanup callbacks. Callbacks run in registration order, on the game thread.
+// world-initialised callbacks. Callbacks run in registration order, on the game thread.
 struct FEngineHooks
 {
     using FPhysicsSceneFactory = std::function<std::unique_ptr<IPhysicsScene>(UWorld& World)>;
@@ -22,7 +22,6 @@ struct FEngineHooks
 
     // Null clears it (worlds then have no physics and every query misses).
     static void SetPhysicsSceneFactory(FPhysicsSceneFactory Factory);
-    static bool HasPhysicsSceneFactory();
     // A new scene for World; null without a factory.
     static std::unique_ptr<IPhysicsScene> CreatePhysicsScene(UWorld& World);
 
@@ -33,14 +32,12 @@ struct FEngineHooks
     // After a world's subsystems are made and before its map actors load.
     static FDelegateHandle AddWorldInitializedCallback(FWorldCallback Callback);
     // After a world's actors ended play, before they are freed.
-    static FDelegateHandle AddWorldCleanupCallback(FWorldCallback Callback);
     static void RemoveCallback(FDelegateHandle Handle);
 
     // Internal: the engine runs the callbacks.
     static void BroadcastBeginFrame(float DeltaSeconds);
     static void BroadcastEndFrame(UWorld* World, float DeltaSeconds);
     static void BroadcastWorldInitialized(UWorld& World);
-    static void BroadcastWorldCleanup(UWorld& World);
 
     // Test support: removes every hook and the factory.
     static void ResetForTests();

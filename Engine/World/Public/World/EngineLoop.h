@@ -46,7 +46,6 @@ public:
     bool ShouldExit() const;
     int64_t GetFramesRun() const { return FramesRun; }
     UEngine* GetEngine() const { return Engine.get(); }
-    const FEngineLoopParams& GetParams() const { return Params; }
 
 private:
     FEngineLoopParams Params;

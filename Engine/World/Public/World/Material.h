@@ -21,7 +21,6 @@ public:
     void SetScalarParameterDefault(FName ParameterName, float Value);
     void SetVectorParameterDefault(FName ParameterName, const FLinearColor& Value);
     void SetTextureParameterDefault(FName ParameterName, UTexture* Value);
-    const FMaterialParameterSet& GetParameterDefaults() const { return Defaults; }
 
     EBlendMode BlendMode = BLEND_Opaque;
     EMaterialShadingModel ShadingModel = MSM_DefaultLit;

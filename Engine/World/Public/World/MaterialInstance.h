@@ -32,6 +32,5 @@ public:
     using Super = UMaterialInstance;
 
     void SetScalarParameterValueEditorOnly(FName ParameterName, float Value);
-    void SetVectorParameterValueEditorOnly(FName ParameterName, const FLinearColor& Value);
     void SetTextureParameterValueEditorOnly(FName ParameterName, UTexture* Value);
 };

@@ -62,7 +62,6 @@ public:
 
     // The base material's settings (opaque, lit, one-sided without a base).
     EBlendMode GetBlendMode() const;
-    EMaterialShadingModel GetShadingModel() const;
     bool IsTwoSided() const;
     bool IsTranslucent() const
     {

@@ -42,10 +42,6 @@ public:
     // Case-insensitive text order (stable across runs).
     bool LexicalLess(const FName& Other) const;
     // Identity order (fast, differs between runs); enough for sets and maps.
-    bool FastLess(const FName& Other) const
-    {
-        return Entry != Other.Entry ? std::less<const void*>()(Entry, Other.Entry) : Number < Other.Number;
-    }
     bool operator<(const FName& Other) const { return LexicalLess(Other); }
 
     // The name only when its base has been made before; NAME_None otherwise.

@@ -122,7 +122,6 @@ public:
     virtual void GetBodies(const UPrimitiveComponent* Component, std::vector<FPhysicsBodyHandle>& OutBodies) const = 0;
     virtual bool IsValidBody(FPhysicsBodyHandle Body) const = 0;
     // Null for an invalid handle.
-    virtual UPrimitiveComponent* GetBodyComponent(FPhysicsBodyHandle Body) const = 0;
     virtual FName GetBodyBoneName(FPhysicsBodyHandle Body) const = 0;
 
     // ---- body operations (nothing for an invalid handle) ----
@@ -153,12 +152,9 @@ public:
     // Forces act over the next step only: kg cm/s2, or cm/s2 with bAccelChange (an acceleration).
     virtual void AddForce(FPhysicsBodyHandle Body, const FVector& Force, bool bAccelChange = false) = 0;
     virtual void AddForceAtLocation(FPhysicsBodyHandle Body, const FVector& Force, const FVector& Location) = 0;
-    virtual void AddTorqueInRadians(FPhysicsBodyHandle Body, const FVector& Torque, bool bAccelChange = false) = 0;
     // Pushes away from Origin when the body's centre lies within Radius; Strength falls off as given.
     virtual void AddRadialImpulse(FPhysicsBodyHandle Body, const FVector& Origin, float Radius, float Strength,
                                   ERadialImpulseFalloff Falloff, bool bVelChange = false) = 0;
-    virtual void AddRadialForce(FPhysicsBodyHandle Body, const FVector& Origin, float Radius, float Strength,
-                                ERadialImpulseFalloff Falloff, bool bAccelChange = false) = 0;
 
     virtual bool IsGravityEnabled(FPhysicsBodyHandle Body) const = 0;
     virtual void SetEnableGravity(FPhysicsBodyHandle Body, bool bEnable) = 0;
@@ -179,7 +175,6 @@ public:
                                   ETeleportType Teleport = ETeleportType::TeleportPhysics) = 0;
     virtual FVector GetBodyCenterOfMass(FPhysicsBodyHandle Body) const = 0;
     // World bounds of the body's shapes; invalid box when invalid.
-    virtual FBox GetBodyBounds(FPhysicsBodyHandle Body) const = 0;
     virtual void SetBodySurface(FPhysicsBodyHandle Body, uint8_t SurfaceType) = 0;
 
     // How much a skeletal bone follows its body rather than the animation: 0..1.

@@ -106,16 +106,6 @@ struct FCollisionResponseContainer
         }
     }
     // Every channel that had OldResponse gets NewResponse.
-    void ReplaceChannels(ECollisionResponse OldResponse, ECollisionResponse NewResponse)
-    {
-        for (ECollisionResponse& R : EnumArray)
-        {
-            if (R == OldResponse)
-            {
-                R = NewResponse;
-            }
-        }
-    }
     ECollisionResponse GetResponse(ECollisionChannel Channel) const
     {
         return Channel < ECC_MAX ? EnumArray[Channel] : ECR_Ignore;
@@ -237,7 +227,6 @@ struct FCollisionObjectQueryParams
     }
 
     void AddObjectTypesToQuery(ECollisionChannel Channel) { ObjectTypesToQuery |= 1u << Channel; }
-    void RemoveObjectTypesToQuery(ECollisionChannel Channel) { ObjectTypesToQuery &= ~(1u << Channel); }
     bool IsQueried(ECollisionChannel Channel) const { return (ObjectTypesToQuery >> Channel) & 1u; }
     bool IsValid() const { return ObjectTypesToQuery != 0; }
 

@@ -112,13 +112,9 @@ public:
     // Forces act over the next physics step.
     void AddForce(const FVector& Force, FName BoneName = NAME_None, bool bAccelChange = false);
     void AddForceAtLocation(const FVector& Force, const FVector& Location, FName BoneName = NAME_None);
-    void AddTorqueInRadians(const FVector& Torque, FName BoneName = NAME_None, bool bAccelChange = false);
-    void AddTorqueInDegrees(const FVector& Torque, FName BoneName = NAME_None, bool bAccelChange = false);
     // To every body of the component.
     void AddRadialImpulse(const FVector& Origin, float Radius, float Strength, ERadialImpulseFalloff Falloff,
                           bool bVelChange = false);
-    void AddRadialForce(const FVector& Origin, float Radius, float Strength, ERadialImpulseFalloff Falloff,
-                        bool bAccelChange = false);
     void SetPhysicsLinearVelocity(const FVector& NewVel, bool bAddToCurrent = false, FName BoneName = NAME_None);
     FVector GetPhysicsLinearVelocity(FName BoneName = NAME_None) const;
     FVector GetPhysicsLinearVelocityAtPoint(const FVector& Point, FName BoneName = NAME_None) const;
@@ -176,11 +172,6 @@ public:
     void SetRenderCustomDepth(bool bValue)
     {
         bRenderCustomDepth = bValue;
-        MarkRenderStateDirty();
-    }
-    void SetCustomDepthStencilValue(int32_t Value)
-    {
-        CustomDepthStencilValue = Value;
         MarkRenderStateDirty();
     }
     void SetReceivesDecals(bool bNewReceivesDecals)

@@ -54,8 +54,6 @@ public:
     FTransform GetBoneTransform(int32_t BoneIndex, const FTransform& LocalToWorld) const;
     FVector GetBoneLocation(FName BoneName, EBoneSpaces::Type Space = EBoneSpaces::WorldSpace) const;
     FQuat GetBoneQuaternion(FName BoneName, EBoneSpaces::Type Space = EBoneSpaces::WorldSpace) const;
-    // The bone nearest to TestLocation (world), None without bones.
-    FName FindClosestBone(const FVector& TestLocation, FVector* BoneLocation = nullptr) const;
 
     bool DoesSocketExist(FName InSocketName) const override;
     FTransform GetSocketTransform(FName InSocketName, ERelativeTransformSpace Space = RTS_World) const override;

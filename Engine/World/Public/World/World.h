@@ -67,7 +67,6 @@ public:
     EWorldType::Type WorldType = EWorldType::Game;
     bool IsGameWorld() const;
     bool IsEditorWorld() const { return WorldType == EWorldType::Editor || WorldType == EWorldType::EditorPreview; }
-    bool IsPlayInEditor() const { return WorldType == EWorldType::PIE; }
     // Short map name ("L_MainMenu"); empty for a world made without a map.
     const std::string& GetMapName() const { return MapName; }
     // Map package path ("/Game/RBL/Maps/L_MainMenu").
