@@ -75,14 +75,3 @@ struct FCharacterEvent
     char32_t Character = 0;
     FModifierKeysState Modifiers;
 };
-
-// Device motion (tilt and rotation rate); no device here produces it yet.
-struct FMotionEvent
-{
-    float TiltX = 0.0f;
-    float TiltY = 0.0f;
-    float TiltZ = 0.0f;
-    float RotationRateX = 0.0f;
-    float RotationRateY = 0.0f;
-    float RotationRateZ = 0.0f;
-};

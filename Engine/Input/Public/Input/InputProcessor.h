@@ -33,15 +33,7 @@ public:
     {
         return false;
     }
-    virtual bool HandleMouseButtonDoubleClickEvent(FInputApplication& /*Application*/, const FPointerEvent& /*Event*/)
-    {
-        return false;
-    }
     virtual bool HandleMouseWheelOrGestureEvent(FInputApplication& /*Application*/, const FPointerEvent& /*Event*/)
-    {
-        return false;
-    }
-    virtual bool HandleMotionDetectedEvent(FInputApplication& /*Application*/, const FMotionEvent& /*Event*/)
     {
         return false;
     }

@@ -78,7 +78,6 @@ public:
 
     // Null without a renderer or a surface.
     FTextureRenderTargetResource* GameThread_GetRenderTargetResource();
-    FTextureRenderTargetResource* GetResource() { return GameThread_GetRenderTargetResource(); }
 
     float GetSurfaceWidth() const override { return static_cast<float>(SizeX); }
     float GetSurfaceHeight() const override { return static_cast<float>(SizeY); }
