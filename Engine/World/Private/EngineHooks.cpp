@@ -105,12 +105,3 @@ void FEngineHooks::BroadcastWorldInitialized(UWorld& World)
         F(World);
     }
 }
-
-void FEngineHooks::ResetForTests()
-{
-    FHookState& H = GetHooks();
-    H.PhysicsFactory = nullptr;
-    H.BeginFrame.Items.clear();
-    H.EndFrame.Items.clear();
-    H.WorldInitialized.Items.clear();
-}

@@ -38,7 +38,4 @@ struct FEngineHooks
     static void BroadcastBeginFrame(float DeltaSeconds);
     static void BroadcastEndFrame(UWorld* World, float DeltaSeconds);
     static void BroadcastWorldInitialized(UWorld& World);
-
-    // Test support: removes every hook and the factory.
-    static void ResetForTests();
 };

@@ -88,10 +88,6 @@ public:
     // Objects this one owns through NewObject, in creation order.
     const std::vector<std::unique_ptr<UObject>>& GetOwnedObjects() const { return OwnedObjects; }
 
-protected:
-    // Renames inside the outer (used by the world for actor names).
-    void SetNameInternal(FName NewName) { Name = NewName; }
-
 private:
     friend struct FObjectInternals;
 
