@@ -53,27 +53,34 @@ struct FMath
     static std::int32_t FloorToInt(float F) { return static_cast<std::int32_t>(std::floor(F)); }
     static std::int32_t FloorToInt(double F) { return static_cast<std::int32_t>(std::floor(F)); }
     static float FloorToFloat(float F) { return std::floor(F); }
+    static double FloorToFloat(double F) { return std::floor(F); }
     static std::int32_t CeilToInt(float F) { return static_cast<std::int32_t>(std::ceil(F)); }
     static std::int32_t CeilToInt(double F) { return static_cast<std::int32_t>(std::ceil(F)); }
     static std::int32_t RoundToInt(float F) { return FloorToInt(F + 0.5f); }
     static std::int32_t RoundToInt(double F) { return FloorToInt(F + 0.5); }
     // Fractional part, always in [0, 1): F - floor(F).
     static float Frac(float F) { return F - std::floor(F); }
+    static double Frac(double F) { return F - std::floor(F); }
     // Remainder with the sign of X (C fmod); 0 when |Y| is at or below SMALL_NUMBER.
     static float Fmod(float X, float Y);
     static double Fmod(double X, double Y);
 
     // ---- transcendental ----
     static float Sqrt(float F) { return std::sqrt(F); }
+    static double Sqrt(double F) { return std::sqrt(F); }
     static float Sin(float F) { return std::sin(F); }
     static double Sin(double F) { return std::sin(F); }
+    static float Cos(float F) { return std::cos(F); }
     static double Cos(double F) { return std::cos(F); }
     // Arc sine / cosine with the argument clamped to [-1, 1].
+    static float Asin(float F) { return std::asin(Clamp(F, -1.f, 1.f)); }
     static double Asin(double F) { return std::asin(Clamp(F, -1.0, 1.0)); }
     static float Acos(float F) { return std::acos(Clamp(F, -1.f, 1.f)); }
     static double Acos(double F) { return std::acos(Clamp(F, -1.0, 1.0)); }
     static float Pow(float A, float B) { return std::pow(A, B); }
+    static double Pow(double A, double B) { return std::pow(A, B); }
     static float Exp(float F) { return std::exp(F); }
+    static double Exp(double F) { return std::exp(F); }
 
     static bool IsNearlyEqual(float A, float B, float Tolerance = FLOAT_SMALL_NUMBER)
     {
