@@ -423,11 +423,6 @@ void FBulletScene::BuildShape(FBody& B)
     }
 }
 
-btTransform FBulletScene::BulletTransform(const FBody& B) const
-{
-    return B.Rigid->getWorldTransform();
-}
-
 namespace
 {
 btTransform BodyFrameToBullet(const btTransform& BodyCm, const btTransform& ComOffsetCm)
@@ -614,7 +609,6 @@ FBulletBodyId FBulletScene::CreateBody(const FBulletBodyDesc& Desc)
     UpdateMassProps(*B);
     FBody& Ref = *B;
     Slots[Slot] = std::move(B);
-    ++LiveBodies;
     AddToWorld(Ref);
     return Ref.Id;
 }
@@ -635,32 +629,6 @@ void FBulletScene::DestroyBody(FBulletBodyId Id)
     const std::uint32_t Slot = SlotOf(Id);
     Slots[Slot].reset();
     FreeSlots.push_back(Slot);
-    --LiveBodies;
-}
-
-const void* FBulletScene::GetOwner(FBulletBodyId Id) const
-{
-    const FBody* B = Find(Id);
-    return B ? B->Desc.Owner : nullptr;
-}
-
-const void* FBulletScene::GetOwnerActor(FBulletBodyId Id) const
-{
-    const FBody* B = Find(Id);
-    return B ? B->Desc.OwnerActor : nullptr;
-}
-
-const std::string& FBulletScene::GetBoneName(FBulletBodyId Id) const
-{
-    static const std::string Empty;
-    const FBody* B = Find(Id);
-    return B ? B->Desc.BoneName : Empty;
-}
-
-std::int32_t FBulletScene::GetBoneIndex(FBulletBodyId Id) const
-{
-    const FBody* B = Find(Id);
-    return B ? B->Desc.BoneIndex : -1;
 }
 
 std::uint8_t FBulletScene::GetSurface(FBulletBodyId Id) const
@@ -755,17 +723,6 @@ void FBulletScene::SetShapes(FBulletBodyId Id, const std::vector<FBulletShapeDes
     }
 }
 
-void FBulletScene::SetScale(FBulletBodyId Id, const btVector3& Scale)
-{
-    FBody* B = Find(Id);
-    if (!B || B->Desc.Scale == Scale)
-    {
-        return;
-    }
-    const std::vector<FBulletShapeDesc> Shapes = B->Desc.Shapes;
-    SetShapes(Id, Shapes, Scale);
-}
-
 void FBulletScene::SetFilter(FBulletBodyId Id, const FBulletFilter& Filter)
 {
     FBody* B = Find(Id);
@@ -781,13 +738,6 @@ void FBulletScene::SetFilter(FBulletBodyId Id, const FBulletFilter& Filter)
     }
     B->Desc.Filter = Filter;
     RefreshInWorld(*B);
-}
-
-const FBulletFilter& FBulletScene::GetFilter(FBulletBodyId Id) const
-{
-    static const FBulletFilter None;
-    const FBody* B = Find(Id);
-    return B ? B->Desc.Filter : None;
 }
 
 void FBulletScene::SetSimulate(FBulletBodyId Id, bool bSimulate)
@@ -806,12 +756,6 @@ bool FBulletScene::IsSimulating(FBulletBodyId Id) const
 {
     const FBody* B = Find(Id);
     return B && B->IsSimulating();
-}
-
-bool FBulletScene::GetSimulateFlag(FBulletBodyId Id) const
-{
-    const FBody* B = Find(Id);
-    return B && B->Desc.bSimulate;
 }
 
 void FBulletScene::SetMass(FBulletBodyId Id, float MassKg)
@@ -1177,14 +1121,4 @@ void FBulletScene::DestroyJoint(FBulletJointId Id)
     }
     JointSlots[Slot].reset();
     FreeJointSlots.push_back(Slot);
-}
-
-bool FBulletScene::IsJointValid(FBulletJointId Id) const
-{
-    if (Id == 0)
-    {
-        return false;
-    }
-    const std::uint32_t Slot = SlotOf(Id);
-    return Slot < JointSlots.size() && JointSlots[Slot] && JointGenerations[Slot] == GenerationOf(Id);
 }

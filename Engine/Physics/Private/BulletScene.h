@@ -134,12 +134,7 @@ public:
     FBulletBodyId CreateBody(const FBulletBodyDesc& Desc);
     void DestroyBody(FBulletBodyId Id);
     bool IsValid(FBulletBodyId Id) const;
-    std::size_t GetBodyCount() const { return LiveBodies; }
 
-    const void* GetOwner(FBulletBodyId Id) const;
-    const void* GetOwnerActor(FBulletBodyId Id) const;
-    const std::string& GetBoneName(FBulletBodyId Id) const;
-    std::int32_t GetBoneIndex(FBulletBodyId Id) const;
     std::uint8_t GetSurface(FBulletBodyId Id) const;
     void SetSurface(FBulletBodyId Id, std::uint8_t Surface);
 
@@ -150,15 +145,12 @@ public:
     btVector3 GetScale(FBulletBodyId Id) const;
     // New shapes and/or scale: the Bullet shape is rebuilt, motion kept.
     void SetShapes(FBulletBodyId Id, const std::vector<FBulletShapeDesc>& Shapes, const btVector3& Scale);
-    void SetScale(FBulletBodyId Id, const btVector3& Scale);
 
     void SetFilter(FBulletBodyId Id, const FBulletFilter& Filter);
-    const FBulletFilter& GetFilter(FBulletBodyId Id) const;
 
     // ---- rigid body state ----
     void SetSimulate(FBulletBodyId Id, bool bSimulate);
-    bool IsSimulating(FBulletBodyId Id) const; // simulated now: flag set and physics collision on
-    bool GetSimulateFlag(FBulletBodyId Id) const;
+    bool IsSimulating(FBulletBodyId Id) const;    // simulated now: flag set and physics collision on
     void SetMass(FBulletBodyId Id, float MassKg); // <= 0 back to the computed mass
     float GetMass(FBulletBodyId Id) const;
     void SetDamping(FBulletBodyId Id, float Linear, float Angular);
@@ -194,19 +186,12 @@ public:
     // ---- joints ----
     FBulletJointId CreateJoint(const FBulletJointDesc& Desc);
     void DestroyJoint(FBulletJointId Id);
-    bool IsJointValid(FBulletJointId Id) const;
 
     // ---- stepping ----
     void SetGravityZ(float CmPerSecond2);
     float GetGravityZ() const { return GravityZ; }
     // Advances by DeltaSeconds in equal sub-steps no longer than MaxSubstep.
     void Step(float DeltaSeconds);
-    void SetMaxSubstep(float Seconds)
-    {
-        MaxSubstep = Seconds;
-        JointContext.MaxStep = Seconds;
-    }
-    void SetSolverIterations(int Iterations);
 
     // ---- queries (cm) ----
     // Hits sorted by time. Single queries return at most one blocking hit; multi channel queries return
@@ -218,8 +203,6 @@ public:
     // Every body the shape overlaps (one entry per body and item); bAny stops at the first.
     bool Overlap(const FBulletQueryShape& Shape, const btTransform& Pose, const FBulletQuery& Query, bool bAny,
                  std::vector<FBulletHit>& OutHits) const;
-    // Bodies whose bounds overlap the box (cm); no filter.
-    void QueryBounds(const btVector3& Min, const btVector3& Max, std::vector<FBulletBodyId>& Out) const;
 
     struct FBody;
     struct FJoint;
@@ -244,7 +227,6 @@ private:
     void AddToWorld(FBody& B);
     void RemoveFromWorld(FBody& B);
     void RefreshInWorld(FBody& B);
-    btTransform BulletTransform(const FBody& B) const; // Bullet frame (metres, centre of mass)
     void AfterSubstep(float H);
     void OptimizeTrees() const;
     void PrepareQueryTree() const;
@@ -274,7 +256,6 @@ private:
     std::vector<std::unique_ptr<FBody>> Slots;
     std::vector<std::uint32_t> Generations;
     std::vector<std::uint32_t> FreeSlots;
-    std::size_t LiveBodies = 0;
     std::size_t RefusedInputs = 0; // only the first is logged
     FConvexHullCache HullCache;
     std::vector<std::unique_ptr<FJoint>> JointSlots;

@@ -1003,23 +1003,3 @@ bool FBulletScene::Sweep(const FBulletQueryShape& Shape, const btQuaternion& Rot
     }
     return std::any_of(OutHits.begin(), OutHits.end(), [](const FBulletHit& H) { return H.bBlocking; });
 }
-
-void FBulletScene::QueryBounds(const btVector3& Min, const btVector3& Max, std::vector<FBulletBodyId>& Out) const
-{
-    struct FCollect : public btBroadphaseAabbCallback
-    {
-        std::vector<FBulletBodyId>* Out = nullptr;
-        bool process(const btBroadphaseProxy* Proxy) override
-        {
-            const auto* Object = static_cast<const btCollisionObject*>(Proxy->m_clientObject);
-            if (const auto* B = static_cast<const FBulletScene::FBody*>(Object->getUserPointer()))
-            {
-                Out->push_back(B->Id);
-            }
-            return true;
-        }
-    } Collect;
-    Out.clear();
-    Collect.Out = &Out;
-    Broadphase->aabbTest(Min * ToM, Max * ToM, Collect);
-}

@@ -25,11 +25,6 @@ void FBulletScene::SetGravityZ(float CmPerSecond2)
     }
 }
 
-void FBulletScene::SetSolverIterations(int Iterations)
-{
-    World->getSolverInfo().m_numIterations = std::max(Iterations, 1);
-}
-
 void FBulletScene::Step(float DeltaSeconds)
 {
     btAlignedObjectArray<btRigidBody*>& Dynamic = World->getNonStaticRigidBodies();

@@ -6,16 +6,6 @@
 #include <cmath>
 #include <cstring>
 
-float FConvexHull::SignedDistance(const btVector3& P) const
-{
-    float Best = -3.4e38f;
-    for (std::size_t I = 0; I < PlaneNormals.size(); ++I)
-    {
-        Best = std::max(Best, PlaneNormals[I].dot(P) - PlaneDistances[I]);
-    }
-    return Best;
-}
-
 void FConvexHull::GetBounds(btVector3& OutMin, btVector3& OutMax) const
 {
     OutMin = btVector3(3.4e38f, 3.4e38f, 3.4e38f);
@@ -24,19 +14,6 @@ void FConvexHull::GetBounds(btVector3& OutMin, btVector3& OutMax) const
     {
         OutMin.setMin(V);
         OutMax.setMax(V);
-    }
-}
-
-void FConvexHull::Triangulate(std::vector<std::int32_t>& OutIndices) const
-{
-    for (const std::vector<std::int32_t>& Face : Faces)
-    {
-        for (std::size_t I = 1; I + 1 < Face.size(); ++I)
-        {
-            OutIndices.push_back(Face[0]);
-            OutIndices.push_back(Face[I]);
-            OutIndices.push_back(Face[I + 1]);
-        }
     }
 }
 

@@ -18,12 +18,7 @@ struct FConvexHull
     float Volume = 0.f;
     btVector3 Centroid{0, 0, 0};
 
-    bool IsValid() const { return Volume > 0.f && !Faces.empty(); }
-    // Largest signed distance of P to the face planes: <= 0 inside.
-    float SignedDistance(const btVector3& P) const;
     void GetBounds(btVector3& OutMin, btVector3& OutMax) const;
-    // Triangles of the faces (fans), as vertex indices.
-    void Triangulate(std::vector<std::int32_t>& OutIndices) const;
 };
 
 // Hull of the points; false when they span no volume (fewer than 4 points, flat or degenerate).

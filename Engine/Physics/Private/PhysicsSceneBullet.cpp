@@ -1468,9 +1468,3 @@ void FPhysicsSceneBullet::DestroyChunkBody(UBlastMeshComponent* Component, FPhys
     Bullet.DestroyBody(Body.Id);
     Bodies.erase(Body.Id);
 }
-
-int32_t FPhysicsSceneBullet::GetChunkBodyActorIndex(FPhysicsBodyHandle Body) const
-{
-    auto It = Bodies.find(Body.Id);
-    return It == Bodies.end() ? -1 : It->second.ActorIndex;
-}

@@ -126,10 +126,6 @@ public:
     FPhysicsBodyHandle CreateChunkBody(UBlastMeshComponent* Component, int32_t ActorIndex,
                                        const std::vector<int32_t>& Chunks, const FTransform& Frame, bool bSimulate);
     void DestroyChunkBody(UBlastMeshComponent* Component, FPhysicsBodyHandle Body);
-    int32_t GetChunkBodyActorIndex(FPhysicsBodyHandle Body) const;
-
-    FBulletScene& GetBulletScene() { return Bullet; }
-    const FBulletScene& GetBulletScene() const { return Bullet; }
 
 private:
     enum class EKind : uint8_t

@@ -32,7 +32,6 @@ public:
     void DrawInstanced(GLuint InstanceBuffer, int InstanceCount, int FirstIndex = 0, int Count = -1) const;
 
     bool IsEmpty() const { return IndexCount == 0; }
-    int GetIndexCount() const { return IndexCount; }
 
 private:
     FGLVertexArray Vao;
@@ -71,8 +70,6 @@ public:
                 bool bClamp, bool bMips = false);
     bool IsValid() const { return Texture.IsValid(); }
     GLuint Get() const { return Texture.Get(); }
-    int GetWidth() const { return Width; }
-    int GetHeight() const { return Height; }
 
 private:
     FGLTexture Texture;

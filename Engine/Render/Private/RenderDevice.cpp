@@ -321,12 +321,6 @@ void FRenderDevice::DrawSky(const FSkyDrawParams& Sky)
     glEnable(GL_DEPTH_TEST);
 }
 
-void FRenderDevice::DrawCopy(GLuint Texture, bool bFlipY)
-{
-    FPostSettings Plain;
-    DrawPost(Texture, 1, 1, Plain, false, bFlipY);
-}
-
 void FRenderDevice::DrawCanvasTriangles(const std::vector<FCanvasVertex>& Vertices, GLuint Texture, bool bCoverage,
                                         int TargetWidth, int TargetHeight)
 {

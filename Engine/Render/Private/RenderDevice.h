@@ -119,8 +119,6 @@ public:
                              int TargetWidth, int TargetHeight);
     // The sky behind everything into the bound target (no depth written).
     void DrawSky(const FSkyDrawParams& Sky);
-    // Copies a texture into the bound output, 1:1 (no post).
-    void DrawCopy(GLuint Texture, bool bFlipY);
 
 private:
     bool Init(std::string& OutError);

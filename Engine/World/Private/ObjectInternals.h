@@ -15,8 +15,6 @@ struct FObjectInternals
     // Frees an object owned by its outer now. False when the outer does not own it.
     static bool FreeOwned(UObject* Object);
     static void SetFlag(UObject* Object, EObjectFlags Flag) { Object->Flags = Object->Flags | Flag; }
-    static void SetName(UObject* Object, FName Name) { Object->Name = Name; }
-    static void SetClass(UObject* Object, UClass* Class) { Object->Class = Class; }
     static void SetGarbageIndex(UObject* Object, int32_t Index) { Object->GarbageIndex = Index; }
     static UObject* GetAssetPackage();
     // Frees every object of the transient package.

@@ -276,15 +276,6 @@ bool FSceneRenderer::Render(const FSceneRenderRequest& Request, FGpuRenderTarget
             }
         }
     }
-    LastDrawCount = 0;
-    for (const std::vector<FDraw>* List : {&Opaque, &Translucent})
-    {
-        for (const FDraw& Draw : *List)
-        {
-            LastDrawCount += Draw.bInView ? 1 : 0;
-        }
-    }
-
     FViewConstants View;
     float ViewMatrix[16];
     float Projection[16];

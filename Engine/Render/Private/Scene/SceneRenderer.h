@@ -48,9 +48,6 @@ public:
     // Frees every GPU copy (the renderer shuts down).
     void Release();
 
-    // Primitives drawn by the last render (for tests and benchmarks).
-    int GetLastDrawCount() const { return LastDrawCount; }
-
 private:
     // Hands the primitive to the collector of its type (see PrimitiveCollectors.h).
     void CollectPrimitive(UPrimitiveComponent* Primitive, const FViewFrustum& Frustum, std::vector<FDraw>& Opaque,
@@ -66,7 +63,6 @@ private:
         FGLTexture Depth;
     };
     std::map<int, FShadowMap> ShadowMaps; // by size in texels
-    int LastDrawCount = 0;
 };
 
 // The capture's view of its world into its target; false without a target, world or device.

@@ -36,9 +36,7 @@ public:
     static std::string FindSystemFont(const std::string& FileName);
 
     const std::string& GetPath() const { return Path; }
-    float GetUnitsPerEm() const { return UnitsPerEm; }
     float GetAscender() const { return Ascender; }
-    float GetDescender() const { return Descender; } // negative
     // Ascender minus descender: the font height a text's world size stands for.
     float GetMaxCharHeight() const { return Ascender - Descender; }
 
