@@ -7,6 +7,8 @@
 // BM_PhysicsStep: the physics step of that stage, with the five ragdolls falling. Goal: under 1 ms.
 // BM_WholeFrame: the whole frame as the engine runs it headless (game mode, pawn, cast, rounds,
 // physics, subsystems).
+#include "Common/BenchStage.h"
+
 #include "Cast/RBLEnemy.h"
 #include "SceneFlow/RBLGameMode.h"
 #include "SceneFlow/RBLGameModule.h"
@@ -69,28 +71,7 @@ struct FBusyStage
 
     FBusyStage()
     {
-        FWorldModule::Startup();
-        FPhysicsModule::Startup();
-        FRenderStartupParams Render;
-        Render.Mode = ERenderMode::None;
-        FRenderModule::Startup(Render);
-        FReelbrawlModule::Startup();
-        std::string Error;
-        FMapData Map;
-        FJson Document;
-        std::vector<std::string> Skipped;
-        FJsonUtil::Parse(StageJson(), Document);
-        FMapFile::ParseJson(Document, Map, Skipped, Error);
-        Map.PackagePath = "/Game/Bench/L_CastBench";
-        FMapFile::RegisterMap(Map);
-        FEngineLoopParams Params;
-        Params.StartMap = Map.PackagePath;
-        Params.bHeadless = true;
-        Params.bFixedStep = true;
-        Params.FixedDeltaSeconds = FrameSeconds;
-        Loop.Init(Params, Error);
-        World = Loop.GetEngine()->GetCurrentWorld();
-        Loop.Tick(); // the scene starts
+        World = RBLOpenBenchStage(Loop, StageJson(), "/Game/Bench/L_CastBench", FrameSeconds, "cast_bench");
         GameMode = World->GetAuthGameMode<ARBLGameMode>();
         for (const TWeakObjectPtr<ARBLEnemy>& Weak : GameMode->Enemies)
         {

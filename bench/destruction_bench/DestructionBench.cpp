@@ -10,6 +10,8 @@
 //
 // The machine may be shared: each figure is the mean of a repetition, and the aggregates give the
 // median and the minimum of the repetitions.
+#include "Common/BenchStage.h"
+
 #include "SceneFlow/RBLGameModule.h"
 #include "SetPieces/RBLEdgeGlass.h"
 #include "SetPieces/RBLGlassBudget.h"
@@ -70,32 +72,8 @@ struct FBreakingStage
 
     FBreakingStage()
     {
-        FWorldModule::Startup();
-        FPhysicsModule::Startup();
-        FRenderStartupParams Render;
-        Render.Mode = ERenderMode::None;
-        FRenderModule::Startup(Render);
-        FReelbrawlModule::Startup();
-        std::string Error;
-        FMapData Map;
-        FJson Document;
-        std::vector<std::string> Skipped;
-        FJsonUtil::Parse(StageJson(), Document);
-        FMapFile::ParseJson(Document, Map, Skipped, Error);
-        Map.PackagePath = "/Game/Bench/L_DestructionBench";
-        FMapFile::RegisterMap(Map);
-        FEngineLoopParams Params;
-        Params.StartMap = Map.PackagePath;
-        Params.bHeadless = true;
-        Params.bFixedStep = true;
-        Params.FixedDeltaSeconds = FrameSeconds;
-        if (!Loop.Init(Params, Error))
-        {
-            std::fprintf(stderr, "destruction_bench: %s\n", Error.c_str());
-            std::abort();
-        }
-        World = Loop.GetEngine()->GetCurrentWorld();
-        Loop.Tick(); // the scene starts
+        World =
+            RBLOpenBenchStage(Loop, StageJson(), "/Game/Bench/L_DestructionBench", FrameSeconds, "destruction_bench");
         for (int Index = 0; Index < Panes + 1; ++Index)
         {
             PaneProps.push_back(Find(FStringUtil::Printf("Pane%d", Index)));

@@ -16,6 +16,8 @@
 // The machine may be shared: each figure is the mean of a repetition (a fixed count of frames: a
 // part's iteration runs a whole frame outside its measure), and the aggregates give the median of
 // the repetitions.
+#include "Common/BenchStage.h"
+
 #include "Cast/RBLEnemy.h"
 #include "Player/RBLPlayerPawn.h"
 #include "Player/RBLProjectile.h"
@@ -96,32 +98,8 @@ struct FBusyTake
 
     FBusyTake()
     {
-        FWorldModule::Startup();
-        FPhysicsModule::Startup();
-        FRenderStartupParams Render;
-        Render.Mode = ERenderMode::None;
-        FRenderModule::Startup(Render);
-        FReelbrawlModule::Startup();
-        std::string Error;
-        FMapData Map;
-        FJson Document;
-        std::vector<std::string> Skipped;
-        FJsonUtil::Parse(StageJson(), Document);
-        FMapFile::ParseJson(Document, Map, Skipped, Error);
-        Map.PackagePath = "/Game/Bench/L_FrameBench";
-        FMapFile::RegisterMap(Map);
-        FEngineLoopParams Params;
-        Params.StartMap = Map.PackagePath;
-        Params.bHeadless = true;
-        Params.bFixedStep = true;
-        Params.FixedDeltaSeconds = FrameSeconds;
-        if (!Loop.Init(Params, Error))
-        {
-            std::fprintf(stderr, "frame_bench: %s\n", Error.c_str());
-            std::abort();
-        }
-        World = Loop.GetEngine()->GetCurrentWorld();
-        Loop.Tick(); // the scene starts: pools, the lead on his mark
+        // The scene has started: pools, the lead on his mark.
+        World = RBLOpenBenchStage(Loop, StageJson(), "/Game/Bench/L_FrameBench", FrameSeconds, "frame_bench");
         GameMode = World->GetAuthGameMode<ARBLGameMode>();
         Lead = RBLGetPlayerPawn(World);
         Shells = GameMode->ShellPool.Get();

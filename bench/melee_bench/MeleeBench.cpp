@@ -5,6 +5,8 @@
 // BM_MeleeThinkAndAnimate: the fighters' own work in a frame: every fighter's Tick (the close-combat
 // loop: reach, steps, moves, blade and strike tests against the lead) and his body's animation.
 // BM_WholeFrame: the whole frame as the engine runs it headless (game mode, pawn, fighters, physics).
+#include "Common/BenchStage.h"
+
 #include "Cast/RBLEnemy.h"
 #include "Cast/RBLReactionMesh.h"
 #include "Player/RBLPlayerPawn.h"
@@ -69,28 +71,7 @@ struct FRing
 
     FRing()
     {
-        FWorldModule::Startup();
-        FPhysicsModule::Startup();
-        FRenderStartupParams Render;
-        Render.Mode = ERenderMode::None;
-        FRenderModule::Startup(Render);
-        FReelbrawlModule::Startup();
-        std::string Error;
-        FMapData Map;
-        FJson Document;
-        std::vector<std::string> Skipped;
-        FJsonUtil::Parse(StageJson(), Document);
-        FMapFile::ParseJson(Document, Map, Skipped, Error);
-        Map.PackagePath = "/Game/Bench/L_MeleeBench";
-        FMapFile::RegisterMap(Map);
-        FEngineLoopParams Params;
-        Params.StartMap = Map.PackagePath;
-        Params.bHeadless = true;
-        Params.bFixedStep = true;
-        Params.FixedDeltaSeconds = FrameSeconds;
-        Loop.Init(Params, Error);
-        World = Loop.GetEngine()->GetCurrentWorld();
-        Loop.Tick(); // the scene starts
+        World = RBLOpenBenchStage(Loop, StageJson(), "/Game/Bench/L_MeleeBench", FrameSeconds, "melee_bench");
         GameMode = World->GetAuthGameMode<ARBLGameMode>();
         Lead = RBLGetPlayerPawn(World);
         for (const TWeakObjectPtr<ARBLEnemy>& Weak : GameMode->Enemies)
