@@ -387,25 +387,11 @@ void RegisterModel(const FCarShape& S, const FCarMaterials& M, bool bAlsoPlainCa
 
 void RegisterSounds()
 {
-    FSoundStandInDesc Drift;
-    Drift.Kind = ESoundStandInKind::Sweep;
-    Drift.Duration = 0.9f;
-    Drift.StartHz = 1900.f;
-    Drift.EndHz = 1500.f;
-    Drift.Decay = 2.5f;
-    Drift.Brightness = 0.8f;
-    Drift.Volume = 0.6f;
-    Drift.Seed = 611;
-    FSoundAssets::RegisterStandIn(A::DriftSound, Drift);
-
-    FSoundStandInDesc Crash;
-    Crash.Kind = ESoundStandInKind::NoiseBurst;
-    Crash.Duration = 0.7f;
-    Crash.Decay = 6.f;
-    Crash.Brightness = 0.45f;
-    Crash.Volume = 0.85f;
-    Crash.Seed = 612;
-    FSoundAssets::RegisterStandIn(A::CrashSound, Crash);
+    const FRBLStandInSound Sounds[] = {
+        {A::DriftSound, ESoundStandInKind::Sweep, 0.9f, 1900.f, 1500.f, 2.5f, 0.8f, 0.6f},
+        {A::CrashSound, ESoundStandInKind::NoiseBurst, 0.7f, 0.f, 0.f, 6.f, 0.45f, 0.85f},
+    };
+    RBLRegisterStandInSounds(Sounds, 611);
 }
 } // namespace
 
