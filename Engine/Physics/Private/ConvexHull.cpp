@@ -208,57 +208,50 @@ bool SamePoints(const std::vector<btVector3>& A, const std::vector<btVector3>& B
 }
 } // namespace
 
-FConvexHullCache::FEntry* FConvexHullCache::Find(std::uint64_t Hash, const std::vector<btVector3>& Points, bool bShrunk,
-                                                 float Margin)
-{
-    const auto Found = Buckets.find(Hash);
-    if (Found == Buckets.end())
-    {
-        return nullptr;
-    }
-    for (FEntry& Entry : Found->second)
-    {
-        if (Entry.bShrunk == bShrunk && Entry.Margin == Margin && SamePoints(Entry.Points, Points))
-        {
-            return &Entry;
-        }
-    }
-    return nullptr;
-}
-
-FConvexHullCache::FEntry& FConvexHullCache::Add(std::uint64_t Hash, FEntry&& Entry)
+void FConvexHullCache::MakeRoom()
 {
     if (Count >= Capacity)
     {
-        Buckets.clear();
+        Built.clear();
+        Shrunk.clear();
         Count = 0;
     }
     ++Count;
-    std::vector<FEntry>& Bucket = Buckets[Hash];
-    Bucket.push_back(std::move(Entry));
-    return Bucket.back();
 }
 
 bool FConvexHullCache::Build(const std::vector<btVector3>& Points, FConvexHull& OutHull)
 {
     const std::uint64_t Hash = HashOf(Points, 0.f);
-    if (const FEntry* Entry = Find(Hash, Points, false, 0.f))
+    if (const auto Found = Built.find(Hash); Found != Built.end())
     {
-        OutHull = Entry->Hull;
-        return Entry->Result > 0.f;
+        for (const FBuilt& Entry : Found->second)
+        {
+            if (SamePoints(Entry.Points, Points))
+            {
+                OutHull = Entry.Hull;
+                return Entry.bBuilt;
+            }
+        }
     }
     const bool bBuilt = RBLBuildConvexHull(Points, OutHull);
-    Add(Hash, FEntry{Points, 0.f, false, OutHull, bBuilt ? 1.f : 0.f});
+    MakeRoom();
+    Built[Hash].push_back({Points, OutHull, bBuilt});
     return bBuilt;
 }
 
 float FConvexHullCache::Shrink(const std::vector<btVector3>& Points, float Margin, std::vector<btVector3>& OutVertices)
 {
     const std::uint64_t Hash = HashOf(Points, Margin);
-    if (const FEntry* Entry = Find(Hash, Points, true, Margin))
+    if (const auto Found = Shrunk.find(Hash); Found != Shrunk.end())
     {
-        OutVertices = Entry->Hull.Vertices;
-        return Entry->Result;
+        for (const FShrunk& Entry : Found->second)
+        {
+            if (Entry.Margin == Margin && SamePoints(Entry.Points, Points))
+            {
+                OutVertices = Entry.Vertices;
+                return Entry.Shrink;
+            }
+        }
     }
     std::vector<float> Coords;
     Coords.reserve(Points.size() * 3);
@@ -268,14 +261,15 @@ float FConvexHullCache::Shrink(const std::vector<btVector3>& Points, float Margi
         Coords.push_back(P.y());
         Coords.push_back(P.z());
     }
-    btConvexHullComputer Shrunk;
-    const float Result = Shrunk.compute(Coords.data(), static_cast<int>(sizeof(float) * 3),
-                                        static_cast<int>(Points.size()), Margin, 0.3f);
-    FEntry Entry{Points, Margin, true, FConvexHull(), Result};
-    for (int I = 0; I < Shrunk.vertices.size(); ++I)
+    btConvexHullComputer Computer;
+    const float Result = Computer.compute(Coords.data(), static_cast<int>(sizeof(float) * 3),
+                                          static_cast<int>(Points.size()), Margin, 0.3f);
+    OutVertices.clear();
+    for (int I = 0; I < Computer.vertices.size(); ++I)
     {
-        Entry.Hull.Vertices.push_back(Shrunk.vertices[I]);
+        OutVertices.push_back(Computer.vertices[I]);
     }
-    OutVertices = Add(Hash, std::move(Entry)).Hull.Vertices;
+    MakeRoom();
+    Shrunk[Hash].push_back({Points, Margin, OutVertices, Result});
     return Result;
 }

@@ -44,17 +44,23 @@ public:
     std::size_t Num() const { return Count; }
 
 private:
-    struct FEntry
+    struct FBuilt
     {
         std::vector<btVector3> Points;
-        float Margin = 0.f; // shrunk entries only
-        bool bShrunk = false;
-        FConvexHull Hull;   // built hull, or the shrunk vertices in Hull.Vertices
-        float Result = 0.f; // built (1) or not (0); the shrink
+        FConvexHull Hull;
+        bool bBuilt = false;
     };
-    FEntry* Find(std::uint64_t Hash, const std::vector<btVector3>& Points, bool bShrunk, float Margin);
-    FEntry& Add(std::uint64_t Hash, FEntry&& Entry);
+    struct FShrunk
+    {
+        std::vector<btVector3> Points;
+        float Margin = 0.f;
+        std::vector<btVector3> Vertices;
+        float Shrink = 0.f;
+    };
+    // Forgets everything once Capacity entries are kept; then counts the one about to be added.
+    void MakeRoom();
 
-    std::unordered_map<std::uint64_t, std::vector<FEntry>> Buckets;
+    std::unordered_map<std::uint64_t, std::vector<FBuilt>> Built;
+    std::unordered_map<std::uint64_t, std::vector<FShrunk>> Shrunk;
     std::size_t Count = 0;
 };
