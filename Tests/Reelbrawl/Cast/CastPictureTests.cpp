@@ -1,4 +1,5 @@
 #include "CastTestFixture.h"
+#include "Support/HeadlessPictures.h"
 
 #include "Cast/RBLEnemy.h"
 #include "SceneFlow/RBLGameMode.h"
@@ -28,23 +29,7 @@ namespace
 // The warehouse stage drawn headless from the lead's mark as a take begins: the four men of the
 // deal stand on the set in their marker suits. The picture stays in the test's working folder for
 // a person to look at.
-class FCastPicture : public FCastTest
-{
-public:
-    static void SetUpTestSuite()
-    {
-        FWorldModule::Startup();
-        FRenderStartupParams Params;
-        Params.Mode = ERenderMode::Headless;
-        Params.Width = 1280;
-        Params.Height = 720;
-        bRendering = FRenderModule::Startup(Params);
-    }
-    static void TearDownTestSuite() { FRenderModule::Shutdown(); }
-
-protected:
-    static inline bool bRendering = false;
-};
+using FCastPicture = THeadlessPictures<FCastTest, 1280, 720>;
 
 TEST_F(FCastPicture, TheCastStandsOnTheWarehouseSet)
 {

@@ -1,4 +1,5 @@
 #include "CastTestFixture.h"
+#include "Support/HeadlessPictures.h"
 
 #include "Cast/RBLDojoTrainer.h"
 #include "Cast/RBLEnemy.h"
@@ -23,20 +24,8 @@ namespace
 // The 1 ON 1 dojo drawn headless as the lead sees it: the partner with the lesson's glowing marker
 // and arrow ahead, and the board to the left. The pictures stay in the test's working folder for a
 // person to look at.
-class FDojoPicture : public FCastTest
+class FDojoPicture : public THeadlessPictures<FCastTest, 1280, 720>
 {
-public:
-    static void SetUpTestSuite()
-    {
-        FWorldModule::Startup();
-        FRenderStartupParams Params;
-        Params.Mode = ERenderMode::Headless;
-        Params.Width = 1280;
-        Params.Height = 720;
-        bRendering = FRenderModule::Startup(Params);
-    }
-    static void TearDownTestSuite() { FRenderModule::Shutdown(); }
-
 protected:
     void Shoot(const char* Name, const FVector& LookAt)
     {
@@ -48,8 +37,6 @@ protected:
         Game().Step(1);
         ASSERT_TRUE(FScreenshotRequest::LastWriteSucceeded()) << FScreenshotRequest::GetLastWrittenPath();
     }
-
-    static inline bool bRendering = false;
 };
 
 TEST_F(FDojoPicture, ThePartnerTheMarkerAndTheBoard)

@@ -1,3 +1,4 @@
+#include "Support/HeadlessPictures.h"
 #include "VehicleTestFixture.h"
 
 #include "Cast/RBLVehicle.h"
@@ -21,23 +22,7 @@ namespace
 // The three stand-in cars side on to the lead, 10 m ahead: a whole Sedan, a shot-up Suv (a window,
 // a door and a tyre gone) and a wrecked Hatch a moment after its blast. The picture stays in the
 // test's working folder for a person to look at.
-class FVehiclePicture : public FVehicleTest
-{
-public:
-    static void SetUpTestSuite()
-    {
-        FWorldModule::Startup();
-        FRenderStartupParams Params;
-        Params.Mode = ERenderMode::Headless;
-        Params.Width = 960;
-        Params.Height = 540;
-        bRendering = FRenderModule::Startup(Params);
-    }
-    static void TearDownTestSuite() { FRenderModule::Shutdown(); }
-
-protected:
-    static inline bool bRendering = false;
-};
+using FVehiclePicture = THeadlessPictures<FVehicleTest, 960, 540>;
 
 // Pixels of a column band that differ from the same band of the empty stage.
 int32_t ChangedIn(const std::vector<FColor>& Empty, const std::vector<FColor>& Now, int Width, int Height, int X0,

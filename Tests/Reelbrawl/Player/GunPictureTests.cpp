@@ -1,4 +1,5 @@
 #include "CombatTestFixture.h"
+#include "Support/HeadlessPictures.h"
 
 #include "Player/RBLPlayerPawn.h"
 #include "Player/RBLProjectile.h"
@@ -20,23 +21,7 @@ namespace
 // The flat-screen view with a rifle in hand, a moment after a shot: the gun at the lower right, the
 // round's tracer flying toward the crosshair and the casing in the air. The picture stays in the test's working
 // folder for a person to look at.
-class FGunPicture : public FCombatTest
-{
-public:
-    static void SetUpTestSuite()
-    {
-        FWorldModule::Startup();
-        FRenderStartupParams Params;
-        Params.Mode = ERenderMode::Headless;
-        Params.Width = 640;
-        Params.Height = 360;
-        bRendering = FRenderModule::Startup(Params);
-    }
-    static void TearDownTestSuite() { FRenderModule::Shutdown(); }
-
-protected:
-    static inline bool bRendering = false;
-};
+using FGunPicture = THeadlessPictures<FCombatTest, 640, 360>;
 
 std::vector<FColor> ReadView(int& OutWidth, int& OutHeight)
 {

@@ -3,6 +3,7 @@
 
 #include "PawnTestFixture.h"
 #include "ScriptedHandPose.h"
+#include "Support/HeadlessPictures.h"
 
 #include "Player/RBLHandHints.h"
 #include "Player/RBLPlayerPawn.h"
@@ -279,23 +280,7 @@ namespace
 {
 // The row drawn headless on a flat screen during a take. The picture stays in the test's working
 // folder for a person to look at.
-class FHintPicture : public FFlatHints
-{
-public:
-    static void SetUpTestSuite()
-    {
-        FWorldModule::Startup();
-        FRenderStartupParams Params;
-        Params.Mode = ERenderMode::Headless;
-        Params.Width = 1280;
-        Params.Height = 720;
-        bRendering = FRenderModule::Startup(Params);
-    }
-    static void TearDownTestSuite() { FRenderModule::Shutdown(); }
-
-protected:
-    static inline bool bRendering = false;
-};
+using FHintPicture = THeadlessPictures<FFlatHints, 1280, 720>;
 } // namespace
 
 TEST_F(FHintPicture, TheRowSitsOnTheBarAtTheFootOfTheView)

@@ -1,4 +1,5 @@
 #include "PawnTestFixture.h"
+#include "Support/HeadlessPictures.h"
 
 #include "Player/RBLPlayerPawn.h"
 #include "SceneFlow/RBLGameMode.h"
@@ -16,23 +17,7 @@ namespace
 {
 // The flat-screen view on the slate, drawn headless: the board, a row of hearts and the HUD. The
 // picture stays in the test's working folder for a person to look at.
-class FPawnViewPicture : public FPawnTest
-{
-public:
-    static void SetUpTestSuite()
-    {
-        FWorldModule::Startup();
-        FRenderStartupParams Params;
-        Params.Mode = ERenderMode::Headless;
-        Params.Width = 1280;
-        Params.Height = 720;
-        bRendering = FRenderModule::Startup(Params);
-    }
-    static void TearDownTestSuite() { FRenderModule::Shutdown(); }
-
-protected:
-    static inline bool bRendering = false;
-};
+using FPawnViewPicture = THeadlessPictures<FPawnTest, 1280, 720>;
 
 bool IsRed(const FColor& C)
 {

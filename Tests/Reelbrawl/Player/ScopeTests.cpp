@@ -1,4 +1,5 @@
 #include "CombatTestFixture.h"
+#include "Support/HeadlessPictures.h"
 
 #include "Player/RBLPlayerPawn.h"
 #include "SceneFlow/RBLGameMode.h"
@@ -34,23 +35,9 @@ namespace
 const FVector ScopeEye(-9.5, 0.0, 13.5);
 
 // The scope, with the renderer running headless when it can, so the lens's picture is checked.
-template <class TBase> class TScopeTest : public TBase
+template <class TBase> class TScopeTest : public THeadlessPictures<TBase, 320, 180>
 {
-public:
-    static void SetUpTestSuite()
-    {
-        FWorldModule::Startup();
-        FRenderStartupParams Params;
-        Params.Mode = ERenderMode::Headless;
-        Params.Width = 320;
-        Params.Height = 180;
-        bRendering = FRenderModule::Startup(Params);
-    }
-    static void TearDownTestSuite() { FRenderModule::Shutdown(); }
-
 protected:
-    static inline bool bRendering = false;
-
     // Few frames to draw: the lens's target is 768 pixels square and drawn on the processor.
     double FrameSeconds() const override { return 0.1; }
 

@@ -47,21 +47,6 @@ ARBLGameMode* FSetPieceTest::GameMode() const
     return GetWorld() ? GetWorld()->GetAuthGameMode<ARBLGameMode>() : nullptr;
 }
 
-void FSetPiecePictureTest::SetUpTestSuite()
-{
-    FWorldModule::Startup();
-    FRenderStartupParams Params;
-    Params.Mode = ERenderMode::Headless;
-    Params.Width = 320;
-    Params.Height = 180;
-    bRendering = FRenderModule::Startup(Params);
-}
-
-void FSetPiecePictureTest::TearDownTestSuite()
-{
-    FRenderModule::Shutdown();
-}
-
 std::string FSetPiecePictureTest::Lights()
 {
     return "{\"class\": \"DirectionalLight\", \"name\": \"Key\", \"rotation\": [-48, 35, 0],"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Support/GameTestWorld.h"
+#include "Support/HeadlessPictures.h"
 
 #include "Core/Color.h"
 #include "Core/Rotator.h"
@@ -30,12 +31,8 @@ protected:
 
 // The same stage, drawn: the render module runs headless for the suite (tests skip without a GL
 // context) and Capture films the world from a point into a picture kept in the test's folder.
-class FSetPiecePictureTest : public FSetPieceTest
+class FSetPiecePictureTest : public THeadlessPictures<FSetPieceTest, 320, 180>
 {
-public:
-    static void SetUpTestSuite();
-    static void TearDownTestSuite();
-
 protected:
     // A key light and a sky light for the stage's lit materials (as JSON actors, each followed by
     // a comma).
@@ -44,6 +41,4 @@ protected:
     // the picture as PngName (when not empty) in the working folder. False without a renderer.
     bool Capture(const FVector& Location, const FRotator& Rotation, float Fov, int Width, int Height,
                  std::vector<FColor>& OutPixels, const std::string& PngName = "");
-
-    static inline bool bRendering = false;
 };

@@ -2,6 +2,7 @@
 #include "SceneFlow/RBLGameMode.h"
 #include "SceneFlow/RBLGameModule.h"
 #include "SceneFlow/RBLTextUtilities.h"
+#include "Support/HeadlessPictures.h"
 #include "Takes/RBLMovieCamera.h"
 
 #include "Support/GameTestWorld.h"
@@ -58,20 +59,8 @@ FRBLCameraSetup MakeSetup(int Index)
 }
 } // namespace
 
-class MovieCamera : public FGameTestFixture
+class MovieCamera : public THeadlessPictures<FGameTestFixture, 320, 180>
 {
-public:
-    static void SetUpTestSuite()
-    {
-        FWorldModule::Startup();
-        FRenderStartupParams Params;
-        Params.Mode = ERenderMode::Headless;
-        Params.Width = 320;
-        Params.Height = 180;
-        bRendering = FRenderModule::Startup(Params);
-    }
-    static void TearDownTestSuite() { FRenderModule::Shutdown(); }
-
 protected:
     FGameTestOptions MakeOptions() const override
     {
@@ -94,8 +83,6 @@ protected:
         Params.SpawnCollisionHandlingOverride = ESpawnActorCollisionHandlingMethod::AlwaysSpawn;
         return GetWorld()->SpawnActor<ARBLMovieCamera>(Location, FRotator(0.0, 0.0, 0.0), Params);
     }
-
-    static inline bool bRendering = false;
 };
 
 TEST_F(MovieCamera, ShotNamesAndLabels)
