@@ -16,7 +16,6 @@
 #include "Core/MathUtil.h"
 
 #include <cmath>
-#include <unordered_set>
 
 namespace
 {
@@ -193,15 +192,8 @@ void ARBLVehicle::BreakPanel(int32_t Panel, const FVector& Direction, float Stre
         Blast->ApplyRadialDamage(Centre, 100.f, 20000.f, 21000.f);
         Panels[Panel]->SetVisibility(false);
 
-        std::unordered_set<int32_t> Seen;
-        const int32_t ChunkCount = Blast->GetChunkCount();
-        for (int32_t Chunk = 0; Chunk < ChunkCount; ++Chunk)
+        for (const int32_t Actor : Blast->GetActorIndices())
         {
-            const int32_t Actor = Blast->GetChunkActorIndex(Chunk);
-            if (Actor < 0 || !Seen.insert(Actor).second)
-            {
-                continue;
-            }
             FPhysicsBody Body(Blast, Blast->GetActorBody(Actor));
             if (!Body.IsValid())
             {
@@ -328,22 +320,14 @@ void ARBLVehicle::Blast(const FVector& Origin)
 
 void ARBLVehicle::ForEachChunkBody(const std::function<void(FPhysicsBody&)>& Visit) const
 {
-    std::unordered_set<int32_t> Seen;
     for (UBlastMeshComponent* Blast : BlastPanels)
     {
         if (!Blast->GetBlastMesh())
         {
             continue;
         }
-        Seen.clear();
-        const int32_t ChunkCount = Blast->GetChunkCount();
-        for (int32_t Chunk = 0; Chunk < ChunkCount; ++Chunk)
+        for (const int32_t Actor : Blast->GetActorIndices())
         {
-            const int32_t Actor = Blast->GetChunkActorIndex(Chunk);
-            if (Actor < 0 || !Seen.insert(Actor).second)
-            {
-                continue;
-            }
             FPhysicsBody Body(Blast, Blast->GetActorBody(Actor));
             if (Body.IsValid())
             {
