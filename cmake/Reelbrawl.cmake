@@ -34,14 +34,46 @@ function(rbl_engine_module NAME)
     target_link_libraries(Engine${NAME} PUBLIC ${A_DEPS} PRIVATE ${A_PRIVATE_DEPS})
 endfunction()
 
+# A pure rules library: Reelbrawl/Rules/<Name>, the half of the game's subsystem <Name> that never
+# touches the world (tables, formulas, parsers, file formats). Target: RBL<Name>Rules. Its only
+# include folders are Reelbrawl/Rules and those of what it links (Engine/Core, DEPS), so an include
+# of World or of a game folder does not compile; an include of another rules folder it does not
+# link stops the configuration.
+#   rbl_rules_library(Locations DEPS RBLPlayerRules RBLCastRules)
+function(rbl_rules_library NAME)
+    cmake_parse_arguments(A "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
+    set(dir ${CMAKE_CURRENT_SOURCE_DIR}/${NAME})
+    file(GLOB src CONFIGURE_DEPENDS ${dir}/*.cpp)
+    file(GLOB headers CONFIGURE_DEPENDS ${dir}/*.h)
+    set(allowed ${NAME} Core)
+    foreach(dep ${A_DEPS})
+        string(REGEX REPLACE "^RBL(.*)Rules$" "\\1" folder ${dep})
+        list(APPEND allowed ${folder})
+    endforeach()
+    foreach(file ${src} ${headers})
+        file(STRINGS ${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]+\"[^\"/]+/")
+        foreach(line ${includes})
+            string(REGEX REPLACE "^[^\"]*\"([^\"/]+)/.*$" "\\1" folder "${line}")
+            if(NOT folder IN_LIST allowed)
+                list(JOIN allowed "/, " shown)
+                message(FATAL_ERROR "${file}: the pure rules of ${NAME} may include only ${shown}/, not ${folder}/")
+            endif()
+        endforeach()
+    endforeach()
+    add_library(RBL${NAME}Rules STATIC ${src})
+    target_include_directories(RBL${NAME}Rules PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+    target_link_libraries(RBL${NAME}Rules PUBLIC EngineCore ${A_DEPS} PRIVATE ${A_PRIVATE_DEPS})
+endfunction()
+
 # One GoogleTest program per test folder: every *.cpp in the calling folder.
 # The program is named after the folder path (Tests/Engine/Core -> EngineCoreTests).
 #   rbl_test_folder(LABEL engine LIBS EngineCore)
+# PURE: the program links only LIBS and GoogleTest, not the game fixture (RBLTestSupport).
 # XR_VALIDATION: every OpenXR instance the tests make runs under the OpenXR core validation layer,
 # and a test whose output holds one of the layer's reports fails. A test that feeds the runtime
 # invalid calls on purpose clears XR_ENABLE_API_LAYERS itself (FakeRuntime/XRValidationLayer.h).
 function(rbl_test_folder)
-    cmake_parse_arguments(A "XR_VALIDATION" "LABEL" "LIBS" ${ARGN})
+    cmake_parse_arguments(A "XR_VALIDATION;PURE" "LABEL" "LIBS" ${ARGN})
     file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR}/Tests ${CMAKE_CURRENT_SOURCE_DIR})
     string(REPLACE "/" "" name "${rel}Tests")
     file(GLOB src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -50,7 +82,7 @@ function(rbl_test_folder)
     endif()
     add_executable(${name} ${src})
     target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
-    if(TARGET RBLTestSupport)
+    if(TARGET RBLTestSupport AND NOT A_PURE)
         target_link_libraries(${name} PRIVATE RBLTestSupport)
     endif()
     target_compile_definitions(${name} PRIVATE

@@ -15,18 +15,6 @@
 
 namespace
 {
-constexpr FRBLCarSeats SeatTable[] = {
-    {"Sedan",
-     4,
-     {FVector(-12.0, -38.0, 30.0), FVector(-12.0, 38.0, 30.0), FVector(-100.0, 38.0, 30.0),
-      FVector(-100.0, -38.0, 30.0)}},
-    {"Suv",
-     4,
-     {FVector(-10.0, -40.0, 42.0), FVector(-10.0, 40.0, 42.0), FVector(-100.0, 40.0, 42.0),
-      FVector(-100.0, -40.0, 42.0)}},
-    {"Hatch", 2, {FVector(-25.0, -36.0, 30.0), FVector(-25.0, 36.0, 30.0), FVector(0.0), FVector(0.0)}},
-};
-
 constexpr FRBLCarPanelRow PanelTable[RBLCarPanelCount] = {
     {"DoorFL", 3}, {"DoorFR", 3}, {"DoorRL", 3},  {"DoorRR", 3},
     {"Hood", 3},   {"Trunk", 2},  {"BumperF", 2}, {"BumperR", 2},
@@ -68,18 +56,6 @@ char LowerAscii(char C)
     return (C >= 'A' && C <= 'Z') ? static_cast<char>(C - 'A' + 'a') : C;
 }
 } // namespace
-
-const FRBLCarSeats* RBLFindCarSeats(std::string_view CarName)
-{
-    for (const FRBLCarSeats& Row : SeatTable)
-    {
-        if (FStringUtil::EqualsIgnoreCase(CarName, Row.Model))
-        {
-            return &Row;
-        }
-    }
-    return nullptr;
-}
 
 const FRBLCarPanelRow& RBLCarPanel(int32_t Index)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Cast/RBLCarSeats.h"
+
 #include "Core/Vector.h"
 
 #include <array>
@@ -8,7 +10,7 @@
 #include <string_view>
 #include <unordered_map>
 
-// The car kit and the car's fixed tables: the seat table of the built-in models, the panel and pane
+// The car kit and the car's fixed tables (the seat table is in RBLCarSeats.h): the panel and pane
 // tables of a kit-built car, the kit file "RBL/Data/CarKit.json" with each model's wheel centres and
 // radius, and the asset names a model's parts are found under. Car-local frame: X forward, Y right,
 // Z up, cm, origin on the ground under the car's centre.
@@ -17,17 +19,6 @@ inline constexpr int32_t RBLCarPanelCount = 8;
 inline constexpr int32_t RBLCarPaneSlots = 8;
 inline constexpr int32_t RBLCarPaneNames = 7;
 inline constexpr int32_t RBLCarWheelCount = 4;
-
-// One row of the seat table: a model and up to four car-local seat points; seat 0 is the driver's.
-struct FRBLCarSeats
-{
-    const char* Model;
-    int32_t Count;
-    FVector Seats[4];
-};
-
-// The seat-table row of a model (compared without regard to case), or null.
-const FRBLCarSeats* RBLFindCarSeats(std::string_view CarName);
 
 // Panel i of every car: its name and hit points.
 struct FRBLCarPanelRow

@@ -186,18 +186,12 @@ void ARBLVehicle::DeclareProperties(UClass& Class)
 
 int32_t ARBLVehicle::GetSeatCount(std::string_view CarName)
 {
-    const FRBLCarSeats* Row = RBLFindCarSeats(CarName);
-    return Row ? Row->Count : 0;
+    return RBLCarSeatCount(CarName);
 }
 
 FVector ARBLVehicle::GetSeatLocation(std::string_view CarName, int32_t Seat)
 {
-    const FRBLCarSeats* Row = RBLFindCarSeats(CarName);
-    if (!Row || Seat < 0 || Seat >= Row->Count)
-    {
-        return FVector(0.0, 0.0, 0.0);
-    }
-    return Row->Seats[Seat];
+    return RBLCarSeatLocation(CarName, Seat);
 }
 
 void ARBLVehicle::BeginPlay()

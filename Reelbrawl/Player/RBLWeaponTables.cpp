@@ -16,7 +16,6 @@ enum class EGripRule : std::uint8_t
 
 struct FWeaponRow
 {
-    const char* DisplayName;
     const char* GunModel;
     const char* ItemModel;
     const char* ItemFallback;
@@ -32,44 +31,37 @@ constexpr ERBLThrowAttitude Tumble = ERBLThrowAttitude::Tumble;
 
 // Indexed by the kind, 0..23.
 constexpr FWeaponRow Rows[] = {
-    {"BARE HANDS", RifleModel, "", "", false, 0.8f, Tumble, EGripRule::LongAxis},
-    {"PISTOL", "/Game/MilitaryWeapDark/Weapons/Pistols_B.Pistols_B", "", "", true, 0.8f, Tumble, EGripRule::LongAxis},
-    {"RIFLE", RifleModel, "", "", true, 0.8f, Tumble, EGripRule::LongAxis},
-    {"KATANA", "", "/Game/VR_Swords/Meshes/SM_Katana01.SM_Katana01", "", false, 0.8f, Tumble, EGripRule::LongAxis},
-    {"BAT", "", "/Game/RBL/Meshes/SM_RBL_Bat.SM_RBL_Bat", "", false, 0.8f, Tumble, EGripRule::AsModelled},
-    {"KNIFE", "", "/Game/Knives/Meshes/SM_Knife_03.SM_Knife_03", "", false, 0.5f, ERBLThrowAttitude::NoseFirst,
+    {RifleModel, "", "", false, 0.8f, Tumble, EGripRule::LongAxis},
+    {"/Game/MilitaryWeapDark/Weapons/Pistols_B.Pistols_B", "", "", true, 0.8f, Tumble, EGripRule::LongAxis},
+    {RifleModel, "", "", true, 0.8f, Tumble, EGripRule::LongAxis},
+    {"", "/Game/VR_Swords/Meshes/SM_Katana01.SM_Katana01", "", false, 0.8f, Tumble, EGripRule::LongAxis},
+    {"", "/Game/RBL/Meshes/SM_RBL_Bat.SM_RBL_Bat", "", false, 0.8f, Tumble, EGripRule::AsModelled},
+    {"", "/Game/Knives/Meshes/SM_Knife_03.SM_Knife_03", "", false, 0.5f, ERBLThrowAttitude::NoseFirst,
      EGripRule::LongAxis},
-    {"SPEAR", "", "/Game/VR_Swords/Meshes/SM_Spear.SM_Spear", "", false, 0.5f, ERBLThrowAttitude::NoseFirst,
+    {"", "/Game/VR_Swords/Meshes/SM_Spear.SM_Spear", "", false, 0.5f, ERBLThrowAttitude::NoseFirst,
      EGripRule::LongAxis},
-    {"THROWING STAR", "", "/Game/RBL/Meshes/SM_RBL_Star.SM_RBL_Star", "", false, 0.35f, ERBLThrowAttitude::FlatSpin,
-     EGripRule::Star},
-    {"BOTTLE", "", "/Game/RBL/Meshes/SM_RBL_Bottle.SM_RBL_Bottle", "", false, 0.8f, Tumble, EGripRule::Bottle},
-    {"BOW", "", "/Game/RBL/Meshes/Props/SM_RBL_Bow.SM_RBL_Bow", "/Game/RBL/Meshes/SM_RBL_Bow.SM_RBL_Bow", false, 0.8f,
-     Tumble, EGripRule::Bow},
-    {"ARROW", "", "/Game/RBL/Meshes/Props/SM_RBL_Arrow.SM_RBL_Arrow", "/Game/RBL/Meshes/SM_RBL_Arrow.SM_RBL_Arrow",
-     false, 0.3f, ERBLThrowAttitude::NoseFirst, EGripRule::AsModelled},
-    {"UZI", "/Game/Mac10V1/SkeletalMesh/SK_Mac10.SK_Mac10", "", "", true, 0.8f, Tumble, EGripRule::LongAxis},
-    {"SHOTGUN", "/Game/MilitaryWeapDark/Weapons/Shotgun_B.Shotgun_B", "", "", true, 0.8f, Tumble, EGripRule::LongAxis},
-    {"BOLT-ACTION SNIPER", "/Game/MilitaryWeapDark/Weapons/Sniper_Rifle_B.Sniper_Rifle_B", "", "", true, 0.8f, Tumble,
+    {"", "/Game/RBL/Meshes/SM_RBL_Star.SM_RBL_Star", "", false, 0.35f, ERBLThrowAttitude::FlatSpin, EGripRule::Star},
+    {"", "/Game/RBL/Meshes/SM_RBL_Bottle.SM_RBL_Bottle", "", false, 0.8f, Tumble, EGripRule::Bottle},
+    {"", "/Game/RBL/Meshes/Props/SM_RBL_Bow.SM_RBL_Bow", "/Game/RBL/Meshes/SM_RBL_Bow.SM_RBL_Bow", false, 0.8f, Tumble,
+     EGripRule::Bow},
+    {"", "/Game/RBL/Meshes/Props/SM_RBL_Arrow.SM_RBL_Arrow", "/Game/RBL/Meshes/SM_RBL_Arrow.SM_RBL_Arrow", false, 0.3f,
+     ERBLThrowAttitude::NoseFirst, EGripRule::AsModelled},
+    {"/Game/Mac10V1/SkeletalMesh/SK_Mac10.SK_Mac10", "", "", true, 0.8f, Tumble, EGripRule::LongAxis},
+    {"/Game/MilitaryWeapDark/Weapons/Shotgun_B.Shotgun_B", "", "", true, 0.8f, Tumble, EGripRule::LongAxis},
+    {"/Game/MilitaryWeapDark/Weapons/Sniper_Rifle_B.Sniper_Rifle_B", "", "", true, 0.8f, Tumble, EGripRule::LongAxis},
+    {"", "/Game/RBL/Meshes/SM_RBL_ContactTaser.SM_RBL_ContactTaser", "", false, 0.8f, Tumble, EGripRule::AsModelled},
+    {"", "/Game/RBL/Meshes/SM_RBL_RangedTaser.SM_RBL_RangedTaser", "", false, 0.8f, Tumble, EGripRule::AsModelled},
+    {"", "/Game/RBL/Meshes/SM_RBL_Grenade.SM_RBL_Grenade", "", false, 0.8f, Tumble, EGripRule::AsModelled},
+    {"", "/Game/RBL/Meshes/SM_RBL_Satchel.SM_RBL_Satchel", "", false, 0.8f, Tumble, EGripRule::AsModelled},
+    {"", "/Game/RBL/Meshes/Props/SM_RBL_Dynamite.SM_RBL_Dynamite", "/Game/RBL/Meshes/SM_RBL_TNT.SM_RBL_TNT", false,
+     0.8f, Tumble, EGripRule::AsModelled},
+    {"", "/Game/RBL/Meshes/SM_RBL_MP5.SM_RBL_MP5", "", true, 0.8f, Tumble, EGripRule::AsModelled},
+    {"/Game/MilitaryWeapDark/Weapons/Rocket_launcher_B.Rocket_launcher_B", "", "", true, 0.8f, Tumble,
      EGripRule::LongAxis},
-    {"CONTACT TASER", "", "/Game/RBL/Meshes/SM_RBL_ContactTaser.SM_RBL_ContactTaser", "", false, 0.8f, Tumble,
-     EGripRule::AsModelled},
-    {"DART TASER", "", "/Game/RBL/Meshes/SM_RBL_RangedTaser.SM_RBL_RangedTaser", "", false, 0.8f, Tumble,
-     EGripRule::AsModelled},
-    {"GRENADE", "", "/Game/RBL/Meshes/SM_RBL_Grenade.SM_RBL_Grenade", "", false, 0.8f, Tumble, EGripRule::AsModelled},
-    {"REMOTE SATCHEL", "", "/Game/RBL/Meshes/SM_RBL_Satchel.SM_RBL_Satchel", "", false, 0.8f, Tumble,
-     EGripRule::AsModelled},
-    {"TNT", "", "/Game/RBL/Meshes/Props/SM_RBL_Dynamite.SM_RBL_Dynamite", "/Game/RBL/Meshes/SM_RBL_TNT.SM_RBL_TNT",
-     false, 0.8f, Tumble, EGripRule::AsModelled},
-    {"Compact SMG", "", "/Game/RBL/Meshes/SM_RBL_MP5.SM_RBL_MP5", "", true, 0.8f, Tumble, EGripRule::AsModelled},
-    {"MISSILE LAUNCHER", "/Game/MilitaryWeapDark/Weapons/Rocket_launcher_B.Rocket_launcher_B", "", "", true, 0.8f,
-     Tumble, EGripRule::LongAxis},
-    {"SATCHEL DETONATOR", "", "/Game/RBL/Meshes/SM_RBL_Detonator.SM_RBL_Detonator", "", false, 0.8f, Tumble,
-     EGripRule::AsModelled},
-    {"RIOT SHIELD", "", "/Game/RBL/Meshes/Props/SM_RBL_RiotShield.SM_RBL_RiotShield",
+    {"", "/Game/RBL/Meshes/SM_RBL_Detonator.SM_RBL_Detonator", "", false, 0.8f, Tumble, EGripRule::AsModelled},
+    {"", "/Game/RBL/Meshes/Props/SM_RBL_RiotShield.SM_RBL_RiotShield",
      "/Game/RBL/Meshes/SM_RBL_RiotShield.SM_RBL_RiotShield", false, 0.8f, Tumble, EGripRule::AsModelled},
-    {"SCOPED ASSAULT RIFLE", "", "/Game/RBL/Meshes/SM_RBL_ScopedRifle.SM_RBL_ScopedRifle", "", true, 0.8f, Tumble,
-     EGripRule::AsModelled},
+    {"", "/Game/RBL/Meshes/SM_RBL_ScopedRifle.SM_RBL_ScopedRifle", "", true, 0.8f, Tumble, EGripRule::AsModelled},
 };
 static_assert(sizeof(Rows) / sizeof(Rows[0]) == static_cast<int>(ERBLWeapon::Count));
 
@@ -80,12 +72,6 @@ const FWeaponRow* FindRow(ERBLWeapon Kind)
     return Index < static_cast<int>(ERBLWeapon::Count) ? &Rows[Index] : nullptr;
 }
 } // namespace
-
-const char* RBLWeaponDisplayName(ERBLWeapon Kind)
-{
-    const int Index = static_cast<int>(Kind);
-    return Index >= 1 && Index <= 23 ? Rows[Index].DisplayName : "BARE HANDS";
-}
 
 bool RBLShowsGunModel(ERBLWeapon Kind)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Player/RBLWeapon.h"
+#include "Player/RBLWeaponNames.h"
 
 #include "Core/Box.h"
 #include "Core/Transform.h"
@@ -11,8 +12,8 @@
 class USkeletalMesh;
 class UStaticMesh;
 
-// Constant tables keyed by the weapon kind: display names, model paths, behaviour groups, throw
-// gravity and the grip that seats a held item's model in the hand (hand forward is +X).
+// Constant tables keyed by the weapon kind: model paths, behaviour groups, throw gravity and the grip
+// that seats a held item's model in the hand (hand forward is +X); the names are in RBLWeaponNames.h.
 // Every lookup accepts any byte value; kinds outside 0..23 read as bare hands and belong to no group.
 
 // How a thrown item turns in flight.
@@ -22,9 +23,6 @@ enum class ERBLThrowAttitude : std::uint8_t
     FlatSpin, // about the vertical
     NoseFirst // follows the velocity
 };
-
-// Text shown to the player; "BARE HANDS" for None, Count and any value outside 1..23.
-const char* RBLWeaponDisplayName(ERBLWeapon Kind);
 
 // True when a lying item of this kind shows the skeletal gun model (None, Pistol, Rifle, Uzi,
 // Shotgun, Sniper, MissileLauncher); every other kind below 24 shows its static item model.

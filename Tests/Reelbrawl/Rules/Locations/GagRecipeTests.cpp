@@ -1,7 +1,7 @@
 #include "PlanBuilderFixture.h"
 
 #include "Locations/RBLPlanVocabulary.h"
-#include "Player/RBLWeaponTables.h"
+#include "Player/RBLWeaponNames.h"
 
 #include <gtest/gtest.h>
 

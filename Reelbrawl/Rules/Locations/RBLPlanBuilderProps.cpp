@@ -1,7 +1,7 @@
 #include "Locations/RBLPlanBuilder.h"
 
 #include "Locations/RBLPlacement.h"
-#include "Player/RBLWeaponTables.h"
+#include "Player/RBLWeaponNames.h"
 
 #include "Core/StringUtil.h"
 

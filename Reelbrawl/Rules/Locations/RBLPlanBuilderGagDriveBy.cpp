@@ -1,6 +1,6 @@
 #include "Locations/RBLPlanBuilder.h"
 
-#include "Cast/RBLVehicle.h"
+#include "Cast/RBLCarSeats.h"
 #include "Locations/RBLGagAnswer.h"
 #include "Locations/RBLSeedHash.h"
 
@@ -118,11 +118,11 @@ void FRBLPlanBuilder::BuildDriveBy(std::vector<FRBLPlanSolution>& Answers)
         for (const FStreetCar& Car : Cars)
         {
             const char* Model = CarModels[Car.model];
-            const std::int32_t Seats = ARBLVehicle::GetSeatCount(Model);
+            const std::int32_t Seats = RBLCarSeatCount(Model);
             for (std::int32_t J = 0; J < std::min(Car.riders, Seats); ++J)
             {
                 const std::int32_t Seat = Car.seats[J] < Seats ? Car.seats[J] : J;
-                PlaceRider(Car.at + TurnSeat(ARBLVehicle::GetSeatLocation(Model, Seat), Car.yaw), Seat, Car.yaw);
+                PlaceRider(Car.at + TurnSeat(RBLCarSeatLocation(Model, Seat), Car.yaw), Seat, Car.yaw);
             }
             AddCar(std::string("Car_") + Model, Car.label, Car.hint, Car.at, Car.yaw, Car.speed,
                    FMath::RoundToInt(2.0f * Wide) + Car.lead, Car.enterAfter, FVector(520.0, Car.lead, Paint % 6));
@@ -159,7 +159,7 @@ void FRBLPlanBuilder::BuildDriveBy(std::vector<FRBLPlanSolution>& Answers)
     const std::int32_t Count = 2 + (depth > 2 ? 1 : 0);
     for (std::int32_t T = 0; T < Count; ++T)
     {
-        PlaceRider(C + TurnSeat(ARBLVehicle::GetSeatLocation(Model, T), 180), T, 180);
+        PlaceRider(C + TurnSeat(RBLCarSeatLocation(Model, T), 180), T, 180);
     }
     AddCar(std::string("Car_") + Model, "Their Car",
            "It drives in when the scene goes hot. Something heavy in the road stops it.", C, 180, 620,
