@@ -1,3 +1,4 @@
+#include "ScoreCVarScope.h"
 #include "ScoreTestSupport.h"
 
 #include "Score/RBLMusicSubsystem.h"

@@ -1,9 +1,13 @@
+#include "ScoreCVarScope.h"
 #include "ScoreTestSupport.h"
 
 #include "Score/RBLScoreState.h"
 #include "Score/RBLScoreTempo.h"
 
 #include "SceneFlow/RBLConsoleVariables.h"
+
+#include "Core/FileUtil.h"
+#include "Core/Paths.h"
 
 #include <gtest/gtest.h>
 
@@ -395,4 +399,32 @@ TEST(ScoreState, SwitchBackToTheSpareIsInstantOnceTheMixerLetsItGo)
     EXPECT_EQ(Commands[0].TempoBank.get(), SpareAddress);
     EXPECT_FALSE(Commands[0].bHasClock);
     EXPECT_TRUE(Commands[1].bHasClock);
+}
+
+TEST(ScoreState, BackgroundLoadReadsTheContentFolder)
+{
+    FTestTempDir Dir;
+    FScopedEnv Content("RBL_CONTENT_DIR", Dir.Path());
+    const std::string Folder = FPaths::Combine(Dir.Path(), "RBL/MusicData");
+    ASSERT_EQ(RBLScoreBankFolder(), Folder);
+    ASSERT_TRUE(FFileUtil::MakeDirectory(Folder));
+    ASSERT_TRUE(WriteSoundTestBank(FPaths::Combine(Folder, "288.rblm"), 288));
+    ASSERT_TRUE(WriteSoundTestBank(FPaths::Combine(Folder, "freeze.rblm"), 0));
+
+    FRBLScoreState State;
+    State.LoadBankAsync(5, true);
+    ASSERT_TRUE(State.PendingLoad.IsValid());
+    ASSERT_TRUE(State.PendingLoad.WaitFor(30.0));
+    const FRBLScoreLoadResult& Result = State.PendingLoad.Get();
+    EXPECT_EQ(Result.TempoIndex, 5);
+    ASSERT_TRUE(Result.TempoBank);
+    EXPECT_EQ(Result.TempoBank->Bpm, 288);
+    ASSERT_TRUE(Result.FreezeBank);
+
+    // A second request replaces the pending slot.
+    State.LoadBankAsync(0, false);
+    ASSERT_TRUE(State.PendingLoad.WaitFor(30.0));
+    EXPECT_EQ(State.PendingLoad.Get().TempoIndex, 0);
+    EXPECT_FALSE(State.PendingLoad.Get().TempoBank);
+    EXPECT_FALSE(State.PendingLoad.Get().FreezeBank);
 }

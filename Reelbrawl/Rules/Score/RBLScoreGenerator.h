@@ -3,8 +3,6 @@
 #include "Score/RBLScoreBank.h"
 #include "Score/RBLScoreQueue.h"
 
-#include "Audio/SoundGenerator.h"
-
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -29,16 +27,17 @@ struct FRBLScoreVoice
 // playhead on the score clock by short cross-correlated splices, cross-fades a newly arrived bank
 // over 0.2 s, fades over to the freeze bank when the game is nearly still or paused, and adds the
 // time-speed cue: a quiet tone whose pitch and loudness tell how slow time runs. Output is
-// interleaved float stereo at SampleRate. A plain class: tests and benchmarks pull it offline.
-class FRBLScoreGenerator : public ISoundGenerator
+// interleaved float stereo at SampleRate. A plain class: the music synth component wraps it in the
+// engine's sound generator; tests and benchmarks pull it offline.
+class FRBLScoreGenerator
 {
 public:
     FRBLScoreGenerator(int32_t InSampleRate, std::shared_ptr<FRBLScoreQueue> InQueue);
-    ~FRBLScoreGenerator() override;
+    ~FRBLScoreGenerator();
 
     // Fills Out with NumSamples / 2 stereo frames (left, right); returns NumSamples.
-    int32_t OnGenerateAudio(float* Out, int32_t NumSamples) override;
-    int32_t GetNumChannels() const override { return 2; }
+    int32_t OnGenerateAudio(float* Out, int32_t NumSamples);
+    int32_t GetNumChannels() const { return 2; }
 
     // The clock part of a command; ignored whole when Beat or InScale is not a finite number.
     void ApplyCommand(double InBeat, double InScale, bool bInPaused, float Volume, int32_t Jump);

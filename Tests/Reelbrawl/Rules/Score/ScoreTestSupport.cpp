@@ -1,8 +1,5 @@
 #include "ScoreTestSupport.h"
 
-#include "SceneFlow/RBLConsoleVariables.h"
-
-#include "Core/ConsoleManager.h"
 #include "Core/FileUtil.h"
 
 #include <algorithm>
@@ -141,24 +138,5 @@ FScopedEnv::~FScopedEnv()
     else
     {
         unsetenv(Name.c_str());
-    }
-}
-
-FScopedCVar::FScopedCVar(const char* InName, float Value) : Name(InName)
-{
-    RBLRegisterConsoleVariables();
-    FConsoleVariable* Variable = FConsoleManager::Get().Find(InName);
-    OldValue = Variable ? Variable->GetFloat() : 0.0f;
-    if (Variable)
-    {
-        Variable->SetFloat(Value);
-    }
-}
-
-FScopedCVar::~FScopedCVar()
-{
-    if (FConsoleVariable* Variable = FConsoleManager::Get().Find(Name))
-    {
-        Variable->SetFloat(OldValue);
     }
 }
