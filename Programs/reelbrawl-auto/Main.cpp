@@ -1,12 +1,13 @@
 // The automation runner: starts like the game (the early filter runs), then gives the game its own
 // arguments as the command line, so RBL switches reach unattended play, self-tests and tools.
 //
-// "--take-cycle" plays one scripted cycle of takes (on the test stage unless "--map" names another
-// level), prints what the player reads, and exits 1 when the cycle did not play through.
+// "--take-cycle" plays one scripted cycle of takes on the test stage (another "--map" is refused
+// with exit code 2), prints what the player reads, and exits 1 when the cycle did not play through.
 #include "AutoSwitches.h"
 #include "GameMain.h"
 #include "TakeCycleScript.h"
 
+#include <cstdio>
 #include <memory>
 
 namespace
@@ -33,6 +34,12 @@ int main(int Argc, char** Argv)
     FTakeCycle TakeCycle;
     TakeCycle.bWanted = RBLParseRunOptions(Argc, Argv, Program, Options, Error) && Options.bTakeCycle &&
                         !Options.bHelp && !Options.bVersion;
+    if (TakeCycle.bWanted && !FRBLTakeCycleScript::PlaysOn(Options.Map))
+    {
+        std::fprintf(stderr, "%s: --take-cycle plays only on the test stage (L_TestStage), not on '%s'\n", Program.Name,
+                     Options.Map.c_str());
+        return 2;
+    }
     FGameRunHooks Hooks;
     Hooks.User = &TakeCycle;
     Hooks.BeforeLoop = [](void* User)

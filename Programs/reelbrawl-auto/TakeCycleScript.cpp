@@ -16,6 +16,7 @@
 #include "World/Engine.h"
 #include "World/EngineHooks.h"
 #include "World/GameplayStatics.h"
+#include "World/MapFile.h"
 #include "World/World.h"
 
 #include "Core/FileUtil.h"
@@ -84,6 +85,13 @@ ARBLSceneActor* FindPiece(const ARBLGameMode& GameMode, const char* Name)
     return nullptr;
 }
 } // namespace
+
+bool FRBLTakeCycleScript::PlaysOn(const std::string& MapOption)
+{
+    const std::string Package = FMapFile::ResolveMapName(MapOption.substr(0, MapOption.find('?')));
+    return Package.empty() ||
+           FMapFile::GetMapFilePath(Package) == FMapFile::GetMapFilePath(FMapFile::ResolveMapName(StageMap));
+}
 
 FRBLTakeCycleScript::FRBLTakeCycleScript()
 {

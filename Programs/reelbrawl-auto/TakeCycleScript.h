@@ -22,6 +22,12 @@ class UWorld;
 class FRBLTakeCycleScript
 {
 public:
+    // The only level the cycle plays: its steps aim at the test stage's own pieces.
+    static constexpr const char* StageMap = "/Game/RBL/Maps/L_TestStage";
+    // Whether a --map value (options after "?" allowed) is a level the cycle plays: the test stage,
+    // or a map that does not exist (the runner then names the maps there are).
+    static bool PlaysOn(const std::string& MapOption);
+
     FRBLTakeCycleScript();
     ~FRBLTakeCycleScript();
     FRBLTakeCycleScript(const FRBLTakeCycleScript&) = delete;

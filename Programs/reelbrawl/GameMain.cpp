@@ -88,8 +88,9 @@ constexpr FOptionRow OptionRows[] = {
      false},
     {"--report", nullptr, "print what the run did when it ends (frames, levels, actors)", false},
     {"--take-cycle", nullptr,
-     "play one scripted cycle of takes on the test stage (fixed steps, also in\n"
-     "                     a window), printing what the player reads; exit 1 if it stops early",
+     "play one scripted cycle of takes on the test stage, the only map it plays\n"
+     "                     (fixed steps, also in a window), printing what the player reads;\n"
+     "                     exit 1 if it stops early",
      true},
 };
 

@@ -89,6 +89,8 @@ public:
     // a world point to aim at. From the first call on the pawn stays scripted.
     void SetScriptedInput(bool bTrigger, bool bGrip, bool bStart, bool bAim, const FVector& AimPoint);
     void UpdateHand(int32_t Hand, float DeltaSeconds);
+    // In live play the lower button sets off every armed satchel, whatever the hands hold.
+    void UpdateRemoteDetonation();
     // The hand's grip point in the world: DesktopHand on a flat screen, else the grip bone or Grip.
     FVector GetHandGripPoint(int32_t Hand) const;
 
@@ -172,7 +174,11 @@ public:
     // or item mesh, grip, muzzle and flash on it. A kind outside the table (Count and above) is
     // refused and nothing changes.
     void SetHandWeapon(int32_t Hand, ERBLWeapon Kind);
-    // The item half of SetHandWeapon.
+    // Puts the held kind's meshes, grip, muzzle and flash on the hand again, keeping its weapon
+    // state (cooldown, bolt, links, item history): a hand switched between controller and bare
+    // hand holds the same gun in the same state.
+    void FitHandWeapon(int32_t Hand);
+    // The item half of FitHandWeapon: the item mesh on its pivot, shown, with its grip and pitch.
     void ApplyHeldItem(int32_t Hand, ERBLWeapon Kind);
     // The per-kind gun look of Uzi and the later kinds, on top of the pistol or rifle defaults.
     void ApplyGunVariant(int32_t Hand, ERBLWeapon Kind);

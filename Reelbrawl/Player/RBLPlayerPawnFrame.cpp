@@ -83,7 +83,7 @@ void ARBLPlayerPawn::Tick(float DeltaSeconds)
     UpdateGrappleReach(DeltaSeconds);
     PoseHandsOnHeldBodies();
     PlaceAssistingHand();
-    // Remote detonation of armed satchels by the lower button comes with the explosive routines.
+    UpdateRemoteDetonation();
     UpdateScope(DeltaSeconds);
     UpdatePointerBeam();
     UpdateSlate(DeltaSeconds);
@@ -93,6 +93,15 @@ void ARBLPlayerPawn::Tick(float DeltaSeconds)
     UpdateHeadCollisionAndFade(DeltaSeconds);
     UpdateHitCapsule();
     DecayRumble(DeltaSeconds);
+}
+
+void ARBLPlayerPawn::UpdateRemoteDetonation()
+{
+    ARBLGameMode* GameMode = GetWorld() ? GetWorld()->GetAuthGameMode<ARBLGameMode>() : nullptr;
+    if (IsLivePhase(GameMode) && Input.bLowerButtonPressed && GameMode->HasArmedSatchel())
+    {
+        GameMode->DetonateSatchels();
+    }
 }
 
 void ARBLPlayerPawn::PollControllers(float DeltaSeconds)

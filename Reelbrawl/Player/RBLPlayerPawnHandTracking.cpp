@@ -272,5 +272,5 @@ void ARBLPlayerPawn::SetTrackedHandMode(int32_t Hand, bool bTracked)
         ApplyHandPose(Hand, 0.f, true);
     }
     H.bPrevGripValid = false;
-    SetHandWeapon(Hand, H.WeaponKind);
+    FitHandWeapon(Hand);
 }

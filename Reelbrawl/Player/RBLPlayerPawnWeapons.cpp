@@ -239,7 +239,22 @@ void ARBLPlayerPawn::SetHandWeapon(int32_t Hand, ERBLWeapon Kind)
     H.bSweepValid = false;
     H.FireCooldown = 0.f;
     H.Recoil = 0.f;
+    H.bVelocityTipValid = false;
+    H.UseCooldown = 0.25f;
+    H.PeakSpeed = 0.f;
+    H.HeldTime = 0.f;
+    H.OpenHandTime = 0.f;
+    H.bBowDrawing = false;
+    // With controllers, letting go of the button that took the item during a fast motion throws it.
+    H.bUseLatch = Input.Hand[Hand].bTrigger || Input.Hand[Hand].bGrip;
 
+    FitHandWeapon(Hand);
+}
+
+void ARBLPlayerPawn::FitHandWeapon(int32_t Hand)
+{
+    FRBLHandRig& H = Hands[Hand];
+    const ERBLWeapon Kind = H.WeaponKind;
     const bool bShown = bVRPlay || Hand == 1;
     const bool bFirearm = RBLIsFirearm(Kind);
     H.GunMesh->SetVisibility(bFirearm && bShown, true);
@@ -318,14 +333,6 @@ void ARBLPlayerPawn::ApplyHeldItem(int32_t Hand, ERBLWeapon Kind)
     const bool bItem = Kind != ERBLWeapon::None && !RBLIsFirearm(Kind) && IsKindInTable(Kind);
     H.ItemMesh->AttachToComponent(H.ItemPivot, SnapKeepWorldScale);
     H.ItemMesh->SetVisibility(bItem && (bVRPlay || Hand == 1), true);
-
-    H.bVelocityTipValid = false;
-    H.UseCooldown = 0.25f;
-    H.PeakSpeed = 0.f;
-    H.HeldTime = 0.f;
-    H.OpenHandTime = 0.f;
-    H.bBowDrawing = false;
-    H.bUseLatch = Input.Hand[Hand].bTrigger || Input.Hand[Hand].bGrip;
 
     if (bItem)
     {

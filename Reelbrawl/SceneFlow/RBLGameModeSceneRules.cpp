@@ -31,7 +31,9 @@ void ARBLGameMode::InitSceneRounds(ARBLPlayerPawn* Pawn)
     OutOfRoundsTime = 0.f;
     if (LevelKind == ERBLLevelKind::Scene && Row.StartWeapon != ERBLWeapon::None && Pawn)
     {
-        Pawn->SetHandWeapon(RBLGetGameOptions().bLeftHanded ? 0 : 1, Row.StartWeapon);
+        // The main hand; a flat screen shows and fires only the right hand, left-handed or not.
+        const bool bLeftHand = RBLGetGameOptions().bLeftHanded && Pawn->bVRPlay;
+        Pawn->SetHandWeapon(bLeftHand ? 0 : 1, Row.StartWeapon);
     }
 }
 

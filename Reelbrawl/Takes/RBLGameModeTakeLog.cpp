@@ -56,8 +56,7 @@ void ARBLGameMode::RecordLeadSample(ARBLPlayerPawn* Pawn)
         Sample.ViewYaw = Pawn->GetViewYaw();
         for (int32_t Hand = 0; Hand < 2; ++Hand)
         {
-            // The pawn's hand snapshot is not built yet: both hands read as open, with the
-            // default place and rotation.
+            Sample.HandState[Hand] = Pawn->GetHandSnapshot(Hand, Sample.HandLocation[Hand], Sample.HandRotation[Hand]);
             Sample.HandWeapon[Hand] = static_cast<uint8_t>(Pawn->Hands[Hand].WeaponKind);
         }
     }

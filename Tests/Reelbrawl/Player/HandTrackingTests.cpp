@@ -16,6 +16,7 @@
 #include "XR/SimulatedXRDevice.h"
 
 #include "World/SceneComponent.h"
+#include "World/SkeletalMeshComponent.h"
 
 #include "Core/Matrix.h"
 
@@ -214,6 +215,51 @@ TEST_F(FTrackedHands, TheCurledIndexPullsTheTriggerOfAHeldGun)
     Show(1, EScriptedHandPose::Open, RestFrame(1));
     Game().Step(2);
     EXPECT_FALSE(Lead->bTriggerCurl[1]);
+}
+
+// A fired sniper rifle keeps its bolt due through the switches to a bare hand and back: the curled
+// index is refused until the bolt is cycled, and the gun stays the same gun in the hand.
+TEST_F(FTrackedHands, AHandModeSwitchKeepsTheSnipersBoltDue)
+{
+    RollTake(0.05f); // the gunman barely stirs
+    ARBLPlayerPawn* Lead = Pawn();
+    FRBLHandRig& Right = Lead->Hands[1];
+    Lead->SetHandWeapon(1, ERBLWeapon::Sniper);
+    // Aimed off to the side, away from the gunman.
+    const FVector Side(35.0, 60.0, 125.0);
+    const FQuat Left(FRotator(0.0, 90.0, 0.0));
+    Headset()->SetControllerPose(EControllerHand::Right, EXRControllerPose::Aim, Left, Side);
+    Headset()->SetControllerPose(EControllerHand::Right, EXRControllerPose::Grip, Left, Side - FVector(0.0, 5.0, 5.0));
+    Game().Step(30);
+    Headset()->SetKeyState("OculusTouch_Right_Trigger_Click", true, 1.f);
+    Game().Step(1);
+    Headset()->SetKeyState("OculusTouch_Right_Trigger_Click", false, 0.f);
+    ASSERT_TRUE(Right.bBoltDue);
+    const size_t EventsBefore = GameMode()->LiveLog.Events.size();
+
+    // Laid down 4 s, the controller gives way to the seen hand.
+    Show(1, EScriptedHandPose::Open, RestFrame(1));
+    Game().Step(250);
+    ASSERT_TRUE(Right.bTrackedHand);
+    EXPECT_TRUE(Right.bBoltDue) << "the switch chambered a round";
+    EXPECT_EQ(Right.WeaponKind, ERBLWeapon::Sniper);
+    EXPECT_TRUE(Right.GunMesh->IsVisible());
+    ASSERT_EQ(Right.FireCooldown, 0.f);
+    Show(1, EScriptedHandPose::IndexCurl, RestFrame(1));
+    Game().Step(2);
+    EXPECT_TRUE(Lead->bTriggerCurl[1]);
+    EXPECT_EQ(GameMode()->LiveLog.Events.size(), EventsBefore) << "fired without the bolt";
+    EXPECT_GT(Right.FireCooldown, 0.2f) << "the refused pull's pause";
+    Show(1, EScriptedHandPose::Open, RestFrame(1));
+    Game().Step(2);
+
+    // Picked up again: the controller hand still owes the bolt.
+    Headset()->SetKeyState("OculusTouch_Right_Trigger_Touch", true, 1.f);
+    Game().Step(1);
+    ASSERT_FALSE(Right.bTrackedHand);
+    EXPECT_TRUE(Right.bBoltDue);
+    EXPECT_TRUE(Right.GunMesh->IsVisible());
+    EXPECT_FALSE(Right.HandMesh->IsVisible()) << "the controller hand holds the gun";
 }
 
 TEST_F(FTrackedHands, FourFastSwingsOfTheHoldingHandLetTheBodyGo)

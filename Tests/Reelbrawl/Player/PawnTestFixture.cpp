@@ -31,6 +31,9 @@ void FPawnTest::TearDown()
 {
     FGameTestFixture::TearDown();
     FXRModule::Shutdown();
+    // The next test starts input after the headset again, so controller keys reach the pawn in the
+    // frame they change, as in the game.
+    FInputModule::Shutdown();
     Device = nullptr;
     ResetOptions();
 }

@@ -227,17 +227,20 @@ TEST_F(FSceneRules, TheScenesStartWeaponGoesIntoTheMainHandAtEveryTake)
     EXPECT_EQ(P->Hands[1].WeaponKind, ERBLWeapon::Katana);
     EXPECT_EQ(P->Hands[0].WeaponKind, ERBLWeapon::None);
 
-    // A left-handed lead takes it in the left hand; the next take puts it there.
+    // A left-handed lead at a flat screen keeps it in the right hand, the only hand a flat screen
+    // shows and uses (the left hand takes it in VR play).
+    ASSERT_FALSE(P->bVRPlay);
     RBLGetGameOptions().bLeftHanded = true;
     GameMode()->Phase = ERBLPhase::Edit;
     GameMode()->StartTake();
-    EXPECT_EQ(P->Hands[0].WeaponKind, ERBLWeapon::Katana);
-    EXPECT_EQ(P->Hands[1].WeaponKind, ERBLWeapon::None);
+    EXPECT_EQ(P->Hands[1].WeaponKind, ERBLWeapon::Katana);
+    EXPECT_EQ(P->Hands[0].WeaponKind, ERBLWeapon::None);
 
     // Off a Scene level nothing is handed out.
     GameMode()->Phase = ERBLPhase::Edit;
     GameMode()->LevelKind = ERBLLevelKind::Dojo;
     GameMode()->StartTake();
     EXPECT_EQ(P->Hands[0].WeaponKind, ERBLWeapon::None);
+    EXPECT_EQ(P->Hands[1].WeaponKind, ERBLWeapon::None);
 }
 } // namespace

@@ -143,7 +143,7 @@ TEST_F(TakeLog, CloseLeadSamplesMergeKeepingTheEarlierTime)
     }
 }
 
-TEST_F(TakeLog, LeadSamplesTakeTheHeadViewTimeScaleAndWeapons)
+TEST_F(TakeLog, LeadSamplesTakeTheHeadViewTimeScaleWeaponsAndHands)
 {
     ARBLGameMode& GM = *GameMode();
     URBLTimeSubsystem* Time = URBLTimeSubsystem::Get(GetWorld());
@@ -151,7 +151,8 @@ TEST_F(TakeLog, LeadSamplesTakeTheHeadViewTimeScaleAndWeapons)
     Time->TimeScale = 0.35f;
     ARBLPlayerPawn* Lead = RBLGetPlayerPawn(GetWorld());
     ASSERT_NE(Lead, nullptr);
-    Lead->Hands[1].WeaponKind = ERBLWeapon::Shotgun;
+    Lead->SetHandWeapon(1, ERBLWeapon::Shotgun);
+    Lead->SetActorLocation(FVector(40.0, -30.0, 100.0));
     GM.RecordLeadSample(Lead);
     ASSERT_EQ(GM.LiveLog.LeadTrack.size(), 1u);
     const FRBLLeadSample& Sample = GM.LiveLog.LeadTrack[0];
@@ -161,11 +162,17 @@ TEST_F(TakeLog, LeadSamplesTakeTheHeadViewTimeScaleAndWeapons)
     EXPECT_EQ(Sample.ViewYaw, Lead->GetViewYaw());
     EXPECT_EQ(Sample.HandWeapon[0], static_cast<uint8_t>(ERBLWeapon::None));
     EXPECT_EQ(Sample.HandWeapon[1], static_cast<uint8_t>(ERBLWeapon::Shotgun));
+    // Each hand as the pawn's snapshot gives it: the shotgun's grip, the open left hand.
+    const uint8_t States[2] = {0, 1};
     for (int Hand = 0; Hand < 2; ++Hand)
     {
-        EXPECT_EQ(Sample.HandLocation[Hand], FVector::ZeroVector);
-        EXPECT_EQ(Sample.HandRotation[Hand], FQuat::Identity);
-        EXPECT_EQ(Sample.HandState[Hand], 0);
+        FVector Location;
+        FQuat Rotation;
+        EXPECT_EQ(Lead->GetHandSnapshot(Hand, Location, Rotation), States[Hand]);
+        EXPECT_EQ(Sample.HandState[Hand], States[Hand]);
+        EXPECT_EQ(Sample.HandLocation[Hand], Location);
+        EXPECT_EQ(Sample.HandRotation[Hand], Rotation);
+        EXPECT_NE(Sample.HandLocation[Hand], FVector::ZeroVector) << "not the world origin";
     }
 }
 

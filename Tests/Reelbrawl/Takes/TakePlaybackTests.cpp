@@ -344,12 +344,13 @@ TEST_F(TakePlayback, TheCostumeClothReplacesTheSuitMaterials)
     EXPECT_EQ(TrackOf(Still->Mesh)->Proxy->GetMaterial(0), TakeCache.CostumeCloth);
 }
 
-TEST_F(TakePlayback, TheLeadDoubleReproducesTheRecordedHands)
+TEST_F(TakePlayback, TheLeadDoubleFollowsTheSamplesItIsGiven)
 {
     OpenScene();
     ARBLGameMode& GM = *GameMode();
     ShootScene();
-    // The lead's hands as the samples hold them: the right hand gripping a pistol, the left open.
+    // Samples written over the recorded ones, with a lean and a crouch the still lead of this
+    // scene never makes: the right hand gripping a pistol, the left open.
     ASSERT_GE(GM.TakeLog.LeadTrack.size(), 10u);
     const FVector Mark = GM.StartMark.GetLocation();
     for (size_t Index = 0; Index < GM.TakeLog.LeadTrack.size(); ++Index)
