@@ -168,7 +168,8 @@ TEST_P(FStagePlayModes, AReplayedTakeHoldsTheGunWhereTheLeadHeldIt)
     {
         // The gun hand sweeps and turns; at a flat screen the view turns with the mouse.
         const double T = Frame / 60.0;
-        const FVector At(40.0 + 12.0 * std::sin(3.0 * T), 20.0 + 25.0 * std::sin(2.0 * T), 125.0 + 15.0 * std::cos(2.5 * T));
+        const FVector At(40.0 + 12.0 * std::sin(3.0 * T), 20.0 + 25.0 * std::sin(2.0 * T),
+                         125.0 + 15.0 * std::cos(2.5 * T));
         HoldController(1, At, FQuat(FRotator(10.0 * std::sin(4.0 * T), 30.0 * std::sin(2.0 * T), 0.0)));
         if (!bVR)
         {
@@ -208,8 +209,9 @@ TEST_P(FStagePlayModes, AReplayedTakeHoldsTheGunWhereTheLeadHeldIt)
     Cache.SetPlayback(true);
     const FRBLTakeData& Take = Cache.GetTakeData();
     ASSERT_TRUE(Take.bPlaybackOn);
-    const auto Double = std::find_if(Take.Tracks.begin(), Take.Tracks.end(), [&GM](const FRBLTakeTrack& T)
-                                     { return T.Component.Get() == GM.LeadDouble->Body; });
+    const auto Double =
+        std::find_if(Take.Tracks.begin(), Take.Tracks.end(),
+                     [&GM](const FRBLTakeTrack& T) { return T.Component.Get() == GM.LeadDouble->Body; });
     ASSERT_NE(Double, Take.Tracks.end());
     const auto* Pose = dynamic_cast<const URBLCachedPose*>(Double->Proxy);
     ASSERT_NE(Pose, nullptr);
@@ -239,7 +241,8 @@ TEST_P(FStagePlayModes, TheLowerButtonSetsOffEveryArmedSatchel)
         ASSERT_EQ(Lead.Hands[1].WeaponKind, ERBLWeapon::Detonator);
         for (const TWeakObjectPtr<ARBLWeaponPickup>& Weak : GM.ThrowPool)
         {
-            if (Weak.IsValid() && Weak->bArmed && std::find(Satchels.begin(), Satchels.end(), Weak.Get()) == Satchels.end())
+            if (Weak.IsValid() && Weak->bArmed &&
+                std::find(Satchels.begin(), Satchels.end(), Weak.Get()) == Satchels.end())
             {
                 Satchels.push_back(Weak.Get());
             }
@@ -330,8 +333,9 @@ TEST_P(FStartWeaponHand, TheSniperGoesToTheHandThatIsPlayedAndFires)
     Click(Case.Trigger);
     EXPECT_EQ(GM.RoundsLeft, 2);
     EXPECT_TRUE(Main.bBoltDue);
-    const auto Shots = std::count_if(GM.LiveLog.Events.begin(), GM.LiveLog.Events.end(), [](const FRBLTakeEvent& E)
-                                     { return E.Kind == static_cast<uint8_t>(ERBLTakeEventKind::Shot); });
+    const auto Shots =
+        std::count_if(GM.LiveLog.Events.begin(), GM.LiveLog.Events.end(),
+                      [](const FRBLTakeEvent& E) { return E.Kind == static_cast<uint8_t>(ERBLTakeEventKind::Shot); });
     EXPECT_EQ(Shots, 1);
 }
 
