@@ -1,6 +1,7 @@
 #include "Cast/RBLCastClips.h"
 
 #include "Cast/RBLCastAssetPaths.h"
+#include "Cast/RBLMeleeRules.h"
 
 #include "Anim/AnimSequence.h"
 
@@ -371,15 +372,18 @@ std::vector<FKeyPose> Sit()
     Breathe.push_back({"spine_03", 3.f});
     return {{0.f, Seated}, {0.5f, Breathe}};
 }
+// The classic punch: a right straight held through its fixed hit window (0.48 to 0.75 s of 1 s).
 std::vector<FKeyPose> PunchAttack()
 {
+    const FTurns Struck{{"upperarm_l", 45.f, -35.f},
+                        {"lowerarm_l", 115.f},
+                        {"upperarm_r", 85.f, -35.f},
+                        {"lowerarm_r", 5.f},
+                        {"spine_02", 5.f, 0.f, -20.f}};
     return {{0.f, Guard()},
-            {0.4f,
-             {{"upperarm_l", 45.f, -35.f},
-              {"lowerarm_l", 115.f},
-              {"upperarm_r", 85.f, -35.f},
-              {"lowerarm_r", 5.f},
-              {"spine_02", 5.f, 0.f, -20.f}}},
+            {0.3f, Join({Guard(), {{"upperarm_r", 30.f, -35.f, 20.f}, {"lowerarm_r", 130.f}}})},
+            {0.44f, Struck},
+            {0.78f, Struck},
             {1.f, Guard()}};
 }
 std::vector<FKeyPose> SwordAttack()
@@ -416,33 +420,50 @@ std::vector<FKeyPose> FightIdle()
 {
     return {{0.f, Join({Guard(), Crouch(4.f, 6.f)})}, {0.5f, Join({Guard(), Crouch(7.f, 8.f)})}};
 }
-std::vector<FKeyPose> Strike(FTurns Hit)
+// A strike of the strike table from the guard: drawn back (Chamber) before the blow, struck through
+// (Hit) from just before its hit time to the end of its hit window, back in guard at its end. The
+// clip is as long as the strike and its keys are timed from the table, so the striking fist or
+// foot reaches the lead's aim while the strike can land (HitTime - 0.08 to HitTime + 0.14 s).
+std::vector<FKeyPose> Strike(int32_t Index, const FTurns& Chamber, const FTurns& Hit)
 {
-    return {{0.f, Guard()}, {0.45f, Join({Guard(), Hit})}, {1.f, Guard()}};
+    const FRBLStrikeDef& S = RBLGetStrikeDef(Index);
+    const auto At = [&S](float Seconds) { return std::clamp(Seconds / S.EndTime, 0.f, 1.f); };
+    return {{0.f, Guard()},
+            {At(S.HitTime - 0.22f), Join({Guard(), Chamber})},
+            {At(S.HitTime - 0.07f), Join({Guard(), Hit})},
+            {At(S.HitTime + 0.16f), Join({Guard(), Hit})},
+            {1.f, Guard()}};
 }
 std::vector<FKeyPose> Jab()
 {
-    return Strike({{"upperarm_l", 85.f, -40.f}, {"lowerarm_l", 5.f}});
+    return Strike(0, {{"upperarm_l", 35.f, -35.f, 20.f}, {"lowerarm_l", 125.f}},
+                  {{"upperarm_l", 85.f, -40.f}, {"lowerarm_l", 5.f}});
 }
 std::vector<FKeyPose> Cross()
 {
-    return Strike({{"upperarm_r", 85.f, -40.f}, {"lowerarm_r", 5.f}, {"spine_02", 0.f, 0.f, -25.f}});
+    return Strike(1, {{"upperarm_r", 30.f, -35.f, 20.f}, {"lowerarm_r", 130.f}, {"spine_02", 0.f, 0.f, 15.f}},
+                  {{"upperarm_r", 85.f, -40.f}, {"lowerarm_r", 5.f}, {"spine_02", 0.f, 0.f, -25.f}});
 }
 std::vector<FKeyPose> Hook()
 {
-    return Strike({{"upperarm_r", 70.f, 40.f}, {"lowerarm_r", 90.f}, {"spine_02", 0.f, 0.f, -35.f}});
+    return Strike(2, {{"upperarm_r", 40.f, 60.f}, {"lowerarm_r", 100.f}, {"spine_02", 0.f, 0.f, 20.f}},
+                  {{"upperarm_r", 80.f, 10.f, 40.f}, {"lowerarm_r", 70.f}, {"spine_02", 0.f, 0.f, -30.f}});
 }
 std::vector<FKeyPose> FrontKick()
 {
-    return Strike({{"thigh_r", 80.f}, {"calf_r", -5.f}, {"spine_01", -10.f}});
+    return Strike(3, {{"thigh_r", 75.f}, {"calf_r", -95.f}, {"spine_01", -5.f}},
+                  {{"thigh_r", 80.f}, {"calf_r", -5.f}, {"spine_01", -10.f}});
 }
 std::vector<FKeyPose> RoundKick()
 {
-    return Strike({{"thigh_r", 50.f, 60.f}, {"calf_r", -10.f}, {"spine_01", 0.f, 25.f, 30.f}});
+    return Strike(4, {{"thigh_r", 45.f, 45.f}, {"calf_r", -100.f}, {"spine_01", 0.f, 15.f, 15.f}},
+                  {{"thigh_r", 80.f, 30.f, 40.f}, {"calf_r", -10.f}, {"spine_01", 0.f, 25.f, 30.f}});
 }
 std::vector<FKeyPose> JumpKick()
 {
     return Strike(
+        5,
+        {{"pelvis", 0.f, 0.f, 0.f, 12.f}, {"thigh_r", 70.f}, {"calf_r", -100.f}, {"thigh_l", 30.f}, {"calf_l", -80.f}},
         {{"pelvis", 0.f, 0.f, 0.f, 22.f}, {"thigh_r", 85.f}, {"calf_r", -5.f}, {"thigh_l", 40.f}, {"calf_l", -100.f}});
 }
 // The armed fighters: the weapon in the right hand, held up before him.
@@ -681,14 +702,14 @@ const FRow Rows[] = {
     {{P::ArmBarAnims[0], 1.0f, false}, &ArmBarR},
     {{P::ArmBarAnims[1], 1.0f, false}, &ArmBarL},
     // attacks
-    {{P::PunchAttackAnim, 0.6f, false}, &PunchAttack},
+    {{P::PunchAttackAnim, 1.0f, false}, &PunchAttack},
     {{P::SwordAttackAnim, 0.8f, false}, &SwordAttack},
-    {{P::StrikeAnims[0], 0.45f, false}, &Jab},
-    {{P::StrikeAnims[1], 0.5f, false}, &Cross},
-    {{P::StrikeAnims[2], 0.6f, false}, &Hook},
-    {{P::StrikeAnims[3], 0.7f, false}, &FrontKick},
-    {{P::StrikeAnims[4], 0.8f, false}, &RoundKick},
-    {{P::StrikeAnims[5], 0.9f, false}, &JumpKick},
+    {{P::StrikeAnims[0], RBLGetStrikeDef(0).EndTime, false}, &Jab},
+    {{P::StrikeAnims[1], RBLGetStrikeDef(1).EndTime, false}, &Cross},
+    {{P::StrikeAnims[2], RBLGetStrikeDef(2).EndTime, false}, &Hook},
+    {{P::StrikeAnims[3], RBLGetStrikeDef(3).EndTime, false}, &FrontKick},
+    {{P::StrikeAnims[4], RBLGetStrikeDef(4).EndTime, false}, &RoundKick},
+    {{P::StrikeAnims[5], RBLGetStrikeDef(5).EndTime, false}, &JumpKick},
     // armed fighters (a move's clip is as long as the move)
     {{P::ArmedLoopAnims[0], 0.6f, true}, &ArmedRun},
     {{P::ArmedLoopAnims[1], 0.7f, true}, &ArmedCharge},

@@ -8,6 +8,8 @@
 // lengths drive the game: a grab move lasts its clip, a dodge roll its clip, a get-up its clip
 // less its start offset (0.9 s on the back, 0.25 s on the front), a hit reaction staggers for
 // min(length, 0.45) s, a seized hostage holds still for the taker's grab clip (0.45 s without it).
+// The brawlers' strike clips and the armed fighters' move clips last their strike or move, and
+// their blows land inside its hit window.
 //
 // Clips the game has a defined way to do without are left out on purpose, so that those ways are
 // what plays: Hit_React_3 and Hit_React_4 (only the clips that load join the hit reactions),

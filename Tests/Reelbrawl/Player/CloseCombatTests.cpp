@@ -6,8 +6,11 @@
 #include "Player/RBLPlayerPawn.h"
 #include "SceneFlow/RBLGameMode.h"
 
+#include "Core/MathUtil.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string>
@@ -106,6 +109,115 @@ TEST_F(FCloseCombat, EachArmedMoveLandsOnceInItsWindow)
             EXPECT_NEAR(E->MeleeClock, -M.Recovery, 0.02) << "then he pauses for the recovery";
         }
     }
+}
+
+// Each unarmed strike, started at its start distance with only its clip to choose from: it lunges
+// when it has one, its striking bone (fist or foot) is away from the lead's aim segment when it
+// starts and within 30 cm of it inside the hit window (HitTime - 0.08 to HitTime + 0.14), and it
+// costs the lead one heart there.
+TEST_F(FCloseCombat, EachUnarmedStrikeLandsOnceInItsWindow)
+{
+    for (int32_t I = 0; I < RBLStrikeCount; ++I)
+    {
+        const FRBLStrikeDef& S = RBLGetStrikeDef(I);
+        SCOPED_TRACE(S.Title);
+        RollTake(EnemyJson("Brawler", 0.0, 400.0, -90.0, R"("bCloseCombat": true, "WeaponType": "None")"));
+        ARBLEnemy* E = Enemy("Brawler");
+        ARBLPlayerPawn* Lead = Pawn();
+        ASSERT_TRUE(E && Lead);
+        for (int32_t Other = 0; Other < RBLStrikeCount; ++Other)
+        {
+            ASSERT_NE(E->StrikeAnims[static_cast<size_t>(Other)], nullptr) << "every clip is loaded";
+            if (Other != I)
+            {
+                E->StrikeAnims[static_cast<size_t>(Other)] = nullptr; // the next choice is this strike again
+            }
+        }
+        const FVector Head = Lead->GetHeadLocation();
+        E->SetActorLocation(FVector(Head.X, Head.Y + S.StartDistance, E->GetActorLocation().Z));
+        E->SetActorRotation(FRotator(0.0, -90.0, 0.0));
+        E->StrikeIndex = I;
+        E->MeleeClock = -0.01f;
+        const FName Bone(S.StrikeBone);
+        const auto Gap = [&]
+        {
+            const FVector Aim = Lead->GetHeadLocation();
+            return FMath::PointDistToSegment(E->Body->GetSocketLocation(Bone), Aim, Aim - FVector(0.0, 0.0, S.AimDrop));
+        };
+        const int32_t Hearts = Lead->HeartsLeft;
+        double HitAt = -1.0;
+        double GapAtStart = -1.0;
+        double NearestInWindow = 1e9;
+        double DistanceAtHitTime = -1.0;
+        bool bStarted = false;
+        for (int32_t Frame = 0; Frame < 200 && !(bStarted && E->MeleeClock < 0.f); ++Frame)
+        {
+            Game().Step(1);
+            if (!bStarted && E->MeleeClock >= 0.f)
+            {
+                bStarted = true;
+                GapAtStart = Gap();
+            }
+            if (bStarted && E->MeleeClock >= S.HitTime - 0.08f && E->MeleeClock <= S.HitTime + 0.14f)
+            {
+                NearestInWindow = std::min(NearestInWindow, Gap());
+            }
+            if (bStarted && DistanceAtHitTime < 0.0 && E->MeleeClock >= S.HitTime)
+            {
+                DistanceAtHitTime = FlatDistance(E->GetActorLocation(), Lead->GetHeadLocation());
+            }
+            if (HitAt < 0.0 && Lead->HeartsLeft < Hearts)
+            {
+                HitAt = E->MeleeClock;
+            }
+        }
+        ASSERT_TRUE(bStarted);
+        EXPECT_NEAR(DistanceAtHitTime, S.LungeStart >= 0.f ? S.StrikeDistance : S.StartDistance, 3.0);
+        EXPECT_GT(GapAtStart, 30.0) << "the strike starts from the guard";
+        EXPECT_LT(NearestInWindow, 30.0) << "the striking bone reaches the aim inside the window";
+        if (HitAt < 0.0)
+        {
+            ADD_FAILURE() << "the strike never landed";
+            continue;
+        }
+        EXPECT_GE(HitAt, S.HitTime - 0.08 - 0.02);
+        EXPECT_LE(HitAt, S.HitTime + 0.14 + 0.02);
+        EXPECT_EQ(Lead->HeartsLeft, Hearts - 1) << "a strike lands once";
+        EXPECT_NEAR(E->MeleeClock, -S.Recovery, 0.02) << "then he pauses for the recovery";
+    }
+}
+
+// Without any strike clip a brawler throws the classic punch, which lands once inside its fixed
+// window (0.48 to 0.75 s) from 68 cm.
+TEST_F(FCloseCombat, WithoutStrikeClipsTheClassicPunchLandsInItsWindow)
+{
+    RollTake(EnemyJson("Brawler", 0.0, 400.0, -90.0, R"("bCloseCombat": true, "WeaponType": "None")"));
+    ARBLEnemy* E = Enemy("Brawler");
+    ARBLPlayerPawn* Lead = Pawn();
+    ASSERT_TRUE(E && Lead && E->PunchAttackAnim);
+    E->StrikeAnims = {};
+    const FVector Head = Lead->GetHeadLocation();
+    E->SetActorLocation(FVector(Head.X, Head.Y + 68.0, E->GetActorLocation().Z));
+    E->SetActorRotation(FRotator(0.0, -90.0, 0.0));
+    E->StrikeIndex = -1;
+    E->MeleeClock = -0.01f;
+    const int32_t Hearts = Lead->HeartsLeft;
+    double HitAt = -1.0;
+    bool bStarted = false;
+    for (int32_t Frame = 0; Frame < 120 && !(bStarted && E->MeleeClock < 0.f); ++Frame)
+    {
+        Game().Step(1);
+        bStarted = bStarted || E->MeleeClock >= 0.f;
+        if (HitAt < 0.0 && Lead->HeartsLeft < Hearts)
+        {
+            HitAt = E->MeleeClock;
+        }
+    }
+    ASSERT_TRUE(bStarted);
+    EXPECT_GE(HitAt, 0.48 - 0.02) << "the punch landed";
+    EXPECT_LE(HitAt, 0.75 + 0.02);
+    EXPECT_EQ(Lead->HeartsLeft, Hearts - 1);
+    EXPECT_NEAR(E->MeleeClock, -0.7f, 0.02f);
 }
 
 // The lead's katana swung into the fighter's blade before the OVERHEAD CUT lands parries it: the
