@@ -251,6 +251,9 @@ public:
     // The free share (0..1) of a step by Delta; MoveStep takes that share, true when all of it.
     float SweepStep(const FVector& Delta, FHitResult& OutHit) const;
     bool MoveStep(const FVector& Delta, FHitResult* OutHit);
+    // A step toward the lead that walks round what blocks it: the free share of Delta is taken and
+    // the rest goes along the obstacle's face toward its nearer end (RBLSteerAround).
+    void StepAround(const FVector& Delta);
     bool CanMoveLunge(const FVector& Direction, float Distance) const;
     bool CanStrikeLunge(const FVector& Direction, float Distance) const;
     // The lead's fist swept from From to To meets the limb of a blockable strike of his.

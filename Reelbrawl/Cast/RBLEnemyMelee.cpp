@@ -238,6 +238,26 @@ bool ARBLEnemy::MoveStep(const FVector& Delta, FHitResult* OutHit)
     return F >= 1.f;
 }
 
+void ARBLEnemy::StepAround(const FVector& Delta)
+{
+    FHitResult Hit;
+    const float F = SweepStep(Delta, Hit);
+    if (F > 0.f)
+    {
+        SetActorLocation(GetActorLocation() + Delta * F);
+    }
+    const UPrimitiveComponent* Blocker = Hit.GetComponent();
+    if (F >= 1.f || !Hit.bBlockingHit || !Blocker)
+    {
+        return;
+    }
+    const FVector Side = RBLSteerAround(GetActorLocation(), Delta, Hit.Normal, Blocker->GetWorldBounds());
+    if (!Side.IsZero())
+    {
+        MoveStep(Side * (Delta.Size() * (1.0 - F)), nullptr);
+    }
+}
+
 bool ARBLEnemy::CanMoveLunge(const FVector& Direction, float Distance) const
 {
     const int32_t W = GetMeleeWeaponIndex();
@@ -317,7 +337,7 @@ void ARBLEnemy::TickCloseCombat(float DeltaSeconds)
     MeleeClock = std::min(MeleeClock + DeltaSeconds, 0.f);
     if (D > Reach)
     {
-        MoveStep(U * std::min(D - Reach, DeltaSeconds * 240.f), nullptr);
+        StepAround(U * std::min(D - Reach, DeltaSeconds * 240.f));
         PlayLoopAnim(GetMoveAnim(240.f));
     }
     else

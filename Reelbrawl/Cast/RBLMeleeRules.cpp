@@ -256,6 +256,37 @@ float RBLProceduralRecoil(bool bKick, float Seconds)
     return (1.f - (1.f - S) * (1.f - S)) * D;
 }
 
+FVector RBLSteerAround(const FVector& From, const FVector& Toward, const FVector& Normal, const FBox& Obstacle)
+{
+    const FVector Face = FVector(-Normal.Y, Normal.X, 0.0).GetSafeNormal();
+    const FVector Ahead = FVector(Toward.X, Toward.Y, 0.0).GetSafeNormal();
+    if (!Obstacle.IsValid() || Face.IsZero() || Ahead.IsZero())
+    {
+        return FVector::ZeroVector;
+    }
+    // How far the box reaches across the way ahead, to the right (+Across) and to the left.
+    const FVector Across(-Ahead.Y, Ahead.X, 0.0);
+    double Right = -1e30;
+    double Left = -1e30;
+    for (const double X : {Obstacle.Min.X, Obstacle.Max.X})
+    {
+        for (const double Y : {Obstacle.Min.Y, Obstacle.Max.Y})
+        {
+            const double Along = FVector::DotProduct(FVector(X - From.X, Y - From.Y, 0.0), Across);
+            Right = std::max(Right, Along);
+            Left = std::max(Left, -Along);
+        }
+    }
+    const FVector Nearer = Right <= Left ? Across : -Across;
+    const double Turn = FVector::DotProduct(Face, Nearer);
+    if (std::fabs(Turn) < 1e-3)
+    {
+        // The face runs along the way ahead: follow it forward.
+        return FVector::DotProduct(Face, Ahead) >= 0.0 ? Face : -Face;
+    }
+    return Turn > 0.0 ? Face : -Face;
+}
+
 const std::array<FRBLGrabZone, RBLGrabZoneCount>& RBLGetGrabZones()
 {
     return Zones;

@@ -3,6 +3,7 @@
 #include "Cast/RBLGrabMove.h"
 #include "Player/RBLWeapon.h"
 
+#include "Core/Box.h"
 #include "Core/Transform.h"
 #include "Core/Vector.h"
 
@@ -105,6 +106,14 @@ FVector RBLRecoilCurve(bool bKick, float S);
 // The recoil without a clip: (1 - (1 - s)^2) x D over T, with (T, D) = (0.42 s, 75 cm) for a
 // punch and (0.5 s, 95 cm) for a kick; the back distance at t seconds into the recoil.
 float RBLProceduralRecoil(bool bKick, float Seconds);
+
+// ---- walking round an obstacle ----
+// The way round an obstacle with the box Obstacle that a fighter at From, stepping Toward, met with
+// the contact Normal: the horizontal unit direction along the obstacle's face (at right angles to
+// the normal) that leads to the side of his way where the box reaches less far across it, so the
+// shorter way round (the right-hand side on a tie). Zero without a horizontal normal or way, or
+// for an invalid box.
+FVector RBLSteerAround(const FVector& From, const FVector& Toward, const FVector& Normal, const FBox& Obstacle);
 
 // ---- grab moves by body zone ----
 // One zone of the body where a hand can take a move: at a bone, or the midpoint of two bones.
