@@ -114,6 +114,64 @@ TEST_F(FWeaponsInHand, ATakenWeaponStartsReadyAndHoldsForAQuarterSecondOfRealTim
     EXPECT_NEAR(H.NextDropTime, GetWorld()->GetRealTimeSeconds() + 0.25, 1e-9);
 }
 
+// A taken item starts with no history (a quarter second before its first use, not yet held, no
+// swing, no drawn string), the take latched on the button that took it; putting the same item on
+// the hand again (a switch of hand mode) keeps all of it, and a gun's bolt and pauses too.
+TEST_F(FWeaponsInHand, ATakenItemStartsAfreshAndARefitKeepsItsState)
+{
+    RollTake(0.02f);
+    ARBLPlayerPawn* P = Pawn();
+    FRBLHandRig& H = P->Hands[1];
+    auto Worn = [&H]
+    {
+        H.UseCooldown = 0.f;
+        H.HeldTime = 3.f;
+        H.PeakSpeed = 400.f;
+        H.OpenHandTime = 0.5f;
+        H.bBowDrawing = true;
+        H.bVelocityTipValid = true;
+        H.bUseLatch = false;
+    };
+    Worn();
+    P->Input.Hand[1].bGrip = true;
+    P->SetHandWeapon(1, ERBLWeapon::Knife);
+    EXPECT_FLOAT_EQ(H.UseCooldown, 0.25f);
+    EXPECT_EQ(H.HeldTime, 0.f);
+    EXPECT_EQ(H.PeakSpeed, 0.f);
+    EXPECT_EQ(H.OpenHandTime, 0.f);
+    EXPECT_FALSE(H.bBowDrawing);
+    EXPECT_FALSE(H.bVelocityTipValid);
+    EXPECT_TRUE(H.bUseLatch) << "taken with the grip held";
+
+    Worn();
+    P->FitHandWeapon(1);
+    EXPECT_EQ(H.UseCooldown, 0.f);
+    EXPECT_EQ(H.HeldTime, 3.f);
+    EXPECT_EQ(H.PeakSpeed, 400.f);
+    EXPECT_EQ(H.OpenHandTime, 0.5f);
+    EXPECT_TRUE(H.bBowDrawing);
+    EXPECT_TRUE(H.bVelocityTipValid);
+    EXPECT_FALSE(H.bUseLatch);
+    EXPECT_TRUE(H.ItemMesh->IsVisible());
+
+    P->SetHandWeapon(1, ERBLWeapon::Sniper);
+    H.bBoltDue = true;
+    H.BoltPull = 0.5f;
+    H.FireCooldown = 0.6f;
+    H.Recoil = 1.f;
+    H.SupportHand = 0;
+    const double DropTime = H.NextDropTime;
+    P->FitHandWeapon(1);
+    EXPECT_TRUE(H.bBoltDue);
+    EXPECT_EQ(H.BoltPull, 0.5f);
+    EXPECT_EQ(H.FireCooldown, 0.6f);
+    EXPECT_EQ(H.Recoil, 1.f);
+    EXPECT_EQ(H.SupportHand, 0);
+    EXPECT_EQ(H.NextDropTime, DropTime);
+    EXPECT_TRUE(H.GunMesh->IsVisible());
+    EXPECT_FALSE(H.ItemMesh->IsVisible());
+}
+
 TEST_F(FWeaponsInHand, GunsPlayTheirFireAnimationsButTheSniperWaitsForItsBolt)
 {
     RollTake();
