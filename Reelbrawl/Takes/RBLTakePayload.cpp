@@ -36,11 +36,7 @@ constexpr std::size_t MinScalarBytes = 8;
 constexpr std::size_t MinVectorBytes = 20;
 constexpr std::size_t MinEmitterBytes = 365;
 constexpr std::size_t MinSoundBytes = 44;
-constexpr std::size_t MinLeadSampleBytes = 150;
 constexpr std::size_t EventBytes = 61;
-constexpr std::size_t CutBytes = 8;
-constexpr std::size_t EffectBytes = 36;
-constexpr std::size_t MinCameraBytes = 88;
 
 constexpr const char* ScriptPrefix = "/Script/";
 
@@ -94,13 +90,13 @@ void SerializeMaterial(FRBLTakeArchive& Ar, FRBLTakeObjectTable& Table, FRBLMate
     Ar.Array(Snapshot.Scalars, RBLTakeMaxParameters, MinScalarBytes,
              [](FRBLTakeArchive& A, FScalarParameterValue& P)
              {
-                 A.Name(P.ParameterName);
+                 RBLSerializeTakeName(A, P.ParameterName);
                  A.Float(P.ParameterValue);
              });
     Ar.Array(Snapshot.Vectors, RBLTakeMaxParameters, MinVectorBytes,
              [](FRBLTakeArchive& A, FVectorParameterValue& P)
              {
-                 A.Name(P.ParameterName);
+                 RBLSerializeTakeName(A, P.ParameterName);
                  A.LinearColor(P.ParameterValue);
              });
 }
@@ -113,44 +109,6 @@ void SerializeEvent(FRBLTakeArchive& Ar, FRBLTakeEvent& Event)
     Ar.Vector(Event.PointB);
     Ar.BoolByte(Event.bFlag);
     Ar.Int32(Event.Value);
-}
-
-void SerializeEffect(FRBLTakeArchive& Ar, FRBLFilmEffect& Effect)
-{
-    Ar.Float(Effect.Time);
-    Ar.Int32(Effect.Kind);
-    Ar.Vector(Effect.Location);
-    Ar.Int32(Effect.TrackIndex);
-    if (Ar.IsLoading())
-    {
-        Effect.bFired = 0;
-    }
-}
-
-// Indices of the edit that name entries of other lists or of the cutting room's tables. Checked on
-// both sides, so a payload that names nothing is neither written nor read.
-bool AreEditIndicesValid(const FRBLFilmEdit& Edit, std::size_t TrackCount)
-{
-    if (Edit.Look < 0 || Edit.Look >= RBLTakeLooks)
-    {
-        return false;
-    }
-    for (const FRBLFilmCut& Cut : Edit.Cuts)
-    {
-        if (Cut.Camera < 0)
-        {
-            return false;
-        }
-    }
-    for (const FRBLFilmEffect& Effect : Edit.Effects)
-    {
-        if (Effect.Kind < 0 || Effect.Kind >= RBLTakeEffectKinds || Effect.TrackIndex < -1 ||
-            Effect.TrackIndex >= static_cast<std::int64_t>(TrackCount))
-        {
-            return false;
-        }
-    }
-    return true;
 }
 
 bool IsTrackValid(const FRBLTakeTrack& Track)
@@ -496,54 +454,14 @@ void RBLSerializeTakeSound(FRBLTakeArchive& Ar, FRBLTakeObjectTable& Table, FRBL
     }
 }
 
-void RBLSerializeLeadSample(FRBLTakeArchive& Ar, FRBLLeadSample& Sample, std::int32_t Version)
+void RBLSerializeTakeName(FRBLTakeArchive& Ar, FName& Value)
 {
-    Ar.Float(Sample.FilmTime);
-    Ar.Float(Sample.TimeScale);
-    Ar.Vector(Sample.Head);
-    Ar.Float(Sample.ViewYaw);
-    for (int Hand = 0; Hand < 2; ++Hand)
+    std::string Text = Ar.IsSaving() ? Value.ToString() : std::string();
+    Ar.String(Text);
+    if (Ar.IsLoading() && !Ar.IsError())
     {
-        Ar.Vector(Sample.HandLocation[Hand]);
-        Ar.Quat(Sample.HandRotation[Hand]);
-        Ar.UInt8(Sample.HandWeapon[Hand]);
-        if (Version >= 3)
-        {
-            Ar.UInt8(Sample.HandState[Hand]);
-        }
-        else if (Ar.IsLoading())
-        {
-            Sample.HandState[Hand] = 0;
-        }
+        Value = Text.empty() || Text == "None" ? NAME_None : FName(Text);
     }
-}
-
-void RBLSerializeCameraRecord(FRBLTakeArchive& Ar, FRBLCameraSetup& Setup, std::int32_t Version)
-{
-    Ar.Quat(Setup.Transform.Rotation);
-    Ar.Vector(Setup.Transform.Translation);
-    Ar.Vector(Setup.Transform.Scale3D);
-    Ar.Float(Setup.FieldOfView);
-    Ar.Int32(Setup.FollowMode);
-    if (Version < 5)
-    {
-        return;
-    }
-    Ar.UInt8(Setup.ShotKind);
-    if (Ar.IsLoading() && Setup.ShotKind >= 9)
-    {
-        Setup.ShotKind = 0;
-    }
-    Ar.Int32(Setup.RigMode);
-    Ar.Float(Setup.FollowBlend);
-    Ar.Float(Setup.ZoomMinFov);
-    Ar.Float(Setup.ZoomMaxFov);
-    Ar.Float(Setup.ShakeAmount);
-    Ar.Float(Setup.PushIn);
-    Ar.Float(Setup.OrbitRadius);
-    Ar.Float(Setup.OrbitHeight);
-    Ar.Float(Setup.OrbitSpeed);
-    Ar.Float(Setup.OrbitPhase);
 }
 
 bool RBLSerializeTakePayload(FRBLTakeArchive& Ar, FRBLTakeObjectTable& Table, const FRBLTakePayloadContext& Context,
@@ -579,33 +497,14 @@ bool RBLSerializeTakePayload(FRBLTakeArchive& Ar, FRBLTakeObjectTable& Table, co
     Ar.Int32(Film.EditsUsed);
 
     Ar.Float(Film.Log.FilmLength);
-    Ar.Array(Film.Log.LeadTrack, RBLTakeMaxLeadSamples, MinLeadSampleBytes,
+    Ar.Array(Film.Log.LeadTrack, RBLTakeMaxLeadSamples, RBLTakeMinLeadSampleBytes,
              [Version](FRBLTakeArchive& A, FRBLLeadSample& S) { RBLSerializeLeadSample(A, S, Version); });
     Ar.Array(Film.Log.Events, RBLTakeMaxEvents, EventBytes,
              [](FRBLTakeArchive& A, FRBLTakeEvent& E) { SerializeEvent(A, E); });
 
-    Ar.Array(Film.Edit.Cuts, RBLTakeMaxCuts, CutBytes,
-             [](FRBLTakeArchive& A, FRBLFilmCut& Cut)
-             {
-                 A.Float(Cut.Time);
-                 A.Int32(Cut.Camera);
-             });
-    Ar.Array(Film.Edit.SpeedChanges, RBLTakeMaxSpeedChanges, CutBytes,
-             [](FRBLTakeArchive& A, FRBLSpeedChange& Change)
-             {
-                 A.Float(Change.Time);
-                 A.Float(Change.Speed);
-             });
-    Ar.Array(Film.Edit.Effects, RBLTakeMaxEffects, EffectBytes,
-             [](FRBLTakeArchive& A, FRBLFilmEffect& E) { SerializeEffect(A, E); });
-    Ar.Int32(Film.Edit.Look);
-    Ar.Float(Film.Edit.BaseSpeed);
-    if (!Ar.IsError() && !AreEditIndicesValid(Film.Edit, Take.Tracks.size()))
-    {
-        Ar.SetError();
-    }
+    RBLSerializeFilmEdit(Ar, Film.Edit, Take.Tracks.size());
 
-    Ar.Array(Film.Cameras, RBLTakeMaxCameras, MinCameraBytes,
+    Ar.Array(Film.Cameras, RBLTakeMaxCameras, RBLTakeMinCameraBytes,
              [Version](FRBLTakeArchive& A, FRBLCameraSetup& Setup) { RBLSerializeCameraRecord(A, Setup, Version); });
     return !Ar.IsError();
 }

@@ -4,6 +4,7 @@
 #include "Takes/RBLFilmEdit.h"
 #include "Takes/RBLTakeData.h"
 #include "Takes/RBLTakeLog.h"
+#include "Takes/RBLTakeRecords.h"
 
 #include "Core/Transform.h"
 
@@ -12,42 +13,15 @@
 #include <unordered_map>
 #include <vector>
 
+class FName;
 class FRBLTakeArchive;
 class UMaterialInstanceDynamic;
 class UObject;
 class UWorld;
 
 // The take payload: the one byte form of a take (the recorded scene and the game mode's share of
-// it), written and read by one routine. The writer always writes version 5; versions 2 to 5 are
-// read. Every count has a limit, checked when writing as when reading, so a take that could not be
-// read back is never written.
-inline constexpr std::int32_t RBLTakePayloadVersion = 5;
-inline constexpr std::int32_t RBLTakePayloadMinVersion = 2;
-
-inline constexpr std::int32_t RBLTakeMaxFrames = 20000;
-inline constexpr std::int32_t RBLTakeMaxTracks = 20000;
-inline constexpr std::int32_t RBLTakeMaxSounds = 100000;
-inline constexpr std::int32_t RBLTakeMaxLeadSamples = 30000;
-inline constexpr std::int32_t RBLTakeMaxEvents = 100000;
-inline constexpr std::int32_t RBLTakeMaxCuts = 10000;
-inline constexpr std::int32_t RBLTakeMaxSpeedChanges = 10000;
-inline constexpr std::int32_t RBLTakeMaxEffects = 10000;
-inline constexpr std::int32_t RBLTakeMaxCameras = 64;
-inline constexpr std::int32_t RBLTakeMaxSections = 1024;
-inline constexpr std::int32_t RBLTakeMaxSectionVertices = 2000000;
-inline constexpr std::int32_t RBLTakeMaxSectionIndices = 2000000;
-inline constexpr std::int32_t RBLTakeMaxKeys = 20000;
-inline constexpr std::int32_t RBLTakeMaxSnapshots = 20000;
-inline constexpr std::int32_t RBLTakeMaxBones = 2048;
-inline constexpr std::int32_t RBLTakeMaxInstances = 20000;
-inline constexpr std::int32_t RBLTakeMaxMaterials = 256;
-inline constexpr std::int32_t RBLTakeMaxParameters = 1024;
-inline constexpr std::int32_t RBLTakeMaxEmitters = 256;
-inline constexpr std::int32_t RBLTakeMaxParticleBytes = 16777216;
-inline constexpr std::int32_t RBLTakeMaxObjects = 100000; // the highest object index
-// Entries of the cutting room's tables that a payload may name.
-inline constexpr std::int32_t RBLTakeEffectKinds = 11;
-inline constexpr std::int32_t RBLTakeLooks = 4;
+// it), written and read by one routine. Its version, limits and plain records are in
+// RBLTakeRecords.h; here are the records that name engine objects (tracks, keys, sounds, events).
 
 // The object-reference table of one payload: objects get indices in the order first met. Saving
 // fills Indices; reading fills Objects (every object read, the take's retained list) and, for
@@ -108,9 +82,8 @@ void RBLSerializeTakeTrack(FRBLTakeArchive& Ar, FRBLTakeObjectTable& Table, FRBL
 void RBLSerializeTakeKey(FRBLTakeArchive& Ar, FRBLTakeObjectTable& Table, FRBLTakeKey& Key, std::int32_t Version);
 void RBLSerializeEmitterState(FRBLTakeArchive& Ar, FRBLEmitterState& State, const UObject* Asset);
 void RBLSerializeTakeSound(FRBLTakeArchive& Ar, FRBLTakeObjectTable& Table, FRBLTakeSound& Sound);
-void RBLSerializeLeadSample(FRBLTakeArchive& Ar, FRBLLeadSample& Sample, std::int32_t Version);
-// One camera record; versions below 5 carry only the transform, field of view and follow mode.
-void RBLSerializeCameraRecord(FRBLTakeArchive& Ar, FRBLCameraSetup& Setup, std::int32_t Version);
+// A name, written as its text ("None" for none).
+void RBLSerializeTakeName(FRBLTakeArchive& Ar, FName& Value);
 
 // The path an object is saved under: an asset's object path, "/Script/..." for a class default
 // object (the procedural mesh track's identity); a dynamic material instance is saved as its first

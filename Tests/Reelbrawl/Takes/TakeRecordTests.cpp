@@ -404,27 +404,21 @@ TEST_F(TakeRecords, ATrackWhoseComponentIsGoneReadsWithoutOne)
     EXPECT_EQ(ReadTrack(), nullptr);
 }
 
-TEST_F(TakeRecords, AShotKindOutsideTheTableReadsAsNone)
+TEST(TakeRecordName, ANameIsWrittenAsItsTextAndNoneReadsAsNone)
 {
-    for (const uint8_t Kind : {uint8_t(8), uint8_t(9), uint8_t(12), uint8_t(255)})
-    {
-        FRBLCameraSetup Setup;
-        Setup.ShotKind = Kind;
-        std::vector<uint8_t> Bytes;
-        FRBLTakeArchive A(Bytes);
-        RBLSerializeCameraRecord(A, Setup, 5);
-        EXPECT_EQ(Bytes.size(), 129u);
-        FRBLTakeArchive Reader(Bytes.data(), Bytes.size());
-        FRBLCameraSetup Read;
-        RBLSerializeCameraRecord(Reader, Read, 5);
-        EXPECT_EQ(Read.ShotKind, Kind <= 8 ? Kind : 0) << int(Kind);
-    }
-    // The older record without shot, rig, follow value and motion values.
-    FRBLCameraSetup Setup;
     std::vector<uint8_t> Bytes;
     FRBLTakeArchive A(Bytes);
-    RBLSerializeCameraRecord(A, Setup, 4);
-    EXPECT_EQ(Bytes.size(), 88u);
+    FName Color("Color"), None;
+    RBLSerializeTakeName(A, Color);
+    RBLSerializeTakeName(A, None);
+    EXPECT_EQ(Bytes.size(), 4u + 6u + 4u + 5u); // "Color" and "None", each with its count and a 0
+    FRBLTakeArchive Reader(Bytes.data(), Bytes.size());
+    FName ReadColor, ReadNone("Stale");
+    RBLSerializeTakeName(Reader, ReadColor);
+    RBLSerializeTakeName(Reader, ReadNone);
+    EXPECT_FALSE(Reader.IsError());
+    EXPECT_EQ(ReadColor.ToString(), "Color");
+    EXPECT_TRUE(ReadNone.IsNone());
 }
 
 TEST_F(TakeRecords, EmitterStatesAreCheckedAgainstTheirTemplateAndSizes)

@@ -248,16 +248,6 @@ void FRBLTakeArchive::String(std::string& Value)
     Value = std::move(Text);
 }
 
-void FRBLTakeArchive::Name(FName& Value)
-{
-    std::string Text = IsSaving() ? Value.ToString() : std::string();
-    String(Text);
-    if (IsLoading() && !bError)
-    {
-        Value = Text.empty() || Text == "None" ? NAME_None : FName(Text);
-    }
-}
-
 void FRBLTakeArchive::Vector(FVector& Value)
 {
     Double(Value.X);

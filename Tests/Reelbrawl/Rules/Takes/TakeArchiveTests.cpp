@@ -133,12 +133,6 @@ TEST(TakeArchive, ElementSizesAreTheEncodedOnes)
              std::string V = "Caf\xC3\xA9";
              A.String(V);
          }},
-        {"name", 4 + 6,
-         [](FRBLTakeArchive& A)
-         {
-             FName V("Color");
-             A.Name(V);
-         }},
     };
     for (const FCase& Case : Cases)
     {

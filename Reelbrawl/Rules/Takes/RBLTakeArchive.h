@@ -1,7 +1,5 @@
 #pragma once
 
-#include "World/Name.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -24,7 +22,7 @@ struct FVector2D;
 //
 // Strings are written as the engine writes them: int32 count n, 0 for empty; n > 0 for n 8-bit
 // characters with a terminating 0 (pure 7-bit text); n < 0 for -n UTF-16 code units with a
-// terminating 0. Names are written as their text.
+// terminating 0.
 class FRBLTakeArchive
 {
 public:
@@ -55,7 +53,6 @@ public:
     // A uint8 flag written as a 4-byte bool.
     void BoolByte(std::uint8_t& Value);
     void String(std::string& Value);
-    void Name(FName& Value);
     void Vector(FVector& Value);
     void Vector2D(FVector2D& Value);
     void Quat(FQuat& Value);
