@@ -14,6 +14,7 @@ packages=(
     libcurl4-openssl-dev libssl-dev libcpp-httplib-dev libsodium-dev openssl ca-certificates
     libopenxr-dev libopenxr-loader1 openxr-layer-corevalidation
     ffmpeg xvfb sox libxtst-dev
+    python3
 )
 
 missing=()

@@ -50,7 +50,7 @@ options:
   --timeout S         time limit per test in seconds (default: 5 times its time without mutants,
                       at least 30); a test over its limit kills the mutant
   --both-ways         also scale floats by 0.8 and shift integers by -1 (twice the mutants)
-  --list              print the mutants and exit, without building anything
+  --list              print each mutant and its changed line, and exit without building
   --workdir DIR       private copies, builds and reports (default: build-mutants/ in the tree)
   -h, --help          this text
 
@@ -805,8 +805,13 @@ def main():
     for k, m in enumerate(mutants):
         m.id = k + 1
     if args.list:
+        texts = {}
         for m in mutants:
-            print("%s:%d:%d: %s" % (m.file, m.line, m.col + 1, m.what))
+            if m.file not in texts:
+                with open(os.path.join(root, m.file), encoding="utf-8", errors="surrogateescape") as fh:
+                    texts[m.file] = fh.read().splitlines(keepends=True)
+            changed = m.apply(texts[m.file])[m.line - 1].strip()
+            print("%s:%d:%d: %s  | %s" % (m.file, m.line, m.col + 1, m.what, changed))
         print("%d mutants in %d files; %d marked lines left alone" % (len(mutants), len(files), marked))
         return 0
     if not mutants:
