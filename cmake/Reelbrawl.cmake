@@ -85,6 +85,8 @@ function(rbl_test_folder)
     if(TARGET RBLTestSupport AND NOT A_PURE)
         target_link_libraries(${name} PRIVATE RBLTestSupport)
     endif()
+    # Headers of Tests/Support that need only Engine/Core (Support/CoreTestTemp.h) serve every program.
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/Tests)
     target_compile_definitions(${name} PRIVATE
         RBL_SOURCE_DIR="${PROJECT_SOURCE_DIR}" RBL_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
     set(props LABELS ${A_LABEL})

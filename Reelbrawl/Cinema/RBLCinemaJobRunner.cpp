@@ -1,6 +1,7 @@
 #include "Cinema/RBLCinemaJobRunner.h"
 
 #include "Cinema/RBLCinemaClips.h"
+#include "Cinema/RBLCinemaJobFile.h"
 #include "Cinema/RBLCinemaPaths.h"
 #include "Cinema/RBLCinemaSavedPaths.h"
 #include "Cinema/RBLSaveStringAtomic.h"
@@ -627,4 +628,14 @@ bool FRBLCinemaJobRunner::HasStoppedFilm() const
 {
     return std::any_of(Jobs.begin(), Jobs.end(),
                        [](const auto& Job) { return Job->State == ERBLCinemaJobState::Stopped; });
+}
+
+void FRBLCinemaJobRunner::SaveJob(const FRBLCinemaJob& Job) const
+{
+    RBLSaveCinemaJob(Job);
+}
+
+std::shared_ptr<FRBLCinemaJob> FRBLCinemaJobRunner::LoadJob(const std::string& Folder) const
+{
+    return RBLLoadCinemaJob(Folder, !EncoderPath.empty());
 }

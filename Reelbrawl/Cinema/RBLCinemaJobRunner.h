@@ -98,8 +98,8 @@ public:
     bool StartEncoder(const std::vector<std::string>& Args, FRBLEncoderDone Done);
     bool IsEncoderBusy() const { return static_cast<bool>(EncoderDone); }
 
-    // The job file: written whole after each change; read back and repaired at start-up (null
-    // when the folder holds no usable job).
+    // The job file (RBLCinemaJobFile.h): written whole after each change; read back and repaired
+    // at start-up against this runner's encoder (null when the folder holds no usable job).
     void SaveJob(const FRBLCinemaJob& Job) const;
     std::shared_ptr<FRBLCinemaJob> LoadJob(const std::string& Folder) const;
 

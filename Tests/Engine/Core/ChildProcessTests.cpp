@@ -7,7 +7,7 @@
 #include "Core/FileUtil.h"
 #include "Core/PlatformTime.h"
 #include "Core/StringUtil.h"
-#include "CoreTestTemp.h"
+#include "Support/CoreTestTemp.h"
 
 namespace
 {

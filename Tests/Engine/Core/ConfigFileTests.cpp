@@ -4,7 +4,7 @@
 #include "Core/FileUtil.h"
 #include "Core/Paths.h"
 #include "Core/UserSettings.h"
-#include "CoreTestTemp.h"
+#include "Support/CoreTestTemp.h"
 
 #include <string>
 #include <vector>

@@ -6,7 +6,7 @@
 
 #include "Core/FileUtil.h"
 #include "Core/Paths.h"
-#include "CoreTestTemp.h"
+#include "Support/CoreTestTemp.h"
 
 TEST(Paths, CombineNeverDoublesSlash)
 {

@@ -1,7 +1,7 @@
 #include "Core/FileUtil.h"
 #include "Core/Log.h"
 
-#include "CoreTestTemp.h"
+#include "Support/CoreTestTemp.h"
 
 #include <gtest/gtest.h>
 

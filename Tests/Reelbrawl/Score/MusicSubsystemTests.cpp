@@ -28,8 +28,8 @@ namespace
 class FMusicSubsystemTest : public FGameTestFixture
 {
 protected:
-    FTestTempDir Content;
-    FScopedEnv ContentEnv{"RBL_CONTENT_DIR", Content.Path()};
+    FCoreTestTemp Content;
+    FScopedEnv ContentEnv{"RBL_CONTENT_DIR", Content.Get()};
 
     FGameTestOptions MakeOptions() const override
     {
@@ -46,7 +46,7 @@ protected:
         FAudioModule::Shutdown();
     }
 
-    std::string BankFolder() const { return FPaths::Combine(Content.Path(), "RBL/MusicData"); }
+    std::string BankFolder() const { return FPaths::Combine(Content.Get(), "RBL/MusicData"); }
 
     void WriteBanks(bool bTempo, bool bFreeze)
     {

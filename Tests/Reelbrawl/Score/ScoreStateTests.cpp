@@ -53,8 +53,8 @@ std::vector<FRBLScoreCommand> Drain(FRBLScoreQueue& Queue)
 // A state playing the 144 BPM bank, settled, moving at Scale.
 struct FSettledState
 {
-    FTestTempDir EmptyContent;
-    FScopedEnv Content{"RBL_CONTENT_DIR", EmptyContent.Path()}; // loads asked for here fail
+    FCoreTestTemp EmptyContent;
+    FScopedEnv Content{"RBL_CONTENT_DIR", EmptyContent.Get()}; // loads asked for here fail
     FRBLScoreState State;
 
     explicit FSettledState(float Scale)
@@ -403,9 +403,9 @@ TEST(ScoreState, SwitchBackToTheSpareIsInstantOnceTheMixerLetsItGo)
 
 TEST(ScoreState, BackgroundLoadReadsTheContentFolder)
 {
-    FTestTempDir Dir;
-    FScopedEnv Content("RBL_CONTENT_DIR", Dir.Path());
-    const std::string Folder = FPaths::Combine(Dir.Path(), "RBL/MusicData");
+    FCoreTestTemp Dir;
+    FScopedEnv Content("RBL_CONTENT_DIR", Dir.Get());
+    const std::string Folder = FPaths::Combine(Dir.Get(), "RBL/MusicData");
     ASSERT_EQ(RBLScoreBankFolder(), Folder);
     ASSERT_TRUE(FFileUtil::MakeDirectory(Folder));
     ASSERT_TRUE(WriteSoundTestBank(FPaths::Combine(Folder, "288.rblm"), 288));

@@ -14,9 +14,9 @@
 
 namespace
 {
-std::string Join(const FTestTempDir& Dir, const std::string& Name)
+std::string Join(const FCoreTestTemp& Dir, const std::string& Name)
 {
-    return FPaths::Combine(Dir.Path(), Name);
+    return FPaths::Combine(Dir.Get(), Name);
 }
 } // namespace
 
@@ -46,7 +46,7 @@ TEST(ScoreBank, FrameCountsAndNamesFollowTheTempoTable)
 
 TEST(ScoreBank, ReadsASoundFreezeBankFrameMajorStemMajor)
 {
-    FTestTempDir Dir;
+    FCoreTestTemp Dir;
     const std::string Path = Join(Dir, "freeze.rblm");
     ASSERT_TRUE(WriteSoundTestBank(Path, 0));
     ASSERT_EQ(FFileUtil::FileSize(Path), 32 + 32 * 64000);
@@ -66,7 +66,7 @@ TEST(ScoreBank, ReadsASoundFreezeBankFrameMajorStemMajor)
 
 TEST(ScoreBank, ReadsATempoBankOnlyUnderItsOwnTempo)
 {
-    FTestTempDir Dir;
+    FCoreTestTemp Dir;
     const std::string Path = Join(Dir, "288.rblm");
     ASSERT_TRUE(WriteSoundTestBank(Path, 288));
     const FRBLScoreBankPtr Bank = RBLReadScoreBank(Path, 288);
@@ -111,7 +111,7 @@ TEST(ScoreBank, RefusesEveryBrokenFreezeBank)
              Bytes = int64_t(63999) * 32;
          }},
     };
-    FTestTempDir Dir;
+    FCoreTestTemp Dir;
     for (const FCase& Case : Cases)
     {
         FTestBankHeader Header = MakeTestHeader(0);
@@ -129,7 +129,7 @@ TEST(ScoreBank, RefusesEveryBrokenFreezeBank)
 TEST(ScoreBank, RefusesAFifoOrAFolderInABanksPlaceWithoutWaiting)
 {
     // Nobody writes to the FIFO: a blocking open would wait for ever.
-    FTestTempDir Dir;
+    FCoreTestTemp Dir;
     const std::string Fifo = Join(Dir, "freeze.rblm");
     ASSERT_EQ(mkfifo(Fifo.c_str(), 0644), 0);
     EXPECT_FALSE(RBLReadScoreBank(Fifo, 0));
@@ -141,7 +141,7 @@ TEST(ScoreBank, RefusesATempoBankWhoseHeaderNamesAnotherTempo)
 {
     // A file named 144.rblm whose header says 288 (with 288's frame count) is refused for 144, and a
     // header saying 144 over 288's frames is refused for 288.
-    FTestTempDir Dir;
+    FCoreTestTemp Dir;
     const std::string Path = Join(Dir, "144.rblm");
     ASSERT_TRUE(WriteSoundTestBank(Path, 288));
     EXPECT_FALSE(RBLReadScoreBank(Path, 144));
@@ -155,17 +155,17 @@ TEST(ScoreBank, RefusesATempoBankWhoseHeaderNamesAnotherTempo)
 
 TEST(ScoreBank, LoadJobDeliversTheFreezeBankWhenTheTempoBankFails)
 {
-    FTestTempDir Dir;
+    FCoreTestTemp Dir;
     ASSERT_TRUE(WriteSoundTestBank(Join(Dir, "freeze.rblm"), 0));
 
-    const FRBLScoreLoadResult WithFreeze = RBLLoadScoreBanks(Dir.Path(), 4, true);
+    const FRBLScoreLoadResult WithFreeze = RBLLoadScoreBanks(Dir.Get(), 4, true);
     EXPECT_EQ(WithFreeze.TempoIndex, 4);
     EXPECT_FALSE(WithFreeze.TempoBank);
     ASSERT_TRUE(WithFreeze.FreezeBank);
     EXPECT_EQ(WithFreeze.FreezeBank->Bpm, 0);
 
     ASSERT_TRUE(WriteSoundTestBank(Join(Dir, "288.rblm"), 288));
-    const FRBLScoreLoadResult TempoOnly = RBLLoadScoreBanks(Dir.Path(), 5, false);
+    const FRBLScoreLoadResult TempoOnly = RBLLoadScoreBanks(Dir.Get(), 5, false);
     EXPECT_EQ(TempoOnly.TempoIndex, 5);
     ASSERT_TRUE(TempoOnly.TempoBank);
     EXPECT_EQ(TempoOnly.TempoBank->Bpm, 288);
@@ -173,11 +173,11 @@ TEST(ScoreBank, LoadJobDeliversTheFreezeBankWhenTheTempoBankFails)
 
     // A broken freeze bank leaves the freeze slot empty and the tempo bank untouched.
     ASSERT_TRUE(FFileUtil::SaveStringToFile("broken", Join(Dir, "freeze.rblm")));
-    const FRBLScoreLoadResult BrokenFreeze = RBLLoadScoreBanks(Dir.Path(), 5, true);
+    const FRBLScoreLoadResult BrokenFreeze = RBLLoadScoreBanks(Dir.Get(), 5, true);
     EXPECT_TRUE(BrokenFreeze.TempoBank);
     EXPECT_FALSE(BrokenFreeze.FreezeBank);
 
     // An index outside the tempo table loads no tempo bank.
-    EXPECT_FALSE(RBLLoadScoreBanks(Dir.Path(), 6, false).TempoBank);
-    EXPECT_FALSE(RBLLoadScoreBanks(Dir.Path(), -1, false).TempoBank);
+    EXPECT_FALSE(RBLLoadScoreBanks(Dir.Get(), 6, false).TempoBank);
+    EXPECT_FALSE(RBLLoadScoreBanks(Dir.Get(), -1, false).TempoBank);
 }

@@ -2,6 +2,8 @@
 
 #include "Score/RBLScoreBank.h"
 
+#include "Support/CoreTestTemp.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -32,30 +34,3 @@ bool WriteSoundTestBank(const std::string& Path, int32_t Bpm);
 // 128 beats at Bpm (64,000 frames at 32 kHz scaled to Rate for Bpm 0).
 FRBLScoreBankPtr MakeMemoryBank(int32_t Bpm, int32_t Rate,
                                 const std::function<double(int32_t Stem, int32_t Channel, double Beat)>& Signal);
-
-// A fresh, empty temporary folder, removed by the destructor.
-class FTestTempDir
-{
-public:
-    FTestTempDir();
-    ~FTestTempDir();
-    FTestTempDir(const FTestTempDir&) = delete;
-    FTestTempDir& operator=(const FTestTempDir&) = delete;
-    const std::string& Path() const { return Dir; }
-
-private:
-    std::string Dir;
-};
-
-// Sets an environment variable for the scope and restores it afterwards.
-class FScopedEnv
-{
-public:
-    FScopedEnv(const char* InName, const std::string& Value);
-    ~FScopedEnv();
-
-private:
-    std::string Name;
-    std::string OldValue;
-    bool bHadValue = false;
-};

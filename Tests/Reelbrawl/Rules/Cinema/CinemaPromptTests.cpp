@@ -1,8 +1,8 @@
 // Prompts and reference pictures: the action and camera words, the detail levels under a length
 // limit, cuts that never split a character, and goldens for every service and look.
-#include "CinemaTestEnv.h"
-
 #include "Cinema/RBLCinemaPrompts.h"
+
+#include "Support/CoreTestTemp.h"
 
 #include "Core/FileUtil.h"
 #include "Core/StringUtil.h"
@@ -161,8 +161,9 @@ TEST(CinemaPrompts, LevelsShedTextUnderALimit)
 
 TEST(CinemaPrompts, ReferencePicturesAndStills)
 {
-    FCinemaTestEnv Env;
-    const std::string Folder = Env.Content() + "/RBL/Data/CinemaReferences";
+    FCoreTestTemp Content;
+    FScopedEnv ContentEnv("RBL_CONTENT_DIR", Content.Get());
+    const std::string Folder = Content / "RBL/Data/CinemaReferences";
     FFileUtil::MakeDirectory(Folder);
     for (const char* Name : {"lead_face.png", "lead_figure.png", "cast_face.png"})
     {

@@ -1,6 +1,4 @@
-// The job file: "job.json" in the job folder, written whole after each change and read back,
-// repaired against the working files that exist, when the game starts.
-#include "Cinema/RBLCinemaJobRunner.h"
+#include "Cinema/RBLCinemaJobFile.h"
 
 #include "Cinema/RBLCinemaPaths.h"
 #include "Cinema/RBLCinemaSavedPaths.h"
@@ -82,7 +80,7 @@ void RepairStage(const FRBLCinemaJob& Job, int32_t Index, bool bEncoder, FRBLCin
 }
 } // namespace
 
-void FRBLCinemaJobRunner::SaveJob(const FRBLCinemaJob& Job) const
+void RBLSaveCinemaJob(const FRBLCinemaJob& Job)
 {
     FJson Root = FJson::object();
     Root["version"] = 1;
@@ -128,7 +126,7 @@ void FRBLCinemaJobRunner::SaveJob(const FRBLCinemaJob& Job) const
     RBLSaveStringAtomic(FPaths::Combine(Job.Folder, "job.json"), FJsonWriter::WritePretty(Root));
 }
 
-std::shared_ptr<FRBLCinemaJob> FRBLCinemaJobRunner::LoadJob(const std::string& Folder) const
+std::shared_ptr<FRBLCinemaJob> RBLLoadCinemaJob(const std::string& Folder, bool bEncoder)
 {
     std::string Text;
     FJson Root;
@@ -201,7 +199,6 @@ std::shared_ptr<FRBLCinemaJob> FRBLCinemaJobRunner::LoadJob(const std::string& F
     {
         return nullptr;
     }
-    const bool bEncoder = !EncoderPath.empty();
     for (const FJson& Item : *Segments)
     {
         if (!Item.is_object())
