@@ -65,6 +65,29 @@ function(rbl_rules_library NAME)
     target_link_libraries(RBL${NAME}Rules PUBLIC EngineCore ${A_DEPS} PRIVATE ${A_PRIVATE_DEPS})
 endfunction()
 
+# Every test runs with HOME and the XDG folders in the build tree's TestHome, and without the
+# RBL_* folder overrides a developer may have set: a test that starts the game without folders of
+# its own writes there, never into the player's real saved data and settings, and the test
+# Tests.NothingWrittenUnderHome, run after all the others, fails when it finds anything there.
+set(RBL_TEST_HOME ${CMAKE_BINARY_DIR}/TestHome)
+set(RBL_TEST_ENVIRONMENT
+    "HOME=${RBL_TEST_HOME}" "XDG_DATA_HOME=${RBL_TEST_HOME}/.local/share" "XDG_CONFIG_HOME=${RBL_TEST_HOME}/.config"
+    "XDG_CACHE_HOME=${CMAKE_BINARY_DIR}/TestCache" "RBL_SAVED_DIR=" "RBL_CONFIG_DIR=")
+
+# Gives tests added with add_test the suite's environment (before their own settings, which win)
+# and runs them before the home check.
+#   rbl_test_environment(Fuzz.Ini.Seed1 Programs.BadCommandLinesExitTwo)
+function(rbl_test_environment)
+    foreach(test ${ARGN})
+        get_test_property(${test} ENVIRONMENT own)
+        if(NOT own)
+            set(own "")
+        endif()
+        set_tests_properties(${test} PROPERTIES ENVIRONMENT "${RBL_TEST_ENVIRONMENT};${own}"
+                             FIXTURES_REQUIRED RBLTestHome)
+    endforeach()
+endfunction()
+
 # One GoogleTest program per test folder: every *.cpp in the calling folder.
 # The program is named after the folder path (Tests/Engine/Core -> EngineCoreTests).
 #   rbl_test_folder(LABEL engine LIBS EngineCore)
@@ -89,15 +112,23 @@ function(rbl_test_folder)
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/Tests)
     target_compile_definitions(${name} PRIVATE
         RBL_SOURCE_DIR="${PROJECT_SOURCE_DIR}" RBL_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
+    set(environment ${RBL_TEST_ENVIRONMENT})
     set(props LABELS ${A_LABEL})
     if(A_XR_VALIDATION)
-        list(APPEND props ENVIRONMENT "XR_ENABLE_API_LAYERS=XR_APILAYER_LUNARG_core_validation"
-             FAIL_REGULAR_EXPRESSION "VALID_ERROR|VALID_WARNING")
+        list(APPEND environment "XR_ENABLE_API_LAYERS=XR_APILAYER_LUNARG_core_validation")
+        list(APPEND props FAIL_REGULAR_EXPRESSION "VALID_ERROR|VALID_WARNING")
     endif()
     gtest_discover_tests(${name}
         PROPERTIES ${props}
+        TEST_LIST ${name}_TESTS
         DISCOVERY_TIMEOUT 120
         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    # Discovery passes list-valued properties on as their first element only, so the environment
+    # is set on the discovered tests by a file CTest reads after the discovered list.
+    set(after ${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake)
+    file(WRITE ${after} "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES\n"
+                        "    ENVIRONMENT [==[${environment}]==] FIXTURES_REQUIRED RBLTestHome)\nendif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${after})
 endfunction()
 
 # A fuzz target in Tests/Fuzz/<Name>: SOURCES define LLVMFuzzerTestOneInput. Every build has
@@ -115,6 +146,7 @@ function(rbl_fuzz_target NAME)
                  COMMAND ${NAME}FuzzDriver --iterations ${A_ITERATIONS} --seed ${seed}
                          ${CMAKE_CURRENT_SOURCE_DIR}/corpus ${CMAKE_CURRENT_SOURCE_DIR}/regressions)
         set_tests_properties(Fuzz.${NAME}.Seed${seed} PROPERTIES LABELS ${A_LABEL} TIMEOUT 300)
+        rbl_test_environment(Fuzz.${NAME}.Seed${seed})
     endforeach()
     if(RBL_FUZZ)
         add_executable(${NAME}Fuzzer ${A_SOURCES})

@@ -2,7 +2,7 @@
 //   rbl-plan generate [--seed N] [--location L] [--theme T] [--depth D] [--heat H] [--unlocks U]
 //                     [--run R] [--shape S]     prints the plan's JSON
 //   rbl-plan validate FILE                      prints one line per broken rule
-//   rbl-plan --help
+//   rbl-plan --help | --version
 // Exit codes: 0 done (a valid plan, a playable file), 1 rules broken (generate: no attempt gave a
 // valid plan, the last one is printed all the same), 2 bad arguments or a file that is no plan.
 
@@ -10,6 +10,8 @@
 #include "Locations/RBLPlanJson.h"
 #include "Locations/RBLPlanValidator.h"
 #include "Locations/RBLPlanVocabulary.h"
+
+#include "World/EngineVersion.h"
 
 #include "Core/FileUtil.h"
 #include "Core/StringUtil.h"
@@ -25,6 +27,7 @@ constexpr const char* Usage =
     "                         [--unlocks U] [--run R] [--shape S]\n"
     "       rbl-plan validate FILE\n"
     "       rbl-plan --help\n"
+    "       rbl-plan --version\n"
     "\n"
     "generate  prints the JSON of the location plan for these generator parameters:\n"
     "          --seed N      run seed (default 1)\n"
@@ -183,6 +186,11 @@ int main(int Argc, char** Argv)
     if (Command == "--help" || Command == "-h" || Command == "help")
     {
         std::fputs(Usage, stdout);
+        return 0;
+    }
+    if (Command == "--version")
+    {
+        std::printf("rbl-plan %s\n", FEngineVersion::Current().ToString().c_str());
         return 0;
     }
     if (Command == "generate")

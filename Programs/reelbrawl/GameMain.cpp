@@ -83,8 +83,8 @@ constexpr FOptionRow OptionRows[] = {
     {"--headless", nullptr, "run without a window or sound card, in fixed steps of 1/90 s", false},
     {"--frames", "N", "stop after N frames", false},
     {"--map", "NAME",
-     "open this map (a short name such as L_Demo, or a /Game/... path; options may follow,\n"
-     "                     as in L_Dojo?MartialTraining=1)",
+     "open this map (a name such as L_Scene02_Warehouse or the start of one, L_Scene02,\n"
+     "                     or a /Game/... path; options may follow, as in L_Dojo?MartialTraining=1)",
      false},
     {"--report", nullptr, "print what the run did when it ends (frames, levels, actors)", false},
     {"--take-cycle", nullptr,
@@ -396,18 +396,22 @@ bool RBLParseRunOptions(int Argc, const char* const* Argv, const FProgramInfo& P
             }
             continue;
         }
-        // The game keeps its window switches and drops everything else (a map name, a switch it
-        // does not keep) in its early filter; the runner passes what it is given on, so it refuses
-        // what the game would not read.
-        if (Program.bAutomation && (Arg.size() < 2 || (Arg[0] != '-' && Arg[0] != '/')))
+        // The game keeps its window switches and drops every other switch in its early filter, so
+        // it says which it drops; the runner passes what it is given on, so it refuses what the game
+        // would not read. A word that is no switch is a mistake for both.
+        if (Arg.size() < 2 || (Arg[0] != '-' && Arg[0] != '/'))
         {
             OutError = "unexpected argument '" + std::string(Arg) + "' (see --help)";
             return false;
         }
-        if (Program.bAutomation && !IsWindowSwitch(Arg) && !IsKnownGameSwitch(Arg, Program))
+        if (!IsWindowSwitch(Arg) && !(Program.bAutomation && IsKnownGameSwitch(Arg, Program)))
         {
-            OutError = "unknown switch '" + std::string(Arg) + "' (see --help for the switches the game reads)";
-            return false;
+            if (Program.bAutomation)
+            {
+                OutError = "unknown switch '" + std::string(Arg) + "' (see --help for the switches the game reads)";
+                return false;
+            }
+            Options.Warnings.push_back("unknown switch " + std::string(Arg) + " ignored");
         }
         Options.GameArguments.emplace_back(Arg);
     }
@@ -462,6 +466,33 @@ std::vector<std::string> RBLListMaps()
     return Maps;
 }
 
+std::string RBLResolveMapName(const std::string& Given, const std::vector<std::string>& Maps, std::string& OutError)
+{
+    std::vector<std::string> Found;
+    for (const std::string& Map : Maps)
+    {
+        if (FStringUtil::EqualsIgnoreCase(Map, Given))
+        {
+            return Map;
+        }
+        for (const char* Prefix : {"", "L_"})
+        {
+            const std::string Head = Prefix + Given + "_";
+            if (Map.size() > Head.size() && FStringUtil::StartsWith(Map, Head, true))
+            {
+                Found.push_back(Map);
+                break;
+            }
+        }
+    }
+    if (Found.size() > 1)
+    {
+        OutError = "'" + Given + "' could be " + FStringUtil::Join(Found, " or ") + "; give the whole name";
+        return std::string();
+    }
+    return Found.empty() ? Given : Found.front();
+}
+
 int RBLRunGame(int Argc, const char* const* Argv, const FProgramInfo& Program, const FGameRunHooks& Hooks)
 {
     const char* ProgramName = Program.Name;
@@ -503,6 +534,10 @@ int RBLRunGame(int Argc, const char* const* Argv, const FProgramInfo& Program, c
     {
         LogFile->WriteLine(std::string("command line:") + FCommandLine::BuildFromArgs(Argc, Argv));
     }
+    for (const std::string& Warning : Options.Warnings)
+    {
+        FLog::Write(ELogLevel::Warning, "Program", Warning);
+    }
 
     FCommandLine::SetFromArgs(Argc, Argv);
     StartModules(Options);
@@ -526,7 +561,18 @@ int RBLRunGame(int Argc, const char* const* Argv, const FProgramInfo& Program, c
     // "--map L_Dojo?MartialTraining=1": the options after the first "?" open the map with it.
     const size_t OptionsAt = Options.Map.find('?');
     const std::string MapOptions = OptionsAt == std::string::npos ? std::string() : Options.Map.substr(OptionsAt);
-    const std::string GivenMap = Options.Map.substr(0, OptionsAt);
+    std::string GivenMap = Options.Map.substr(0, OptionsAt);
+    if (!GivenMap.empty() && GivenMap[0] != '/')
+    {
+        GivenMap = RBLResolveMapName(GivenMap, RBLListMaps(), Error);
+        if (GivenMap.empty())
+        {
+            FLog::Write(ELogLevel::Error, "Program", Error);
+            StopModules(Options);
+            FLog::SetSink({});
+            return 2;
+        }
+    }
     const std::string StartMap = !GivenMap.empty()                     ? GivenMap
                                  : FMapFile::DoesMapExist(MainMenuMap) ? std::string(MainMenuMap)
                                                                        : std::string(TestStageMap);

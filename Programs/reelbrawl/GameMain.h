@@ -39,18 +39,26 @@ struct FGameRunOptions
     bool bReport = false;
     // Play one scripted take cycle (automation runner only).
     bool bTakeCycle = false;
+    // Sentences for what was given but is not read ("unknown switch -bogus ignored").
+    std::vector<std::string> Warnings;
 };
 
 // Reads the program's options ("--help", "--version", "--headless", "--frames N", "--map M",
 // "--report", and for the automation runner "--take-cycle"); every other argument is a game
-// argument. False with a sentence for an unknown "--" option or a malformed value, and for the
-// automation runner also for an argument that is neither a window switch nor a game switch it knows.
+// argument. False with a sentence for an unknown "--" option, a malformed value or a stray word, and
+// for the automation runner also for a switch that is neither a window switch nor a game switch it
+// knows; the game passes such a switch on to its filter with a warning.
 bool RBLParseRunOptions(int Argc, const char* const* Argv, const FProgramInfo& Program, FGameRunOptions& OutOptions,
                         std::string& OutError);
 // The --help text.
 std::string RBLProgramHelp(const FProgramInfo& Program);
 // The short names of the maps that can be opened, sorted.
 std::vector<std::string> RBLListMaps();
+// The map of Maps that Given names: the map itself, or the one map whose name begins with Given
+// followed by "_" (with or without the "L_" prefix: "L_Scene02" and "Scene02" name
+// "L_Scene02_Warehouse"). Given itself when nothing matches (a /Game/... path, a map built in code);
+// empty with a sentence when more than one map matches.
+std::string RBLResolveMapName(const std::string& Given, const std::vector<std::string>& Maps, std::string& OutError);
 
 // Hooks the automation runner sets around the loop: called once the modules are up, before the
 // first frame (a script registers its frame callback), and asked after the run for the exit code.

@@ -29,7 +29,10 @@
 
 namespace
 {
+// In a headset the bolt is worked by hand; at a flat screen by the R key (pressed: back, released:
+// home), so the refusal names the key there.
 const char* const CycleBoltText = "CYCLE BOLT: pull back, then push forward";
+const char* const CycleBoltKeyText = "CYCLE BOLT: press R, then release R";
 
 constexpr float BoltHomeAt = 0.08f; // pull at or below which the bolt is home
 constexpr float BoltBackAt = 0.92f; // pull at or above which it is back
@@ -62,9 +65,10 @@ void ARBLPlayerPawn::FireHandGun(int32_t Hand)
     {
         H.FireCooldown = 0.25f;
         Rumble(0.2f, 0.03f, false, Hand);
-        if (StatusText && StatusText->GetText() != CycleBoltText)
+        const char* const Text = bVRPlay ? CycleBoltText : CycleBoltKeyText;
+        if (StatusText && StatusText->GetText() != Text)
         {
-            SetStatusText(CycleBoltText);
+            SetStatusText(Text);
         }
         return;
     }

@@ -18,7 +18,7 @@
 
 // Of the menus and practice levels only what the dojo's trainer needs is built: a practice level
 // is entered in phase Practice with time running, the 1 ON 1 dojo gets its trainer, and menu
-// buttons are spawned and cleared. No menu page, practice sign or hand hint is made yet.
+// buttons are spawned and cleared. No menu page or practice sign is made yet.
 
 void ARBLGameMode::EnterMenuLevel(ARBLPlayerPawn* Pawn)
 {
@@ -122,13 +122,6 @@ ARBLButton* ARBLGameMode::SpawnMenuButton(int32_t Id, const std::string& Label, 
     }
     Buttons.emplace_back(Button);
     return Button;
-}
-
-void ARBLGameMode::CollectHandHints(ARBLPlayerPawn* Pawn, std::vector<FRBLHintLine>& OutLines, bool& bOutKeep) const
-{
-    (void)Pawn;
-    OutLines.clear();
-    bOutKeep = false;
 }
 
 bool ARBLGameMode::UpdateMenuPointer(ARBLPlayerPawn* Pawn, const FRBLPawnInput& Input, bool bForcePointer)

@@ -180,7 +180,13 @@ TEST_F(FGunFiring, TheSniperNeedsItsBoltWorkedAfterEveryShot)
     P->FireHandGun(1);
     EXPECT_EQ(ShotsLogged(), 1);
     EXPECT_FLOAT_EQ(H.FireCooldown, 0.25f);
-    EXPECT_EQ(P->StatusText->GetText(), "CYCLE BOLT: pull back, then push forward");
+    ASSERT_TRUE(P->bVRPlay);
+    EXPECT_EQ(P->StatusText->GetText(), "CYCLE BOLT: pull back, then push forward") << "a headset's hands";
+    P->bVRPlay = false;
+    H.FireCooldown = 0.f;
+    P->FireHandGun(1);
+    P->bVRPlay = true;
+    EXPECT_EQ(P->StatusText->GetText(), "CYCLE BOLT: press R, then release R") << "the flat screen's bolt key";
 
     // Back: the casing comes out; not quite home at 0.09 still refuses the shot; home at 0.08.
     P->UpdateBoltCycle(1, 0.9f);

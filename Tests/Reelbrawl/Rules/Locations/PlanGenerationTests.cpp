@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -342,6 +343,8 @@ TEST(PlanTool, GenerateValidateAndHelp)
     std::string Output;
     EXPECT_EQ(RunTool({"--help"}, Output), 0);
     EXPECT_NE(Output.find("rbl-plan generate"), std::string::npos);
+    EXPECT_EQ(RunTool({"--version"}, Output), 0);
+    EXPECT_TRUE(std::regex_match(Output, std::regex("rbl-plan [0-9]+\\.[0-9]+\\.[0-9]+.*\n"))) << Output;
 
     EXPECT_EQ(RunTool({"generate", "--seed", "1", "--location", "0", "--theme", "warehouse", "--depth", "1", "--heat",
                        "0", "--unlocks", "0", "--run", "0"},
