@@ -7,39 +7,11 @@
 #include "Core/FileUtil.h"
 #include "Core/Json.h"
 
-#include <cstdlib>
 #include <string>
-#include <unistd.h>
-
-namespace
-{
-std::string MakeTempDir()
-{
-    const char* Base = std::getenv("TMPDIR");
-    std::string Pattern = std::string(Base && *Base ? Base : "/tmp") + "/rbl-test-XXXXXX";
-    std::vector<char> Buffer(Pattern.begin(), Pattern.end());
-    Buffer.push_back('\0');
-    const char* Made = mkdtemp(Buffer.data());
-    return Made ? std::string(Made) : std::string();
-}
-} // namespace
 
 FGameTestWorld::FGameTestWorld(const FGameTestOptions& InOptions) : Options(InOptions)
 {
     FProcessStatics::ResetForTests();
-    TempDir = MakeTempDir();
-    for (const char* Name : {"RBL_SAVED_DIR", "RBL_CONFIG_DIR"})
-    {
-        const char* Old = std::getenv(Name);
-        SavedEnv.push_back({Name, {Old != nullptr, Old ? std::string(Old) : std::string()}});
-    }
-    if (!TempDir.empty())
-    {
-        FFileUtil::MakeDirectory(TempDir + "/Saved");
-        FFileUtil::MakeDirectory(TempDir + "/Config");
-        setenv("RBL_SAVED_DIR", (TempDir + "/Saved").c_str(), 1);
-        setenv("RBL_CONFIG_DIR", (TempDir + "/Config").c_str(), 1);
-    }
     FCommandLine::Set(Options.CommandLine);
 
     FWorldModule::Startup();
@@ -72,21 +44,6 @@ FGameTestWorld::~FGameTestWorld()
     FProcessStatics::ResetForTests();
     FCommandLine::Set("");
     FCommandLine::ResetStartupFilterRun();
-    for (const auto& [Name, Old] : SavedEnv)
-    {
-        if (Old.first)
-        {
-            setenv(Name.c_str(), Old.second.c_str(), 1);
-        }
-        else
-        {
-            unsetenv(Name.c_str());
-        }
-    }
-    if (!TempDir.empty())
-    {
-        FFileUtil::DeleteDirectory(TempDir, true);
-    }
 }
 
 bool FGameTestWorld::OpenMap(std::string_view MapName, std::string_view MapOptions)

@@ -7,6 +7,8 @@
 #include "World/MapFile.h"
 #include "World/World.h"
 
+#include "Support/PrivateGameFolders.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -30,9 +32,9 @@ struct FGameTestOptions
 };
 
 // A headless game for one test: the engine, its game instance and the current world, stepped at a
-// fixed delta. Saved data and user settings go to a fresh temporary folder (RBL_SAVED_DIR,
-// RBL_CONFIG_DIR). The destructor shuts the engine down, resets process-wide statics
-// (FProcessStatics), restores the environment and removes the folder, so tests do not leak state.
+// fixed delta. Saved data and user settings go to a fresh temporary folder (FPrivateGameFolders).
+// The destructor shuts the engine down, resets process-wide statics (FProcessStatics), restores the
+// environment and removes the folder, so tests do not leak state.
 class FGameTestWorld
 {
 public:
@@ -64,15 +66,14 @@ public:
     double GetFixedDeltaSeconds() const { return Options.FixedDeltaSeconds; }
     const std::string& GetLastError() const { return LastError; }
     // The test's temporary folder (saved data in "Saved", user settings in "Config").
-    const std::string& GetTempDir() const { return TempDir; }
+    const std::string& GetTempDir() const { return Folders.GetDir(); }
 
 private:
+    FPrivateGameFolders Folders; // made first, removed last
     FGameTestOptions Options;
     FEngineLoop Loop;
     std::function<void(int64_t)> BeforeFrame;
     std::string LastError;
-    std::string TempDir;
-    std::vector<std::pair<std::string, std::pair<bool, std::string>>> SavedEnv;
 };
 
 // GoogleTest fixture around FGameTestWorld: a fresh game per test.

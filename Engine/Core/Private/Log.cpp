@@ -5,7 +5,9 @@
 #include "Core/Paths.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <mutex>
+#include <string_view>
 #include <vector>
 
 namespace
@@ -20,6 +22,38 @@ FLog::FSink& Sink()
 {
     static FLog::FSink Current;
     return Current;
+}
+
+bool IsDigits(std::string_view Text)
+{
+    return !Text.empty() && std::all_of(Text.begin(), Text.end(), [](char C) { return C >= '0' && C <= '9'; });
+}
+
+// When the run a log holds began: the stamp of its first line ("[2026.05.18-14.22.33.000] ..."),
+// else now (a log from elsewhere, an empty one).
+std::string RunStamp(const std::string& LogPath)
+{
+    char Line[32] = {};
+    std::FILE* File = std::fopen(LogPath.c_str(), "rb");
+    const size_t Read = File ? std::fread(Line, 1, sizeof(Line) - 1, File) : 0;
+    if (File)
+    {
+        std::fclose(File);
+    }
+    const std::string Head(Line, Read);
+    if (Head.size() >= 21 && Head[0] == '[')
+    {
+        const std::string_view Stamp = std::string_view(Head).substr(1, 19); // "%Y.%m.%d-%H.%M.%S"
+        const bool bShaped = IsDigits(Stamp.substr(0, 4)) && Stamp[4] == '.' && IsDigits(Stamp.substr(5, 2)) &&
+                             Stamp[7] == '.' && IsDigits(Stamp.substr(8, 2)) && Stamp[10] == '-' &&
+                             IsDigits(Stamp.substr(11, 2)) && Stamp[13] == '.' && IsDigits(Stamp.substr(14, 2)) &&
+                             Stamp[16] == '.' && IsDigits(Stamp.substr(17, 2));
+        if (bShaped)
+        {
+            return std::string(Stamp);
+        }
+    }
+    return FDateTime::Now().ToString();
 }
 } // namespace
 
@@ -68,7 +102,7 @@ bool FLogFile::Open(const std::string& Folder, std::string_view BaseName, int Ma
     const std::string Target = FPaths::Combine(Folder, Base + ".log");
     if (FFileUtil::FileExists(Target))
     {
-        const std::string Stamp = FDateTime::Now().ToString();
+        const std::string Stamp = RunStamp(Target);
         std::string Backup = FPaths::Combine(Folder, Base + "-backup-" + Stamp + ".log");
         for (int Suffix = 2; FFileUtil::Exists(Backup) && Suffix < 100; ++Suffix)
         {

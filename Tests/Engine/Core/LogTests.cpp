@@ -1,3 +1,4 @@
+#include "Core/DateTime.h"
 #include "Core/FileUtil.h"
 #include "Core/Log.h"
 
@@ -19,7 +20,8 @@ TEST(LogFile, ReopeningKeepsThePreviousRunsAsBackupsUpToTheLimit)
     {
         ASSERT_TRUE(FFileUtil::SaveStringToFile("old\n", Folder + "/" + Name));
     }
-    ASSERT_TRUE(FFileUtil::SaveStringToFile("last run\n", Folder + "/Game.log"));
+    // The last run began on 2004-02-03 at 04:05:06: its backup is named after that, not after now.
+    ASSERT_TRUE(FFileUtil::SaveStringToFile("[2004.02.03-04.05.06.789] last run\n", Folder + "/Game.log"));
 
     FLogFile Log;
     std::string Error;
@@ -31,15 +33,37 @@ TEST(LogFile, ReopeningKeepsThePreviousRunsAsBackupsUpToTheLimit)
     ASSERT_EQ(Files.size(), 5u); // three backups, the new log, the unrelated file
     EXPECT_EQ(Files[0], "Game-backup-2002.01.01-00.00.00.log");
     EXPECT_EQ(Files[1], "Game-backup-2003.01.01-00.00.00.log");
+    EXPECT_EQ(Files[2], "Game-backup-2004.02.03-04.05.06.log");
     std::string LastRun;
     ASSERT_TRUE(FFileUtil::LoadFileToString(Folder + "/" + Files[2], LastRun));
-    EXPECT_EQ(LastRun, "last run\n");
+    EXPECT_EQ(LastRun, "[2004.02.03-04.05.06.789] last run\n");
     EXPECT_EQ(Files[3], "Game.log");
     EXPECT_EQ(Files[4], "Other.log");
 
     std::string Text;
     ASSERT_TRUE(FFileUtil::LoadFileToString(Folder + "/Game.log", Text));
     EXPECT_NE(Text.find("] hello\n"), std::string::npos);
+}
+
+// A log that does not begin with a stamped line (an empty one, one from elsewhere) is kept under
+// the time of its rotation; two rotations in one second keep both.
+TEST(LogFile, ALogWithoutAStampIsKeptUnderTheTimeItIsRotated)
+{
+    FCoreTestTemp Temp;
+    const std::string Folder = Temp / "Logs";
+    ASSERT_TRUE(FFileUtil::MakeDirectory(Folder));
+    for (const char* Text : {"", "[not a stamp] x\n"})
+    {
+        ASSERT_TRUE(FFileUtil::SaveStringToFile(Text, Folder + "/Game.log"));
+        FLogFile Log;
+        std::string Error;
+        ASSERT_TRUE(Log.Open(Folder, "Game", 5, Error)) << Error;
+    }
+    const std::vector<std::string> Files = FFileUtil::ListFiles(Folder, "log");
+    ASSERT_EQ(Files.size(), 3u);
+    const std::string Year = FDateTime::Now().ToString("%Y");
+    EXPECT_EQ(Files[0].rfind("Game-backup-" + Year + ".", 0), 0u) << Files[0];
+    EXPECT_EQ(Files[1].rfind("Game-backup-" + Year + ".", 0), 0u) << Files[1];
 }
 
 TEST(LogFile, AFolderThatCannotBeMadeIsASentence)

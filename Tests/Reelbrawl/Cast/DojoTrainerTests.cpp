@@ -23,6 +23,8 @@
 #include "World/PrimitiveComponent.h"
 #include "World/StaticMeshComponent.h"
 
+#include "Support/PrivateGameFolders.h"
+
 #include "Core/ChildProcess.h"
 #include "Core/FileUtil.h"
 #include "Core/StringUtil.h"
@@ -260,6 +262,7 @@ TEST(DojoRunner, RunsThreeHundredFramesHeadless)
     {
         GTEST_SKIP() << "reelbrawl-auto is not built beside the tests";
     }
+    const FPrivateGameFolders Folders; // the runner writes its log and settings there
     FChildProcessParams Params;
     Params.Program = Program;
     Params.Args = {"--headless", "--frames", "300", "--map", "L_Dojo?MartialTraining=1", "-RBLNoLogos"};

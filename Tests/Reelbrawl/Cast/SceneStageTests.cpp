@@ -11,6 +11,8 @@
 #include "World/CapsuleComponent.h"
 #include "World/PhysicsTypes.h"
 
+#include "Support/PrivateGameFolders.h"
+
 #include "Core/ChildProcess.h"
 #include "Core/FileUtil.h"
 
@@ -112,6 +114,7 @@ TEST_P(FSceneStageRunner, RunsThreeHundredFramesHeadless)
         GTEST_SKIP() << "reelbrawl-auto is not built beside the tests";
     }
     const FRBLSceneInfo& Row = RBLGetSceneInfo(GetParam());
+    const FPrivateGameFolders Folders; // the runner writes its log and settings there
     FChildProcessParams Params;
     Params.Program = Program;
     Params.Args = {"--headless", "--frames", "300", "--map", Row.MapPath, "-RBLNoLogos"};

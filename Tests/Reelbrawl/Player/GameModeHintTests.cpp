@@ -239,7 +239,9 @@ const FHintCase HintCases[] = {
      false,
      ERBLLevelKind::BattingCage,
      0.f,
-     {{1, "DOUBLE GRIP\nDROP THIS HAND"}, {3, "OTHER HAND:\nTAKE THE STRING"}, {7, "DRAW BACK,\nLET GO"},
+     {{1, "DOUBLE GRIP\nDROP THIS HAND"},
+      {3, "OTHER HAND:\nTAKE THE STRING"},
+      {7, "DRAW BACK,\nLET GO"},
       {4, "EMPTY HANDS"}},
      true},
 };
@@ -304,10 +306,8 @@ TEST_F(FGameModeHints, AFallenBrawlerNoLongerGivesTheBlockLine)
     std::vector<FRBLHintLine> Lines;
     bool bKeep = false;
     GM->CollectHandHints(Pawn(), Lines, bKeep);
-    EXPECT_EQ(Describe(Lines), Describe(FRows{{3, "TAKE HIS GUN\nOR THROW HIM"},
-                                              {2, "PUNCH"},
-                                              {1, "PULL A GUN\nTO YOU"},
-                                              {4, "CUT!"}}));
+    EXPECT_EQ(Describe(Lines),
+              Describe(FRows{{3, "TAKE HIS GUN\nOR THROW HIM"}, {2, "PUNCH"}, {1, "PULL A GUN\nTO YOU"}, {4, "CUT!"}}));
 }
 
 // In play the HUD step hands the lines over every frame: the flat-screen row shows on the slate

@@ -2,6 +2,8 @@
 
 #include "SceneFlow/RBLGameMode.h"
 
+#include "Support/PrivateGameFolders.h"
+
 #include "Core/ChildProcess.h"
 #include "Core/FileUtil.h"
 
@@ -33,6 +35,7 @@ TEST(AutomationRunner, RunsTheTestStageHeadlessAndExitsCleanly)
     {
         GTEST_SKIP() << "reelbrawl-auto is not built beside the tests";
     }
+    const FPrivateGameFolders Folders; // the runner writes its log and settings there
     FChildProcessParams Params;
     Params.Program = Program;
     Params.Args = {"--headless", "--frames", "180", "--map", "/Game/RBL/Maps/L_TestStage", "-RBLNoLogos"};
