@@ -12,6 +12,7 @@
 #if __has_include("SceneFlow/RBLGameMode.h")
 #include "Cast/RBLEnemy.h"
 #include "Player/RBLPlayerPawn.h"
+#include "Player/RBLWeaponTables.h"
 #include "SceneFlow/RBLGameMode.h"
 #define RBL_HAS_GAME_MODE 1
 #endif
@@ -78,6 +79,7 @@ void FGameStateLog::OnEndFrame(UWorld* World)
         LastPhase = 0xFF;
         LastTakeEnd = 0;
         LastHearts = -1;
+        LastHeld[0] = LastHeld[1] = 0;
         Cast.clear();
         Note("level " + World->GetPackagePath() + " is playing");
     }
@@ -90,30 +92,37 @@ void FGameStateLog::OnEndFrame(UWorld* World)
     const uint8_t Phase = static_cast<uint8_t>(GameMode->Phase);
     if (Phase != LastPhase)
     {
+        if (GameMode->Phase == ERBLPhase::Action)
+        {
+            TakeKills = 0;
+        }
         if (GameMode->Phase == ERBLPhase::Wrapped)
         {
             Note(FStringUtil::Printf("take %d wraps: %d kills in %.1f s of film", GameMode->TakeNumber, GameMode->Kills,
                                      GameMode->FilmTime));
         }
+        // A take that ends in the failed card or, called by the director, in the edit: its reason.
+        const bool bCutFromAction = LastPhase == static_cast<uint8_t>(ERBLPhase::Action) &&
+                                    (GameMode->Phase == ERBLPhase::Failed || GameMode->Phase == ERBLPhase::Edit);
+        if (bCutFromAction)
+        {
+            Note(FStringUtil::Printf("CUT! take %d: %s", GameMode->TakeNumber,
+                                     GameMode->CutReason.empty() ? "no reason given"
+                                                                 : OneLine(GameMode->CutReason).c_str()));
+        }
         LastPhase = Phase;
         Note(
             FStringUtil::Printf("phase %s at %.2f s of game time", RBLPhaseNameForLog(Phase), World->GetTimeSeconds()));
     }
+    NoteTheCast(*World);
     if (GameMode->TakeEndKind != LastTakeEnd)
     {
         LastTakeEnd = GameMode->TakeEndKind;
-        if (LastTakeEnd == 2)
-        {
-            Note(FStringUtil::Printf("CUT! take %d: %s", GameMode->TakeNumber,
-                                     GameMode->CutReason.empty() ? "the director called it"
-                                                                 : OneLine(GameMode->CutReason).c_str()));
-        }
-        else if (LastTakeEnd == 1)
+        if (LastTakeEnd == 1)
         {
             Note(FStringUtil::Printf("THAT'S THE SHOT! take %d", GameMode->TakeNumber));
         }
     }
-    NoteTheCast(*World);
     if (const auto* Lead = dynamic_cast<const ARBLPlayerPawn*>(
             World->GetFirstPlayerController() ? World->GetFirstPlayerController()->GetPawn() : nullptr))
     {
@@ -122,6 +131,16 @@ void FGameStateLog::OnEndFrame(UWorld* World)
             Note(FStringUtil::Printf("the lead is hit: hearts %d of %d", Lead->HeartsLeft, Lead->MaxHealth));
         }
         LastHearts = Lead->HeartsLeft;
+        for (int32_t Hand = 0; Hand < 2; ++Hand)
+        {
+            const ERBLWeapon Kind = Lead->Hands[Hand].WeaponKind;
+            if (static_cast<uint8_t>(Kind) != LastHeld[Hand] && Kind != ERBLWeapon::None)
+            {
+                Note(FStringUtil::Printf("the lead takes the %s in the %s hand", RBLWeaponDisplayName(Kind),
+                                         Hand == 0 ? "left" : "right"));
+            }
+            LastHeld[Hand] = static_cast<uint8_t>(Kind);
+        }
     }
 #endif
 }
@@ -149,7 +168,7 @@ void FGameStateLog::NoteTheCast(const UWorld& World)
             }
             if (Was.bAlive && !Enemy->bAlive)
             {
-                Note(FStringUtil::Printf("%s is down: kill %d of take %d", NameOf(*Enemy).c_str(), GameMode->Kills,
+                Note(FStringUtil::Printf("%s is down: kill %d of take %d", NameOf(*Enemy).c_str(), ++TakeKills,
                                          GameMode->TakeNumber));
             }
         }

@@ -11,12 +11,15 @@
 #include "World/World.h"
 
 #include "Core/MathUtil.h"
+#include "Core/StringUtil.h"
 
 namespace
 {
 constexpr float LogoSeconds = 2.8f; // each logo
 constexpr float LogoFadeSeconds = 0.45f;
 constexpr float FailedSkipBelow = 0.9f; // a failed screen may be skipped once this much is left
+// The CUT slate covers the failed card for most of its 1.4 s, so the edit repeats the reason.
+constexpr float CutReasonHintSeconds = 6.f;
 const FColor SlateAmber(255, 176, 32, 255);
 } // namespace
 
@@ -179,6 +182,11 @@ void ARBLGameMode::TickFailed(const FRBLPawnInput& Input, float DeltaSeconds)
     if (!(PhaseTimer > 0.f) || (PhaseTimer < FailedSkipBelow && bPressed))
     {
         EnterDirectorsEdit();
+        if (!CutReason.empty())
+        {
+            HintText = FStringUtil::Printf("Take %d was cut: %s", TakeNumber, CutReason.c_str());
+            HintSeconds = CutReasonHintSeconds;
+        }
     }
 }
 

@@ -235,6 +235,55 @@ protected:
         return 0;
     }
 
+    // Mouse motion in steps of at most 10 pixels, as a hand moves it.
+    void MoveMouse(int Right, int Down)
+    {
+        while (Right != 0 || Down != 0)
+        {
+            const int StepX = std::clamp(Right, -10, 10);
+            const int StepY = std::clamp(Down, -10, 10);
+            XTestFakeRelativeMotionEvent(X, StepX, StepY, 0);
+            XFlush(X);
+            Right -= StepX;
+            Down -= StepY;
+            Sleep(0.02);
+        }
+    }
+
+    void Click(unsigned int Button)
+    {
+        XTestFakeButtonEvent(X, Button, True, 0);
+        XFlush(X);
+        Sleep(0.06);
+        XTestFakeButtonEvent(X, Button, False, 0);
+        XFlush(X);
+    }
+
+    // Starts the game as a newcomer does (no options), waits for its window, gives it the keyboard
+    // and the mouse, and rolls the take from the slate.
+    Window StartAndRollTheTake(FChildProcess& Game)
+    {
+        FChildProcessParams Params;
+        Params.Program = RBL_REELBRAWL;
+        EXPECT_TRUE(Game.Launch(Params)) << Game.GetError();
+        const Window W = WaitForWindow(Game, 60.0);
+        EXPECT_NE(W, 0u) << Game.GetOutput();
+        if (!W)
+        {
+            return 0;
+        }
+        XWindowAttributes Attributes;
+        XGetWindowAttributes(X, W, &Attributes);
+        XTestFakeMotionEvent(X, -1, Attributes.x + Attributes.width / 2, Attributes.y + Attributes.height / 2, 0);
+        XSetInputFocus(X, W, RevertToParent, CurrentTime);
+        XFlush(X);
+        EXPECT_TRUE(WaitForLog(Game, LogPath, "phase SLATE", 90.0)) << ReadLog(LogPath) << Game.GetOutput();
+        Sleep(0.5);
+        Tap(XK_space);
+        EXPECT_TRUE(WaitForLog(Game, LogPath, "phase ACTION", 30.0)) << ReadLog(LogPath) << Game.GetOutput();
+        return W;
+    }
+
     void Tap(KeySym Symbol)
     {
         // Down and up before the game's next frame: a tap must still count.
@@ -292,7 +341,7 @@ TEST_F(WindowPlay, StartKeyRollsTheTakeAndTheCapturedMouseTurnsTheView)
     ASSERT_EQ(Width, 1280);
     ASSERT_EQ(Height, 720);
     EXPECT_GT(Share(Pixels, Width, 60, 300, Sky), 0.8);
-    EXPECT_GT(Share(Pixels, Width, 620, 720, Floor), 0.8);
+    EXPECT_GT(Share(Pixels, Width, 560, 650, Floor), 0.7); // above the hint row
     EXPECT_GT(Share(Pixels, Width, 0, Height, Barrel), 0.0004);
     EXPECT_GT(Share(Pixels, Width, 400, 720, Wood), 0.02);
     // The cast: the rifleman stands before the backdrop just left of the pane, his figure and gun
@@ -409,4 +458,60 @@ TEST_F(WindowPlay, TakeCycleStepsAsItDoesHeadless)
     ASSERT_GE(Headless.size(), 4u) << Outputs[0];
     EXPECT_NE(Outputs[0].find("phase    ACTION"), std::string::npos) << Outputs[0];
     EXPECT_EQ(Lines(Outputs[1]), Headless) << Outputs[1];
+}
+
+// The first minute of a newcomer at a flat screen: the pistol on the stand beside the mark is
+// taken with the right button, a shot at the rifleman starts the fight, the cast fires back until
+// the lead's hearts run out, and the CUT card says why, clear of the slate.
+TEST_F(WindowPlay, ANewcomerTakesThePistolStartsTheFightAndReadsWhyTheTakeWasCut)
+{
+    FChildProcess Game;
+    const Window W = StartAndRollTheTake(Game);
+    ASSERT_NE(W, 0u);
+
+    // The pistol lies 25 degrees to the right and 21 below the view (0.12 degrees a pixel).
+    MoveMouse(208, 178);
+    Sleep(1.0);
+    Click(3);
+    ASSERT_TRUE(WaitForLog(Game, LogPath, "the lead takes the PISTOL in the right hand", 20.0)) << ReadLog(LogPath);
+
+    // Back to the rifleman, 3.6 degrees left of ahead, and fire; keep moving so that time runs.
+    MoveMouse(-238, -178);
+    Sleep(0.5);
+    int32_t Width = 0;
+    int32_t Height = 0;
+    std::vector<FColor> Pixels;
+    ASSERT_TRUE(GrabWindow(X, W, Width, Height, Pixels));
+    EXPECT_TRUE(SavePng(Folder + "/PistolAimedAtTheRifleman.png", Width, Height, Pixels));
+    Click(1);
+    const double GiveUp = FPlatformTime::Seconds() + 120.0;
+    int Wiggle = 0;
+    while (ReadLog(LogPath).find("phase FAILED") == std::string::npos && FPlatformTime::Seconds() < GiveUp &&
+           Game.IsRunning())
+    {
+        MoveMouse(Wiggle % 2 ? 4 : -4, 0);
+        if (++Wiggle % 25 == 0)
+        {
+            Click(1);
+        }
+    }
+    ASSERT_TRUE(GrabWindow(X, W, Width, Height, Pixels));
+    EXPECT_TRUE(SavePng(Folder + "/TheCutCard.png", Width, Height, Pixels));
+    const std::string Log = ReadLog(LogPath);
+    EXPECT_NE(Log.find("the lead is hit: hearts 2 of 3"), std::string::npos) << Log;
+    EXPECT_NE(Log.find("CUT! take 1: The lead was hit by"), std::string::npos) << Log;
+    ASSERT_NE(Log.find("phase FAILED"), std::string::npos) << Log;
+
+    // The slate has gone by the edit, which says why the take was cut under its title.
+    ASSERT_TRUE(WaitForLog(Game, LogPath, "phase EDIT", 10.0)) << ReadLog(LogPath);
+    Sleep(0.5);
+    ASSERT_TRUE(GrabWindow(X, W, Width, Height, Pixels));
+    EXPECT_TRUE(SavePng(Folder + "/TheEditSaysWhy.png", Width, Height, Pixels));
+    // The reason's line under the edit's title and its edit line: white text over the stage, where
+    // neither the slate (gone) nor the hint row lies.
+    const auto Text = [](const FColor& P) { return std::min({P.R, P.G, P.B}) > 225; };
+    EXPECT_GT(Count(Pixels, Width, 440, 800, 368, 392, Text), 250) << "the reason's line";
+
+    kill(Game.GetPid(), SIGTERM);
+    ASSERT_TRUE(Game.Wait(60.0));
 }

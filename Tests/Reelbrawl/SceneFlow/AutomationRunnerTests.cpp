@@ -47,7 +47,7 @@ TEST(AutomationRunner, RunsTheTestStageHeadlessAndExitsCleanly)
     EXPECT_NE(Output.find("skipped while loading: 0\n"), std::string::npos) << Output;
     // The scene started: the projectile pool and the pooled items exist.
     EXPECT_NE(Output.find("  RBLProjectile: 48\n"), std::string::npos) << Output;
-    EXPECT_NE(Output.find("  RBLWeaponPickup: 23\n"), std::string::npos) << Output;
+    EXPECT_NE(Output.find("  RBLWeaponPickup: 24\n"), std::string::npos) << Output;
     EXPECT_NE(Output.find("game command line: -RBLNoLogos"), std::string::npos) << Output;
 }
 } // namespace

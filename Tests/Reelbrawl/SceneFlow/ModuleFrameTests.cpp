@@ -195,6 +195,6 @@ TEST_F(FModuleFrame, TestStagePlacesItsPiecesFromTheMap)
             EXPECT_EQ(Item->bCut, Item->DisplayName == "BOTTLE") << Item->DisplayName;
         }
     }
-    EXPECT_EQ(Shown, 3 + 2) << "the stage's three and the armoury's two";
+    EXPECT_EQ(Shown, 4 + 2) << "the stage's four and the armoury's two";
 }
 } // namespace

@@ -176,6 +176,28 @@ TEST_F(FPhaseMachine, SlateShowsOncePerTakeAndMovingOnOnlyOnce)
     EXPECT_EQ(P->ClapLine->GetText(), "ACTION?");
 }
 
+// The CUT slate covers the failed card while it shows, so the edit that follows repeats the
+// reason under its title for 6 s.
+TEST_F(FPhaseMachine, TheEditRepeatsWhyTheTakeWasCut)
+{
+    OpenTestStage();
+    Game().Step(1);
+    ARBLGameMode* GM = GameMode();
+    ARBLPlayerPawn* P = Pawn();
+    GM->Phase = ERBLPhase::Failed;
+    GM->TakeNumber = 2;
+    GM->CutReason = "The lead was hit by GUNMAN";
+    GM->PhaseTimer = 0.001f;
+    Game().Step(2);
+    ASSERT_EQ(GM->Phase, ERBLPhase::Edit);
+    const std::string Line = "Take 2 was cut: The lead was hit by GUNMAN";
+    EXPECT_NE(P->HudSub->GetText().find("\n\n" + Line), std::string::npos) << P->HudSub->GetText();
+    Game().StepSeconds(5.5);
+    EXPECT_NE(P->HudSub->GetText().find(Line), std::string::npos) << "still there after 5.5 s";
+    Game().StepSeconds(0.6);
+    EXPECT_EQ(P->HudSub->GetText().find(Line), std::string::npos) << "gone after 6 s";
+}
+
 // Failed lasts 1.4 s; a trigger or start press skips it only once its timer is below 0.9.
 TEST_F(FPhaseMachine, TheFailedScreenIsSkippableOnlyAfterHalfASecond)
 {

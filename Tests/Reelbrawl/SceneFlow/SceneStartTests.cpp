@@ -42,11 +42,11 @@ TEST_F(FSceneStart, FirstTickFillsTheListsAndPools)
     Game().Step(1);
     ASSERT_TRUE(GM->bSceneStarted);
 
-    // The stage places 2 cast members, 3 items and 4 other pieces (3 props and a barrel); the
+    // The stage places 2 cast members, 4 items and 5 other pieces (4 props and a barrel); the
     // armoury lays out 2 more items.
     EXPECT_EQ(GM->Enemies.size(), 2u);
-    EXPECT_EQ(GM->Pickups.size(), 3u + 2u + 16u + 2u);
-    EXPECT_EQ(GM->SceneActors.size(), 9u + 2u + 16u + 2u);
+    EXPECT_EQ(GM->Pickups.size(), 4u + 2u + 16u + 2u);
+    EXPECT_EQ(GM->SceneActors.size(), 11u + 2u + 16u + 2u);
     EXPECT_EQ(GM->ThrowPool.size(), 16u);
     EXPECT_EQ(GM->Projectiles.size(), 48u);
     EXPECT_EQ(CountValid(GM->Projectiles), 48);
@@ -201,7 +201,7 @@ TEST_F(FSceneStart, SceneStartRunsOnceAndTheStageIsASceneLevel)
     ARBLGameMode* GM = GameMode();
     EXPECT_EQ(GM->LevelKind, ERBLLevelKind::Scene);
     EXPECT_EQ(GM->Projectiles.size(), 48u);
-    EXPECT_EQ(GM->Pickups.size(), 23u);
+    EXPECT_EQ(GM->Pickups.size(), 24u);
     EXPECT_EQ(GM->Phase, ERBLPhase::Slate);
     EXPECT_TRUE(GM->bEnterMenuDirectly);
     EXPECT_FALSE(GM->bAutoPlay);

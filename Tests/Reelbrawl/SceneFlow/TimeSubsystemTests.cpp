@@ -290,8 +290,8 @@ TEST_F(FTimeSubsystem, RegisteredActorGetsTheScaledDelta)
     ASSERT_NE(Probe, nullptr);
     T->RegisterActor(Probe);
     T->RegisterActor(Probe);
-    // The probe, the 48 rounds, the shell pool, the stage's 27 registered pieces and the armoury's 2.
-    EXPECT_EQ(T->Actors.size(), 1u + 48u + 1u + 27u + 2u) << "registering twice leaves one entry";
+    // The probe, the 48 rounds, the shell pool, the stage's 29 registered pieces and the armoury's 2.
+    EXPECT_EQ(T->Actors.size(), 1u + 48u + 1u + 29u + 2u) << "registering twice leaves one entry";
 
     T->ForcedTimeScale = 0.25f;
     Game().Step(1); // the subsystem sets the dilation after the actors ticked
