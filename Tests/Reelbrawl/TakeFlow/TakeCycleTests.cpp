@@ -117,7 +117,7 @@ TEST_F(FTakeCycle, OneTakeCycleOnTheTestStage)
     EXPECT_TRUE(P->bHidePanel);
     EXPECT_FLOAT_EQ(P->HudHeight, -10.f);
     EXPECT_EQ(RBLComposeHudLines(GM->GetHudState(P)).Sub,
-              "0 / 3 edits   |   Point to select   |   Undo / Reset beside you");
+              "0 / 3 edits   |   Point to select   |   Undo / Reset beside you\n\nTake 1 was cut: Ran out of film");
 
     // ---- three cuts, a fourth refused ----
     ARBLSceneActor* Crate = Piece("Crate");
