@@ -89,7 +89,9 @@ UFont* ReadableFont()
 void ARBLPlayerPawn::ShowSlate(const std::string& Line, int32_t Take, const FColor& LineColour, bool bNoClap,
                                const std::string& Hint)
 {
-    ClapHint->SetText(Hint);
+    // Under the line, inside the board's 57 x 46.5 cm face: 2 cm from its sides, down to 0.5 cm
+    // above its lower edge.
+    RBLFitTextToBox(ClapHint, Hint, 2.5f, 53.f, 7.f);
     char TakeText[64];
     std::snprintf(TakeText, sizeof(TakeText), "SCENE %02d      TAKE %02d", SceneNumber, FMath::Max(Take, 1));
     ClapTake->SetText(TakeText);

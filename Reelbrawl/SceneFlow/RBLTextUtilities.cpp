@@ -144,6 +144,80 @@ void RBLFitTextToWidth(UTextRenderComponent* Component, float Size, float MaxWid
     }
 }
 
+namespace
+{
+float MeasuredWidth(UTextRenderComponent& Component, const std::string& Text)
+{
+    Component.SetText(Text);
+    return static_cast<float>(Component.GetTextLocalSize().Y);
+}
+
+// The text with each of its lines broken at spaces to fit MaxWidth at the component's size.
+std::string WrapToWidth(UTextRenderComponent& Component, const std::string& Text, float MaxWidth)
+{
+    std::string Out;
+    size_t Start = 0;
+    while (Start <= Text.size())
+    {
+        size_t End = Text.find('\n', Start);
+        End = End == std::string::npos ? Text.size() : End;
+        std::string Line;
+        size_t Word = Start;
+        while (Word < End)
+        {
+            size_t Space = Text.find(' ', Word);
+            Space = Space == std::string::npos || Space > End ? End : Space;
+            const std::string Next = Text.substr(Word, Space - Word);
+            const std::string Longer = Line.empty() ? Next : Line + " " + Next;
+            if (!Line.empty() && MeasuredWidth(Component, Longer) > MaxWidth)
+            {
+                Out += Line + "\n";
+                Line = Next;
+            }
+            else
+            {
+                Line = Longer;
+            }
+            Word = Space + 1;
+        }
+        Out += Line;
+        if (End >= Text.size())
+        {
+            break;
+        }
+        Out += "\n";
+        Start = End + 1;
+    }
+    return Out;
+}
+} // namespace
+
+void RBLFitTextToBox(UTextRenderComponent* Component, const std::string& Text, float Size, float MaxWidth,
+                     float MaxHeight)
+{
+    if (!Component)
+    {
+        return;
+    }
+    Component->SetXScale(1.f);
+    std::string Wrapped = Text;
+    for (float Share = 1.f; Share >= 0.5f - 1e-4f; Share -= 0.05f)
+    {
+        Component->SetWorldSize(Size * Share);
+        Wrapped = WrapToWidth(*Component, Text, MaxWidth);
+        Component->SetText(Wrapped);
+        if (Component->GetTextLocalSize().Z <= MaxHeight)
+        {
+            break;
+        }
+    }
+    // A word wider than the box alone: narrowed to fit.
+    if (Component->GetTextLocalSize().Y > MaxWidth)
+    {
+        RBLFitTextToWidth(Component, Component->WorldSize, MaxWidth);
+    }
+}
+
 FColor RBLPaletteColor(int32_t Index)
 {
     // |Index| without overflow for the most negative value.

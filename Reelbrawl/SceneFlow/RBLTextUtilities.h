@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "Core/Color.h"
 #include "Core/Vector.h"
 
@@ -33,6 +35,13 @@ void RBLApplyUITextMaterialToWorld(UWorld* World);
 // (cm) down to 72 % of its letter width and shrinks it beyond that, so that it is exactly MaxWidth
 // wide. A text that fits, or a width or limit of 1 cm or less, stays at scale 1 and size Size.
 void RBLFitTextToWidth(UTextRenderComponent* Component, float Size, float MaxWidth);
+
+// Shows Text in a box MaxWidth x MaxHeight (cm): each line broken at spaces so that no line is wider
+// than the box (a single word wider than the box is narrowed as RBLFitTextToWidth narrows), and the
+// size lowered from Size, in steps of 5 % down to half of it, until the lines are no taller than the
+// box. Nothing for null.
+void RBLFitTextToBox(UTextRenderComponent* Component, const std::string& Text, float Size, float MaxWidth,
+                     float MaxHeight);
 
 // Entry |Index| mod 10 of the ten-colour palette.
 FColor RBLPaletteColor(int32_t Index);
