@@ -9,7 +9,10 @@
 #include "Locations/RBLLocationPlan.h"
 #include "Player/RBLHintLine.h"
 #include "Player/RBLWeapon.h"
+#include "Takes/RBLAutoEditAnalysis.h"
+#include "Takes/RBLEditPlan.h"
 #include "Takes/RBLFilmEdit.h"
+#include "Takes/RBLPostMode.h"
 #include "Takes/RBLTakeLog.h"
 
 #include "World/GameModeBase.h"
@@ -45,6 +48,7 @@ class USoundBase;
 class UTextureRenderTarget2D;
 struct FCollisionQueryParams;
 struct FHitResult;
+struct FRBLCarryInput;
 struct FRBLPawnInput;
 
 // The game's game mode, one per loaded level: the hub of a scene. It owns the lists of the scene's
@@ -221,6 +225,58 @@ public:
     void FinishExport();
     // True while the run movie is being made (the phase handlers then pause).
     bool TickRunMovie();
+    // The cutting room's playback calls the camera rig relies on (not built yet: they do nothing).
+    void ApplyLook();
+    void StopPlayback();
+    void ResetReplay();
+    void BuildDeskButtons();
+
+    // ---- the automatic edit (Takes/RBLGameModeAutoEdit.cpp) ----
+    // Condenses the wrapped take into AutoAnalysis; fewer than 2 lead samples leave it invalid.
+    void PrepareTakeAnalysis();
+    // AUTO: plans the default edit and puts it on the rig (an undo snapshot first when bUndoable).
+    // False, with nothing changed, when the take has nothing to shoot.
+    bool RunAuto(bool bUndoable);
+    // No cuts, effects or undo entries, and no camera touched.
+    bool IsFilmEditEmpty() const;
+
+    // ---- the cutting room's camera rig (Takes/RBLGameModeCameraRig.cpp) ----
+    // A film camera (Rig 0) or a drone (1) in front of the director; false with a message on a
+    // full rig, false when it cannot be spawned.
+    bool AddCamera(int32_t Rig);
+    // False with a message for the last camera or an index naming none.
+    bool RemoveCamera(int32_t Index);
+    // The next lens, then AUTO ZOOM, then WIDE again; nothing for null.
+    void NextLens(ARBLMovieCamera* Camera);
+    // "AUTO ZOOM" or the nearest lens's name; "" for null.
+    std::string GetLensName(const ARBLMovieCamera* Camera) const;
+    // One camera per setup: cameras beyond the list go, missing ones are spawned.
+    void ApplyCameraSetups(const std::vector<FRBLCameraSetup>& Setups);
+    // A camera numbered after the others and standing as Setup says; null when none is spawned.
+    ARBLMovieCamera* SpawnFilmCamera(const FRBLCameraSetup& Setup);
+    // The scene queries that keep cameras inside the set and out of walls.
+    FRBLPlacementTracer MakePlacementTracer() const;
+    void GetCameraBounds(FVector& OutMin, FVector& OutMax) const;
+    void PushFilmEditSnapshot();
+    // The newest snapshot, removed; an empty one when there is none.
+    FRBLFilmEditSnapshot PopFilmEditSnapshot();
+    // Puts the newest snapshot back (edit, cameras, live camera); nothing without one.
+    void RestoreFilmEditSnapshot();
+    // A drone's flight path from the analysis; empty while the analysis is invalid.
+    void RefreshDronePath(ARBLMovieCamera* Camera);
+    // The monitor picture as an opaque PNG at Path; false (nothing written) when it cannot be read.
+    bool SaveMonitorImage(const std::string& Path) const;
+    // Makes camera Index (wrapped into the rig) live, recording a cut at the playhead with
+    // bRecordCut; nothing without cameras.
+    void SwitchToCamera(int32_t Index, bool bRecordCut);
+
+    // ---- camera aim and carry (Takes/RBLGameModeCameraAim.cpp) ----
+    // Every camera aims from the lead and action points of the take at the playhead.
+    void UpdateCameraAims();
+    // One camera's aim, zoom, push-in, shake and drone flight; the fallbacks serve an invalid analysis.
+    void AimCamera(ARBLMovieCamera* Camera, const FVector& LeadFallback, const FVector& CentreFallback);
+    // Pointing at, picking up, reeling and setting down cameras; true when it used the input.
+    bool TickCameraCarry(ARBLPlayerPawn* Pawn, const FRBLCarryInput& Input);
 
     // ---- runs, menus and unattended play ----
     bool StartGeneratedLevel();
@@ -462,6 +518,17 @@ public:
     // run-movie state
     bool bRunMovieClip = false;   // this level was opened to render a clip of the run movie
     bool bMakingRunMovie = false; // the run movie is being made
+
+    // the automatic edit and the camera rig
+    FRBLAutoEditAnalysis AutoAnalysis;                   // reset when a take wraps
+    std::vector<FRBLFilmEditSnapshot> FilmEditSnapshots; // newest last
+    float CarryDistance = 0.f;                           // cm from the pointer's origin to a carried camera
+    int32_t LiveCamera = 0;
+    std::vector<uint8_t> UndoLog; // 0 cut, 1 effect, 2 speed change, 3 camera added, 4 snapshot
+    bool bCamerasTouched = false; // the rig was changed by hand (the edit is dirty)
+    int32_t SpeedIndex = 3;       // 0.1x, 0.25x, 0.5x, 1x, 2x, 4x
+    ERBLPostMode PostMode = ERBLPostMode::Idle;
+    bool bRunMovieDefaultFraming = false; // the run movie films a take without an edit of its own
 
     // film edit of the take (saved with it)
     std::vector<FRBLFilmCut> Cuts;

@@ -406,6 +406,7 @@ void ARBLGameMode::WrapTake()
     Cuts.clear();
     SpeedChanges.clear();
     Effects.clear();
+    AutoAnalysis = FRBLAutoEditAnalysis();
 
     if (URBLTimeSubsystem* Time = URBLTimeSubsystem::Get(this))
     {

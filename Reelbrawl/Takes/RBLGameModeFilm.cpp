@@ -27,6 +27,14 @@ void ARBLGameMode::TickPostProduction(ARBLPlayerPawn* Pawn, const FRBLPawnInput&
 
 void ARBLGameMode::FinishExport() {}
 
+void ARBLGameMode::ApplyLook() {}
+
+void ARBLGameMode::StopPlayback() {}
+
+void ARBLGameMode::ResetReplay() {}
+
+void ARBLGameMode::BuildDeskButtons() {}
+
 bool ARBLGameMode::TickRunMovie()
 {
     return false;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Takes/RBLCameraSetup.h"
+
 #include "Core/Vector.h"
 
 #include <cstdint>
@@ -41,4 +43,17 @@ struct FRBLFilmEdit
     std::vector<FRBLFilmEffect> Effects;
     std::int32_t Look = 0; // 0 NATURAL, 1 ACTION, 2 NOIR, 3 HIGH CONTRAST
     float BaseSpeed = 1.f;
+};
+
+// What the cutting room's undo puts back after AUTO or a change of the camera rig: the edit and one
+// setup per camera that stood then, in camera order.
+struct FRBLFilmEditSnapshot
+{
+    std::vector<FRBLFilmCut> Cuts;
+    std::vector<FRBLSpeedChange> SpeedChanges;
+    std::vector<std::uint8_t> EditLog; // the undo log as it was
+    std::vector<FRBLCameraSetup> Setups;
+    std::int32_t Look = 0;
+    std::int32_t LiveCamera = 0;
+    bool bDirty = false;
 };
