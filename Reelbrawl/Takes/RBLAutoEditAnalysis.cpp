@@ -7,16 +7,16 @@
 
 namespace
 {
-constexpr float EntranceAfter = 0.35f;   // s: a subject first seen later enters the take
-constexpr double LyingHead = 32.0;       // cm: a head this little above its pelvis lies down
-constexpr int32_t DownSamples = 5;       // samples lying down that make a subject go down
-constexpr int32_t KillSearch = 3;        // samples around a kill searched for its victim
-constexpr float KillScoreFloor = 0.75f;  // a victim must score above this
-constexpr double FellDrop = 170.0;       // cm
-constexpr int32_t FellWindow = 30;       // samples after the kill
+constexpr float EntranceAfter = 0.35f;    // s: a subject first seen later enters the take
+constexpr double LyingHead = 32.0;        // cm: a head this little above its pelvis lies down
+constexpr int32_t DownSamples = 5;        // samples lying down that make a subject go down
+constexpr int32_t KillSearch = 3;         // samples around a kill searched for its victim
+constexpr float KillScoreFloor = 0.75f;   // a victim must score above this
+constexpr double FellDrop = 170.0;        // cm
+constexpr int32_t FellWindow = 30;        // samples after the kill
 constexpr double MissedKillReach = 380.0; // cm from the lead along the kill direction
-constexpr double CentreLift = 30.0;      // cm above the pelvis
-constexpr double FallenFar = 220.0;      // cm of pelvis height change that leaves a body out
+constexpr double CentreLift = 30.0;       // cm above the pelvis
+constexpr double FallenFar = 220.0;       // cm of pelvis height change that leaves a body out
 constexpr float QuietWeight = 0.15f;
 constexpr double FrameReach = 600.0; // cm: the framing point never lies farther from the lead
 constexpr float FrameMargin = 90.f;  // cm

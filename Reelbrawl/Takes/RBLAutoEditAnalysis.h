@@ -48,10 +48,10 @@ struct FRBLAutoEditAnalysis
     std::vector<FRBLAutoSubject> Subjects;
     std::vector<FRBLAutoEvent> Events; // sorted by time
     std::vector<FVector> ActionCentre;
-    std::vector<FVector> FramePoint;  // between the lead and the action centre
-    std::vector<float> FrameRadius;   // cm: lead to framing point plus 90
-    std::vector<float> CentreGap;     // cm: action centre to the nearest active subject
-    std::vector<float> Intensity;     // 0..1
+    std::vector<FVector> FramePoint; // between the lead and the action centre
+    std::vector<float> FrameRadius;  // cm: lead to framing point plus 90
+    std::vector<float> CentreGap;    // cm: action centre to the nearest active subject
+    std::vector<float> Intensity;    // 0..1
 
     // At least two lead samples and a centre for each: anything less has nothing to shoot.
     bool IsValid() const { return LeadPath.size() >= 2 && ActionCentre.size() == LeadPath.size(); }

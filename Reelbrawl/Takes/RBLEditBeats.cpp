@@ -27,15 +27,15 @@ constexpr const char* BeatNames[9] = {"establish", "threat",    "hero",   "kill"
 
 // How well a beat kind (row) suits a camera's shot kind (column).
 constexpr float Affinity[9][9] = {
-    {0.3f, 0.8f, 0.2f, 0.1f, 0.5f, 0.0f, 0.3f, 0.6f, 1.0f}, // establish
-    {0.3f, 0.4f, 0.8f, 0.0f, 0.5f, 0.9f, 0.2f, 0.3f, 0.3f}, // threat
-    {0.3f, 0.2f, 0.0f, 1.0f, 0.3f, 0.0f, 0.7f, 0.0f, 0.2f}, // hero
-    {0.3f, 0.4f, 1.0f, 0.1f, 0.7f, 0.8f, 0.5f, 0.1f, 0.3f}, // kill
+    {0.3f, 0.8f, 0.2f, 0.1f, 0.5f, 0.0f, 0.3f, 0.6f, 1.0f},  // establish
+    {0.3f, 0.4f, 0.8f, 0.0f, 0.5f, 0.9f, 0.2f, 0.3f, 0.3f},  // threat
+    {0.3f, 0.2f, 0.0f, 1.0f, 0.3f, 0.0f, 0.7f, 0.0f, 0.2f},  // hero
+    {0.3f, 0.4f, 1.0f, 0.1f, 0.7f, 0.8f, 0.5f, 0.1f, 0.3f},  // kill
     {0.3f, 0.8f, 0.4f, 0.4f, 1.0f, 0.0f, 0.6f, 0.35f, 0.6f}, // melee
-    {0.3f, 0.4f, 0.9f, 0.6f, 0.6f, 0.1f, 0.9f, 0.2f, 0.3f}, // lead
-    {0.3f, 1.0f, 0.2f, 0.0f, 0.5f, 0.0f, 0.3f, 0.8f, 0.9f}, // geography
-    {0.3f, 0.8f, 0.0f, 0.1f, 0.3f, 0.0f, 0.2f, 0.6f, 1.0f}, // finale
-    {0.3f, 0.3f, 0.9f, 0.2f, 0.8f, 1.0f, 0.7f, 0.0f, 0.2f}, // slow kill
+    {0.3f, 0.4f, 0.9f, 0.6f, 0.6f, 0.1f, 0.9f, 0.2f, 0.3f},  // lead
+    {0.3f, 1.0f, 0.2f, 0.0f, 0.5f, 0.0f, 0.3f, 0.8f, 0.9f},  // geography
+    {0.3f, 0.8f, 0.0f, 0.1f, 0.3f, 0.0f, 0.2f, 0.6f, 1.0f},  // finale
+    {0.3f, 0.3f, 0.9f, 0.2f, 0.8f, 1.0f, 0.7f, 0.0f, 0.2f},  // slow kill
 };
 
 struct FKillGroup
@@ -126,8 +126,8 @@ void LaySlowMotion(FRBLPlanContext& C, const std::vector<FKillGroup>& Groups)
         return;
     }
     const FKillGroup& Final = Groups.back();
-    Ramps.push_back({std::max(std::max(Final.Last - 0.45f, Final.First) - 0.12f, 0.f),
-                     std::min(Final.Last + 0.42f, C.End), 0.25f});
+    Ramps.push_back(
+        {std::max(std::max(Final.Last - 0.45f, Final.First) - 0.12f, 0.f), std::min(Final.Last + 0.42f, C.End), 0.25f});
     int32_t Added = 0;
     for (size_t G = 0; G + 1 < Groups.size() && Added < 2; ++G)
     {
@@ -137,8 +137,10 @@ void LaySlowMotion(FRBLPlanContext& C, const std::vector<FKillGroup>& Groups)
             continue;
         }
         const FRBLSpeedRamp Candidate{std::max(Group.First - 0.08f, 0.f), std::min(Group.Last + 0.32f, C.End), 0.5f};
-        const bool bClear = std::all_of(Ramps.begin(), Ramps.end(), [&](const FRBLSpeedRamp& Ramp)
-                                        { return Candidate.End + 2.5f < Ramp.Start || Candidate.Start - 2.5f > Ramp.End; });
+        const bool bClear =
+            std::all_of(Ramps.begin(), Ramps.end(),
+                        [&](const FRBLSpeedRamp& Ramp)
+                        { return Candidate.End + 2.5f < Ramp.Start || Candidate.Start - 2.5f > Ramp.End; });
         if (bClear)
         {
             Ramps.push_back(Candidate);
@@ -604,7 +606,8 @@ std::int32_t RBLFindCutAt(const std::vector<FRBLFilmCut>& Cuts, float Time)
 
 void RBLSortCuts(std::vector<FRBLFilmCut>& Cuts)
 {
-    std::stable_sort(Cuts.begin(), Cuts.end(), [](const FRBLFilmCut& A, const FRBLFilmCut& B) { return A.Time < B.Time; });
+    std::stable_sort(Cuts.begin(), Cuts.end(),
+                     [](const FRBLFilmCut& A, const FRBLFilmCut& B) { return A.Time < B.Time; });
 }
 
 void RBLSortSpeedRamps(std::vector<FRBLSpeedRamp>& Ramps)

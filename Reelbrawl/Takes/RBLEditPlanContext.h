@@ -18,13 +18,13 @@ struct FRBLPlanContext
     const FRBLPlacementTracer& Tracer;
     FRBLEditPlan& Plan;
 
-    float End = 0.1f;                    // s: the film end, max(Duration, 0.1)
-    FVector LeadMean = FVector::ZeroVector; // Lm
+    float End = 0.1f;                         // s: the film end, max(Duration, 0.1)
+    FVector LeadMean = FVector::ZeroVector;   // Lm
     FVector ActionMean = FVector::ZeroVector; // Cw: the action centre weighted by intensity
-    FVector Target = FVector::ZeroVector;   // T: Cw 10 cm up
-    FVector Axis = FVector(1.0, 0.0, 0.0); // the action line, Lm -> Cw
+    FVector Target = FVector::ZeroVector;     // T: Cw 10 cm up
+    FVector Axis = FVector(1.0, 0.0, 0.0);    // the action line, Lm -> Cw
     FVector Perp = FVector(0.0, 1.0, 0.0);
-    float Span = 220.f;                     // cm, clamped
+    float Span = 220.f;                           // cm, clamped
     std::vector<std::vector<FVector>> DronePaths; // per setup; empty for cameras on stands
 
     // Where camera Camera stands at film time Time (a drone with a path flies it).

@@ -11,17 +11,17 @@
 namespace
 {
 constexpr float ClearSight = 0.999f;
-constexpr double BoundsMargin = 20.0;  // cm inside the tracer's bounds
-constexpr double LeadClearance = 70.0; // cm from the lead's path
+constexpr double BoundsMargin = 20.0;   // cm inside the tracer's bounds
+constexpr double LeadClearance = 70.0;  // cm from the lead's path
 constexpr double CastClearance = 110.0; // cm from a visible pelvis
-constexpr double DroneWallGap = 45.0;  // cm a drone keeps from a wall on its way out
+constexpr double DroneWallGap = 45.0;   // cm a drone keeps from a wall on its way out
 
 struct FWeights
 {
     float Lead;
     float Action;
 };
-constexpr FWeights VisibilityWeights[9] = {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.2f, 0.8f}, {1.0f, 0.0f}, {0.5f, 0.5f},
+constexpr FWeights VisibilityWeights[9] = {{0.5f, 0.5f}, {0.5f, 0.5f},   {0.2f, 0.8f}, {1.0f, 0.0f}, {0.5f, 0.5f},
                                            {0.0f, 1.0f}, {0.65f, 0.35f}, {0.5f, 0.5f}, {0.5f, 0.5f}};
 
 FTransform LookFrom(const FVector& From, const FVector& To)
@@ -76,7 +76,8 @@ bool IsNearClearance(const FRBLPlanContext& C, const FVector& Spot)
         }
         for (const FRBLAutoSubject& Subject : A.Subjects)
         {
-            if (I < Subject.Visible.size() && Subject.Visible[I] && FVector::Dist(Spot, Subject.Pelvis[I]) < CastClearance)
+            if (I < Subject.Visible.size() && Subject.Visible[I] &&
+                FVector::Dist(Spot, Subject.Pelvis[I]) < CastClearance)
             {
                 return true;
             }
@@ -156,7 +157,15 @@ std::vector<FRBLCameraSetup> BuildCandidateSetups(const FRBLPlanContext& C, std:
     const bool bWide = Span > 320.0;
     const FShotSpec Shots[6] = {
         {ERBLShotKind::Master, {Lm, 300.0, 170.0, 120.0, true, true, 0.0}, 0, 0.5f, 62.f, 38.f, 88.f, 0.f, 0.012f},
-        {ERBLShotKind::OverTheShoulder, {Lm, 118.0, 50.0, 24.0, false, true, 0.0}, 0, 0.85f, 56.f, 0.f, 0.f, 0.35f, 0.f},
+        {ERBLShotKind::OverTheShoulder,
+         {Lm, 118.0, 50.0, 24.0, false, true, 0.0},
+         0,
+         0.85f,
+         56.f,
+         0.f,
+         0.f,
+         0.35f,
+         0.f},
         {ERBLShotKind::Hero,
          {Lm, -std::min(0.45 * Span, 210.0), 100.0, -42.0, true, false, 170.0},
          1,
@@ -176,7 +185,14 @@ std::vector<FRBLCameraSetup> BuildCandidateSetups(const FRBLPlanContext& C, std:
          0.f,
          0.01f},
         {ERBLShotKind::LongLens, {Lm, 45.0, 150.0, 14.0, false, true, 0.0}, 2, 1.f, 26.f, 5.f, 38.f, 0.25f, 0.f},
-        {ERBLShotKind::Reverse, {C.ActionMean, -230.0, 150.0, 55.0, true, false, 0.0}, 0, 0.25f, 55.f, 30.f, 70.f, 0.f,
+        {ERBLShotKind::Reverse,
+         {C.ActionMean, -230.0, 150.0, 55.0, true, false, 0.0},
+         0,
+         0.25f,
+         55.f,
+         30.f,
+         70.f,
+         0.f,
          0.012f},
     };
     std::vector<FRBLCameraSetup> Setups;
@@ -516,13 +532,11 @@ float FRBLPlanContext::ScoreCoverage(std::int32_t Camera, float From, float To) 
         float Fov = Setup.FieldOfView;
         if (IsAutoZoom(Setup))
         {
-            const float Zoom =
-                RBLAutoZoomFov(Setup.ZoomMinFov, Setup.ZoomMaxFov, Setup.FollowMode, P, Aim, Ld, C, Gap);
+            const float Zoom = RBLAutoZoomFov(Setup.ZoomMinFov, Setup.ZoomMaxFov, Setup.FollowMode, P, Aim, Ld, C, Gap);
             Fov = Zoom > 0.f ? Zoom : Setup.FieldOfView;
         }
         const float HalfH = Fov * 0.5f;
-        const float HalfV =
-            FMath::RadiansToDegrees(std::atan(std::tan(FMath::DegreesToRadians(HalfH)) * 0.5625f));
+        const float HalfV = FMath::RadiansToDegrees(std::atan(std::tan(FMath::DegreesToRadians(HalfH)) * 0.5625f));
         const float TanV = std::tan(FMath::DegreesToRadians(HalfV));
         const auto InFrame = [&](const FVector& Point)
         {

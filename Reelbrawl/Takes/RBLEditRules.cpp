@@ -62,8 +62,9 @@ bool RBLCheckEdit(const FRBLAutoEditAnalysis& Analysis, const FRBLEditPlan& Plan
                 return Fail(OutMessage, FStringUtil::Printf("shot %d is %.2f s on screen", Index, Seconds));
             }
         }
-        if (I >= 1 && std::any_of(Ramps.begin(), Ramps.end(), [&](const FRBLSpeedRamp& Ramp)
-                                  { return Ramp.Start < Cut.Time && Cut.Time < Ramp.End; }))
+        if (I >= 1 &&
+            std::any_of(Ramps.begin(), Ramps.end(),
+                        [&](const FRBLSpeedRamp& Ramp) { return Ramp.Start < Cut.Time && Cut.Time < Ramp.End; }))
         {
             return Fail(OutMessage, FStringUtil::Printf("cut %d is inside slow motion", Index));
         }
@@ -82,12 +83,13 @@ bool RBLCheckEdit(const FRBLAutoEditAnalysis& Analysis, const FRBLEditPlan& Plan
         {
             if (Event.Time - 0.1f < Cuts[I].Time && Cuts[I].Time < Event.Time + 0.6f)
             {
-                return Fail(OutMessage, FStringUtil::Printf("cut %d is on top of the kill at %.2f s", static_cast<int>(I),
-                                                        Event.Time));
+                return Fail(OutMessage, FStringUtil::Printf("cut %d is on top of the kill at %.2f s",
+                                                            static_cast<int>(I), Event.Time));
             }
         }
     }
-    if (bAnyKill && std::none_of(Ramps.begin(), Ramps.end(), [&](const FRBLSpeedRamp& Ramp)
+    if (bAnyKill && std::none_of(Ramps.begin(), Ramps.end(),
+                                 [&](const FRBLSpeedRamp& Ramp)
                                  { return Ramp.Start <= LastKill && LastKill <= Ramp.End && Ramp.Speed < 1.f; }))
     {
         return Fail(OutMessage, "the last kill is not in slow motion");
@@ -106,8 +108,8 @@ bool RBLCheckEdit(const FRBLAutoEditAnalysis& Analysis, const FRBLEditPlan& Plan
         }
         if (Used.size() < 3)
         {
-            return Fail(OutMessage, FStringUtil::Printf("%d shots through only %d cameras", static_cast<int>(Cuts.size()),
-                                                    static_cast<int>(Used.size())));
+            return Fail(OutMessage, FStringUtil::Printf("%d shots through only %d cameras",
+                                                        static_cast<int>(Cuts.size()), static_cast<int>(Used.size())));
         }
     }
     return true;

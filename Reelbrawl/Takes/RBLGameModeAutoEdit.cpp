@@ -12,9 +12,9 @@
 
 namespace
 {
-constexpr float FilmTail = 1.6f;         // s the cutting room plays past the take's end
-constexpr float LongestFilm = 3600.f;    // s; a longer, negative or unreadable length: nothing to shoot
-constexpr double HeadToLead = 28.0;      // cm from the lead's head down to the point filmed
+constexpr float FilmTail = 1.6f;      // s the cutting room plays past the take's end
+constexpr float LongestFilm = 3600.f; // s; a longer, negative or unreadable length: nothing to shoot
+constexpr double HeadToLead = 28.0;   // cm from the lead's head down to the point filmed
 constexpr std::int32_t MaxAutoCameras = 10;
 
 // The lead's head, 28 cm lower, at every 0.1 s sample: the last lead sample at or before it.

@@ -218,8 +218,8 @@ bool ARBLGameMode::TickCameraCarry(ARBLPlayerPawn* Pawn, const FRBLCarryInput& I
         const float Twist = Input.Twist;
         if (FMath::Abs(Twist) > 0.25f)
         {
-            CarryDistance = static_cast<float>(FMath::Clamp(
-                std::exp(1.1 * Twist * Dt) * CarryDistance + 40.0 * Twist * Dt, MinCarry, MaxCarry));
+            CarryDistance = static_cast<float>(
+                FMath::Clamp(std::exp(1.1 * Twist * Dt) * CarryDistance + 40.0 * Twist * Dt, MinCarry, MaxCarry));
         }
         const FRBLPlacementTracer Tracer = MakePlacementTracer();
         double Hang = CarryDistance;
@@ -233,9 +233,9 @@ bool ARBLGameMode::TickCameraCarry(ARBLPlayerPawn* Pawn, const FRBLCarryInput& I
                                           FMath::Clamp(Point.Y, Tracer.BoundsMin.Y, Tracer.BoundsMax.Y),
                                           FMath::Clamp(Point.Z, Tracer.BoundsMin.Z, Tracer.BoundsMax.Z)));
         Pawn->SetPointerBeam(BeamOn, static_cast<float>(Hang), CarryBeam);
-        Pawn->SetHoverLabel(FStringUtil::Printf("CAMERA %d   %.1f m\nTwist to reel in and out", Carried->CameraIndex + 1,
-                                                Hang / 100.0),
-                            Carried->GetActorLocation() + FVector(0.0, 0.0, LabelLift));
+        Pawn->SetHoverLabel(
+            FStringUtil::Printf("CAMERA %d   %.1f m\nTwist to reel in and out", Carried->CameraIndex + 1, Hang / 100.0),
+            Carried->GetActorLocation() + FVector(0.0, 0.0, LabelLift));
         return true;
     }
 
@@ -249,8 +249,8 @@ bool ARBLGameMode::TickCameraCarry(ARBLPlayerPawn* Pawn, const FRBLCarryInput& I
         const FVector Out = At - G;
         Carried->OrbitRadius = static_cast<float>(std::max(Out.Size2D(), 60.0));
         Carried->OrbitHeight = static_cast<float>(Out.Z);
-        Carried->OrbitPhase = static_cast<float>(FMath::RadiansToDegrees(std::atan2(Out.Y, Out.X))) -
-                              Playhead * Carried->OrbitSpeed;
+        Carried->OrbitPhase =
+            static_cast<float>(FMath::RadiansToDegrees(std::atan2(Out.Y, Out.X))) - Playhead * Carried->OrbitSpeed;
         RefreshDronePath(Carried);
     }
     else

@@ -399,7 +399,8 @@ void ARBLGameMode::RefreshDronePath(ARBLMovieCamera* Camera)
 
 bool ARBLGameMode::SaveMonitorImage(const std::string& Path) const
 {
-    FTextureRenderTargetResource* Resource = MonitorTarget ? MonitorTarget->GameThread_GetRenderTargetResource() : nullptr;
+    FTextureRenderTargetResource* Resource =
+        MonitorTarget ? MonitorTarget->GameThread_GetRenderTargetResource() : nullptr;
     std::vector<FColor> Pixels;
     if (!Resource || !Resource->ReadPixels(Pixels))
     {

@@ -4,10 +4,10 @@
 
 #include "Cast/RBLEnemy.h"
 #include "SceneFlow/RBLGameMode.h"
+#include "SceneFlow/RBLStatics.h"
 #include "Takes/RBLAutoEditAnalysis.h"
 #include "Takes/RBLEditPlan.h"
 #include "Takes/RBLMovieCamera.h"
-#include "SceneFlow/RBLStatics.h"
 #include "Takes/RBLTakeCache.h"
 
 #include "Player/RBLPlayerPawn.h"
@@ -313,8 +313,9 @@ TEST_F(RecordedTake, AutoShootsFromTheOpenSideAndCutsOnTheBeats)
         SCOPED_TRACE(Shot.Label);
         const float Mid = Shot.Start + 0.5f * std::min(Shot.End - Shot.Start, 1.8f);
         const ARBLMovieCamera* Camera = GM.Cameras[static_cast<size_t>(Shot.Camera)].Get();
-        const FVector From = Camera->RigMode == 1 ? RBLSamplePathSmooth(Camera->FlightPath, Mid)
-                                                  : Plan.Setups[static_cast<size_t>(Shot.Camera)].Transform.GetLocation();
+        const FVector From = Camera->RigMode == 1
+                                 ? RBLSamplePathSmooth(Camera->FlightPath, Mid)
+                                 : Plan.Setups[static_cast<size_t>(Shot.Camera)].Transform.GetLocation();
         const bool bLead = Tracer.Trace(From, RBLSampleVectorTrack(A.LeadPath, Mid)) >= 0.999f;
         const bool bAction = Tracer.Trace(From, RBLSampleVectorTrack(A.ActionCentre, Mid)) >= 0.999f;
         EXPECT_TRUE(bLead || bAction);
