@@ -14,7 +14,7 @@ class ARBLTakeCache;
 struct FRBLEditPlan;
 
 // A 5 s take shot through the real game mode and take cache at 90 frames per second (time scale
-// forced 1), on a stage with a wall just beside the lead on its left (+Y), so only the other side
+// forced 1), on a stage with a wall just beside the lead on its right (+Y), so only the other side
 // of the action line has a view of the fight:
 //   the lead stands on the mark at the origin, facing +X;
 //   Alpha  at (300, -300) is killed at frame 180 (about 2.0 s) and lies down;

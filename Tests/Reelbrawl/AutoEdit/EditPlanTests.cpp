@@ -50,8 +50,7 @@ void AddEvent(FRBLAutoEditAnalysis& A, ERBLAutoEventKind Kind, float Time, const
     A.Events.push_back(Event);
 }
 
-FRBLEditPlan Plan(const FRBLAutoEditAnalysis& A, int32_t MaxCameras = 10,
-                  const FRBLPlacementTracer& Tracer = OpenSet())
+FRBLEditPlan Plan(const FRBLAutoEditAnalysis& A, int32_t MaxCameras = 10, const FRBLPlacementTracer& Tracer = OpenSet())
 {
     FRBLEditPlan Out;
     Out.Side = 1;
@@ -150,7 +149,7 @@ TEST(EditPlanner, ShortActionLinesHaveNoLongLensOrReverse)
 
 TEST(EditPlanner, TheMasterStandsBehindTheLeadBesideTheActionLine)
 {
-    // The cast 700 cm straight ahead: the master backs 300 cm off the lead, 170 cm to the left
+    // The cast 700 cm straight ahead: the master backs 300 cm off the lead, 170 cm to the right
     // (side +1) and 120 cm up, and looks halfway to the action.
     FRBLAutoEditAnalysis A = MakeTake(6.f, {FVector(700.0, 0.0, 0.0)});
     RBLAnalyseTake(A);

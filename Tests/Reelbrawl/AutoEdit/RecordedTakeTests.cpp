@@ -58,7 +58,7 @@ int32_t SubjectAt(const FRBLAutoEditAnalysis& A, const FVector& Mark)
     return -1;
 }
 
-// Which side of the action line (lead -> weighted action centre) a point lies on: +1 left, -1 right.
+// Which side of the action line (lead -> weighted action centre) a point lies on: +1 right (+Y of +X), -1 left.
 double SideOf(const FRBLAutoEditAnalysis& A, const FVector& Point)
 {
     const FVector Lead = A.LeadPath.front();
@@ -232,8 +232,8 @@ TEST_F(RecordedTake, AutoShootsFromTheOpenSideAndCutsOnTheBeats)
     ASSERT_TRUE(RBLPlanDefaultEdit(A, GM.MakePlacementTracer(), 10, Plan));
     const FRBLPlacementTracer Tracer = GM.MakePlacementTracer();
 
-    // The wall on the lead's left hides the fight from that side: every camera but the drone
-    // stands on the right of the action line, and its mirror image on the left has no view.
+    // The wall on the lead's right hides the fight from that side: every camera but the drone
+    // stands on the left of the action line, and its mirror image on the right has no view.
     EXPECT_EQ(Plan.Side, -1);
     ASSERT_GE(Plan.Setups.size(), 4u);
     const FVector Lm = A.LeadPath.front();

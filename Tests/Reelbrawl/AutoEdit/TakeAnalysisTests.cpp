@@ -73,7 +73,8 @@ TEST(TakeAnalysisSampling, TracksReadLinearlyAndPathsThroughCatmullRom)
         float Time;
         float Value;
     };
-    for (const FCase& Case : {FCase{-1.f, 0.f}, FCase{0.05f, 5.f}, FCase{0.15f, 20.f}, FCase{0.2f, 30.f}, FCase{9.f, 30.f}})
+    for (const FCase& Case :
+         {FCase{-1.f, 0.f}, FCase{0.05f, 5.f}, FCase{0.15f, 20.f}, FCase{0.2f, 30.f}, FCase{9.f, 30.f}})
     {
         EXPECT_FLOAT_EQ(RBLSampleFloatTrack(Floats, Case.Time), Case.Value) << Case.Time;
     }
@@ -83,7 +84,8 @@ TEST(TakeAnalysisSampling, TracksReadLinearlyAndPathsThroughCatmullRom)
 
     // x = i^2 along a path: the spline passes through the points and bends between them (a line
     // would give 2.5 halfway from 1 to 4).
-    const std::vector<FVector> Path{FVector(0.0), FVector(1.0, 0.0, 0.0), FVector(4.0, 0.0, 0.0), FVector(9.0, 0.0, 0.0)};
+    const std::vector<FVector> Path{FVector(0.0), FVector(1.0, 0.0, 0.0), FVector(4.0, 0.0, 0.0),
+                                    FVector(9.0, 0.0, 0.0)};
     EXPECT_NEAR(RBLSamplePathSmooth(Path, 0.1f).X, 1.0, 1e-6);
     EXPECT_NEAR(RBLSamplePathSmooth(Path, 0.15f).X, 2.25, 1e-5);
     EXPECT_NEAR(RBLSamplePathSmooth(Path, 0.3f).X, 9.0, 1e-6) << "the last point holds";
@@ -193,8 +195,8 @@ TEST(TakeAnalysisKills, AVictimIsFoundAlongTheKillDirection)
         {"toward the one on the left", FVector(0.0, 1.0, 0.0), SIZE_MAX, 0, 1, false},
         {"40 degrees off the one ahead: 0.76 is enough", FVector(std::cos(0.7), std::sin(0.7), 0.0), SIZE_MAX, 0, 0,
          false},
-        {"45 degrees off both: 0.71 is not enough", FVector(std::sqrt(0.5), std::sqrt(0.5), 0.0), SIZE_MAX, 0,
-         -1, true},
+        {"45 degrees off both: 0.71 is not enough", FVector(std::sqrt(0.5), std::sqrt(0.5), 0.0), SIZE_MAX, 0, -1,
+         true},
         {"the victim hidden 4 samples around the kill", FVector(1.0, 0.0, 0.0), 16, 24, -1, true},
         {"hidden but seen 3 samples after", FVector(1.0, 0.0, 0.0), 17, 22, 0, false},
         {"no direction: the first candidate", FVector::ZeroVector, SIZE_MAX, 0, 0, false},

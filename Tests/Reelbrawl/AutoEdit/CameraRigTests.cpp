@@ -1,0 +1,482 @@
+// The cutting room's camera rig: adding and removing cameras and drones, lenses, AUTO and its
+// undo, each camera's aim, and carrying cameras with the pointer.
+#include "AutoEditTakeWorld.h"
+
+#include "SceneFlow/RBLGameMode.h"
+#include "SceneFlow/RBLStatics.h"
+#include "Takes/RBLCameraLens.h"
+#include "Takes/RBLMovieCamera.h"
+#include "Takes/RBLTakeCache.h"
+
+#include "Player/RBLCarryInput.h"
+#include "Player/RBLPlayerPawn.h"
+
+#include "Render/SceneCaptureComponent2D.h"
+#include "Render/TextRenderComponent.h"
+
+#include "World/AssetRegistry.h"
+#include "World/StaticMesh.h"
+#include "World/StaticMeshActor.h"
+#include "World/StaticMeshComponent.h"
+#include "World/World.h"
+
+#include "Core/FileUtil.h"
+
+#include <cmath>
+#include <filesystem>
+
+class CameraRig : public FAutoEditTakeTest
+{
+protected:
+    // The stage in the cutting room with the crew's three cameras (no take recorded).
+    void OpenRig()
+    {
+        OpenStage();
+        ASSERT_FALSE(HasFatalFailure());
+        ARBLGameMode& GM = *GameMode();
+        GM.Phase = ERBLPhase::Cutting;
+        GM.EnsureCrew();
+        ASSERT_EQ(GM.Cameras.size(), 3u);
+        for (const TWeakObjectPtr<ARBLMovieCamera>& Camera : GM.Cameras)
+        {
+            Camera->SetInPostProduction(true);
+        }
+    }
+
+    ARBLMovieCamera* Camera(size_t Index) const { return GameMode()->Cameras.at(Index).Get(); }
+    ARBLPlayerPawn* Lead() const { return RBLGetPlayerPawn(GetWorld()); }
+
+    AStaticMeshActor* SpawnBlock(const FVector& Centre, const FVector& Scale)
+    {
+        AStaticMeshActor* Block = GetWorld()->SpawnActor<AStaticMeshActor>(Centre, FRotator(0.0, 0.0, 0.0));
+        Block->GetStaticMeshComponent()->SetStaticMesh(FAssetRegistry::Find<UStaticMesh>("/Engine/BasicShapes/Cube.Cube"));
+        Block->SetActorScale3D(Scale);
+        return Block;
+    }
+
+    // The lead's pointer turned toward Point (one frame of scripted aim).
+    void PointAt(const FVector& Point)
+    {
+        Lead()->SetScriptedInput(false, false, false, true, Point);
+        Game().Step(1);
+    }
+};
+
+TEST_F(CameraRig, AddsCamerasUpToTenThenSaysTheSetIsFull)
+{
+    OpenRig();
+    ARBLGameMode& GM = *GameMode();
+    EXPECT_TRUE(GM.IsFilmEditEmpty());
+    for (int32_t Added = 0; Added < 7; ++Added)
+    {
+        ASSERT_TRUE(GM.AddCamera(0));
+        const size_t Count = GM.Cameras.size();
+        ARBLMovieCamera* New = Camera(Count - 1);
+        EXPECT_EQ(New->CameraIndex, static_cast<int32_t>(Count) - 1);
+        EXPECT_EQ(GM.LiveCamera, New->CameraIndex) << "the new camera goes live";
+        EXPECT_TRUE(New->bInPostProduction);
+        EXPECT_EQ(New->RigMode, 0);
+        EXPECT_EQ(GM.UndoLog.size(), static_cast<size_t>(Added) + 1);
+        EXPECT_EQ(GM.UndoLog.back(), 3);
+    }
+    EXPECT_FALSE(GM.IsFilmEditEmpty());
+    EXPECT_TRUE(GM.bCamerasTouched);
+    EXPECT_FALSE(GM.AddCamera(1));
+    EXPECT_EQ(GM.Cameras.size(), 10u);
+    EXPECT_EQ(GM.MessageText, "10 cameras is as many as a set holds");
+    EXPECT_FLOAT_EQ(GM.MessageSeconds, 2.5f);
+    EXPECT_EQ(GM.UndoLog.size(), 7u);
+}
+
+TEST_F(CameraRig, ANewCameraStandsAheadOfTheDirectorAndShortOfAWall)
+{
+    OpenRig();
+    ARBLGameMode& GM = *GameMode();
+    const FVector Eye = Lead()->GetHeadLocation();
+    ASSERT_NEAR(Lead()->GetViewYaw(), 0.f, 1e-4f) << "the lead faces +X";
+    const FVector Far = Eye + FVector(170.0, 0.0, -10.0);
+    struct FCase
+    {
+        double WallAt; // cm ahead of the eye; 0 for none
+        double Share;  // of the way to the 170 cm spot
+    };
+    for (const FCase& Case : {FCase{0.0, 1.0}, FCase{100.0, 100.0 / 170.0 - 0.2}, FCase{20.0, 0.3}})
+    {
+        SCOPED_TRACE(Case.WallAt);
+        AStaticMeshActor* Wall = nullptr;
+        if (Case.WallAt > 0.0)
+        {
+            Wall = SpawnBlock(FVector(Eye.X + Case.WallAt + 10.0, 0.0, 150.0), FVector(0.2, 4.0, 3.0));
+        }
+        ASSERT_TRUE(GM.AddCamera(0));
+        const FVector At = Camera(GM.Cameras.size() - 1)->GetActorLocation();
+        EXPECT_LT(FVector::Dist(At, Eye + (Far - Eye) * Case.Share), 0.05);
+        if (Wall)
+        {
+            Wall->Destroy();
+            Game().Step(1);
+        }
+    }
+}
+
+TEST_F(CameraRig, SuccessiveDronesOrbitTheOtherWayHalfATurnApartAndHigher)
+{
+    OpenRig();
+    ARBLGameMode& GM = *GameMode();
+    struct FCase
+    {
+        float Phase;
+        float Speed;
+        float Height;
+    };
+    // Without an analysis the drones keep the default orbit (420 cm, 230 cm up, 12 degrees a second).
+    for (const FCase& Case : {FCase{0.f, 12.f, 230.f}, FCase{180.f, -12.f, 270.f}, FCase{0.f, 12.f, 310.f}})
+    {
+        ASSERT_TRUE(GM.AddCamera(1));
+        const ARBLMovieCamera* Drone = Camera(GM.Cameras.size() - 1);
+        EXPECT_EQ(Drone->RigMode, 1);
+        EXPECT_EQ(Drone->ShotKind, static_cast<uint8_t>(ERBLShotKind::Drone));
+        EXPECT_EQ(Drone->FieldOfView, 68.f);
+        EXPECT_EQ(Drone->ZoomMinFov, 45.f);
+        EXPECT_EQ(Drone->ZoomMaxFov, 85.f);
+        EXPECT_EQ(Drone->OrbitPhase, Case.Phase);
+        EXPECT_EQ(Drone->OrbitSpeed, Case.Speed);
+        EXPECT_EQ(Drone->OrbitHeight, Case.Height);
+        EXPECT_EQ(Drone->OrbitRadius, 420.f);
+        EXPECT_TRUE(Drone->FlightPath.empty()) << "no analysis, no flight";
+    }
+}
+
+TEST_F(CameraRig, RemovingACameraDropsItsCutsAndUndoBringsItBack)
+{
+    OpenRig();
+    ARBLGameMode& GM = *GameMode();
+    const FVector Where = Camera(1)->GetActorLocation();
+    GM.Cuts = {{1.f, 0}, {2.f, 1}, {3.f, 2}, {4.f, 1}};
+    GM.SwitchToCamera(2, false);
+    ASSERT_TRUE(GM.RemoveCamera(1));
+    ASSERT_EQ(GM.Cameras.size(), 2u);
+    EXPECT_EQ(Camera(0)->CameraIndex, 0);
+    EXPECT_EQ(Camera(1)->CameraIndex, 1);
+    EXPECT_EQ(Camera(1)->Label->GetText(), "CAM 2") << "renumbered";
+    ASSERT_EQ(GM.Cuts.size(), 2u);
+    EXPECT_EQ(GM.Cuts[0].Time, 0.f) << "the earliest cut moves to the start";
+    EXPECT_EQ(GM.Cuts[0].Camera, 0);
+    EXPECT_EQ(GM.Cuts[1].Time, 3.f);
+    EXPECT_EQ(GM.Cuts[1].Camera, 1) << "camera 3 is camera 2 now";
+    EXPECT_EQ(GM.LiveCamera, 1) << "the live camera keeps its camera";
+    EXPECT_TRUE(Camera(1)->bLive);
+    EXPECT_EQ(GM.UndoLog, (std::vector<uint8_t>{4}));
+    EXPECT_TRUE(GM.bCamerasTouched);
+
+    GM.RestoreFilmEditSnapshot();
+    ASSERT_EQ(GM.Cameras.size(), 3u);
+    EXPECT_LT(FVector::Dist(Camera(1)->GetActorLocation(), Where), 1e-6);
+    EXPECT_EQ(Camera(2)->CameraIndex, 2);
+    ASSERT_EQ(GM.Cuts.size(), 4u);
+    EXPECT_EQ(GM.Cuts[1].Camera, 1);
+    EXPECT_EQ(GM.LiveCamera, 2);
+    EXPECT_TRUE(GM.UndoLog.empty());
+    EXPECT_FALSE(GM.bCamerasTouched);
+    EXPECT_TRUE(GM.FilmEditSnapshots.empty());
+    GM.RestoreFilmEditSnapshot(); // nothing left to restore
+    EXPECT_EQ(GM.Cameras.size(), 3u);
+
+    // The last camera stays; so does a camera that is not there.
+    EXPECT_FALSE(GM.RemoveCamera(3));
+    EXPECT_EQ(GM.MessageText, "The film needs one camera");
+    ASSERT_TRUE(GM.RemoveCamera(0));
+    ASSERT_TRUE(GM.RemoveCamera(0));
+    GM.MessageText.clear();
+    EXPECT_FALSE(GM.RemoveCamera(0));
+    EXPECT_EQ(GM.MessageText, "The film needs one camera");
+    EXPECT_EQ(GM.Cameras.size(), 1u);
+}
+
+TEST_F(CameraRig, LensesStepToAutoZoomAndBackToWide)
+{
+    OpenRig();
+    ARBLGameMode& GM = *GameMode();
+    ARBLMovieCamera* Cam = Camera(0);
+    Cam->FieldOfView = 70.f; // as near WIDE as NORMAL: the wider lens
+    EXPECT_EQ(GM.GetLensName(Cam), "WIDE");
+    struct FStep
+    {
+        float Fov;
+        bool bZoom;
+        const char* Name;
+    };
+    const FStep Steps[] = {{62.f, false, "NORMAL"},  {40.f, false, "PORTRAIT"}, {24.f, false, "TELEPHOTO"},
+                           {62.f, true, "AUTO ZOOM"}, {78.f, false, "WIDE"},     {62.f, false, "NORMAL"}};
+    for (const FStep& Step : Steps)
+    {
+        SCOPED_TRACE(Step.Name);
+        Cam->FovOverride = 33.f;
+        GM.NextLens(Cam);
+        EXPECT_EQ(Cam->FieldOfView, Step.Fov);
+        EXPECT_EQ(Cam->ZoomMinFov, Step.bZoom ? 14.f : 0.f);
+        EXPECT_EQ(Cam->ZoomMaxFov, Step.bZoom ? 80.f : 0.f);
+        EXPECT_EQ(GM.GetLensName(Cam), Step.Name);
+        // The aims run at once: AUTO ZOOM computes its lens, a fixed lens needs no override.
+        if (Step.bZoom)
+        {
+            EXPECT_GE(Cam->FovOverride, 14.f);
+            EXPECT_LE(Cam->FovOverride, 80.f);
+        }
+        else
+        {
+            EXPECT_EQ(Cam->FovOverride, 0.f);
+        }
+    }
+    EXPECT_TRUE(GM.bCamerasTouched);
+    EXPECT_EQ(GM.GetLensName(nullptr), "");
+    GM.NextLens(nullptr);
+    struct FNearest
+    {
+        float Fov;
+        int32_t Lens;
+    };
+    for (const FNearest& Case : {FNearest{90.f, 0}, FNearest{51.f, 1}, FNearest{50.f, 2}, FNearest{32.f, 2},
+                                 FNearest{31.9f, 3}, FNearest{5.f, 3}})
+    {
+        EXPECT_EQ(RBLLensIndexOf(Case.Fov), Case.Lens) << Case.Fov;
+    }
+}
+
+TEST_F(CameraRig, AutoIsUndoneByItsSnapshotAndTheBoundsFollowTheSet)
+{
+    ShootAndEnterCutting();
+    ARBLGameMode& GM = *GameMode();
+    GM.EnsureCrew();
+    std::vector<FRBLCameraSetup> Before;
+    for (const TWeakObjectPtr<ARBLMovieCamera>& Cam : GM.Cameras)
+    {
+        Before.push_back(Cam->GetSetup());
+    }
+    ASSERT_TRUE(GM.RunAuto(true));
+    ASSERT_NE(GM.Cameras.size(), Before.size());
+    EXPECT_FALSE(GM.Cuts.empty());
+    GM.RestoreFilmEditSnapshot();
+    ASSERT_EQ(GM.Cameras.size(), Before.size());
+    for (size_t K = 0; K < Before.size(); ++K)
+    {
+        EXPECT_LT(FVector::Dist(Camera(K)->GetActorLocation(), Before[K].Transform.GetLocation()), 1e-6);
+        EXPECT_EQ(Camera(K)->ShotKind, Before[K].ShotKind);
+    }
+    EXPECT_TRUE(GM.Cuts.empty());
+    EXPECT_TRUE(GM.SpeedChanges.empty());
+    EXPECT_EQ(GM.Look, 0);
+    EXPECT_TRUE(GM.UndoLog.empty());
+    EXPECT_TRUE(GM.IsFilmEditEmpty());
+
+    // The set's edit bounds 400 cm wider, from 15 to 900 cm over the mark.
+    FVector Min;
+    FVector Max;
+    GM.GetCameraBounds(Min, Max);
+    const double Z0 = GM.StartMark.GetLocation().Z;
+    EXPECT_EQ(Min, FVector(GM.EditBoundsMin.X - 400.0, GM.EditBoundsMin.Y - 400.0, Z0 + 15.0));
+    EXPECT_EQ(Max, FVector(GM.EditBoundsMax.X + 400.0, GM.EditBoundsMax.Y + 400.0, Z0 + 900.0));
+    // A generated setup uses its built extent, 150 cm wider.
+    GM.bGeneratedLevel = true;
+    GM.CurrentSetup = 0;
+    GM.Plan.setups.resize(1);
+    GM.Plan.setups[0].extentMin = FVector(-300.0, -200.0, -50.0);
+    GM.Plan.setups[0].extentMax = FVector(900.0, 400.0, 500.0);
+    GM.GetCameraBounds(Min, Max);
+    EXPECT_EQ(Min, FVector(-450.0, -350.0, std::min(Z0, -50.0) + 15.0));
+    EXPECT_EQ(Max, FVector(1050.0, 550.0, std::max(Z0 + 700.0, 500.0) + 200.0));
+    GM.Plan.setups[0].extentMax.Z = -50.0; // a flat extent: the play area instead
+    GM.Plan.setups[0].boundsMin = FVector(0.0, -100.0, 0.0);
+    GM.Plan.setups[0].boundsMax = FVector(600.0, 100.0, 0.0);
+    GM.GetCameraBounds(Min, Max);
+    EXPECT_EQ(Min, FVector(-150.0, -250.0, Z0 + 15.0));
+    EXPECT_EQ(Max, FVector(750.0, 250.0, Z0 + 900.0));
+    // Without a renderer the monitor cannot be read: nothing is written.
+    const std::string Picture = Game().GetTempDir() + "/monitor.png";
+    EXPECT_FALSE(GM.SaveMonitorImage(Picture));
+    EXPECT_FALSE(std::filesystem::exists(Picture));
+}
+
+TEST_F(CameraRig, EachCameraAimsZoomsPushesInAndSways)
+{
+    OpenRig();
+    ARBLGameMode& GM = *GameMode();
+    ARBLMovieCamera* Cam = Camera(0);
+    const FVector L(0.0, 0.0, 140.0);
+    const FVector C(600.0, 200.0, 120.0);
+    struct FFollow
+    {
+        int32_t Mode;
+        int32_t Rig;
+        FVector Look;
+    };
+    Cam->FollowBlend = 0.25f;
+    const FFollow Follows[] = {
+        {0, 0, L + (C - L) * 0.25}, {1, 0, L + FVector(0.0, 0.0, 16.0)}, {2, 0, C}, {0, 1, (L + C) * 0.5}};
+    for (const FFollow& Case : Follows)
+    {
+        Cam->FollowMode = Case.Mode;
+        Cam->RigMode = Case.Rig;
+        GM.AimCamera(Cam, L, C);
+        EXPECT_LT(FVector::Dist(Cam->LookPoint, Case.Look), 1e-9) << Case.Mode << " " << Case.Rig;
+        EXPECT_EQ(Cam->FovOverride, 0.f) << "no zoom and no push-in: the camera's own lens";
+    }
+    Cam->RigMode = 0;
+    // A take without an edit of its own (the run movie) is framed nearer the lead, not too high.
+    Cam->FollowMode = 0;
+    GM.bRunMovieDefaultFraming = true;
+    GM.AimCamera(Cam, L, C + FVector(0.0, 0.0, 2000.0));
+    EXPECT_NEAR(Cam->LookPoint.X, 180.0, 1e-9);
+    EXPECT_NEAR(Cam->LookPoint.Z, L.Z + 260.0, 1e-9);
+    GM.bRunMovieDefaultFraming = false;
+
+    // Holding its aim the camera keeps its rotation.
+    Cam->FollowMode = 3;
+    const FRotator Held = Cam->GetActorRotation();
+    GM.AimCamera(Cam, L, C + FVector(0.0, -900.0, 0.0));
+    EXPECT_TRUE(Cam->GetActorRotation().Equals(Held, 1e-9));
+
+    // The push-in takes 1.2 % a second off the lens after the cut, for at most 4 s, while playing.
+    Cam->FollowMode = 0;
+    Cam->PushIn = 0.012f;
+    Cam->FieldOfView = 62.f;
+    GM.Cuts = {{1.f, 0}};
+    struct FPush
+    {
+        float Playhead;
+        bool bPlaying;
+        float Fov;
+    };
+    for (const FPush& Case : {FPush{2.f, true, 62.f * 0.988f}, FPush{9.f, true, 62.f * 0.952f},
+                              FPush{0.5f, true, 62.f}, FPush{2.f, false, 0.f}})
+    {
+        GM.Playhead = Case.Playhead;
+        GM.bPlaybackOn = Case.bPlaying;
+        GM.AimCamera(Cam, L, C);
+        EXPECT_NEAR(Cam->FovOverride, Case.Fov, 1e-4f) << Case.Playhead << " " << Case.bPlaying;
+        EXPECT_EQ(Cam->Capture->FOVAngle, Case.Fov > 0.f ? Case.Fov : 62.f);
+    }
+    // AUTO ZOOM frames the lead and the action.
+    Cam->PushIn = 0.f;
+    Cam->ZoomMinFov = 14.f;
+    Cam->ZoomMaxFov = 80.f;
+    GM.AimCamera(Cam, L, C);
+    EXPECT_EQ(Cam->FovOverride,
+              RBLAutoZoomFov(14.f, 80.f, 0, Cam->GetActorLocation(), Cam->LookPoint, L, C, 0.f));
+    EXPECT_GT(Cam->FovOverride, 14.f);
+
+    // The handheld sway: two sines per axis, set off by the camera's number.
+    Cam->ShakeAmount = 2.f;
+    Cam->CameraIndex = 1;
+    GM.Playhead = 0.5f;
+    GM.AimCamera(Cam, L, C);
+    const double E = 1.7;
+    EXPECT_NEAR(Cam->AimOffset.Pitch, (0.4 * std::sin(0.6 * E + 1.55) + 0.6 * std::sin(0.95 + E)) * 2.0, 1e-5);
+    EXPECT_NEAR(Cam->AimOffset.Yaw, (0.6 * std::sin(0.7 + 1.3 * E) + 0.4 * std::sin(1.3 + 0.4 * E)) * 2.0, 1e-5);
+    EXPECT_EQ(Cam->AimOffset.Roll, 0.0);
+    Cam->ShakeAmount = 0.f;
+    GM.AimCamera(Cam, L, C);
+    EXPECT_TRUE(Cam->AimOffset.IsZero());
+
+    // A drone flies its path unless it is being carried.
+    Cam->RigMode = 1;
+    Cam->FlightPath = {FVector(0.0, 0.0, 300.0), FVector(100.0, 0.0, 300.0), FVector(200.0, 0.0, 300.0)};
+    GM.Playhead = 0.1f;
+    GM.AimCamera(Cam, L, C);
+    EXPECT_LT(FVector::Dist(Cam->GetActorLocation(), FVector(100.0, 0.0, 300.0)), 1e-6);
+    GM.GrabbedCamera = Cam;
+    GM.Playhead = 0.2f;
+    GM.AimCamera(Cam, L, C);
+    EXPECT_LT(FVector::Dist(Cam->GetActorLocation(), FVector(100.0, 0.0, 300.0)), 1e-6);
+}
+
+TEST_F(CameraRig, ThePointerPicksCarriesReelsAndSetsDownACamera)
+{
+    OpenRig();
+    ARBLGameMode& GM = *GameMode();
+    ARBLPlayerPawn* Pawn = Lead();
+    ARBLMovieCamera* Cam = Camera(2);
+    // Out in the open, 400 cm ahead of the lead and away from the wall.
+    Cam->SetActorLocation(Pawn->GetHeadLocation() + FVector(400.0, -150.0, 0.0));
+    Cam->ShotKind = static_cast<uint8_t>(ERBLShotKind::Master);
+    GM.SwitchToCamera(0, false);
+
+    FRBLCarryInput Input;
+    PointAt(Cam->GetActorLocation());
+    EXPECT_FALSE(GM.TickCameraCarry(Pawn, Input)) << "hovering uses no input";
+    EXPECT_EQ(GM.HoveredCamera.Get(), Cam);
+    EXPECT_EQ(GM.LiveCamera, 2) << "pointing at a camera makes it live";
+    EXPECT_EQ(Pawn->HoverLabel->GetText(), "CAMERA 3\nHold to carry - twist to reel in and out");
+    EXPECT_EQ(Pawn->PointerBeamMode, 1);
+    FVector Origin;
+    FVector Ray;
+    Pawn->GetPointerRay(Origin, Ray);
+    const float Along = static_cast<float>(FVector::DotProduct(Cam->GetActorLocation() - Origin, Ray));
+    EXPECT_NEAR(Pawn->PointerBeamLength, Along, 1e-3f);
+
+    Input.bPressed = true;
+    Input.bHeld = true;
+    EXPECT_TRUE(GM.TickCameraCarry(Pawn, Input));
+    EXPECT_EQ(GM.GrabbedCamera.Get(), Cam);
+    EXPECT_NEAR(GM.CarryDistance, Along, 1e-3f);
+
+    // A small twist leaves the distance; a full one reels out by e^(1.1 dt) and 40 cm/s.
+    Input.bPressed = false;
+    Input.Twist = 0.2f;
+    EXPECT_TRUE(GM.TickCameraCarry(Pawn, Input));
+    EXPECT_NEAR(GM.CarryDistance, Along, 1e-3f);
+    Input.Twist = 1.f;
+    const double Dt = GetWorld()->GetDeltaSeconds();
+    const double Reeled = std::exp(1.1 * Dt) * GM.CarryDistance + 40.0 * Dt;
+    EXPECT_TRUE(GM.TickCameraCarry(Pawn, Input));
+    EXPECT_NEAR(GM.CarryDistance, Reeled, 1e-3);
+    EXPECT_LT(FVector::Dist(Cam->GetActorLocation(), Origin + Ray * Reeled), 1e-3) << "it hangs on the pointer";
+    Input.Twist = -1.f;
+    GM.CarryDistance = 46.f;
+    EXPECT_TRUE(GM.TickCameraCarry(Pawn, Input));
+    EXPECT_EQ(GM.CarryDistance, 45.f) << "never nearer than 45 cm";
+
+    // Reeled far out toward the wall on the right, it stops 30 cm short of it.
+    Input.Twist = 0.f;
+    const FVector OnWall(Origin.X + 300.0, 50.0, Origin.Z);
+    PointAt(OnWall);
+    Pawn->GetPointerRay(Origin, Ray);
+    GM.CarryDistance = 3000.f;
+    EXPECT_TRUE(GM.TickCameraCarry(Pawn, Input));
+    const double ToWall = (50.0 - Origin.Y) / Ray.Y;
+    EXPECT_NEAR(FVector::Dist(Cam->GetActorLocation(), Origin), ToWall - 30.0, 0.5);
+    EXPECT_EQ(Pawn->PointerBeamColor, FLinearColor(1.f, 1.f, 1.f, 1.f));
+    char Label[64];
+    std::snprintf(Label, sizeof(Label), "CAMERA 3   %.1f m\nTwist to reel in and out", (ToWall - 30.0) / 100.0);
+    EXPECT_EQ(Pawn->HoverLabel->GetText(), Label);
+
+    // Let go: it stays, loses its shot kind and the edit counts as touched.
+    const FVector Left = Cam->GetActorLocation();
+    Input.bHeld = false;
+    EXPECT_TRUE(GM.TickCameraCarry(Pawn, Input));
+    EXPECT_EQ(GM.GrabbedCamera.Get(), nullptr);
+    EXPECT_EQ(Cam->ShotKind, 0);
+    EXPECT_EQ(Cam->Label->GetText(), "CAM 3");
+    EXPECT_TRUE(GM.bCamerasTouched);
+    Game().Step(2);
+    EXPECT_LT(FVector::Dist(Cam->GetActorLocation(), Left), 1e-6);
+
+    // Pointing at nothing: the search beam and no label.
+    PointAt(Origin + FVector(0.0, -3000.0, 2000.0));
+    EXPECT_FALSE(GM.TickCameraCarry(Pawn, Input));
+    EXPECT_EQ(GM.HoveredCamera.Get(), nullptr);
+    EXPECT_EQ(Pawn->PointerBeamLength, 1500.f);
+    EXPECT_EQ(Pawn->PointerBeamColor, FLinearColor(1.f, 0.55f, 0.05f, 1.f));
+
+    // A drone let go 50 cm from where the action is framed orbits 60 cm out from there.
+    ASSERT_TRUE(GM.AddCamera(1));
+    ARBLMovieCamera* Drone = Camera(GM.Cameras.size() - 1);
+    const FVector Framed = GM.StartMark.GetLocation() + FVector(0.0, 0.0, 130.0); // no analysis
+    Drone->SetActorLocation(Framed + FVector(30.0, 40.0, 20.0));
+    GM.GrabbedCamera = Drone;
+    EXPECT_TRUE(GM.TickCameraCarry(Pawn, Input));
+    EXPECT_EQ(Drone->OrbitRadius, 60.f);
+    EXPECT_FLOAT_EQ(Drone->OrbitHeight, 20.f);
+    EXPECT_NEAR(Drone->OrbitPhase, 53.130102f, 1e-4f);
+    EXPECT_EQ(Drone->ShotKind, static_cast<uint8_t>(ERBLShotKind::Drone)) << "a drone stays a drone";
+}
