@@ -142,7 +142,7 @@ void ARBLGameMode::AimCamera(ARBLMovieCamera* Camera, const FVector& LeadFallbac
     }
 
     float Fov = RBLAutoZoomFov(Camera->ZoomMinFov, Camera->ZoomMaxFov, Follow, P, Aim, L, C, Gap);
-    const bool bPlaying = bPlaybackOn && !bPlaybackPaused;
+    const bool bPlaying = bPlaybackOn; // a pass runs, paused or not
     if (Camera->PushIn > 0.f && bPlaying && Follow != static_cast<int32_t>(ERBLFollowMode::HoldThisAim))
     {
         const int32_t Cut = RBLFindCutAt(Cuts, T);

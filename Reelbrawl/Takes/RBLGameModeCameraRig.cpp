@@ -54,11 +54,11 @@ FVector ClampInto(const FVector& P, const FVector& Min, const FVector& Max)
     return FVector(FMath::Clamp(P.X, Min.X, Max.X), FMath::Clamp(P.Y, Min.Y, Max.Y), FMath::Clamp(P.Z, Min.Z, Max.Z));
 }
 
-// The live camera after the rig changed: the cut in force at the playhead while the film plays,
+// The live camera after the rig changed: the cut in force at the playhead while a pass runs,
 // else Fallback clamped to the rig.
 int32_t ChooseLiveCamera(const ARBLGameMode& GameMode, int32_t Fallback)
 {
-    if (GameMode.bPlaybackOn && !GameMode.bPlaybackPaused)
+    if (GameMode.bPlaybackOn)
     {
         const int32_t Cut = RBLFindCutAt(GameMode.Cuts, GameMode.Playhead);
         if (Cut >= 0)

@@ -49,7 +49,8 @@ protected:
     AStaticMeshActor* SpawnBlock(const FVector& Centre, const FVector& Scale)
     {
         AStaticMeshActor* Block = GetWorld()->SpawnActor<AStaticMeshActor>(Centre, FRotator(0.0, 0.0, 0.0));
-        Block->GetStaticMeshComponent()->SetStaticMesh(FAssetRegistry::Find<UStaticMesh>("/Engine/BasicShapes/Cube.Cube"));
+        Block->GetStaticMeshComponent()->SetStaticMesh(
+            FAssetRegistry::Find<UStaticMesh>("/Engine/BasicShapes/Cube.Cube"));
         Block->SetActorScale3D(Scale);
         return Block;
     }
@@ -206,7 +207,7 @@ TEST_F(CameraRig, LensesStepToAutoZoomAndBackToWide)
         bool bZoom;
         const char* Name;
     };
-    const FStep Steps[] = {{62.f, false, "NORMAL"},  {40.f, false, "PORTRAIT"}, {24.f, false, "TELEPHOTO"},
+    const FStep Steps[] = {{62.f, false, "NORMAL"},   {40.f, false, "PORTRAIT"}, {24.f, false, "TELEPHOTO"},
                            {62.f, true, "AUTO ZOOM"}, {78.f, false, "WIDE"},     {62.f, false, "NORMAL"}};
     for (const FStep& Step : Steps)
     {
@@ -347,8 +348,8 @@ TEST_F(CameraRig, EachCameraAimsZoomsPushesInAndSways)
         bool bPlaying;
         float Fov;
     };
-    for (const FPush& Case : {FPush{2.f, true, 62.f * 0.988f}, FPush{9.f, true, 62.f * 0.952f},
-                              FPush{0.5f, true, 62.f}, FPush{2.f, false, 0.f}})
+    for (const FPush& Case : {FPush{2.f, true, 62.f * 0.988f}, FPush{9.f, true, 62.f * 0.952f}, FPush{0.5f, true, 62.f},
+                              FPush{2.f, false, 0.f}})
     {
         GM.Playhead = Case.Playhead;
         GM.bPlaybackOn = Case.bPlaying;
@@ -361,8 +362,7 @@ TEST_F(CameraRig, EachCameraAimsZoomsPushesInAndSways)
     Cam->ZoomMinFov = 14.f;
     Cam->ZoomMaxFov = 80.f;
     GM.AimCamera(Cam, L, C);
-    EXPECT_EQ(Cam->FovOverride,
-              RBLAutoZoomFov(14.f, 80.f, 0, Cam->GetActorLocation(), Cam->LookPoint, L, C, 0.f));
+    EXPECT_EQ(Cam->FovOverride, RBLAutoZoomFov(14.f, 80.f, 0, Cam->GetActorLocation(), Cam->LookPoint, L, C, 0.f));
     EXPECT_GT(Cam->FovOverride, 14.f);
 
     // The handheld sway: two sines per axis, set off by the camera's number.

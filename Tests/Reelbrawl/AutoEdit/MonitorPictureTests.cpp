@@ -7,8 +7,8 @@
 #include "Takes/RBLMovieCamera.h"
 
 #include "Render/ImageUtils.h"
-#include "Render/SceneCaptureComponent2D.h"
 #include "Render/RenderModule.h"
+#include "Render/SceneCaptureComponent2D.h"
 
 #include "Core/FileUtil.h"
 #include "Core/MathUtil.h"
@@ -49,7 +49,9 @@ TEST_F(MonitorPicture, TheLiveCameraFramesTheManLeftStanding)
     EXPECT_EQ(Height, 720);
     // The set is lit: much of the picture is the light floor (an unfilmed monitor stays black).
     const auto Light = std::count_if(Pixels.begin(), Pixels.end(),
-                                     [](const FColor& C) { return std::min({C.R, C.G, C.B}) > 200; });
+                                     [](const FColor& C) {
+                                         return std::min({C.R, C.G, C.B}) > 200;
+                                     });
     EXPECT_GT(Light, static_cast<std::ptrdiff_t>(Pixels.size() / 5)) << "see " << Picture;
     for (const FColor& C : Pixels)
     {
