@@ -69,7 +69,8 @@ struct FAutoEditStage
 
     FAutoEditStage()
     {
-        UWorld* World = RBLOpenBenchStage(Loop, StageJson(), "/Game/Bench/L_AutoEditBench", 1.f / 90.f, "auto_edit_bench");
+        UWorld* World =
+            RBLOpenBenchStage(Loop, StageJson(), "/Game/Bench/L_AutoEditBench", 1.f / 90.f, "auto_edit_bench");
         GameMode = World->GetAuthGameMode<ARBLGameMode>();
         if (!GameMode || !GameMode->TakeCache.IsValid())
         {
