@@ -4,6 +4,8 @@
 
 #include "World/WorldModule.h"
 
+#include <string>
+
 // A test suite that draws headless pictures of Width x Height: the renderer starts once before the
 // suite's first test (bRendering says whether it did) and shuts down after its last.
 template <class TBase, int Width, int Height> class THeadlessPictures : public TBase
@@ -21,5 +23,13 @@ public:
     static void TearDownTestSuite() { FRenderModule::Shutdown(); }
 
 protected:
+    // Why a picture cannot be drawn, for the assertion that fails a picture test without GL: the
+    // suite renders headless through Mesa's EGL, which scripts/install-deps.sh installs.
+    static std::string NoRenderer()
+    {
+        return "no headless GL context (" + FRenderModule::GetLastError() +
+               "): picture tests draw through Mesa's EGL, as scripts/install-deps.sh sets up";
+    }
+
     static inline bool bRendering = false;
 };

@@ -137,11 +137,16 @@ TEST(ChildProcess, KillEndsTheWholeGroup)
 
 TEST(ChildProcess, RunTimesOutAndKills)
 {
+    // The child notes its process id, then sleeps far longer than the time-out.
+    const std::string PidFile = ::testing::TempDir() + "RunTimesOutAndKills.pid";
+    std::remove(PidFile.c_str());
     FChildProcessParams Params;
-    Params.Program = "sleep";
-    Params.Args = {"30"};
+    Params.Program = "sh";
+    Params.Args = {"-c", "echo $$ > '" + PidFile + "'; exec sleep 600"};
     int32_t Code = 0;
-    const double Start = FPlatformTime::Seconds();
     EXPECT_FALSE(FChildProcess::Run(Params, 0.2, Code));
-    EXPECT_LT(FPlatformTime::Seconds() - Start, 5.0);
+    std::string Text;
+    ASSERT_TRUE(FFileUtil::LoadFileToString(PidFile, Text)) << "the child never started";
+    EXPECT_FALSE(ProcessAlive(std::stoi(Text))) << "Run returned with the child still running";
+    std::remove(PidFile.c_str());
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <set>
 
 #include "Core/DateTime.h"
@@ -56,11 +57,14 @@ TEST(DateTime, FormatsAndUnixTime)
 
 TEST(PlatformTime, MonotonicSecondsAndSleep)
 {
+    // Seconds, not another unit: the sleep measured inside a span of the standard steady clock.
+    const auto Outer = std::chrono::steady_clock::now();
     const double Start = FPlatformTime::Seconds();
     FPlatformTime::Sleep(0.02);
     const double Elapsed = FPlatformTime::Seconds() - Start;
+    const double Span = std::chrono::duration<double>(std::chrono::steady_clock::now() - Outer).count();
     EXPECT_GE(Elapsed, 0.019);
-    EXPECT_LT(Elapsed, 2.0);
+    EXPECT_LE(Elapsed, Span + 1e-6);
     FPlatformTime::Sleep(0.0);
     EXPECT_GE(FPlatformTime::Seconds(), Start + Elapsed);
 }

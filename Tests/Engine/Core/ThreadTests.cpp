@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <thread>
 
-#include "Core/PlatformTime.h"
 #include "Core/SpscQueue.h"
 #include "Core/Ticker.h"
 #include "Core/WorkerPool.h"
@@ -14,19 +14,30 @@ TEST(WorkerPool, FuturesArePolledWithoutBlocking)
     FWorkerPool& Pool = FWorkerPool::Get();
     EXPECT_GE(Pool.GetNumThreads(), 2);
 
-    std::atomic<bool> bRelease{false};
+    // The task waits until the poll below has returned: a poll that waited for the task would
+    // only return once the watchdog lets the task go, after the task finished.
+    std::atomic<bool> bPolled{false};
+    std::atomic<bool> bFinished{false};
     TFuture<int> Future = Pool.Launch(
-        [&bRelease]
+        [&]
         {
-            while (!bRelease.load())
+            while (!bPolled.load())
                 std::this_thread::yield();
+            bFinished = true;
             return 42;
         });
     ASSERT_TRUE(Future.IsValid());
-    const double Start = FPlatformTime::Seconds();
-    EXPECT_FALSE(Future.IsReady()); // returns at once while the task is held
-    EXPECT_LT(FPlatformTime::Seconds() - Start, 0.5);
-    bRelease = true;
+    std::thread Watchdog(
+        [&]
+        {
+            for (int Wait = 0; Wait < 60000 && !bPolled.load(); ++Wait)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            bPolled = true;
+        });
+    EXPECT_FALSE(Future.IsReady());
+    EXPECT_FALSE(bFinished.load()) << "the poll waited for the task";
+    bPolled = true;
+    Watchdog.join();
     EXPECT_TRUE(Future.WaitFor(10.0));
     EXPECT_TRUE(Future.IsReady());
     EXPECT_EQ(Future.Get(), 42);

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -43,9 +46,12 @@ protected:
                   Res.set_content("<html>Internal\nError</html>", "text/html");
               });
         R.Get("/slow",
-              [](const httplib::Request&, httplib::Response& Res)
+              [this](const httplib::Request&, httplib::Response& Res)
               {
-                  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+                  // Answers only once the test lets it (at the latest when the test ends).
+                  std::unique_lock<std::mutex> Lock(SlowMutex);
+                  SlowGate.wait_for(Lock, std::chrono::seconds(60), [this] { return bSlowOpen; });
+                  bSlowAnswered = true;
                   Res.set_content("late", "text/plain");
               });
         R.Get("/cut",
@@ -101,6 +107,21 @@ protected:
         D.TimeoutSeconds = Timeout;
         return D;
     }
+
+    void TearDown() override
+    {
+        {
+            std::lock_guard<std::mutex> Lock(SlowMutex);
+            bSlowOpen = true;
+        }
+        SlowGate.notify_all();
+    }
+
+    // The gate "/slow" waits at; declared before the server, which waits for its handlers.
+    std::mutex SlowMutex;
+    std::condition_variable SlowGate;
+    bool bSlowOpen = false;
+    std::atomic<bool> bSlowAnswered{false};
 
     FLoopbackHttpsServer Server;
     FHttpManager Http;
@@ -174,13 +195,14 @@ TEST_F(HttpManagerTest, NoConnection)
     EXPECT_TRUE(R.Body.empty());
 }
 
+// The server holds its answer until the test ends, so only the request's own time-out can end it.
 TEST_F(HttpManagerTest, TimeOutEndsTheRequest)
 {
-    const auto Start = std::chrono::steady_clock::now();
     const FHttpResponse R = Run(Get("/slow", 0.3));
     EXPECT_EQ(R.Result, EHttpResult::TimedOut);
     EXPECT_EQ(R.Code, 0);
-    EXPECT_LT(std::chrono::steady_clock::now() - Start, std::chrono::milliseconds(1400));
+    EXPECT_TRUE(R.Body.empty());
+    EXPECT_FALSE(bSlowAnswered) << "the request ended before the server answered";
 }
 
 TEST_F(HttpManagerTest, BodyCutShortIsNoReply)

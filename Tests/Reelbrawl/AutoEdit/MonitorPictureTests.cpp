@@ -25,7 +25,7 @@ protected:
 
 TEST_F(MonitorPicture, TheLiveCameraFramesTheManLeftStanding)
 {
-    ASSERT_TRUE(bRendering) << "no headless GL context: " << FRenderModule::GetLastError();
+    ASSERT_TRUE(bRendering) << NoRenderer();
     ShootAndEnterCutting();
     ARBLGameMode& GM = *GameMode();
     GM.EnsureCrew();

@@ -33,10 +33,7 @@ using FCastPicture = THeadlessPictures<FCastTest, 1280, 720>;
 
 TEST_F(FCastPicture, TheCastStandsOnTheWarehouseSet)
 {
-    if (!bRendering)
-    {
-        GTEST_SKIP() << "no headless GL context: " << FRenderModule::GetLastError();
-    }
+    ASSERT_TRUE(bRendering) << NoRenderer();
     ASSERT_TRUE(Game().OpenMap("/Game/RBL/Maps/L_Scene02_Warehouse")) << Game().GetLastError();
     Game().Step(1);
     RollTake();
@@ -70,10 +67,7 @@ namespace
 // working folder.
 TEST_F(FCastPicture, TheFirstMenThroughTheDoorsAim)
 {
-    if (!bRendering)
-    {
-        GTEST_SKIP() << "no headless GL context: " << FRenderModule::GetLastError();
-    }
+    ASSERT_TRUE(bRendering) << NoRenderer();
     ASSERT_TRUE(Game().OpenMap("/Game/RBL/Maps/L_Scene07_Breach")) << Game().GetLastError();
     Game().Step(1);
     RollTake();
@@ -225,10 +219,7 @@ protected:
 
 TEST_P(FStagePicture, TheSetIsLitAndTheCastReadsClearly)
 {
-    if (!bRendering)
-    {
-        GTEST_SKIP() << "no headless GL context: " << FRenderModule::GetLastError();
-    }
+    ASSERT_TRUE(bRendering) << NoRenderer();
     const FStageShot Shot = GetParam();
     ASSERT_TRUE(Game().OpenMap(std::string("/Game/RBL/Maps/") + Shot.Map)) << Game().GetLastError();
     Game().Step(1);

@@ -41,10 +41,7 @@ protected:
 
 TEST_F(FDojoPicture, ThePartnerTheMarkerAndTheBoard)
 {
-    if (!bRendering)
-    {
-        GTEST_SKIP() << "no headless GL context: " << FRenderModule::GetLastError();
-    }
+    ASSERT_TRUE(bRendering) << NoRenderer();
     ASSERT_TRUE(Game().OpenMap("/Game/RBL/Maps/L_Dojo", "MartialTraining=1")) << Game().GetLastError();
     HoldFullMotion();
     Game().Step(1);

@@ -258,10 +258,7 @@ TEST_F(FDojoTest, PlainDojoHasNoTrainer)
 TEST(DojoRunner, RunsThreeHundredFramesHeadless)
 {
     const std::string Program = "../../../Programs/reelbrawl-auto/reelbrawl-auto";
-    if (!FFileUtil::FileExists(Program))
-    {
-        GTEST_SKIP() << "reelbrawl-auto is not built beside the tests";
-    }
+    ASSERT_TRUE(FFileUtil::FileExists(Program)) << "reelbrawl-auto is not built beside the tests";
     const FPrivateGameFolders Folders; // the runner writes its log and settings there
     FChildProcessParams Params;
     Params.Program = Program;

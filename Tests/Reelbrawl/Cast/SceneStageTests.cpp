@@ -109,10 +109,7 @@ class FSceneStageRunner : public testing::TestWithParam<int32_t>
 TEST_P(FSceneStageRunner, RunsThreeHundredFramesHeadless)
 {
     const std::string Program = "../../../Programs/reelbrawl-auto/reelbrawl-auto";
-    if (!FFileUtil::FileExists(Program))
-    {
-        GTEST_SKIP() << "reelbrawl-auto is not built beside the tests";
-    }
+    ASSERT_TRUE(FFileUtil::FileExists(Program)) << "reelbrawl-auto is not built beside the tests";
     const FRBLSceneInfo& Row = RBLGetSceneInfo(GetParam());
     const FPrivateGameFolders Folders; // the runner writes its log and settings there
     FChildProcessParams Params;

@@ -44,10 +44,7 @@ int32_t ChangedIn(const std::vector<FColor>& Empty, const std::vector<FColor>& N
 
 TEST_F(FVehiclePicture, WholeShotUpAndWreckedCars)
 {
-    if (!bRendering)
-    {
-        GTEST_SKIP() << "no headless GL context: " << FRenderModule::GetLastError();
-    }
+    ASSERT_TRUE(bRendering) << NoRenderer();
     OpenStage();
     FTestCar Spec;
     Spec.bStartWhenHot = true;

@@ -32,10 +32,7 @@ std::vector<FColor> ReadView(int& OutWidth, int& OutHeight)
 
 TEST_F(FGunPicture, ARifleInHandAndItsTracerInFlight)
 {
-    if (!bRendering)
-    {
-        GTEST_SKIP() << "no headless GL context: " << FRenderModule::GetLastError();
-    }
+    ASSERT_TRUE(bRendering) << NoRenderer();
     RollTake(0.2f);
     ARBLPlayerPawn* P = Pawn();
     P->SlateTime = -1.f; // the clapperboard down, as once the take is rolling

@@ -285,10 +285,7 @@ using FHintPicture = THeadlessPictures<FFlatHints, 1280, 720>;
 
 TEST_F(FHintPicture, TheRowSitsOnTheBarAtTheFootOfTheView)
 {
-    if (!bRendering)
-    {
-        GTEST_SKIP() << "no headless GL context: " << FRenderModule::GetLastError();
-    }
+    ASSERT_TRUE(bRendering) << NoRenderer();
     OpenTestStage();
     GameMode()->StartTake();
     Game().StepSeconds(2.0); // the slate has gone

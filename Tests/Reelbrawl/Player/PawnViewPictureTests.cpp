@@ -26,10 +26,7 @@ bool IsRed(const FColor& C)
 
 TEST_F(FPawnViewPicture, FlatScreenSlateWithHeartsAndHud)
 {
-    if (!bRendering)
-    {
-        GTEST_SKIP() << "no headless GL context: " << FRenderModule::GetLastError();
-    }
+    ASSERT_TRUE(bRendering) << NoRenderer();
     OpenTestStage();
     ARBLPlayerPawn* P = Pawn();
     ASSERT_NE(P, nullptr);

@@ -34,7 +34,7 @@ namespace
 {
 const FVector ScopeEye(-9.5, 0.0, 13.5);
 
-// The scope, with the renderer running headless when it can, so the lens's picture is checked.
+// The scope, with the renderer running headless, so the lens's picture is checked.
 template <class TBase> class TScopeTest : public THeadlessPictures<TBase, 320, 180>
 {
 protected:
@@ -107,6 +107,7 @@ bool IsRed(const FColor& C)
 
 TEST_F(FScope, TheLensFillsTheViewOnlyWhileTheEyeIsBehindIt)
 {
+    ASSERT_TRUE(bRendering) << NoRenderer();
     RollTake();
     ARBLPlayerPawn* P = Pawn();
     // The left eye 2 cm off the scope's axis and 10 cm behind its eye point: target blend 0.8.
@@ -123,10 +124,7 @@ TEST_F(FScope, TheLensFillsTheViewOnlyWhileTheEyeIsBehindIt)
     EXPECT_FLOAT_EQ(P->ScopeBlend, 0.f);
     EXPECT_FALSE(P->ScopeLens->IsVisible());
     EXPECT_FALSE(P->ScopeCapture->bCaptureEveryFrame);
-    if (bRendering)
-    {
-        EXPECT_FALSE(IsRed(LensCentre()));
-    }
+    EXPECT_FALSE(IsRed(LensCentre()));
 
     // Raised to the eye: the blend rises toward 0.8 and the lens floats in front of the eye.
     PlaceScopeEye(Eye);
@@ -139,10 +137,7 @@ TEST_F(FScope, TheLensFillsTheViewOnlyWhileTheEyeIsBehindIt)
     EXPECT_TRUE(P->ScopeCapture->bCaptureEveryFrame);
     EXPECT_FALSE(P->ScopeCross->IsVisible()) << "the cross is never shown";
     EXPECT_FALSE(P->ScopeFrame->IsVisible());
-    if (bRendering)
-    {
-        EXPECT_TRUE(IsRed(LensCentre("ScopeLensView.png"))) << "the magnified target fills the lens";
-    }
+    EXPECT_TRUE(IsRed(LensCentre("ScopeLensView.png"))) << "the magnified target fills the lens";
 
     // Lowered again, the scope closes twice as fast as it opened and stops capturing.
     PlaceScopeEye(Eye - FVector(0.0, 0.0, 40.0));
@@ -171,6 +166,7 @@ TEST_F(FScope, AScopedGunInTheLeftHandGetsTheScopeUnlessTheRightHoldsOne)
 
 TEST_F(FFlatScope, TheLensStaysOnTheGunAndTheGripZoomsTheView)
 {
+    ASSERT_TRUE(bRendering) << NoRenderer();
     RollTake();
     ARBLPlayerPawn* P = Pawn();
     const float Default = P->DefaultFOV;
@@ -186,10 +182,7 @@ TEST_F(FFlatScope, TheLensStaysOnTheGunAndTheGripZoomsTheView)
     EXPECT_TRUE(P->ScopeLens->IsVisible());
     EXPECT_TRUE(P->ScopeCapture->bCaptureEveryFrame) << "a flat screen captures while the gun is held";
     EXPECT_NEAR(P->ScopeLens->GetComponentScale().X, 2.0, 1e-6);
-    if (bRendering)
-    {
-        EXPECT_TRUE(IsRed(LensCentre("ScopeLensFlatScreen.png"))) << "the lens shows what the gun points at";
-    }
+    EXPECT_TRUE(IsRed(LensCentre("ScopeLensFlatScreen.png"))) << "the lens shows what the gun points at";
 
     // The right grip (scripted) zooms to 16 degrees; letting go brings the view back.
     for (int32_t Frame = 0; Frame < 20; ++Frame)

@@ -31,10 +31,7 @@ TEST_F(FUnattendedStage, ReachesTheSlateAndStaysThere)
 TEST(AutomationRunner, RunsTheTestStageHeadlessAndExitsCleanly)
 {
     const std::string Program = "../../../Programs/reelbrawl-auto/reelbrawl-auto";
-    if (!FFileUtil::FileExists(Program))
-    {
-        GTEST_SKIP() << "reelbrawl-auto is not built beside the tests";
-    }
+    ASSERT_TRUE(FFileUtil::FileExists(Program)) << "reelbrawl-auto is not built beside the tests";
     const FPrivateGameFolders Folders; // the runner writes its log and settings there
     FChildProcessParams Params;
     Params.Program = Program;

@@ -121,10 +121,7 @@ TEST_F(FDoorPictureTest, ARowOfEveryDoorStyleAndAShatteringPane)
     }
     Pane->SetActorHiddenInGame(true);
     std::vector<FColor> Empty;
-    if (!Capture(Eye, FRotator(0.0, 180.0, 0.0), Fov, Width, Height, Empty))
-    {
-        GTEST_SKIP() << "no renderer";
-    }
+    ASSERT_TRUE(Capture(Eye, FRotator(0.0, 180.0, 0.0), Fov, Width, Height, Empty)) << NoRenderer();
     for (ARBLDoor* Door : Doors)
     {
         Door->SetActorHiddenInGame(false);
@@ -183,10 +180,7 @@ TEST_F(FDoorPictureTest, AnEntranceInTheEditViewShowsWhoIsDueLegiblyFromTheLead)
     Way->SetEditView(true);
     const FVector Look = Way->GetPointAhead(0.f) + FVector(0.0, 0.0, 160.0) - Eye;
     std::vector<FColor> Pixels;
-    if (!Capture(Eye, Look.Rotation(), 70.f, Width, Height, Pixels, "EntranceEdit.png"))
-    {
-        GTEST_SKIP() << "no renderer";
-    }
+    ASSERT_TRUE(Capture(Eye, Look.Rotation(), 70.f, Width, Height, Pixels, "EntranceEdit.png")) << NoRenderer();
     // The readout's warm yellow, the glow's green and the icons' colours all show.
     int Yellow = 0;
     int Green = 0;
@@ -243,10 +237,8 @@ TEST_F(FDoorPictureTest, ShutDoorsStandInTheWallAndABrokenOneShowsItsDarkRecess)
     Game().StepSeconds(4.0);
     std::vector<FColor> Pixels;
     const FVector At(650.0, -150.0, 170.0);
-    if (!Capture(At, (FVector(0.0, 0.0, 110.0) - At).Rotation(), 60.f, Width, Height, Pixels, "ShutDoors.png"))
-    {
-        GTEST_SKIP() << "no renderer";
-    }
+    ASSERT_TRUE(Capture(At, (FVector(0.0, 0.0, 110.0) - At).Rotation(), 60.f, Width, Height, Pixels, "ShutDoors.png"))
+        << NoRenderer();
     // Through the broken doorway the recess is dark: the middle of its opening is darker than the
     // plaster beside it.
     const auto Luma = [&](const FVector& P)

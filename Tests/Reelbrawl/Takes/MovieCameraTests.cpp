@@ -213,10 +213,7 @@ TEST_F(MovieCamera, ShownAndLiveOnlyInPostProduction)
 
 TEST_F(MovieCamera, ALiveCaptureShowsItsSubject)
 {
-    if (!bRendering)
-    {
-        GTEST_SKIP() << "no headless GL context: " << FRenderModule::GetLastError();
-    }
+    ASSERT_TRUE(bRendering) << NoRenderer();
     // A lit green crate 400 cm ahead of the camera, which aims at it.
     AStaticMeshActor* Crate =
         GetWorld()->SpawnActor<AStaticMeshActor>(FVector(400.0, 80.0, 150.0), FRotator(0.0, 20.0, 0.0));
