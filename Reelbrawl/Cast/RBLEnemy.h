@@ -117,11 +117,14 @@ public:
     // A round's hit (Direction the unit flight direction; Shooter the enemy who fired it, null for
     // the lead's rounds). False only for a dead body that is neither carried nor a ragdoll.
     bool TakeBulletHit(int32_t Damage, const FHitResult& Hit, const FVector& Direction, ARBLEnemy* Shooter);
-    // A held or thrown melee weapon at Point; false when cut from the scene.
+    // A held or thrown melee weapon at Point; false when cut from the scene or when it did nothing
+    // (a katana through a body that is already in two, or one that would not cut).
     bool TakeMeleeHit(ERBLWeapon Kind, const FVector& Point, const FVector& Velocity, const FVector& BladeAxis);
     // A fist (Bone from the fist sweep) or a blunt weapon (bHeavy for the bat, Bone none).
     bool TakePunch(const FVector& Point, const FVector& Velocity, bool bHeavy, FName Bone);
-    // A katana stroke through the body along the cut plane.
+    // A katana stroke through the body along the cut plane, living or dead, carried or lying: it
+    // cuts the body in two (or kills a living man it cannot cut). False when cut from the scene,
+    // already in two, or dead and the cut did not take.
     bool TakeBladeCut(const FVector& Point, const FVector& PlaneNormal, const FVector& Velocity);
     // A taser hit; false when refused.
     bool Tase();

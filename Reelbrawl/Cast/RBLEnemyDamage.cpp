@@ -263,7 +263,7 @@ bool ARBLEnemy::TakeMeleeHit(ERBLWeapon Kind, const FVector& Point, const FVecto
         return false;
     }
     const FVector D = RBLSafeUnit(Velocity);
-    if (bAlive && Kind == ERBLWeapon::Katana)
+    if (Kind == ERBLWeapon::Katana)
     {
         FVector Normal = RBLSafeUnit(FVector::CrossProduct(RBLSafeUnit(BladeAxis), D));
         if (RBLNearlyZero(Normal))
@@ -341,6 +341,10 @@ bool ARBLEnemy::TakeBladeCut(const FVector& Point, const FVector& PlaneNormal, c
     else if (bAlive)
     {
         Die(Velocity, 100.f, FindNearestBone(Point), false, 0.f, true);
+    }
+    else
+    {
+        return false; // a body that would not cut took nothing
     }
     return true;
 }
