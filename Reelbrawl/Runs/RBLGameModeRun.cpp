@@ -93,6 +93,4 @@ void ARBLGameMode::ClearAllTools() {}
 
 void ARBLGameMode::ResetEntranceSchedule() {}
 
-void ARBLGameMode::UpdateEntranceReadouts() {}
-
 void ARBLGameMode::ReportSetupResult() {}

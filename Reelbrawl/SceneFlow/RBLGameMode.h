@@ -313,6 +313,8 @@ public:
     bool SetToolApplied(uint8_t Tool, ARBLSceneActor* Target, bool bApplied);
     void ClearAllTools();
     void ResetEntranceSchedule();
+    // Each entrance of the current setup shows who is due through it and when (names, icons, and
+    // what shuts it).
     void UpdateEntranceReadouts();
     // Books the wrapped setup with the run and keeps its result text for the wrap HUD.
     void ReportSetupResult();
@@ -324,6 +326,12 @@ public:
     void RunMenuAutoPlay(ARBLPlayerPawn* Pawn, float DeltaSeconds);
 
     // ---- the cast's entrances: by entrance index, neutral answers for an index naming none ----
+    // A hand-made stage's entrances get what a location's start gives a generated set's: their
+    // recess with its door, the readouts laid out for the lead's eye over the mark, and who is due.
+    void PrepareStageEntrances();
+    // The entrance is shut (the director's lock on an intact door, fallen stairs, a heavy prop in
+    // the doorway); OutReason, when given, says by what. False for null.
+    bool IsEntranceBlocked(ARBLEntrance* Entrance, std::string* OutReason) const;
     // The entrance of that index; null when none.
     ARBLEntrance* FindEntrance(int32_t EntranceIndex) const;
     // The walk through a recessed entrance without a path and the extra wait of its broken door, s.

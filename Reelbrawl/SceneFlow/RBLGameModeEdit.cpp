@@ -246,10 +246,7 @@ ARBLSceneActor* ARBLGameMode::PickSceneActorAlongRay(const FVector& Origin, cons
 
 void ARBLGameMode::TickEdit(ARBLPlayerPawn* Pawn, const FRBLPawnInput& Input, float DeltaSeconds)
 {
-    if (bGeneratedLevel)
-    {
-        UpdateEntranceReadouts();
-    }
+    UpdateEntranceReadouts();
     FVector Origin = FVector::ZeroVector;
     FVector Dir = FVector::ForwardVector;
     Pawn->GetPointerRay(Origin, Dir);

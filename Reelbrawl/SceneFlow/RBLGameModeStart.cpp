@@ -133,6 +133,7 @@ void ARBLGameMode::StartScene()
     else
     {
         SpawnArmoury();
+        PrepareStageEntrances();
     }
     // The engine offers no head-mounted display loading screen: nothing to hide.
 }

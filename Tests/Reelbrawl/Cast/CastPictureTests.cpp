@@ -303,3 +303,34 @@ INSTANTIATE_TEST_SUITE_P(Stages, FStagePicture,
                                          FStageShot{"L_Scene14_EmptyHands", 3}, FStageShot{"L_Scene15_SwordCircle", 2}),
                          [](const testing::TestParamInfo<FStageShot>& Info) { return std::string(Info.param.Map); });
 } // namespace
+
+namespace
+{
+// THE BREACH in the director's edit, seen from the lead's mark: over each doorway its readout
+// names who is due through it and when. THE UNDERPASS as its take runs: the VIP's car comes down
+// the road toward the bridge. The pictures stay in the test's working folder for a person to look
+// at.
+TEST_F(FCastPicture, TheBreachReadoutsAndTheUnderpassCar)
+{
+    ASSERT_TRUE(bRendering) << NoRenderer();
+    ASSERT_TRUE(Game().OpenMap("/Game/RBL/Maps/L_Scene07_Breach")) << Game().GetLastError();
+    Game().Step(1);
+    GameMode()->EnterDirectorsEdit();
+    Game().StepSeconds(0.5);
+    std::string Path = (std::filesystem::current_path() / "CastBreachReadouts.png").string();
+    std::filesystem::remove(Path);
+    FScreenshotRequest::RequestScreenshot(Path, false, false);
+    Game().Step(1);
+    ASSERT_TRUE(FScreenshotRequest::LastWriteSucceeded()) << FScreenshotRequest::GetLastWrittenPath();
+
+    ASSERT_TRUE(Game().OpenMap("/Game/RBL/Maps/L_Scene08_Underpass")) << Game().GetLastError();
+    Game().Step(1);
+    RollTake();
+    Game().StepSeconds(3.0);
+    Path = (std::filesystem::current_path() / "CastUnderpassCar.png").string();
+    std::filesystem::remove(Path);
+    FScreenshotRequest::RequestScreenshot(Path, false, false);
+    Game().Step(1);
+    ASSERT_TRUE(FScreenshotRequest::LastWriteSucceeded()) << FScreenshotRequest::GetLastWrittenPath();
+}
+} // namespace
