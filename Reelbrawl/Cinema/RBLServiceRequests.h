@@ -2,7 +2,7 @@
 
 #include "Cinema/RBLVideoService.h"
 
-#include "Core/Json.h"
+#include "Core/JsonFwd.h"
 
 #include <optional>
 #include <string>

@@ -12,6 +12,7 @@
 #include "Core/DateTime.h"
 #include "Core/FileUtil.h"
 #include "Core/Guid.h"
+#include "Core/Json.h"
 #include "Core/JsonWriter.h"
 #include "Core/Parse.h"
 #include "Core/Paths.h"
@@ -178,6 +179,15 @@ FJson ClipObject(const FRBLFilmClip& Clip, int32_t Index)
 bool RBLHasMovieFile(const std::string& Path)
 {
     return FFileUtil::FileSize(Path) > MovieFileMinBytes;
+}
+
+URBLFilmSubsystem::URBLFilmSubsystem() = default;
+
+URBLFilmSubsystem::~URBLFilmSubsystem() = default;
+
+std::int32_t URBLFilmSubsystem::GetClipCount() const
+{
+    return static_cast<std::int32_t>(Clips.size());
 }
 
 URBLFilmSubsystem* URBLFilmSubsystem::Get(const UObject* WorldContext)
@@ -401,7 +411,8 @@ bool URBLFilmSubsystem::AddTake(const FRBLFilmClip& Clip, std::vector<std::uint8
     Save->Bytes = std::move(TakeBytes);
     TakeBytes.clear();
     Save->Path = GetClipTakePath(Index);
-    Save->Clip = ClipObject(Clip, Index);
+    Save->Clip = Clip;
+    Save->Scene = Index;
     StartSave(*Save);
     PendingSaves.push_back(std::move(Save));
     return true;
@@ -416,7 +427,7 @@ void URBLFilmSubsystem::CollectSaves()
     FRBLTakeSave& Oldest = *PendingSaves.front();
     if (Oldest.Result.Get())
     {
-        Clips.push_back(Oldest.Clip);
+        Clips.push_back(ClipObject(Oldest.Clip, Oldest.Scene));
         if (!WriteManifest())
         {
             Clips.pop_back();

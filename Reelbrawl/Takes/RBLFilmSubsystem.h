@@ -6,7 +6,7 @@
 
 #include "Core/ChildProcess.h"
 #include "Core/Future.h"
-#include "Core/Json.h"
+#include "Core/JsonFwd.h"
 
 #include <cstdint>
 #include <memory>
@@ -21,7 +21,8 @@ struct FRBLTakeSave
 {
     std::vector<std::uint8_t> Bytes; // the serialised take
     std::string Path;                // the take file
-    FJson Clip;                      // the clip record added once the file is written
+    FRBLFilmClip Clip;               // the clip that joins the film once the file is written
+    std::int32_t Scene = 0;          // its index in the film
     TFuture<bool> Result;
 };
 
@@ -38,6 +39,9 @@ public:
 
     static constexpr std::int32_t MaxClips = 200;
     static constexpr std::int32_t MaxPendingSaves = 4;
+
+    URBLFilmSubsystem();
+    ~URBLFilmSubsystem() override;
 
     // The film subsystem of the context's world's game instance; null without either.
     static URBLFilmSubsystem* Get(const UObject* WorldContext);
@@ -85,7 +89,7 @@ public:
     std::string GetRunFolder() const;
     std::string GetClipMoviePath(std::int32_t Index, bool bVertical) const;
     std::string GetClipTakePath(std::int32_t Index) const;
-    std::int32_t GetClipCount() const { return static_cast<std::int32_t>(Clips.size()); }
+    std::int32_t GetClipCount() const;
     std::int32_t GetPendingSaveCount() const { return static_cast<std::int32_t>(PendingSaves.size()); }
 
     // ---- state ----

@@ -1,5 +1,7 @@
 #include "Support/GameTestWorld.h"
 
+#include "World/MapData.h"
+#include "World/MapFile.h"
 #include "World/ProcessStatics.h"
 #include "World/WorldModule.h"
 

@@ -4,7 +4,6 @@
 #include "World/Engine.h"
 #include "World/EngineLoop.h"
 #include "World/GameInstance.h"
-#include "World/MapFile.h"
 #include "World/World.h"
 
 #include "Support/PrivateGameFolders.h"
@@ -15,6 +14,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+struct FMapData;
 
 // How a test game boots.
 struct FGameTestOptions

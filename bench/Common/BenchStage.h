@@ -10,6 +10,7 @@
 
 #include "World/Engine.h"
 #include "World/EngineLoop.h"
+#include "World/MapData.h"
 #include "World/MapFile.h"
 #include "World/World.h"
 #include "World/WorldModule.h"

@@ -19,6 +19,7 @@
 #include "World/BoxComponent.h"
 #include "World/Engine.h"
 #include "World/EngineLoop.h"
+#include "World/MapData.h"
 #include "World/MapFile.h"
 #include "World/SkeletalMesh.h"
 #include "World/SkeletalMeshComponent.h"

@@ -9,6 +9,7 @@
 #include "World/AssetRegistry.h"
 #include "World/Engine.h"
 #include "World/EngineLoop.h"
+#include "World/MapData.h"
 #include "World/MapFile.h"
 #include "World/Material.h"
 #include "World/StaticMesh.h"

@@ -22,6 +22,7 @@
 #include "World/Engine.h"
 #include "World/EngineLoop.h"
 #include "World/InstancedStaticMeshComponent.h"
+#include "World/MapData.h"
 #include "World/MapFile.h"
 #include "World/SkeletalMesh.h"
 #include "World/SkeletalMeshComponent.h"

@@ -2,6 +2,7 @@
 #include "World/Actor.h"
 #include "World/Engine.h"
 #include "World/EngineLoop.h"
+#include "World/MapData.h"
 #include "World/MapFile.h"
 #include "World/World.h"
 #include "World/WorldModule.h"

@@ -4,6 +4,7 @@
 #include "World/EngineHooks.h"
 #include "World/GameInstance.h"
 #include "World/GameModeBase.h"
+#include "World/MapData.h"
 #include "World/MapFile.h"
 #include "World/World.h"
 

@@ -1,4 +1,5 @@
 #include "World/MapFile.h"
+#include "World/MapData.h"
 #include "World/PropertyJson.h"
 
 #include "World/Actor.h"
@@ -439,9 +440,9 @@ FJson FMapFile::ToJson(const FMapData& Map)
         {
             Entry["name"] = A.Name.ToString();
         }
-        Entry["location"] = WritePropertyValue(A.Transform.GetLocation());
-        Entry["rotation"] = WritePropertyValue(A.Transform.Rotator());
-        Entry["scale"] = WritePropertyValue(A.Transform.GetScale3D());
+        WritePropertyValue(A.Transform.GetLocation(), Entry["location"]);
+        WritePropertyValue(A.Transform.Rotator(), Entry["rotation"]);
+        WritePropertyValue(A.Transform.GetScale3D(), Entry["scale"]);
         if (!A.Properties.empty())
         {
             Entry["properties"] = A.Properties;

@@ -1,6 +1,8 @@
 #include "World/Object.h"
 #include "World/PropertyJson.h"
 
+#include "Core/Json.h"
+
 #include "ObjectInternals.h"
 #include "World/Actor.h"
 #include "World/Class.h"

@@ -3,10 +3,14 @@
 
 #include "World/Object.h"
 
+#include "Core/Json.h"
+
 #include "Core/StringUtil.h"
 
 #include <cctype>
 #include <cmath>
+#include <cstddef>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -237,21 +241,24 @@ bool ReadEnumValue(const FEnumInfo* Info, const FJson& J, int64_t& Out, std::str
     return false;
 }
 
-FJson WriteEnumValue(const FEnumInfo* Info, int64_t Value)
+void WriteEnumValue(const FEnumInfo* Info, int64_t Value, FJson& Out)
 {
-    if (Info)
+    const std::string* N = Info ? Info->FindName(Value) : nullptr;
+    if (N)
     {
-        if (const std::string* N = Info->FindName(Value))
-        {
-            return *N;
-        }
+        Out = *N;
     }
-    return Value;
+    else
+    {
+        Out = Value;
+    }
 }
 
 FJson FProperty::GetValue(const UObject* Object) const
 {
-    return Getter(Object);
+    FJson Value;
+    Getter(Object, Value);
+    return Value;
 }
 
 bool FProperty::SetValue(UObject* Object, const FJson& Value, std::string* OutError) const
@@ -461,72 +468,177 @@ bool ReadPropertyValue(const FJson& J, FSoftObjectPath& Out, std::string& OutErr
     return true;
 }
 
-FJson WritePropertyValue(bool V)
+void WritePropertyValue(bool V, FJson& Out)
 {
-    return V;
+    Out = V;
 }
-FJson WritePropertyValue(int32_t V)
+void WritePropertyValue(int32_t V, FJson& Out)
 {
-    return V;
+    Out = V;
 }
-FJson WritePropertyValue(int64_t V)
+void WritePropertyValue(int64_t V, FJson& Out)
 {
-    return V;
+    Out = V;
 }
-FJson WritePropertyValue(uint8_t V)
+void WritePropertyValue(uint8_t V, FJson& Out)
 {
-    return V;
+    Out = V;
 }
-FJson WritePropertyValue(uint32_t V)
+void WritePropertyValue(uint32_t V, FJson& Out)
 {
-    return V;
+    Out = V;
 }
-FJson WritePropertyValue(float V)
+void WritePropertyValue(float V, FJson& Out)
 {
-    return static_cast<double>(V);
+    Out = static_cast<double>(V);
 }
-FJson WritePropertyValue(double V)
+void WritePropertyValue(double V, FJson& Out)
 {
-    return V;
+    Out = V;
 }
-FJson WritePropertyValue(const std::string& V)
+void WritePropertyValue(const std::string& V, FJson& Out)
 {
-    return V;
+    Out = V;
 }
-FJson WritePropertyValue(const FName& V)
+void WritePropertyValue(const FName& V, FJson& Out)
 {
-    return V.IsNone() ? std::string() : V.ToString();
+    Out = V.IsNone() ? std::string() : V.ToString();
 }
-FJson WritePropertyValue(const FVector& V)
+void WritePropertyValue(const FVector& V, FJson& Out)
 {
-    return FJson::array({V.X, V.Y, V.Z});
+    Out = FJson::array({V.X, V.Y, V.Z});
 }
-FJson WritePropertyValue(const FVector2D& V)
+void WritePropertyValue(const FVector2D& V, FJson& Out)
 {
-    return FJson::array({V.X, V.Y});
+    Out = FJson::array({V.X, V.Y});
 }
-FJson WritePropertyValue(const FRotator& V)
+void WritePropertyValue(const FRotator& V, FJson& Out)
 {
-    return FJson::array({V.Pitch, V.Yaw, V.Roll});
+    Out = FJson::array({V.Pitch, V.Yaw, V.Roll});
 }
-FJson WritePropertyValue(const FTransform& V)
+void WritePropertyValue(const FTransform& V, FJson& Out)
 {
-    FJson J = FJson::object();
-    J["Location"] = WritePropertyValue(V.GetLocation());
-    J["Rotation"] = WritePropertyValue(V.Rotator());
-    J["Scale"] = WritePropertyValue(V.GetScale3D());
-    return J;
+    Out = FJson::object();
+    WritePropertyValue(V.GetLocation(), Out["Location"]);
+    WritePropertyValue(V.Rotator(), Out["Rotation"]);
+    WritePropertyValue(V.GetScale3D(), Out["Scale"]);
 }
-FJson WritePropertyValue(const FLinearColor& V)
+void WritePropertyValue(const FLinearColor& V, FJson& Out)
 {
-    return FJson::array(
+    Out = FJson::array(
         {static_cast<double>(V.R), static_cast<double>(V.G), static_cast<double>(V.B), static_cast<double>(V.A)});
 }
-FJson WritePropertyValue(const FColor& V)
+void WritePropertyValue(const FColor& V, FJson& Out)
 {
-    return FJson::array({V.R, V.G, V.B, V.A});
+    Out = FJson::array({V.R, V.G, V.B, V.A});
 }
-FJson WritePropertyValue(const FSoftObjectPath& V)
+void WritePropertyValue(const FSoftObjectPath& V, FJson& Out)
 {
-    return V.Path;
+    Out = V.Path;
+}
+
+// ---- arrays, assets and classes (the templates of World/PropertyJson.h call these) ----
+
+bool ReadPropertyArray(const FJson& J, const std::function<bool(const FJson&, std::string&)>& ReadItem,
+                       std::string& OutError)
+{
+    if (!J.is_array())
+    {
+        OutError = "expected an array";
+        return false;
+    }
+    std::size_t Index = 0;
+    for (const FJson& Item : J)
+    {
+        if (!ReadItem(Item, OutError))
+        {
+            OutError = "element " + std::to_string(Index) + ": " + OutError;
+            return false;
+        }
+        ++Index;
+    }
+    return true;
+}
+
+void BeginPropertyArray(FJson& Out)
+{
+    Out = FJson::array();
+}
+
+FJson& AppendPropertyArrayItem(FJson& Array)
+{
+    Array.push_back(nullptr);
+    return Array.back();
+}
+
+bool ReadPropertyObject(const FJson& J, const UClass* Class, UObject*& Out, std::string& OutError)
+{
+    if (J.is_null())
+    {
+        Out = nullptr;
+        return true;
+    }
+    if (!J.is_string())
+    {
+        OutError = "expected an object path";
+        return false;
+    }
+    UObject* Found = FindAssetForProperty(J.get<std::string>(), Class, OutError);
+    if (!Found)
+    {
+        return false;
+    }
+    Out = Found;
+    return true;
+}
+
+void WritePropertyObject(const UObject* Object, FJson& Out)
+{
+    if (Object)
+    {
+        Out = GetAssetPathForProperty(Object);
+    }
+    else
+    {
+        Out = nullptr;
+    }
+}
+
+bool ReadPropertyClass(const FJson& J, const UClass* Base, UClass*& Out, std::string& OutError)
+{
+    if (J.is_null())
+    {
+        Out = nullptr;
+        return true;
+    }
+    if (!J.is_string())
+    {
+        OutError = "expected a class name";
+        return false;
+    }
+    UClass* Found = FClassRegistry::FindClass(J.get<std::string>());
+    if (!Found)
+    {
+        OutError = "unknown class '" + J.get<std::string>() + "'";
+        return false;
+    }
+    if (!Found->IsChildOf(Base))
+    {
+        OutError = "class '" + Found->GetName() + "' is not a " + Base->GetName();
+        return false;
+    }
+    Out = Found;
+    return true;
+}
+
+void WritePropertyClass(const UClass* Class, FJson& Out)
+{
+    if (Class)
+    {
+        Out = Class->GetName();
+    }
+    else
+    {
+        Out = nullptr;
+    }
 }

@@ -3,7 +3,7 @@
 #include "Locations/RBLLocationPlan.h"
 
 #include "Core/Color.h"
-#include "Core/Json.h"
+#include "Core/JsonFwd.h"
 #include "Core/Vector.h"
 
 #include <cstddef>

@@ -4,6 +4,7 @@
 #include "Support/GameTestWorld.h"
 
 #include "World/Actor.h"
+#include "World/MapData.h"
 #include "World/SkeletalMesh.h"
 #include "World/SkeletalMeshComponent.h"
 

@@ -5,6 +5,7 @@
 #include "World/Engine.h"
 #include "World/EngineHooks.h"
 #include "World/EngineLoop.h"
+#include "World/MapData.h"
 #include "World/MapFile.h"
 #include "World/Url.h"
 #include "World/World.h"

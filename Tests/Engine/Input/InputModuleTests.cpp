@@ -4,6 +4,7 @@
 #include "Input/PlayerControllerInput.h"
 #include "World/Engine.h"
 #include "World/EngineLoop.h"
+#include "World/MapData.h"
 #include "World/MapFile.h"
 #include "World/PlayerController.h"
 #include "World/Url.h"

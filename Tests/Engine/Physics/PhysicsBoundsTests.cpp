@@ -5,6 +5,7 @@
 
 #include "Support/GameTestWorld.h"
 
+#include "World/MapData.h"
 #include "World/MapFile.h"
 
 #include "Core/Json.h"

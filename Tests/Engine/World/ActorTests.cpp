@@ -3,6 +3,7 @@
 
 #include "World/Actor.h"
 #include "World/ActorIterator.h"
+#include "World/MapData.h"
 #include "World/PropertyJson.h"
 #include "World/SceneComponent.h"
 #include "World/StaticMeshActor.h"

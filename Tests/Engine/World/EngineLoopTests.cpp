@@ -7,6 +7,8 @@
 #include "World/EngineLoop.h"
 #include "World/EngineVersion.h"
 #include "World/GameplayStatics.h"
+#include "World/MapData.h"
+#include "World/MapFile.h"
 #include "World/WorldModule.h"
 
 #include "Core/PlatformTime.h"

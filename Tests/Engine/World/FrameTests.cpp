@@ -3,6 +3,7 @@
 
 #include "World/Actor.h"
 #include "World/GameModeBase.h"
+#include "World/MapData.h"
 #include "World/TickableWorldSubsystem.h"
 #include "World/World.h"
 

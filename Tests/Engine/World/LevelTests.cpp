@@ -7,6 +7,8 @@
 #include "World/GameInstanceSubsystem.h"
 #include "World/GameModeBase.h"
 #include "World/GameplayStatics.h"
+#include "World/MapData.h"
+#include "World/MapFile.h"
 #include "World/Pawn.h"
 #include "World/PlayerController.h"
 #include "World/PlayerStart.h"

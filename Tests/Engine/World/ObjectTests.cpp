@@ -1,6 +1,7 @@
 // Names, the class registry, object ownership and the property table.
 #include "Support/GameTestWorld.h"
 
+#include "Core/Json.h"
 #include "World/Actor.h"
 #include "World/AssetRegistry.h"
 #include "World/Class.h"

@@ -7,6 +7,7 @@
 #include "World/BoxComponent.h"
 #include "World/EngineHooks.h"
 #include "World/InstancedStaticMeshComponent.h"
+#include "World/MapData.h"
 #include "World/MaterialInterface.h"
 #include "World/PhysicsScene.h"
 #include "World/SphereComponent.h"

@@ -4,6 +4,7 @@
 #include "World/Actor.h"
 #include "World/GameInstanceSubsystem.h"
 #include "World/GameplayStatics.h"
+#include "World/MapData.h"
 #include "World/TickableWorldSubsystem.h"
 #include "World/WeakObjectPtr.h"
 #include "World/World.h"

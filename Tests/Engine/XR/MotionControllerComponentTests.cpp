@@ -2,6 +2,7 @@
 #include "Support/GameTestWorld.h"
 
 #include "World/Actor.h"
+#include "World/MapData.h"
 #include "World/SceneComponent.h"
 #include "World/World.h"
 #include "XR/MotionControllerComponent.h"

@@ -1,6 +1,7 @@
 // Fuzz target of the map reader. Any text must be read or refused without a crash; a map that
 // reads keeps every actor in range, and its written form reads back to the same actors.
 
+#include "World/MapData.h"
 #include "World/MapFile.h"
 
 #include "Core/Json.h"

@@ -1,6 +1,7 @@
 // The cinema subsystem: its settings, choices, folder, the key check before a film is queued, key
 // tests, and its pump on the core ticker in a running game.
 #include "CinemaTestEnv.h"
+#include "World/MapData.h"
 
 #include "Cinema/RBLCinemaJobRunner.h"
 

@@ -5,6 +5,7 @@
 #include "Cinema/RBLVideoService.h"
 
 #include "Core/FileUtil.h"
+#include "Core/Json.h"
 #include "Core/PlatformTime.h"
 #include "Core/StringUtil.h"
 #include "Http/HttpManager.h"

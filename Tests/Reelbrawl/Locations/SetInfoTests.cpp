@@ -2,6 +2,7 @@
 #include "Locations/RBLPlanJson.h"
 #include "Locations/RBLSetInfo.h"
 
+#include "Core/Json.h"
 #include "World/Class.h"
 
 #include <gtest/gtest.h>

@@ -6,6 +6,7 @@
 #include "Runs/RBLRunItem.h"
 
 #include "Core/FileUtil.h"
+#include "World/MapData.h"
 #include "World/MapFile.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 // The studio profile: its file, the rules of loading it, upgrades, heat choices and booked runs.
 #include "RunsTestGame.h"
+#include "World/MapData.h"
 
 #include "Runs/RBLStudioUpgrade.h"
 

@@ -10,6 +10,7 @@
 
 #include "World/Engine.h"
 #include "World/EngineHooks.h"
+#include "World/MapData.h"
 #include "World/MapFile.h"
 
 #include <gtest/gtest.h>

@@ -14,6 +14,7 @@
 
 #include "World/Engine.h"
 #include "World/EngineLoop.h"
+#include "World/MapData.h"
 #include "World/MapFile.h"
 #include "World/MaterialInstanceDynamic.h"
 #include "World/PlayerCameraManager.h"

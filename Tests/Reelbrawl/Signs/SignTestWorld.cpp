@@ -3,6 +3,7 @@
 #include "SceneFlow/RBLButton.h"
 #include "SceneFlow/RBLSignContent.h"
 
+#include "World/MapData.h"
 #include "World/MapFile.h"
 #include "World/World.h"
 

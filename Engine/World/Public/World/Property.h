@@ -175,7 +175,7 @@ class FProperty
 {
 public:
     using FSetter = std::function<bool(UObject*, const FJson&, std::string&)>;
-    using FGetter = std::function<FJson(const UObject*)>;
+    using FGetter = std::function<void(const UObject*, FJson&)>;
 
     FProperty(FName InName, EPropertyType InType, EPropertyType InInner, FSetter InSet, FGetter InGet)
         : Name(InName), Type(InType), InnerType(InInner), Setter(std::move(InSet)), Getter(std::move(InGet))

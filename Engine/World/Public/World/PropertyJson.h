@@ -3,7 +3,9 @@
 #include "World/Class.h"
 #include "World/Property.h"
 
-#include "Core/Json.h"
+#include "Core/JsonFwd.h"
+
+#include <functional>
 
 #include <string>
 #include <type_traits>
@@ -11,11 +13,12 @@
 #include <vector>
 
 // The property table's JSON side: converters between member types and JSON values, and
-// TPropertyJson, from which UClass::AddProperty builds a property's setter and getter. Sources that declare
-// properties (DeclareProperties) or convert values include this header; the object and class
-// headers do not, so most files never see the JSON library.
+// TPropertyJson, from which UClass::AddProperty builds a property's setter and getter. Sources that
+// declare properties (DeclareProperties) or convert values include this header; it names JSON
+// values only through Core/JsonFwd.h, so only the sources that look into them see the library.
 
-// Converters between member types and JSON. Read returns false with a sentence in OutError.
+// Converters between member types and JSON. Read returns false with a sentence in OutError; Write
+// replaces Out.
 bool ReadPropertyValue(const FJson& J, bool& Out, std::string& OutError);
 bool ReadPropertyValue(const FJson& J, int32_t& Out, std::string& OutError);
 bool ReadPropertyValue(const FJson& J, int64_t& Out, std::string& OutError);
@@ -33,25 +36,25 @@ bool ReadPropertyValue(const FJson& J, FLinearColor& Out, std::string& OutError)
 bool ReadPropertyValue(const FJson& J, FColor& Out, std::string& OutError);
 bool ReadPropertyValue(const FJson& J, FSoftObjectPath& Out, std::string& OutError);
 
-FJson WritePropertyValue(bool V);
-FJson WritePropertyValue(int32_t V);
-FJson WritePropertyValue(int64_t V);
-FJson WritePropertyValue(uint8_t V);
-FJson WritePropertyValue(uint32_t V);
-FJson WritePropertyValue(float V);
-FJson WritePropertyValue(double V);
-FJson WritePropertyValue(const std::string& V);
-FJson WritePropertyValue(const FName& V);
-FJson WritePropertyValue(const FVector& V);
-FJson WritePropertyValue(const FVector2D& V);
-FJson WritePropertyValue(const FRotator& V);
-FJson WritePropertyValue(const FTransform& V);
-FJson WritePropertyValue(const FLinearColor& V);
-FJson WritePropertyValue(const FColor& V);
-FJson WritePropertyValue(const FSoftObjectPath& V);
+void WritePropertyValue(bool V, FJson& Out);
+void WritePropertyValue(int32_t V, FJson& Out);
+void WritePropertyValue(int64_t V, FJson& Out);
+void WritePropertyValue(uint8_t V, FJson& Out);
+void WritePropertyValue(uint32_t V, FJson& Out);
+void WritePropertyValue(float V, FJson& Out);
+void WritePropertyValue(double V, FJson& Out);
+void WritePropertyValue(const std::string& V, FJson& Out);
+void WritePropertyValue(const FName& V, FJson& Out);
+void WritePropertyValue(const FVector& V, FJson& Out);
+void WritePropertyValue(const FVector2D& V, FJson& Out);
+void WritePropertyValue(const FRotator& V, FJson& Out);
+void WritePropertyValue(const FTransform& V, FJson& Out);
+void WritePropertyValue(const FLinearColor& V, FJson& Out);
+void WritePropertyValue(const FColor& V, FJson& Out);
+void WritePropertyValue(const FSoftObjectPath& V, FJson& Out);
 
 bool ReadEnumValue(const FEnumInfo* Info, const FJson& J, int64_t& Out, std::string& OutError);
-FJson WriteEnumValue(const FEnumInfo* Info, int64_t Value);
+void WriteEnumValue(const FEnumInfo* Info, int64_t Value, FJson& Out);
 
 template <class E>
 requires std::is_enum_v<E>
@@ -66,63 +69,67 @@ bool ReadPropertyValue(const FJson& J, E& Out, std::string& OutError)
     return true;
 }
 template <class E>
-requires std::is_enum_v<E> FJson WritePropertyValue(E V)
+requires std::is_enum_v<E>
+void WritePropertyValue(E V, FJson& Out)
 {
-    return WriteEnumValue(GetEnumInfo<E>(), static_cast<int64_t>(V));
+    WriteEnumValue(GetEnumInfo<E>(), static_cast<int64_t>(V), Out);
 }
+
+// Arrays: ReadItem is called on each element in order; a failing element's sentence is prefixed
+// with "element N: ", and anything but an array is "expected an array".
+bool ReadPropertyArray(const FJson& J, const std::function<bool(const FJson&, std::string&)>& ReadItem,
+                       std::string& OutError);
+// Makes Out an empty array; AppendPropertyArrayItem adds a null element and returns it.
+void BeginPropertyArray(FJson& Out);
+FJson& AppendPropertyArrayItem(FJson& Array);
 
 template <class V> bool ReadPropertyValue(const FJson& J, std::vector<V>& Out, std::string& OutError)
 {
-    if (!J.is_array())
-    {
-        OutError = "expected an array";
-        return false;
-    }
     std::vector<V> Result;
-    Result.reserve(J.size());
-    for (const FJson& Item : J)
+    const auto ReadItem = [&Result](const FJson& Item, std::string& OutItemError)
     {
         V Value{};
-        if (!ReadPropertyValue(Item, Value, OutError))
+        if (!ReadPropertyValue(Item, Value, OutItemError))
         {
-            OutError = "element " + std::to_string(Result.size()) + ": " + OutError;
             return false;
         }
         Result.push_back(std::move(Value));
+        return true;
+    };
+    if (!ReadPropertyArray(J, ReadItem, OutError))
+    {
+        return false;
     }
     Out = std::move(Result);
     return true;
 }
-template <class V> FJson WritePropertyValue(const std::vector<V>& Values)
+template <class V> void WritePropertyValue(const std::vector<V>& Values, FJson& Out)
 {
-    FJson A = FJson::array();
+    BeginPropertyArray(Out);
     for (const V& Value : Values)
     {
-        A.push_back(WritePropertyValue(Value));
+        WritePropertyValue(Value, AppendPropertyArrayItem(Out));
     }
-    return A;
 }
 
 // Object and class properties (T* for an asset, TSubclassOf<T> for a class).
 UObject* FindAssetForProperty(const std::string& Path, const UClass* Class, std::string& OutError);
 std::string GetAssetPathForProperty(const UObject* Object);
+// An asset of Class by its object path; null reads as no asset.
+bool ReadPropertyObject(const FJson& J, const UClass* Class, UObject*& Out, std::string& OutError);
+// The asset's object path, null for none.
+void WritePropertyObject(const UObject* Object, FJson& Out);
+// A class derived from Base by its name; null reads as no class.
+bool ReadPropertyClass(const FJson& J, const UClass* Base, UClass*& Out, std::string& OutError);
+// The class name, null for none.
+void WritePropertyClass(const UClass* Class, FJson& Out);
 
 template <class T>
 requires std::is_base_of_v<UObject, T>
 bool ReadPropertyValue(const FJson& J, T*& Out, std::string& OutError)
 {
-    if (J.is_null())
-    {
-        Out = nullptr;
-        return true;
-    }
-    if (!J.is_string())
-    {
-        OutError = "expected an object path";
-        return false;
-    }
-    UObject* Found = FindAssetForProperty(J.get<std::string>(), StaticClass<T>(), OutError);
-    if (!Found)
+    UObject* Found = nullptr;
+    if (!ReadPropertyObject(J, StaticClass<T>(), Found, OutError))
     {
         return false;
     }
@@ -130,40 +137,25 @@ bool ReadPropertyValue(const FJson& J, T*& Out, std::string& OutError)
     return true;
 }
 template <class T>
-requires std::is_base_of_v<UObject, T> FJson WritePropertyValue(T* const& V)
+requires std::is_base_of_v<UObject, T>
+void WritePropertyValue(T* const& V, FJson& Out)
 {
-    return V ? FJson(GetAssetPathForProperty(V)) : FJson(nullptr);
+    WritePropertyObject(V, Out);
 }
 
 template <class T> bool ReadPropertyValue(const FJson& J, TSubclassOf<T>& Out, std::string& OutError)
 {
-    if (J.is_null())
+    UClass* Found = nullptr;
+    if (!ReadPropertyClass(J, StaticClass<T>(), Found, OutError))
     {
-        Out = nullptr;
-        return true;
-    }
-    if (!J.is_string())
-    {
-        OutError = "expected a class name";
-        return false;
-    }
-    UClass* Found = FClassRegistry::FindClass(J.get<std::string>());
-    if (!Found)
-    {
-        OutError = "unknown class '" + J.get<std::string>() + "'";
-        return false;
-    }
-    if (!Found->IsChildOf(StaticClass<T>()))
-    {
-        OutError = "class '" + Found->GetName() + "' is not a " + StaticClass<T>()->GetName();
         return false;
     }
     Out = Found;
     return true;
 }
-template <class T> FJson WritePropertyValue(const TSubclassOf<T>& V)
+template <class T> void WritePropertyValue(const TSubclassOf<T>& V, FJson& Out)
 {
-    return V.Get() ? FJson(V.Get()->GetName()) : FJson(nullptr);
+    WritePropertyClass(V.Get(), Out);
 }
 
 template <class M> struct TPropertyJson
@@ -180,8 +172,8 @@ template <class M> struct TPropertyJson
             static_cast<C*>(Object)->*Member = std::move(Value);
             return true;
         };
-        FProperty::FGetter Get = [Member](const UObject* Object)
-        { return WritePropertyValue(static_cast<const C*>(Object)->*Member); };
+        FProperty::FGetter Get = [Member](const UObject* Object, FJson& Out)
+        { WritePropertyValue(static_cast<const C*>(Object)->*Member, Out); };
         return FProperty(PropertyName, TPropertyTypeOf<M>::Type, TPropertyInner<M>::Type, std::move(Set),
                          std::move(Get));
     }
