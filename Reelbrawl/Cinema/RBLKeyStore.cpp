@@ -29,10 +29,11 @@ bool ReadAll(int File, unsigned char* Out, size_t Size)
 }
 
 // Reads the key file: a regular file of exactly 32 bytes owned by this user. A file others may
-// read is closed down to its owner first.
+// read is closed down to its owner first. Opened without blocking, so a FIFO in its place is
+// refused at once instead of waiting for a writer.
 bool LoadKey(unsigned char* OutKey)
 {
-    const int File = ::open(RBLKeyStoreKeyPath().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const int File = ::open(RBLKeyStoreKeyPath().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (File < 0)
     {
         return false;

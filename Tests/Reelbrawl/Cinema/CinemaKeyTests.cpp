@@ -12,7 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -130,6 +135,35 @@ TEST_F(CinemaKeys, DamagedOrForeignStoresGiveNoKeys)
     ::chmod(RBLKeyStoreKeyPath().c_str(), 0644);
     EXPECT_EQ(Env.Boot()->Keys[0], RunwayKey);
     EXPECT_EQ(ModeOf(RBLKeyStoreKeyPath()), 0600);
+}
+
+TEST_F(CinemaKeys, AFifoInPlaceOfTheKeyFileNeitherHangsTheStartNorGivesKeys)
+{
+    std::string Ignored;
+    Env.Boot()->PasteKey(Runway, RunwayKey, Ignored);
+    Env.Shutdown();
+    ASSERT_TRUE(FFileUtil::Delete(RBLKeyStoreKeyPath()));
+    ASSERT_EQ(::mkfifo(RBLKeyStoreKeyPath().c_str(), 0600), 0);
+
+    std::future<bool> Started = std::async(std::launch::async, [&] { return Env.Boot()->Keys[0].empty(); });
+    const bool bHung = Started.wait_for(std::chrono::seconds(60)) != std::future_status::ready;
+    if (bHung)
+    {
+        // Lets a start that waits on the FIFO read its end, so the test can end.
+        const int Writer = ::open(RBLKeyStoreKeyPath().c_str(), O_WRONLY | O_NONBLOCK);
+        if (Writer >= 0)
+            ::close(Writer);
+    }
+    EXPECT_FALSE(bHung) << "the start waits for a writer of the FIFO";
+    EXPECT_TRUE(Started.get());
+    EXPECT_EQ(Env.Cinema()->GetKeyStatus(Runway), "not set");
+    // Nothing replaces what is there: a new key file would orphan every stored key.
+    std::string Message;
+    ASSERT_TRUE(Env.Cinema()->PasteKey(Runway, RunwayKey, Message));
+    EXPECT_EQ(Message, "RUNWAY key taken for this session (it could not be saved). TEST KEY asks RUNWAY if it is good.");
+    struct stat Info;
+    ASSERT_EQ(::lstat(RBLKeyStoreKeyPath().c_str(), &Info), 0);
+    EXPECT_TRUE(S_ISFIFO(Info.st_mode));
 }
 
 TEST_F(CinemaKeys, PasteCleaningAndRefusals)
