@@ -45,7 +45,9 @@ bool FJsonUtil::Parse(std::string_view Text, FJson& Out)
         static_cast<unsigned char>(Text[1]) == 0xBB && static_cast<unsigned char>(Text[2]) == 0xBF)
         Text.remove_prefix(3);
     Out = nullptr;
-    if (!DepthWithinLimit(Text))
+    // The parser takes a NUL byte for the end of the text: refuse it, so nothing after it passes
+    // unread (outside strings it is trailing garbage, inside one a raw control character).
+    if (Text.find('\0') != std::string_view::npos || !DepthWithinLimit(Text))
         return false;
     FJson Parsed = FJson::parse(Text.begin(), Text.end(), nullptr, /*allow_exceptions=*/false);
     if (Parsed.is_discarded())

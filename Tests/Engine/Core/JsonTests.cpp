@@ -149,6 +149,15 @@ TEST(JsonReader, MalformedTextIsAVisibleFailure)
         EXPECT_FALSE(FJsonUtil::Parse(Text, Out)) << Text;
         EXPECT_TRUE(Out.is_null()) << Text;
     }
+    // A NUL byte ends nothing: what follows it is trailing text, and a raw NUL in a string is a
+    // control character.
+    for (const std::string& Text : {std::string("{\"a\":1}\0{{{{not json", 20), std::string("{\"a\":1}\0", 8),
+                                    std::string("\0{\"a\":1}", 8), std::string("{\"a\":\"x\0y\"}", 11)})
+    {
+        FJson Out = FJson::array({1});
+        EXPECT_FALSE(FJsonUtil::Parse(Text, Out)) << Text.size();
+        EXPECT_TRUE(Out.is_null()) << Text.size();
+    }
     // Hostile nesting is refused instead of recursing without end.
     const std::string Deep = std::string(10000, '[') + std::string(10000, ']');
     FJson Out;

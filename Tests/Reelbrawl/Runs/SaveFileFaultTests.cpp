@@ -101,27 +101,32 @@ std::vector<std::string> FilesStartingWith(const std::string& Folder, const std:
 
 TEST(SaveFileFaults, ADamagedProfileIsKeptAsideBeforeTheNextSaveAndThePlayerToldOnce)
 {
-    // A profile with points and bests, and one stray byte at its end.
+    // A profile with points and bests, and stray bytes at its end: one letter, or a NUL and text
+    // after it (a reader that stops at the NUL would take the profile as sound).
     const std::string Earned =
         "{\"version\": 1, \"points\": 640, \"lifetimePoints\": 900, \"bests\": {\"55/0\": 7000}}";
-    FRunsTestGame Game(std::string(),
-                       [&](const std::string& Saved) { RunsTestWrite(Saved + "/Studio/profile.json", Earned + "x"); });
-    URBLStudioSubsystem* Studio = Game.Studio();
-    EXPECT_EQ(Studio->points, 0);
-    const std::string Folder = Game.SavedDir() + "/Studio";
-    const std::vector<std::string> Kept = FilesStartingWith(Folder, "profile.json.damaged-");
-    ASSERT_EQ(Kept.size(), 1u);
-    EXPECT_EQ(RunsTestRead(Folder + "/" + Kept[0]), Earned + "x");
+    for (const std::string& Stray : {std::string("x"), std::string("\0{{{{not json", 13)})
+    {
+        const std::string Damaged = Earned + Stray;
+        FRunsTestGame Game(std::string(),
+                           [&](const std::string& Saved) { RunsTestWrite(Saved + "/Studio/profile.json", Damaged); });
+        URBLStudioSubsystem* Studio = Game.Studio();
+        EXPECT_EQ(Studio->points, 0);
+        const std::string Folder = Game.SavedDir() + "/Studio";
+        const std::vector<std::string> Kept = FilesStartingWith(Folder, "profile.json.damaged-");
+        ASSERT_EQ(Kept.size(), 1u) << Stray.size();
+        EXPECT_EQ(RunsTestRead(Folder + "/" + Kept[0]), Damaged);
 
-    const std::string Notice = Studio->PopLoadNotice();
-    EXPECT_NE(Notice.find("kept as " + Kept[0]), std::string::npos) << Notice;
-    EXPECT_EQ(Studio->PopLoadNotice(), "");
+        const std::string Notice = Studio->PopLoadNotice();
+        EXPECT_NE(Notice.find("kept as " + Kept[0]), std::string::npos) << Notice;
+        EXPECT_EQ(Studio->PopLoadNotice(), "");
 
-    // The next save starts a fresh profile beside the copy; the copy is never touched.
-    Studio->AddPoints(5);
-    EXPECT_EQ(FilesStartingWith(Folder, "profile.json.damaged-"), Kept);
-    EXPECT_EQ(RunsTestRead(Folder + "/" + Kept[0]), Earned + "x");
-    EXPECT_NE(RunsTestRead(Game.ProfilePath()).find("\"points\": 5"), std::string::npos);
+        // The next save starts a fresh profile beside the copy; the copy is never touched.
+        Studio->AddPoints(5);
+        EXPECT_EQ(FilesStartingWith(Folder, "profile.json.damaged-"), Kept);
+        EXPECT_EQ(RunsTestRead(Folder + "/" + Kept[0]), Damaged);
+        EXPECT_NE(RunsTestRead(Game.ProfilePath()).find("\"points\": 5"), std::string::npos);
+    }
 }
 
 TEST(SaveFileFaults, SoundOrMissingProfilesAreNeverKeptAside)

@@ -17,7 +17,8 @@
 struct FJsonUtil
 {
     // Parses the whole text (UTF-8; a leading byte-order mark is skipped). False, with Out set to
-    // null, on any syntax error, malformed UTF-8, trailing garbage or nesting deeper than 512.
+    // null, on any syntax error, malformed UTF-8, a NUL byte, trailing garbage or nesting deeper than
+    // 512.
     static bool Parse(std::string_view Text, FJson& Out);
     // Parse that also requires the root to be an object.
     static bool ParseObject(std::string_view Text, FJson& Out);
