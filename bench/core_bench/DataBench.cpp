@@ -10,6 +10,8 @@
 #include "Core/Json.h"
 #include "Core/JsonWriter.h"
 
+#include "Support/CollidingJsonKeys.h"
+
 namespace
 {
 // About 1 MB of pretty JSON shaped like the game's manifests: objects with whole numbers,
@@ -115,6 +117,22 @@ void BM_JsonParseManyKeys(benchmark::State& State)
     State.counters["keys"] = static_cast<double>(State.range(0));
 }
 BENCHMARK(BM_JsonParseManyKeys)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// An object of Arg distinct keys made to share one std::hash value, as a hostile profile, map or
+// reply would hold them (goal: 20000 such keys parsed in under 0.2 s, as fast as ordinary keys).
+void BM_JsonParseCollidingKeys(benchmark::State& State)
+{
+    const std::string Text =
+        RBLCollidingJsonKeys::MakeObjectText(RBLCollidingJsonKeys::Make(static_cast<size_t>(State.range(0))));
+    for (auto _ : State)
+    {
+        FJson Root;
+        benchmark::DoNotOptimize(FJsonUtil::ParseObject(Text, Root));
+    }
+    State.SetBytesProcessed(static_cast<int64_t>(State.iterations() * Text.size()));
+    State.counters["keys"] = static_cast<double>(State.range(0));
+}
+BENCHMARK(BM_JsonParseCollidingKeys)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond);
 
 // 16 MB shaped like a serialised take: 64-byte frame records of slowly moving floats, flags and
 // counters, with a little noise.

@@ -1,12 +1,62 @@
 #include "Core/Json.h"
 
 #include <cmath>
+#include <cstring>
+#include <random>
+
+#include <sys/random.h>
 
 #include "Core/StringUtil.h"
 
 namespace
 {
 constexpr int32_t MaxDepth = 512;
+
+uint64_t Rotl(uint64_t X, int Bits)
+{
+    return (X << Bits) | (X >> (64 - Bits));
+}
+
+struct FSipState
+{
+    uint64_t V0, V1, V2, V3;
+    void Round()
+    {
+        V0 += V1;
+        V1 = Rotl(V1, 13) ^ V0;
+        V0 = Rotl(V0, 32);
+        V2 += V3;
+        V3 = Rotl(V3, 16) ^ V2;
+        V0 += V3;
+        V3 = Rotl(V3, 21) ^ V0;
+        V2 += V1;
+        V1 = Rotl(V1, 17) ^ V2;
+        V2 = Rotl(V2, 32);
+    }
+    void Absorb(uint64_t M)
+    {
+        V3 ^= M;
+        Round();
+        V0 ^= M;
+    }
+};
+
+struct FSipKey
+{
+    uint64_t K0 = 0, K1 = 0;
+    FSipKey()
+    {
+        uint64_t Bytes[2] = {0, 0};
+        if (::getrandom(Bytes, sizeof(Bytes), 0) != static_cast<ssize_t>(sizeof(Bytes)))
+        {
+            std::random_device Device;
+            Bytes[0] = (uint64_t(Device()) << 32) ^ Device();
+            Bytes[1] = (uint64_t(Device()) << 32) ^ Device();
+        }
+        K0 = Bytes[0];
+        K1 = Bytes[1];
+    }
+};
 
 // Bracket depth of the text outside strings, so hostile input cannot exhaust the stack of
 // whoever walks the result.
@@ -38,6 +88,32 @@ bool DepthWithinLimit(std::string_view Text)
     return true;
 }
 } // namespace
+
+uint64_t RBLJsonKeyHash(std::string_view Key)
+{
+    static const FSipKey SipKey;
+    FSipState S{SipKey.K0 ^ 0x736f6d6570736575ull, SipKey.K1 ^ 0x646f72616e646f6dull, SipKey.K0 ^ 0x6c7967656e657261ull,
+                SipKey.K1 ^ 0x7465646279746573ull};
+    const char* Data = Key.data();
+    const size_t Whole = Key.size() & ~size_t(7);
+    for (size_t I = 0; I < Whole; I += 8)
+    {
+        uint64_t M = 0;
+        std::memcpy(&M, Data + I, 8);
+        S.Absorb(M);
+    }
+    uint64_t Last = uint64_t(Key.size()) << 56;
+    for (size_t I = Whole; I < Key.size(); ++I)
+    {
+        Last |= uint64_t(static_cast<unsigned char>(Data[I])) << (8 * (I - Whole));
+    }
+    S.Absorb(Last);
+    S.V2 ^= 0xff;
+    S.Round();
+    S.Round();
+    S.Round();
+    return S.V0 ^ S.V1 ^ S.V2 ^ S.V3;
+}
 
 bool FJsonUtil::Parse(std::string_view Text, FJson& Out)
 {

@@ -5,6 +5,9 @@
 #include <iterator>
 #include <limits>
 #include <string>
+#include <unordered_set>
+
+#include "Support/CollidingJsonKeys.h"
 
 #include "Core/FileUtil.h"
 #include "Core/Json.h"
@@ -165,6 +168,39 @@ TEST(JsonReader, MalformedTextIsAVisibleFailure)
     // Valid, but not an object.
     EXPECT_FALSE(FJsonUtil::ParseObject("[1]", Out));
     EXPECT_TRUE(FJsonUtil::ParseObject("\xEF\xBB\xBF{\"a\":1}", Out));
+}
+
+TEST(JsonReader, KeysMadeToCollideInTheStandardHashAreIndexedApart)
+{
+    const std::vector<std::string> Keys = RBLCollidingJsonKeys::Make(20000);
+    // What a hostile file holds: distinct keys of one std::hash value.
+    const size_t Common = std::hash<std::string_view>{}(Keys[0]);
+    for (const std::string& Key : Keys)
+    {
+        ASSERT_EQ(std::hash<std::string_view>{}(Key), Common) << "the keys are made for libstdc++'s string hash";
+    }
+    ASSERT_EQ(std::unordered_set<std::string>(Keys.begin(), Keys.end()).size(), Keys.size());
+
+    // The index's own hash spreads them over its slots as it would spread any keys.
+    std::unordered_set<uint64_t> Slots;
+    for (const std::string& Key : Keys)
+    {
+        Slots.insert(RBLJsonKeyHash(Key) & 0xFFFF);
+    }
+    EXPECT_GT(Slots.size(), 15000u) << "of 20000 keys in 65536 slots";
+
+    FJson Doc;
+    ASSERT_TRUE(FJsonUtil::ParseObject(RBLCollidingJsonKeys::MakeObjectText(Keys), Doc));
+    ASSERT_EQ(Doc.size(), Keys.size());
+    size_t Index = 0;
+    for (auto It = Doc.begin(); It != Doc.end(); ++It, ++Index)
+    {
+        ASSERT_EQ(It.key(), Keys[Index]) << "members keep their order";
+    }
+    for (size_t I = 0; I < Keys.size(); I += 997)
+    {
+        EXPECT_EQ(FJsonUtil::GetIntField(Doc, Keys[I], -1), static_cast<int32_t>(I));
+    }
 }
 
 TEST(JsonReader, TolerantTypedAccess)

@@ -160,7 +160,8 @@ TEST_F(CinemaKeys, AFifoInPlaceOfTheKeyFileNeitherHangsTheStartNorGivesKeys)
     // Nothing replaces what is there: a new key file would orphan every stored key.
     std::string Message;
     ASSERT_TRUE(Env.Cinema()->PasteKey(Runway, RunwayKey, Message));
-    EXPECT_EQ(Message, "RUNWAY key taken for this session (it could not be saved). TEST KEY asks RUNWAY if it is good.");
+    EXPECT_EQ(Message,
+              "RUNWAY key taken for this session (it could not be saved). TEST KEY asks RUNWAY if it is good.");
     struct stat Info;
     ASSERT_EQ(::lstat(RBLKeyStoreKeyPath().c_str(), &Info), 0);
     EXPECT_TRUE(S_ISFIFO(Info.st_mode));

@@ -12,6 +12,11 @@
 
 #include <nlohmann/ordered_map.hpp>
 
+// The hash of the key index: SipHash-1-3 under a key drawn at random once per process, so a file or
+// a reply cannot be made of keys that all fall into one slot (the standard library's string hash
+// has a fixed seed and is easy to collide). Member order never depends on it.
+uint64_t RBLJsonKeyHash(std::string_view Key);
+
 // The object type of FJson: nlohmann's ordered map (members in a vector, in the order they were
 // read or inserted) with a hash index over the keys once an object holds more than a few, so
 // that parsing or filling an object of N keys takes time linear in N, not quadratic.
@@ -132,7 +137,7 @@ private:
     // Objects up to this size have no index.
     static constexpr size_t LinearLimit = 8;
 
-    static size_t HashOf(std::string_view K) { return std::hash<std::string_view>{}(K); }
+    static size_t HashOf(std::string_view K) { return static_cast<size_t>(RBLJsonKeyHash(K)); }
     const value_type& Item(size_t I) const { return Container::operator[](I); }
 
     template <class KeyType> size_t Locate(const KeyType& Wanted) const
