@@ -13,7 +13,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <map>
+#include <set>
 #include <vector>
 
 namespace
@@ -50,20 +52,72 @@ std::vector<std::string> SplitComponents(std::string_view Path)
     return Parts;
 }
 
-// Searches Content/Maps (sorted, depth first) for "<Name>.json"; relative path without extension.
-bool FindMapFile(const std::string& Dir, const std::string& Rel, std::string_view Name, std::string& OutRel)
+// The real path of Path (links followed); empty when it cannot be resolved.
+std::string RealPath(const std::string& Path)
 {
+    std::error_code Error;
+    const std::filesystem::path Real = std::filesystem::canonical(Path, Error);
+    return Error ? std::string() : Real.string();
+}
+
+bool IsInsideFolder(const std::string& RealFile, const std::string& RealFolder)
+{
+    return !RealFolder.empty() && RealFile.size() > RealFolder.size() && RealFile.rfind(RealFolder, 0) == 0 &&
+           (RealFolder.back() == '/' || RealFile[RealFolder.size()] == '/');
+}
+
+// Whether a real path lies inside the content folder or its maps folder (which may be a link of
+// the installation's own).
+bool IsInsideContent(const std::string& Real)
+{
+    const std::string Content = FPaths::ProjectContentDir();
+    return IsInsideFolder(Real, RealPath(Content)) || IsInsideFolder(Real, RealPath(FPaths::Combine(Content, "Maps")));
+}
+
+// A map file the game may read: a file that lies inside the content folder once every link on its
+// way is followed.
+bool IsContentFile(const std::string& File)
+{
+    return FFileUtil::FileExists(File) && IsInsideContent(RealPath(File));
+}
+
+// The bounds of a short-name search: folders are entered once each (a link back up is no loop),
+// never outside the content folder, and only so deep and so many.
+struct FMapSearch
+{
+    static constexpr int MaxDepth = 16;
+    static constexpr int MaxFolders = 4096;
+    std::set<std::string> Entered;
+};
+
+// Searches Content/Maps (sorted, depth first) for "<Name>.json"; relative path without extension.
+bool FindMapFile(FMapSearch& Search, const std::string& Dir, const std::string& Rel, std::string_view Name,
+                 std::string& OutRel, int Depth = 0)
+{
+    const std::string Real = RealPath(Dir);
+    const bool bMapsFolder = Depth == 0 && !Real.empty();
+    if ((!bMapsFolder && !IsInsideContent(Real)) || static_cast<int>(Search.Entered.size()) >= FMapSearch::MaxFolders ||
+        !Search.Entered.insert(Real).second)
+    {
+        return false;
+    }
     for (const std::string& File : FFileUtil::ListFiles(Dir, "json"))
     {
-        if (FStringUtil::EqualsIgnoreCase(FPaths::GetBaseFilename(File), Name))
+        if (FStringUtil::EqualsIgnoreCase(FPaths::GetBaseFilename(File), Name) &&
+            IsInsideContent(RealPath(FPaths::Combine(Dir, File))))
         {
             OutRel = Rel.empty() ? FPaths::GetBaseFilename(File) : Rel + "/" + FPaths::GetBaseFilename(File);
             return true;
         }
     }
+    if (Depth >= FMapSearch::MaxDepth)
+    {
+        return false;
+    }
     for (const std::string& Sub : FFileUtil::ListDirectories(Dir))
     {
-        if (FindMapFile(FPaths::Combine(Dir, Sub), Rel.empty() ? Sub : Rel + "/" + Sub, Name, OutRel))
+        if (FindMapFile(Search, FPaths::Combine(Dir, Sub), Rel.empty() ? Sub : Rel + "/" + Sub, Name, OutRel,
+                        Depth + 1))
         {
             return true;
         }
@@ -195,7 +249,7 @@ std::string FMapFile::ResolveMapName(std::string_view MapName)
             return Package;
         }
         const std::string File = GetMapFilePath(Package);
-        return !File.empty() && FFileUtil::FileExists(File) ? Package : std::string();
+        return !File.empty() && IsContentFile(File) ? Package : std::string();
     }
     if (!FPaths::IsSafeComponent(MapName))
     {
@@ -210,7 +264,8 @@ std::string FMapFile::ResolveMapName(std::string_view MapName)
         }
     }
     std::string Rel;
-    if (FindMapFile(FPaths::Combine(FPaths::ProjectContentDir(), "Maps"), std::string(), MapName, Rel))
+    FMapSearch Search;
+    if (FindMapFile(Search, FPaths::Combine(FPaths::ProjectContentDir(), "Maps"), std::string(), MapName, Rel))
     {
         return GetShortNameFolder() + Rel;
     }

@@ -18,10 +18,14 @@
 #include "World/WeakObjectPtr.h"
 #include "World/World.h"
 
+#include "Core/FileUtil.h"
 #include "Core/Paths.h"
 
+#include <cstdlib>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace
 {
@@ -330,6 +334,52 @@ TEST(MapFilePaths, ShortNamesResolveIntoTheGivenFolder)
     }
     EXPECT_EQ(FMapFile::GetShortNameFolder(), "/Game/Studio/Maps/");
     FMapFile::SetShortNameFolder(Kept);
+}
+
+TEST(MapFilePaths, TheSearchStaysInsideTheContentFolderAndEnds)
+{
+    char Template[] = "/tmp/rbl-maplinks-XXXXXX";
+    ASSERT_NE(::mkdtemp(Template), nullptr);
+    const std::string Root = Template;
+    const std::string Maps = Root + "/Content/Maps";
+    const std::string Map = R"({"version": 1, "actors": []})";
+    ASSERT_TRUE(FFileUtil::MakeDirectory(Maps + "/Stage/Deep"));
+    ASSERT_TRUE(FFileUtil::MakeDirectory(Root + "/Elsewhere"));
+    ASSERT_TRUE(FFileUtil::SaveStringToFile(Map, Maps + "/Stage/Deep/L_Deep.json"));
+    ASSERT_TRUE(FFileUtil::SaveStringToFile(Map, Root + "/Elsewhere/L_Far.json"));
+    // Links out of the content folder (to a folder of maps, to a map, to the root of the file
+    // system), a link inside it, and two links back up that would branch without end.
+    ASSERT_EQ(::symlink((Root + "/Elsewhere").c_str(), (Maps + "/Far").c_str()), 0);
+    ASSERT_EQ(::symlink((Root + "/Elsewhere/L_Far.json").c_str(), (Maps + "/L_Linked.json").c_str()), 0);
+    ASSERT_EQ(::symlink("/", (Maps + "/root").c_str()), 0);
+    ASSERT_EQ(::symlink("Stage/Deep", (Maps + "/Alias").c_str()), 0);
+    ASSERT_EQ(::symlink("..", (Maps + "/Stage/Up").c_str()), 0);
+    ASSERT_EQ(::symlink("../..", (Maps + "/Stage/Deep/UpUp").c_str()), 0);
+
+    const char* Kept = std::getenv("RBL_CONTENT_DIR");
+    const std::string KeptContent = Kept ? Kept : "";
+    ::setenv("RBL_CONTENT_DIR", (Root + "/Content").c_str(), 1);
+    const std::string KeptFolder = FMapFile::GetShortNameFolder();
+    ASSERT_TRUE(FMapFile::SetShortNameFolder("/Game/Maps/"));
+
+    EXPECT_EQ(FMapFile::ResolveMapName("L_Deep"), "/Game/Maps/Alias/L_Deep");
+    EXPECT_EQ(FMapFile::ResolveMapName("L_Missing"), "");
+    EXPECT_EQ(FMapFile::ResolveMapName("L_Far"), "");
+    EXPECT_EQ(FMapFile::ResolveMapName("L_Linked"), "");
+    EXPECT_EQ(FMapFile::ResolveMapName("/Game/Maps/L_Linked"), "");
+    EXPECT_EQ(FMapFile::ResolveMapName("/Game/Maps/Far/L_Far"), "");
+    FMapData Data;
+    std::vector<std::string> Skipped;
+    std::string Error;
+    EXPECT_FALSE(FMapFile::Load("/Game/Maps/Far/L_Far", Data, Skipped, Error));
+    EXPECT_TRUE(FMapFile::Load("/Game/Maps/Stage/Deep/L_Deep", Data, Skipped, Error)) << Error;
+
+    FMapFile::SetShortNameFolder(KeptFolder);
+    if (Kept)
+        ::setenv("RBL_CONTENT_DIR", KeptContent.c_str(), 1);
+    else
+        ::unsetenv("RBL_CONTENT_DIR");
+    FFileUtil::DeleteDirectory(Root);
 }
 
 TEST_F(FLevelTest, DemoMapLoadsCleanly)
