@@ -3,11 +3,18 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <set>
+#include <sstream>
 #include <system_error>
 
 #include <climits>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -167,6 +174,101 @@ std::string TempBeside(const std::string& Path)
     return Path + ".rbltmp-" + FGuid::NewGuid().ToString(EGuidFormats::DigitsLower).substr(0, 12);
 }
 
+// The temporary names of SaveAtomic and Move: "<name>.tmp-" or "<name>.rbltmp-", then 12 lowercase
+// hex digits.
+bool IsTempName(std::string_view Name)
+{
+    constexpr size_t Digits = 12;
+    if (Name.size() <= Digits)
+        return false;
+    for (const char C : Name.substr(Name.size() - Digits))
+    {
+        if (!((C >= '0' && C <= '9') || (C >= 'a' && C <= 'f')))
+            return false;
+    }
+    const std::string_view Stem = Name.substr(0, Name.size() - Digits);
+    for (const std::string_view Tag : {std::string_view(".tmp-"), std::string_view(".rbltmp-")})
+    {
+        if (Stem.size() > Tag.size() && Stem.substr(Stem.size() - Tag.size()) == Tag)
+            return true;
+    }
+    return false;
+}
+
+// Seconds since boot at which this process started (from /proc, so a forked child has its own);
+// negative when unknown.
+double ProcessStartSinceBoot()
+{
+    std::ifstream File("/proc/self/stat");
+    const std::string Stat((std::istreambuf_iterator<char>(File)), std::istreambuf_iterator<char>());
+    const size_t Close = Stat.rfind(')');
+    if (Close == std::string::npos)
+        return -1.0;
+    // The start time is the 22nd field, the 20th after the name.
+    std::istringstream Fields(Stat.substr(Close + 1));
+    std::string Field;
+    for (int I = 0; I < 20 && Fields >> Field; ++I)
+    {
+    }
+    int64_t Ticks = 0;
+    const long PerSecond = sysconf(_SC_CLK_TCK);
+    if (!FStringUtil::ParseInt64(Field, Ticks) || Ticks <= 0 || PerSecond <= 0)
+        return -1.0;
+    return static_cast<double>(Ticks) / static_cast<double>(PerSecond);
+}
+
+// A file time as seconds since boot.
+double SinceBoot(const timespec& Time)
+{
+    timespec Real{}, Boot{};
+    clock_gettime(CLOCK_REALTIME, &Real);
+    clock_gettime(CLOCK_BOOTTIME, &Boot);
+    const double Offset = static_cast<double>(Real.tv_sec - Boot.tv_sec) + (Real.tv_nsec - Boot.tv_nsec) * 1e-9;
+    return static_cast<double>(Time.tv_sec) + Time.tv_nsec * 1e-9 - Offset;
+}
+
+// Removes what a killed save left in the folder, once per folder and process: regular files of
+// the temporary naming last written before this process started and held by no writer (every
+// writer locks its temporary file). Called with the folder's save lock held.
+// Folders are told apart by path (an inode number comes back for a folder made after one removed).
+void SweepStaleTemps(int DirFd, const std::string& Folder)
+{
+    static std::mutex Mutex;
+    static std::set<std::string> Swept;
+    {
+        std::lock_guard<std::mutex> Lock(Mutex);
+        if (!Swept.insert(FPaths::Normalize(Folder)).second)
+            return;
+    }
+    const double Start = ProcessStartSinceBoot();
+    const int ListFd = dup(DirFd);
+    DIR* List = ListFd >= 0 ? fdopendir(ListFd) : nullptr;
+    if (!List)
+    {
+        if (ListFd >= 0)
+            close(ListFd);
+        return;
+    }
+    std::vector<std::string> Stale;
+    while (const dirent* Entry = readdir(List))
+    {
+        struct stat Info;
+        if (IsTempName(Entry->d_name) && fstatat(DirFd, Entry->d_name, &Info, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(Info.st_mode) && Start > 0.0 && SinceBoot(Info.st_mtim) < Start)
+            Stale.emplace_back(Entry->d_name);
+    }
+    closedir(List);
+    for (const std::string& Name : Stale)
+    {
+        const int Fd = openat(DirFd, Name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (Fd < 0)
+            continue;
+        if (flock(Fd, LOCK_EX | LOCK_NB) == 0)
+            unlinkat(DirFd, Name.c_str(), 0);
+        close(Fd);
+    }
+}
+
 bool CopyFileBytes(const std::string& From, const std::string& To)
 {
     std::error_code Error;
@@ -235,6 +337,7 @@ bool FFileUtil::SaveAtomic(const void* Data, size_t Size, const std::string& Pat
     if (!Dir.IsValid())
         return false;
     Dir.Lock();
+    SweepStaleTemps(Dir.Get(), Folder.empty() ? std::string(".") : Folder);
 
     std::string Temp;
     int Fd = -1;
@@ -248,6 +351,8 @@ bool FFileUtil::SaveAtomic(const void* Data, size_t Size, const std::string& Pat
     }
     if (Fd < 0)
         return false;
+    // Held while it is written, so a sweep in another process never takes it for a leftover.
+    flock(Fd, LOCK_EX | LOCK_NB);
     bool bOk = WriteAll(Fd, Data, Size) && fsync(Fd) == 0;
     if (close(Fd) != 0)
         bOk = false;

@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -285,6 +291,131 @@ TEST(FileUtil, AtomicSavesGiveTheModeAsked)
     EXPECT_EQ(Info.st_mode & 0777, 0600u);
     ASSERT_EQ(stat((Temp / "film.json").c_str(), &Info), 0);
     EXPECT_EQ(Info.st_mode & 0777, 0644u);
+}
+
+namespace
+{
+// Sets a file's times an hour back, before any process of the test started.
+void MakeOld(const std::string& Path)
+{
+    struct timespec Times[2];
+    clock_gettime(CLOCK_REALTIME, &Times[0]);
+    Times[0].tv_sec -= 3600;
+    Times[1] = Times[0];
+    ASSERT_EQ(utimensat(AT_FDCWD, Path.c_str(), Times, AT_SYMLINK_NOFOLLOW), 0) << Path;
+}
+} // namespace
+
+TEST(FileUtil, TheFirstSaveIntoAFolderSweepsWhatKilledSavesLeft)
+{
+    FCoreTestTemp Temp;
+    const std::string Dir = Temp / "Runs";
+    ASSERT_TRUE(FFileUtil::MakeDirectory(Dir));
+    struct FCase
+    {
+        const char* Name;
+        bool bOld;
+        bool bSwept;
+    };
+    const FCase Cases[] = {
+        {"run.json.tmp-0123456789ab", true, true},
+        {"take.rbltake.tmp-a0b1c2d3e4f5", true, true},
+        {"film.json.rbltmp-00ff00ff00ff", true, true},
+        {"run.json.tmp-fedcba987654", false, false}, // written since this process started
+        {"run.json.tmp-0123456789a", true, false},   // not the writer's naming
+        {"run.json.tmp-0123456789AB", true, false},
+        {"notes.tmp-0123456789ab.txt", true, false},
+        {".tmp-0123456789ab", true, false},
+        {"run.json", true, false},
+    };
+    for (const FCase& C : Cases)
+    {
+        ASSERT_TRUE(FFileUtil::SaveStringToFile("left", Dir + "/" + C.Name));
+        if (C.bOld)
+            MakeOld(Dir + "/" + C.Name);
+    }
+    // One a live writer holds, a link of the naming (to a file outside) and a folder of it.
+    const std::string Held = Dir + "/profile.json.tmp-aaaaaaaaaaaa";
+    ASSERT_TRUE(FFileUtil::SaveStringToFile("held", Held));
+    MakeOld(Held);
+    const int HeldFd = open(Held.c_str(), O_RDONLY);
+    ASSERT_GE(HeldFd, 0);
+    ASSERT_EQ(flock(HeldFd, LOCK_EX), 0);
+    ASSERT_TRUE(FFileUtil::SaveStringToFile("outside", Temp / "outside.txt"));
+    ASSERT_EQ(symlink((Temp / "outside.txt").c_str(), (Dir + "/x.tmp-bbbbbbbbbbbb").c_str()), 0);
+    MakeOld(Dir + "/x.tmp-bbbbbbbbbbbb");
+    ASSERT_TRUE(FFileUtil::MakeDirectory(Dir + "/y.tmp-cccccccccccc"));
+
+    ASSERT_TRUE(FFileUtil::SaveStringAtomic("{}", Dir + "/latest.json"));
+    for (const FCase& C : Cases)
+    {
+        EXPECT_EQ(FFileUtil::FileExists(Dir + "/" + C.Name), !C.bSwept) << C.Name;
+    }
+    EXPECT_TRUE(FFileUtil::FileExists(Held));
+    EXPECT_TRUE(FFileUtil::FileExists(Temp / "outside.txt"));
+    struct stat Info;
+    EXPECT_EQ(lstat((Dir + "/x.tmp-bbbbbbbbbbbb").c_str(), &Info), 0);
+    EXPECT_TRUE(FFileUtil::DirectoryExists(Dir + "/y.tmp-cccccccccccc"));
+    close(HeldFd);
+
+    // Once per folder: later saves of this process leave what a sweep would take.
+    ASSERT_TRUE(FFileUtil::SaveStringToFile("left", Dir + "/again.tmp-0123456789ab"));
+    MakeOld(Dir + "/again.tmp-0123456789ab");
+    ASSERT_TRUE(FFileUtil::SaveStringAtomic("{}", Dir + "/latest.json"));
+    EXPECT_TRUE(FFileUtil::FileExists(Dir + "/again.tmp-0123456789ab"));
+}
+
+TEST(FileUtil, SavesKilledMidWriteLeaveNothingOnceTheNextProcessSaves)
+{
+    FCoreTestTemp Temp;
+    const std::string Target = Temp / "Takes/take.rbltake";
+    ASSERT_TRUE(FFileUtil::MakeDirectory(Temp / "Takes"));
+    const std::string Payload(4 << 20, 't');
+    auto TempFiles = [&]
+    {
+        size_t Count = 0;
+        for (const std::string& Name : FFileUtil::ListFiles(Temp / "Takes"))
+            Count += Name.find(".tmp-") != std::string::npos;
+        return Count;
+    };
+    // Writers killed 0 to 7 ms after they start saving, until one dies inside a save (each new
+    // writer sweeps what the one before it left: it started after that one was killed).
+    for (int Kill = 0; Kill < 200 && TempFiles() == 0; ++Kill)
+    {
+        int Ready[2];
+        ASSERT_EQ(pipe(Ready), 0);
+        const pid_t Writer = fork();
+        ASSERT_GE(Writer, 0);
+        if (Writer == 0)
+        {
+            close(Ready[0]);
+            const char Byte = 1;
+            if (write(Ready[1], &Byte, 1) != 1)
+                _exit(1);
+            for (;;)
+                FFileUtil::SaveAtomic(Payload.data(), Payload.size(), Target);
+        }
+        close(Ready[1]);
+        char Byte = 0;
+        ASSERT_EQ(read(Ready[0], &Byte, 1), 1);
+        close(Ready[0]);
+        std::this_thread::sleep_for(std::chrono::milliseconds(Kill % 8));
+        kill(Writer, SIGKILL);
+        int Status = 0;
+        ASSERT_EQ(waitpid(Writer, &Status, 0), Writer);
+    }
+    ASSERT_GT(TempFiles(), 0u) << "no writer died inside a save";
+    // The next game: a process started after the kills (its start is counted in clock ticks).
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const pid_t Next = fork();
+    ASSERT_GE(Next, 0);
+    if (Next == 0)
+        _exit(FFileUtil::SaveStringAtomic("next", Target) ? 0 : 1);
+    int Status = 0;
+    ASSERT_EQ(waitpid(Next, &Status, 0), Next);
+    EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0);
+    EXPECT_EQ(TempFiles(), 0u);
+    EXPECT_EQ(FFileUtil::ListFiles(Temp / "Takes"), std::vector<std::string>{"take.rbltake"});
 }
 
 TEST(FileUtil, DamagedFilesAreKeptAsideUnderAFreshName)

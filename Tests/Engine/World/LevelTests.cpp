@@ -379,6 +379,7 @@ TEST(MapFilePaths, TheSearchStaysInsideTheContentFolderAndEnds)
         ::setenv("RBL_CONTENT_DIR", KeptContent.c_str(), 1);
     else
         ::unsetenv("RBL_CONTENT_DIR");
+    ::unlink((Maps + "/root").c_str());
     FFileUtil::DeleteDirectory(Root);
 }
 

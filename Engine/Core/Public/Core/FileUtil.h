@@ -42,8 +42,10 @@ struct FFileUtil
     // is the file moved over the target (a read-only one too) and the folder flushed. Saves into
     // one folder hold an advisory lock on it, so two processes or threads never interleave. At
     // every moment the target holds its whole old content or the whole new bytes. False, with the
-    // target as it was and no temporary file left, on any failure. Mode: permission bits of the
-    // new file (before the umask).
+    // target as it was and no temporary file left, on any failure. The first save of a process
+    // into a folder also removes what killed saves left there: files of the temporary naming last
+    // written before the process started and held by no writer. Mode: permission bits of the new
+    // file (before the umask).
     static bool SaveAtomic(const void* Data, size_t Size, const std::string& Path, uint32_t Mode = 0644);
     static bool SaveStringAtomic(std::string_view Text, const std::string& Path, uint32_t Mode = 0644);
 
