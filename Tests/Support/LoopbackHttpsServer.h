@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <thread>
@@ -35,4 +36,32 @@ private:
     std::unique_ptr<httplib::SSLServer> Server;
     std::thread Thread;
     int Port = 0;
+};
+
+// A TLS server on 127.0.0.1 (the same certificate) that answers every request with the same raw
+// bytes, whatever they are: for replies no HTTP server library would send (a malformed status line).
+class FLoopbackRawTlsServer
+{
+public:
+    explicit FLoopbackRawTlsServer(std::string InReply) : Reply(std::move(InReply)) {}
+    ~FLoopbackRawTlsServer();
+    FLoopbackRawTlsServer(const FLoopbackRawTlsServer&) = delete;
+    FLoopbackRawTlsServer& operator=(const FLoopbackRawTlsServer&) = delete;
+
+    // Binds a free port and serves on a thread. False when the certificate or the port failed.
+    bool Start();
+    void Stop();
+    std::string Url(const std::string& Path) const;
+    // Requests read so far.
+    int GetRequests() const { return Requests.load(); }
+
+private:
+    void Serve();
+
+    std::string Reply;
+    int Listener = -1;
+    int Port = 0;
+    std::atomic<bool> bStop{false};
+    std::atomic<int> Requests{0};
+    std::thread Thread;
 };

@@ -23,19 +23,59 @@ struct FTransfer
     std::string Body;
     bool bTooLarge = false;
     char ErrorBuffer[CURL_ERROR_SIZE] = {};
+    // Where the request goes now and how (a redirect changes them).
+    std::string Url;
+    std::string Verb;
+    bool bSendBody = true;
+    // False once a redirect has left the first origin: the caller's headers stay behind.
+    bool bCallerHeaders = true;
+    int32_t Redirects = 0;
 
-    ~FTransfer()
+    ~FTransfer() { Reset(); }
+    void Reset()
     {
         if (Easy)
         {
             curl_easy_cleanup(Easy);
+            Easy = nullptr;
         }
         if (HeaderList)
         {
             curl_slist_free_all(HeaderList);
+            HeaderList = nullptr;
         }
+        Body.clear();
+        bTooLarge = false;
+        ErrorBuffer[0] = '\0';
     }
 };
+
+constexpr int32_t MaxRedirects = 5;
+
+// "https://host:port" of an address, lower case with the default port filled in; empty when the
+// address does not parse.
+std::string OriginOf(const std::string& Url)
+{
+    CURLU* Parts = curl_url();
+    std::string Origin;
+    if (Parts && curl_url_set(Parts, CURLUPART_URL, Url.c_str(), 0) == CURLUE_OK)
+    {
+        char* Scheme = nullptr;
+        char* Host = nullptr;
+        char* Port = nullptr;
+        if (curl_url_get(Parts, CURLUPART_SCHEME, &Scheme, 0) == CURLUE_OK &&
+            curl_url_get(Parts, CURLUPART_HOST, &Host, 0) == CURLUE_OK &&
+            curl_url_get(Parts, CURLUPART_PORT, &Port, CURLU_DEFAULT_PORT) == CURLUE_OK)
+        {
+            Origin = FStringUtil::ToLower(std::string(Scheme) + "://" + Host + ":" + Port);
+        }
+        curl_free(Scheme);
+        curl_free(Host);
+        curl_free(Port);
+    }
+    curl_url_cleanup(Parts);
+    return Origin;
+}
 
 size_t WriteBody(char* Data, size_t Size, size_t Count, void* User)
 {
@@ -74,7 +114,9 @@ EHttpResult ResultOf(CURLcode Code, bool bTooLarge)
     case CURLE_SSL_CIPHER:
     case CURLE_SSL_ISSUER_ERROR:
         return EHttpResult::TlsFailed;
-    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_UNSUPPORTED_PROTOCOL: // a status line of another protocol or version
+        return EHttpResult::BadReply;
     case CURLE_URL_MALFORMAT:
         return EHttpResult::Refused;
     default:
@@ -96,7 +138,141 @@ struct FHttpManager::FImpl
     std::map<FHttpRequestId, std::unique_ptr<FTransfer>> Active;
     // Requests refused before they started; answered at the next Tick.
     std::vector<std::unique_ptr<FTransfer>> Refused;
+    // Requests held until their origin's Retry-After wait has passed, in the order sent.
+    std::vector<std::unique_ptr<FTransfer>> Held;
+    // Origin -> platform seconds before which it gets no request.
+    std::map<std::string, double> WaitUntil;
+
+    bool IsHeld(const std::string& Url) const
+    {
+        const auto It = WaitUntil.find(OriginOf(Url));
+        return It != WaitUntil.end() && It->second > FPlatformTime::Seconds();
+    }
+    // Hands the transfer to curl (Active), or holds it while its origin waits (Held); Transfer is
+    // then null. False, with Transfer kept, when curl refuses it.
+    bool Start(std::unique_ptr<FTransfer>& Transfer, const std::string& CaFile);
+    // Sends a finished transfer on to its redirect's address when the rules allow (Transfer is
+    // then null). False when its reply is to be delivered as it is.
+    bool FollowRedirect(std::unique_ptr<FTransfer>& Transfer, int32_t Status, const std::string& CaFile);
 };
+
+bool FHttpManager::FImpl::Start(std::unique_ptr<FTransfer>& Transfer, const std::string& CaFile)
+{
+    if (IsHeld(Transfer->Url))
+    {
+        Held.push_back(std::move(Transfer));
+        return true;
+    }
+    Transfer->Reset();
+    Transfer->Easy = Multi ? curl_easy_init() : nullptr;
+    if (!Transfer->Easy)
+    {
+        return false;
+    }
+    FTransfer* T = Transfer.get();
+    const FHttpRequestDesc& D = T->Desc;
+    CURL* Easy = T->Easy;
+    curl_easy_setopt(Easy, CURLOPT_URL, T->Url.c_str());
+    curl_easy_setopt(Easy, CURLOPT_PROTOCOLS_STR, "https");
+    // Redirects are followed here, not by curl, so each hop's headers and body are chosen anew.
+    curl_easy_setopt(Easy, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(Easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(Easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!CaFile.empty())
+    {
+        curl_easy_setopt(Easy, CURLOPT_CAINFO, CaFile.c_str());
+    }
+    curl_easy_setopt(Easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(Easy, CURLOPT_USERAGENT, "Reelbrawl");
+    const long TimeoutMs = static_cast<long>(std::clamp(D.TimeoutSeconds, 0.001, 86400.0) * 1000.0);
+    curl_easy_setopt(Easy, CURLOPT_TIMEOUT_MS, TimeoutMs);
+    curl_easy_setopt(Easy, CURLOPT_CONNECTTIMEOUT_MS, std::min(TimeoutMs, 30000L));
+    curl_easy_setopt(Easy, CURLOPT_MAXFILESIZE_LARGE,
+                     static_cast<curl_off_t>(std::max<int64_t>(0, D.MaxResponseBytes)));
+    curl_easy_setopt(Easy, CURLOPT_WRITEFUNCTION, &WriteBody);
+    curl_easy_setopt(Easy, CURLOPT_WRITEDATA, T);
+    curl_easy_setopt(Easy, CURLOPT_ERRORBUFFER, T->ErrorBuffer);
+    curl_easy_setopt(Easy, CURLOPT_PRIVATE, T);
+
+    bool bHasContentType = false;
+    if (T->bCallerHeaders)
+    {
+        for (const auto& [Name, Value] : D.Headers)
+        {
+            const std::string Line = Name + ": " + Value;
+            T->HeaderList = curl_slist_append(T->HeaderList, Line.c_str());
+            bHasContentType = bHasContentType || FStringUtil::EqualsIgnoreCase(Name, "Content-Type");
+        }
+    }
+    if (!bHasContentType)
+    {
+        // No type of curl's own: the body goes as the caller's bytes.
+        T->HeaderList = curl_slist_append(T->HeaderList, "Content-Type:");
+    }
+    // Large uploads go at once, without waiting for a "100 Continue".
+    T->HeaderList = curl_slist_append(T->HeaderList, "Expect:");
+    curl_easy_setopt(Easy, CURLOPT_HTTPHEADER, T->HeaderList);
+
+    if (T->Verb == "GET")
+    {
+        curl_easy_setopt(Easy, CURLOPT_HTTPGET, 1L);
+    }
+    else
+    {
+        const std::string& Bytes = T->bSendBody ? D.Body : T->Body;
+        curl_easy_setopt(Easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(Bytes.size()));
+        curl_easy_setopt(Easy, CURLOPT_POSTFIELDS, Bytes.data());
+        if (T->Verb == "PUT")
+        {
+            curl_easy_setopt(Easy, CURLOPT_CUSTOMREQUEST, "PUT");
+        }
+    }
+    if (curl_multi_add_handle(Multi, Easy) != CURLM_OK)
+    {
+        T->Reset();
+        return false;
+    }
+    const FHttpRequestId Id = T->Id;
+    Active.emplace(Id, std::move(Transfer));
+    return true;
+}
+
+bool FHttpManager::FImpl::FollowRedirect(std::unique_ptr<FTransfer>& Transfer, int32_t Status,
+                                         const std::string& CaFile)
+{
+    char* Location = nullptr;
+    if (Status < 300 || Status > 399 || Transfer->Redirects >= MaxRedirects ||
+        curl_easy_getinfo(Transfer->Easy, CURLINFO_REDIRECT_URL, &Location) != CURLE_OK || !Location)
+    {
+        return false;
+    }
+    const std::string Next = Location;
+    const std::string From = OriginOf(Transfer->Url);
+    const std::string To = OriginOf(Next);
+    if (To.rfind("https://", 0) != 0)
+    {
+        return false;
+    }
+    const bool bSameOrigin = From == To;
+    if (Transfer->Verb != "GET")
+    {
+        // A paid POST is never sent on to another origin.
+        if (!bSameOrigin)
+        {
+            return false;
+        }
+        if (Status != 307 && Status != 308)
+        {
+            Transfer->Verb = "GET";
+            Transfer->bSendBody = false;
+        }
+    }
+    Transfer->bCallerHeaders = Transfer->bCallerHeaders && bSameOrigin;
+    Transfer->Url = Next;
+    ++Transfer->Redirects;
+    // A hop curl refuses leaves the transfer without a handle: answered as no connection.
+    return Start(Transfer, CaFile);
+}
 
 FHttpManager& FHttpManager::Get()
 {
@@ -140,80 +316,21 @@ FHttpRequestId FHttpManager::Send(FHttpRequestDesc Desc, FHttpCompletion Complet
     Transfer->Id = Impl->NextId++;
     Transfer->Desc = std::move(Desc);
     Transfer->Completion = std::move(Completion);
+    Transfer->Url = Transfer->Desc.Url;
+    Transfer->Verb = Transfer->Desc.Verb;
     const FHttpRequestId Id = Transfer->Id;
-    const FHttpRequestDesc& D = Transfer->Desc;
 
-    const bool bVerbKnown = D.Verb == "GET" || D.Verb == "POST" || D.Verb == "PUT";
-    const bool bHttps = FStringUtil::StartsWith(D.Url, "https://", true);
-    Transfer->Easy = (bVerbKnown && bHttps && Impl->Multi) ? curl_easy_init() : nullptr;
-    if (!Transfer->Easy)
+    const bool bVerbKnown = Transfer->Verb == "GET" || Transfer->Verb == "POST" || Transfer->Verb == "PUT";
+    const bool bHttps = FStringUtil::StartsWith(Transfer->Url, "https://", true);
+    if (!bVerbKnown || !bHttps || !Impl->Multi)
     {
         Impl->Refused.push_back(std::move(Transfer));
         return Id;
     }
-
-    CURL* Easy = Transfer->Easy;
-    curl_easy_setopt(Easy, CURLOPT_URL, D.Url.c_str());
-    curl_easy_setopt(Easy, CURLOPT_PROTOCOLS_STR, "https");
-    curl_easy_setopt(Easy, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-    curl_easy_setopt(Easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(Easy, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(Easy, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(Easy, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!CaFile.empty())
+    if (!Impl->Start(Transfer, CaFile))
     {
-        curl_easy_setopt(Easy, CURLOPT_CAINFO, CaFile.c_str());
-    }
-    curl_easy_setopt(Easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(Easy, CURLOPT_USERAGENT, "Reelbrawl");
-    const long TimeoutMs = static_cast<long>(std::clamp(D.TimeoutSeconds, 0.001, 86400.0) * 1000.0);
-    curl_easy_setopt(Easy, CURLOPT_TIMEOUT_MS, TimeoutMs);
-    curl_easy_setopt(Easy, CURLOPT_CONNECTTIMEOUT_MS, std::min(TimeoutMs, 30000L));
-    curl_easy_setopt(Easy, CURLOPT_MAXFILESIZE_LARGE,
-                     static_cast<curl_off_t>(std::max<int64_t>(0, D.MaxResponseBytes)));
-    curl_easy_setopt(Easy, CURLOPT_WRITEFUNCTION, &WriteBody);
-    curl_easy_setopt(Easy, CURLOPT_WRITEDATA, Transfer.get());
-    curl_easy_setopt(Easy, CURLOPT_ERRORBUFFER, Transfer->ErrorBuffer);
-    curl_easy_setopt(Easy, CURLOPT_PRIVATE, Transfer.get());
-
-    bool bHasContentType = false;
-    for (const auto& [Name, Value] : D.Headers)
-    {
-        const std::string Line = Name + ": " + Value;
-        Transfer->HeaderList = curl_slist_append(Transfer->HeaderList, Line.c_str());
-        bHasContentType = bHasContentType || FStringUtil::EqualsIgnoreCase(Name, "Content-Type");
-    }
-    if (!bHasContentType)
-    {
-        // No type of curl's own: the body goes as the caller's bytes.
-        Transfer->HeaderList = curl_slist_append(Transfer->HeaderList, "Content-Type:");
-    }
-    // Large uploads go at once, without waiting for a "100 Continue".
-    Transfer->HeaderList = curl_slist_append(Transfer->HeaderList, "Expect:");
-    curl_easy_setopt(Easy, CURLOPT_HTTPHEADER, Transfer->HeaderList);
-
-    if (D.Verb == "GET")
-    {
-        curl_easy_setopt(Easy, CURLOPT_HTTPGET, 1L);
-    }
-    else
-    {
-        curl_easy_setopt(Easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(D.Body.size()));
-        curl_easy_setopt(Easy, CURLOPT_POSTFIELDS, D.Body.data());
-        if (D.Verb == "PUT")
-        {
-            curl_easy_setopt(Easy, CURLOPT_CUSTOMREQUEST, "PUT");
-        }
-    }
-
-    if (curl_multi_add_handle(Impl->Multi, Easy) != CURLM_OK)
-    {
-        curl_easy_cleanup(Transfer->Easy);
-        Transfer->Easy = nullptr;
         Impl->Refused.push_back(std::move(Transfer));
-        return Id;
     }
-    Impl->Active.emplace(Id, std::move(Transfer));
     return Id;
 }
 
@@ -226,15 +343,33 @@ bool FHttpManager::Cancel(FHttpRequestId Id)
         Impl->Active.erase(It);
         return true;
     }
-    auto Refused = std::find_if(Impl->Refused.begin(), Impl->Refused.end(),
-                                [Id](const std::unique_ptr<FTransfer>& T) { return T->Id == Id; });
-    if (Refused != Impl->Refused.end())
+    for (std::vector<std::unique_ptr<FTransfer>>* List : {&Impl->Refused, &Impl->Held})
     {
-        Impl->Refused.erase(Refused);
-        return true;
+        auto Found =
+            std::find_if(List->begin(), List->end(), [Id](const std::unique_ptr<FTransfer>& T) { return T->Id == Id; });
+        if (Found != List->end())
+        {
+            List->erase(Found);
+            return true;
+        }
     }
     return false;
 }
+
+namespace
+{
+// The Retry-After wait of a 429 or 503 reply, capped; 0 for none.
+double RetryAfterOf(CURL* Easy, int32_t Status)
+{
+    curl_off_t Seconds = 0;
+    if ((Status != 429 && Status != 503) || curl_easy_getinfo(Easy, CURLINFO_RETRY_AFTER, &Seconds) != CURLE_OK ||
+        Seconds <= 0)
+    {
+        return 0.0;
+    }
+    return std::min(static_cast<double>(Seconds), FHttpManager::MaxRetryAfterSeconds);
+}
+} // namespace
 
 void FHttpManager::Tick()
 {
@@ -248,6 +383,24 @@ void FHttpManager::Tick()
         Finished.emplace_back(std::move(Transfer->Completion), std::move(Response));
     }
     Impl->Refused.clear();
+
+    // Held requests whose origin's wait has passed go out, in the order they were sent.
+    std::vector<std::unique_ptr<FTransfer>> Waiting = std::move(Impl->Held);
+    Impl->Held.clear();
+    for (std::unique_ptr<FTransfer>& Transfer : Waiting)
+    {
+        if (Impl->IsHeld(Transfer->Url))
+        {
+            Impl->Held.push_back(std::move(Transfer));
+        }
+        else if (!Impl->Start(Transfer, CaFile))
+        {
+            FHttpResponse Response;
+            Response.Result = EHttpResult::NoConnection;
+            Response.Error = "the request could not be started";
+            Finished.emplace_back(std::move(Transfer->Completion), std::move(Response));
+        }
+    }
 
     if (Impl->Multi && !Impl->Active.empty())
     {
@@ -279,11 +432,33 @@ void FHttpManager::Tick()
                 long Status = 0;
                 curl_easy_getinfo(Transfer->Easy, CURLINFO_RESPONSE_CODE, &Status);
                 Response.Code = static_cast<int32_t>(Status);
-                Response.Body = std::move(Transfer->Body);
+                Response.RetryAfterSeconds = RetryAfterOf(Transfer->Easy, Response.Code);
+                if (Response.RetryAfterSeconds > 0.0)
+                {
+                    double& Until = Impl->WaitUntil[OriginOf(Transfer->Url)];
+                    Until = std::max(Until, FPlatformTime::Seconds() + Response.RetryAfterSeconds);
+                }
+                if (Impl->FollowRedirect(Transfer, Response.Code, CaFile))
+                {
+                    continue;
+                }
+                if (!Transfer->Easy)
+                {
+                    Response = FHttpResponse();
+                    Response.Error = "the redirect could not be followed";
+                }
+                else
+                {
+                    Response.Body = std::move(Transfer->Body);
+                }
             }
             else if (Response.Result == EHttpResult::TooLarge)
             {
                 Response.Error = "the reply was larger than allowed";
+            }
+            else if (Response.Result == EHttpResult::BadReply)
+            {
+                Response.Error = "the server's answer was no HTTP reply";
             }
             else
             {
@@ -325,5 +500,11 @@ bool FHttpManager::WaitForAll(double TimeoutSeconds)
 
 int32_t FHttpManager::GetNumPending() const
 {
-    return static_cast<int32_t>(Impl->Active.size() + Impl->Refused.size());
+    return static_cast<int32_t>(Impl->Active.size() + Impl->Refused.size() + Impl->Held.size());
+}
+
+double FHttpManager::GetRetryAfterSeconds(const std::string& Url) const
+{
+    const auto It = Impl->WaitUntil.find(OriginOf(Url));
+    return It == Impl->WaitUntil.end() ? 0.0 : std::max(0.0, It->second - FPlatformTime::Seconds());
 }

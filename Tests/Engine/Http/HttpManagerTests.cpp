@@ -86,8 +86,63 @@ protected:
                                                        return true;
                                                    });
               });
+        AddRedirectRoutes();
         ASSERT_TRUE(Server.Start());
+        ASSERT_TRUE(Other.Start());
         Http.SetCaFile(FLoopbackHttpsServer::CertFile());
+    }
+
+    // Redirects within the origin and to Other (another port), paid POSTs, Retry-After.
+    void AddRedirectRoutes()
+    {
+        for (FLoopbackHttpsServer* S : {&Server, &Other})
+        {
+            std::atomic<int>& Count = S == &Server ? Charges : OtherCharges;
+            S->Routes().Get("/headers",
+                            [](const httplib::Request& Req, httplib::Response& Res)
+                            {
+                                Res.set_content(Req.get_header_value("X-Api-Key") + "|" +
+                                                    Req.get_header_value("Authorization") + "|" +
+                                                    Req.get_header_value("X-Custom"),
+                                                "text/plain");
+                            });
+            S->Routes().Post("/charge",
+                             [&Count](const httplib::Request& Req, httplib::Response& Res)
+                             {
+                                 ++Count;
+                                 Res.set_content("charged " + Req.body, "text/plain");
+                             });
+        }
+        httplib::Server& R = Server.Routes();
+        const auto Redirect = [](int Status, std::function<std::string()> Where) {
+            return [Status, Where](const httplib::Request&, httplib::Response& Res)
+            { Res.set_redirect(Where(), Status); };
+        };
+        R.Get("/away", Redirect(302, [this] { return Other.Url("/headers"); }));
+        R.Get("/here", Redirect(302, [] { return std::string("/headers"); }));
+        R.Get("/to-http",
+              Redirect(302, [this] { return "http://127.0.0.1:" + std::to_string(Other.GetPort()) + "/"; }));
+        R.Get("/loop",
+              [this](const httplib::Request&, httplib::Response& Res)
+              {
+                  ++Loops;
+                  Res.set_redirect("/loop", 302);
+              });
+        R.Post("/pay-away", Redirect(307, [this] { return Other.Url("/charge"); }));
+        R.Post("/pay-here", Redirect(307, [] { return std::string("/charge"); }));
+        R.Post("/see-other", Redirect(303, [] { return std::string("/headers"); }));
+        R.Get("/busy",
+              [](const httplib::Request& Req, httplib::Response& Res)
+              {
+                  Res.status = 429;
+                  Res.set_header("Retry-After", Req.has_param("s") ? Req.get_param_value("s") : "999999999");
+              });
+        R.Get("/arrive",
+              [this](const httplib::Request&, httplib::Response& Res)
+              {
+                  ArrivedAt = std::chrono::steady_clock::now();
+                  Res.set_content("here", "text/plain");
+              });
     }
 
     // Sends and ticks until the completion has run.
@@ -124,7 +179,12 @@ protected:
     std::atomic<bool> bSlowAnswered{false};
 
     FLoopbackHttpsServer Server;
+    FLoopbackHttpsServer Other;
     FHttpManager Http;
+    std::atomic<int> Charges{0};
+    std::atomic<int> OtherCharges{0};
+    std::atomic<int> Loops{0};
+    std::chrono::steady_clock::time_point ArrivedAt;
 };
 } // namespace
 
@@ -272,4 +332,112 @@ TEST_F(HttpManagerTest, CancelledRequestNeverCompletes)
     EXPECT_FALSE(Http.Cancel(Id));
     EXPECT_TRUE(Http.WaitForAll(5.0));
     EXPECT_FALSE(bCalled);
+}
+
+TEST_F(HttpManagerTest, TheCallersHeadersNeverFollowARedirectToAnotherOrigin)
+{
+    FHttpRequestDesc D = Get("/away");
+    D.Headers = {{"X-Api-Key", "key-123"}, {"Authorization", "Bearer tok"}, {"X-Custom", "c"}};
+    FHttpResponse R = Run(D);
+    EXPECT_EQ(R.Code, 200);
+    EXPECT_EQ(R.Body, "||") << "nothing of the caller's reaches another port";
+
+    D.Url = Server.Url("/here");
+    R = Run(D);
+    EXPECT_EQ(R.Code, 200);
+    EXPECT_EQ(R.Body, "key-123|Bearer tok|c") << "within the origin they go along";
+}
+
+TEST_F(HttpManagerTest, APostIsRedirectedOnlyWithinItsOrigin)
+{
+    FHttpRequestDesc D = Get("/pay-away");
+    D.Verb = "POST";
+    D.Body = "paid";
+    FHttpResponse R = Run(D);
+    EXPECT_EQ(R.Result, EHttpResult::Ok);
+    EXPECT_EQ(R.Code, 307) << "the redirect is the reply";
+    EXPECT_EQ(OtherCharges.load(), 0);
+
+    D.Url = Server.Url("/pay-here");
+    R = Run(D);
+    EXPECT_EQ(R.Code, 200);
+    EXPECT_EQ(R.Body, "charged paid");
+    EXPECT_EQ(Charges.load(), 1);
+
+    // 303 after a POST: the result is fetched without the body.
+    D.Url = Server.Url("/see-other");
+    D.Headers = {{"X-Api-Key", "key-123"}};
+    R = Run(D);
+    EXPECT_EQ(R.Code, 200);
+    EXPECT_EQ(R.Body, "key-123||");
+    EXPECT_EQ(Charges.load(), 1);
+}
+
+TEST_F(HttpManagerTest, RedirectsEndAtPlainHttpAndAfterFiveHops)
+{
+    FHttpResponse R = Run(Get("/to-http"));
+    EXPECT_EQ(R.Result, EHttpResult::Ok);
+    EXPECT_EQ(R.Code, 302);
+    R = Run(Get("/loop"));
+    EXPECT_EQ(R.Result, EHttpResult::Ok);
+    EXPECT_EQ(R.Code, 302);
+    EXPECT_EQ(Loops.load(), 6) << "the request and five redirects";
+}
+
+TEST_F(HttpManagerTest, RetryAfterIsCappedReadableAndHoldsTheOrigin)
+{
+    const FHttpResponse R = Run(Get("/busy"));
+    EXPECT_EQ(R.Code, 429);
+    EXPECT_EQ(R.RetryAfterSeconds, FHttpManager::MaxRetryAfterSeconds);
+    EXPECT_GT(Http.GetRetryAfterSeconds(Server.Url("/ok")), FHttpManager::MaxRetryAfterSeconds - 60.0);
+    EXPECT_LE(Http.GetRetryAfterSeconds(Server.Url("/ok")), FHttpManager::MaxRetryAfterSeconds);
+    EXPECT_EQ(Http.GetRetryAfterSeconds(Other.Url("/headers")), 0.0);
+
+    // The origin's next request waits, unsent; another origin's goes at once.
+    bool bCalled = false;
+    const FHttpRequestId Held = Http.Send(Get("/arrive"), [&bCalled](const FHttpResponse&) { bCalled = true; });
+    EXPECT_FALSE(Http.WaitForAll(0.3));
+    EXPECT_FALSE(bCalled);
+    EXPECT_EQ(ArrivedAt, std::chrono::steady_clock::time_point());
+    EXPECT_EQ(Http.GetNumPending(), 1);
+    FHttpRequestDesc Elsewhere = Get("/headers");
+    Elsewhere.Url = Other.Url("/headers");
+    std::optional<FHttpResponse> Got;
+    Http.Send(Elsewhere, [&Got](const FHttpResponse& Reply) { Got = Reply; });
+    for (int I = 0; I < 400 && !Got; ++I)
+    {
+        Http.WaitForAll(0.05);
+    }
+    ASSERT_TRUE(Got.has_value());
+    EXPECT_EQ(Got->Code, 200);
+    EXPECT_TRUE(Http.Cancel(Held));
+    EXPECT_EQ(Http.GetNumPending(), 0);
+}
+
+TEST_F(HttpManagerTest, AHeldRequestIsSentOnceTheWaitHasPassed)
+{
+    FHttpResponse R = Run(Get("/busy?s=1"));
+    EXPECT_EQ(R.Code, 429);
+    EXPECT_EQ(R.RetryAfterSeconds, 1.0);
+    const auto Sent = std::chrono::steady_clock::now();
+    R = Run(Get("/arrive"));
+    EXPECT_EQ(R.Code, 200);
+    EXPECT_GE(ArrivedAt - Sent, std::chrono::milliseconds(900)) << "sent before the wait had passed";
+    EXPECT_EQ(R.RetryAfterSeconds, 0.0);
+}
+
+TEST_F(HttpManagerTest, AMalformedStatusLineIsABadReplyOfARequestSent)
+{
+    for (const char* Reply : {"HTTP/1.1 2OO OK\r\nContent-Length: 0\r\n\r\n", "garbage, no status line\r\n\r\n",
+                              "HTTP/1.1 200 OK\r\nNo colon here\r\n\r\n"})
+    {
+        FLoopbackRawTlsServer Raw(Reply);
+        ASSERT_TRUE(Raw.Start());
+        FHttpRequestDesc D = Get("/");
+        D.Url = Raw.Url("/");
+        const FHttpResponse R = Run(D);
+        EXPECT_EQ(R.Result, EHttpResult::BadReply) << Reply << ": " << R.Error;
+        EXPECT_EQ(R.Code, 0) << Reply;
+        EXPECT_EQ(Raw.GetRequests(), 1) << Reply;
+    }
 }

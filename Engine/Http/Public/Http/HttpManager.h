@@ -20,8 +20,13 @@ public:
     FHttpManager(const FHttpManager&) = delete;
     FHttpManager& operator=(const FHttpManager&) = delete;
 
+    // The longest Retry-After wait honoured; a longer one is cut to this (s).
+    static constexpr double MaxRetryAfterSeconds = 600.0;
+
     // Starts a request; its completion is called exactly once from a later Tick (a refused request
-    // too), unless it is cancelled. Returns the request's id (never 0).
+    // too), unless it is cancelled. A request to an origin that asked to wait (Retry-After) is held,
+    // unsent, until the wait has passed; its time-out counts from its sending. Returns the
+    // request's id (never 0).
     FHttpRequestId Send(FHttpRequestDesc Desc, FHttpCompletion Completion);
     // Stops a request in flight; its completion is never called. False for an unknown or finished id.
     bool Cancel(FHttpRequestId Id);
@@ -32,6 +37,8 @@ public:
     // True when none is left. For tools and tests; the game never blocks on requests.
     bool WaitForAll(double TimeoutSeconds);
     int32_t GetNumPending() const;
+    // Seconds left of the wait the address's origin asked for; 0 when it asked for none.
+    double GetRetryAfterSeconds(const std::string& Url) const;
 
     // A PEM file of the certificate authorities to trust instead of the system's; empty for the
     // system's. Applies to requests sent afterwards. A new manager starts from $RBL_HTTP_CA_FILE.

@@ -9,6 +9,11 @@
 // One HTTPS request as the caller describes it. Only "https://" addresses are sent (redirects
 // too); the server's certificate is always checked against the system's trusted roots, or against
 // the CA file set on the manager.
+//
+// Redirects (at most 5) are followed by the manager itself: a GET to another origin (scheme, host
+// or port) goes without the caller's headers; a POST or PUT is redirected only within its origin
+// (307 and 308 send the body again, 301, 302 and 303 become a GET without it). A redirect that is
+// not followed is delivered as the reply it is (its 3xx status).
 struct FHttpRequestDesc
 {
     // "GET", "POST" or "PUT".
@@ -32,6 +37,7 @@ enum class EHttpResult : uint8_t
     TlsFailed,    // the server's certificate was not trusted, or the handshake failed
     CutShort,     // the reply ended before the body it announced
     TooLarge,     // the reply body passed MaxResponseBytes
+    BadReply,     // sent, but the answer was no HTTP reply (a malformed status line or header)
     Refused,      // not sent: an address that is not https, or a request that cannot be made
 };
 
@@ -44,6 +50,10 @@ struct FHttpResponse
     std::string Body;
     // A short reason when Result is not Ok (never holds request headers or bodies).
     std::string Error;
+    // The wait a 429 or 503 reply asked for with Retry-After (seconds or a date), at most
+    // FHttpManager::MaxRetryAfterSeconds; 0 when it asked for none. The manager holds the origin's
+    // next requests until it has passed.
+    double RetryAfterSeconds = 0.0;
 
     bool IsOk() const { return Result == EHttpResult::Ok; }
 };
