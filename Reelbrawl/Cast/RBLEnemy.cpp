@@ -247,7 +247,7 @@ void ARBLEnemy::DeclareProperties(UClass& Class)
     Class.AddProperty("EnterFrom", &ARBLEnemy::EnterFrom);
     Class.AddProperty("EnterOnBossPhase", &ARBLEnemy::EnterOnBossPhase);
     Class.AddProperty("EntranceIndex", &ARBLEnemy::EntranceIndex);
-    Class.AddProperty("RandomSeed", &ARBLEnemy::RandomSeed);
+    Class.AddProperty("RandomSeed", &ARBLEnemy::RandomSeed, FPropertyRange::Full());
     Class.AddProperty("PatrolOffset", &ARBLEnemy::PatrolOffset);
     Class.AddProperty("PatrolSpeed", &ARBLEnemy::PatrolSpeed);
     Class.AddProperty("bPassive", &ARBLEnemy::bPassive);

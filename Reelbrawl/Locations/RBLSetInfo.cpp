@@ -11,8 +11,8 @@ ARBLSetInfo::ARBLSetInfo()
 void ARBLSetInfo::DeclareProperties(UClass& Class)
 {
     Class.AddProperty("PlanJson", &ARBLSetInfo::PlanJson);
-    Class.AddProperty("Seed", &ARBLSetInfo::Seed);
-    Class.AddProperty("RunSeed", &ARBLSetInfo::RunSeed);
+    Class.AddProperty("Seed", &ARBLSetInfo::Seed, FPropertyRange::Full());
+    Class.AddProperty("RunSeed", &ARBLSetInfo::RunSeed, FPropertyRange::Full());
     Class.AddProperty("Theme", &ARBLSetInfo::Theme);
     Class.AddProperty("Depth", &ARBLSetInfo::Depth);
     Class.AddProperty("Heat", &ARBLSetInfo::Heat);

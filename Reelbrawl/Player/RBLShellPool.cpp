@@ -38,7 +38,7 @@ ARBLShellPool::ARBLShellPool()
 
 void ARBLShellPool::DeclareProperties(UClass& Class)
 {
-    Class.AddProperty("PoolSize", &ARBLShellPool::PoolSize);
+    Class.AddProperty("PoolSize", &ARBLShellPool::PoolSize, FPropertyRange::Between(0, MaxPoolSize));
 }
 
 void ARBLShellPool::BeginPlay()

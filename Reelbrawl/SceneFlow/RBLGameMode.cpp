@@ -91,5 +91,6 @@ void ARBLGameMode::DeclareProperties(UClass& Class)
     Class.AddProperty("EditBoundsMax", &ARBLGameMode::EditBoundsMax);
     Class.AddProperty("FilmSeconds", &ARBLGameMode::FilmSeconds);
     Class.AddProperty("WrapDelay", &ARBLGameMode::WrapDelay);
-    Class.AddProperty("ProjectilePoolSize", &ARBLGameMode::ProjectilePoolSize);
+    // Every projectile of the pool is spawned at the start.
+    Class.AddProperty("ProjectilePoolSize", &ARBLGameMode::ProjectilePoolSize, FPropertyRange::Between(0, 512));
 }

@@ -71,7 +71,7 @@ void ARBLShutDoor::DeclareProperties(UClass& Class)
     Class.AddProperty("Width", &ARBLShutDoor::Width);
     Class.AddProperty("Height", &ARBLShutDoor::Height);
     Class.AddProperty("Recess", &ARBLShutDoor::Recess);
-    Class.AddProperty("Seed", &ARBLShutDoor::Seed);
+    Class.AddProperty("Seed", &ARBLShutDoor::Seed, FPropertyRange::Full());
 }
 
 void ARBLShutDoor::OnConstruction(const FTransform& Transform)

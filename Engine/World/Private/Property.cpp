@@ -261,6 +261,24 @@ FJson FProperty::GetValue(const UObject* Object) const
     return Value;
 }
 
+FPropertyRange FProperty::GetDefaultRange(EPropertyType Type)
+{
+    switch (Type)
+    {
+    case EPropertyType::Int:
+        return FPropertyRange::Between(-FPropertyRange::DefaultWhole, FPropertyRange::DefaultWhole);
+    case EPropertyType::Float:
+    case EPropertyType::Vector:
+    case EPropertyType::Vector2D:
+    case EPropertyType::Rotator:
+    case EPropertyType::Transform:
+    case EPropertyType::LinearColor:
+        return FPropertyRange::Between(-FPropertyRange::DefaultFraction, FPropertyRange::DefaultFraction);
+    default:
+        return FPropertyRange::Full();
+    }
+}
+
 bool FProperty::SetValue(UObject* Object, const FJson& Value, std::string* OutError) const
 {
     std::string Error;
@@ -268,7 +286,7 @@ bool FProperty::SetValue(UObject* Object, const FJson& Value, std::string* OutEr
     {
         Error = "no object";
     }
-    else if (Setter(Object, Value, Error))
+    else if (Setter(Object, Value, Range, Error))
     {
         return true;
     }
@@ -277,6 +295,44 @@ bool FProperty::SetValue(UObject* Object, const FJson& Value, std::string* OutEr
         *OutError = "property '" + Name.ToString() + "' (" + GetPropertyTypeName(Type) + "): " + Error;
     }
     return false;
+}
+
+void ClampPropertyValue(double& Value, const FPropertyRange& Range)
+{
+    Value = std::clamp(Value, Range.Min, Range.Max);
+}
+void ClampPropertyValue(FVector& Value, const FPropertyRange& Range)
+{
+    ClampPropertyValue(Value.X, Range);
+    ClampPropertyValue(Value.Y, Range);
+    ClampPropertyValue(Value.Z, Range);
+}
+void ClampPropertyValue(FVector2D& Value, const FPropertyRange& Range)
+{
+    ClampPropertyValue(Value.X, Range);
+    ClampPropertyValue(Value.Y, Range);
+}
+void ClampPropertyValue(FRotator& Value, const FPropertyRange& Range)
+{
+    ClampPropertyValue(Value.Pitch, Range);
+    ClampPropertyValue(Value.Yaw, Range);
+    ClampPropertyValue(Value.Roll, Range);
+}
+void ClampPropertyValue(FTransform& Value, const FPropertyRange& Range)
+{
+    FVector Location = Value.GetLocation();
+    FVector Scale = Value.GetScale3D();
+    ClampPropertyValue(Location, Range);
+    ClampPropertyValue(Scale, Range);
+    Value.SetLocation(Location);
+    Value.SetScale3D(Scale);
+}
+void ClampPropertyValue(FLinearColor& Value, const FPropertyRange& Range)
+{
+    for (float* Channel : {&Value.R, &Value.G, &Value.B, &Value.A})
+    {
+        ClampPropertyValue(*Channel, Range);
+    }
 }
 
 // ---- plain codecs ----

@@ -30,8 +30,8 @@ UTextureRenderTarget2D::~UTextureRenderTarget2D() = default;
 
 void UTextureRenderTarget2D::DeclareProperties(UClass& Class)
 {
-    Class.AddProperty("SizeX", &UTextureRenderTarget2D::SizeX);
-    Class.AddProperty("SizeY", &UTextureRenderTarget2D::SizeY);
+    Class.AddProperty("SizeX", &UTextureRenderTarget2D::SizeX, FPropertyRange::Between(0, 8192));
+    Class.AddProperty("SizeY", &UTextureRenderTarget2D::SizeY, FPropertyRange::Between(0, 8192));
     Class.AddProperty("ClearColor", &UTextureRenderTarget2D::ClearColor);
 }
 

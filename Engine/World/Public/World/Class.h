@@ -67,6 +67,14 @@ public:
     {
         AddOrReplaceProperty(TPropertyJson<M>::Make(PropertyName, Member));
     }
+    // The same with the range its numbers are clamped to (World/Property.h), where the type's
+    // default does not fit the member's use.
+    template <class C, class M> void AddProperty(FName PropertyName, M C::*Member, const FPropertyRange& Range)
+    {
+        FProperty Property = TPropertyJson<M>::Make(PropertyName, Member);
+        Property.SetRange(Range);
+        AddOrReplaceProperty(std::move(Property));
+    }
 
 private:
     // Replaces the property of the same name, else appends it.

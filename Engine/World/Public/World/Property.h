@@ -170,19 +170,42 @@ template <class V> struct TPropertyTypeOf<std::vector<V>>
     static constexpr EPropertyType Type = EPropertyType::Array;
 };
 
+// The range every number set into a property is clamped to (each component of a vector, rotator,
+// colour or transform, each element of an array), so no value a map holds can overflow the code
+// that uses it. A property declared without one gets its type's default: whole numbers within
+// +-1,000,000, fractions within +-10,000,000 (cm: the farthest a map places anything). Seeds and
+// bit sets declare Full(); counts and sizes that allocate declare their own.
+struct FPropertyRange
+{
+    double Min = 0.0;
+    double Max = 0.0;
+
+    static constexpr double DefaultWhole = 1e6;
+    static constexpr double DefaultFraction = 1e7;
+    static FPropertyRange Full() { return {-1e300, 1e300}; }
+    static FPropertyRange Between(double InMin, double InMax) { return {InMin, InMax}; }
+};
+
 // One settable property of a class. Type-erased: the class registry keeps a list per class.
 class FProperty
 {
 public:
-    using FSetter = std::function<bool(UObject*, const FJson&, std::string&)>;
+    // Reads the value, clamps its numbers to the range and stores it.
+    using FSetter = std::function<bool(UObject*, const FJson&, const FPropertyRange&, std::string&)>;
     using FGetter = std::function<void(const UObject*, FJson&)>;
 
     FProperty(FName InName, EPropertyType InType, EPropertyType InInner, FSetter InSet, FGetter InGet)
-        : Name(InName), Type(InType), InnerType(InInner), Setter(std::move(InSet)), Getter(std::move(InGet))
+        : Name(InName), Type(InType), InnerType(InInner), Setter(std::move(InSet)), Getter(std::move(InGet)),
+          Range(GetDefaultRange(InInner))
     {
     }
+    // The range of a property declared without one, by its (element) type.
+    static FPropertyRange GetDefaultRange(EPropertyType Type);
 
     FName GetFName() const { return Name; }
+    // What its numbers are clamped to.
+    const FPropertyRange& GetRange() const { return Range; }
+    void SetRange(const FPropertyRange& InRange) { Range = InRange; }
     EPropertyType GetType() const { return Type; }
     // Element type of an array (the type itself otherwise).
     EPropertyType GetInnerType() const { return InnerType; }
@@ -197,6 +220,7 @@ private:
     EPropertyType InnerType;
     FSetter Setter;
     FGetter Getter;
+    FPropertyRange Range;
 };
 
 template <class V> struct TPropertyInner

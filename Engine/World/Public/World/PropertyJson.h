@@ -7,6 +7,9 @@
 
 #include <functional>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -158,17 +161,61 @@ template <class T> void WritePropertyValue(const TSubclassOf<T>& V, FJson& Out)
     WritePropertyClass(V.Get(), Out);
 }
 
+// Clamps every number of a value to the range (components and elements one by one); values without
+// numbers stay as they are.
+void ClampPropertyValue(double& Value, const FPropertyRange& Range);
+void ClampPropertyValue(FVector& Value, const FPropertyRange& Range);
+void ClampPropertyValue(FVector2D& Value, const FPropertyRange& Range);
+void ClampPropertyValue(FRotator& Value, const FPropertyRange& Range);
+void ClampPropertyValue(FTransform& Value, const FPropertyRange& Range);
+void ClampPropertyValue(FLinearColor& Value, const FPropertyRange& Range);
+template <class V> void ClampPropertyValue(V& Value, const FPropertyRange& Range)
+{
+    if constexpr (std::is_same_v<V, bool> || std::is_enum_v<V>)
+    {
+    }
+    else if constexpr (std::is_floating_point_v<V>)
+    {
+        double D = Value;
+        ClampPropertyValue(D, Range);
+        Value = static_cast<V>(D);
+    }
+    else if constexpr (std::is_integral_v<V>)
+    {
+        // The range meets the type's own; the bounds hold whole numbers of V.
+        const double Low = std::max(std::ceil(Range.Min), static_cast<double>(std::numeric_limits<V>::min()));
+        const double High = std::min(std::floor(Range.Max), static_cast<double>(std::numeric_limits<V>::max()));
+        if (static_cast<double>(Value) < Low)
+        {
+            Value = static_cast<V>(Low);
+        }
+        else if (static_cast<double>(Value) > High && High < static_cast<double>(std::numeric_limits<V>::max()))
+        {
+            Value = static_cast<V>(High);
+        }
+    }
+}
+template <class V> void ClampPropertyValue(std::vector<V>& Values, const FPropertyRange& Range)
+{
+    for (V& Value : Values)
+    {
+        ClampPropertyValue(Value, Range);
+    }
+}
+
 template <class M> struct TPropertyJson
 {
     template <class C> static FProperty Make(FName PropertyName, M C::*Member)
     {
-        FProperty::FSetter Set = [Member](UObject* Object, const FJson& J, std::string& OutError)
+        FProperty::FSetter Set =
+            [Member](UObject* Object, const FJson& J, const FPropertyRange& Range, std::string& OutError)
         {
             M Value{};
             if (!ReadPropertyValue(J, Value, OutError))
             {
                 return false;
             }
+            ClampPropertyValue(Value, Range);
             static_cast<C*>(Object)->*Member = std::move(Value);
             return true;
         };
