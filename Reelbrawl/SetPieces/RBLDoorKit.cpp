@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <memory>
 
 namespace
@@ -48,6 +49,16 @@ FKitState& Kit()
 }
 } // namespace
 
+namespace
+{
+// A leaf's size in cm: 1 to 10000, the default for a value that is no finite number.
+float LeafSize(const FJson& Door, const char* Field, float Default)
+{
+    const double Size = FJsonUtil::GetNumberField(Door, Field, Default);
+    return std::isfinite(Size) ? static_cast<float>(std::clamp(Size, 1.0, 10000.0)) : Default;
+}
+} // namespace
+
 std::unordered_map<std::string, FRBLDoorKitEntry> RBLParseDoorKit(std::string_view JsonText)
 {
     std::unordered_map<std::string, FRBLDoorKitEntry> Doors;
@@ -75,8 +86,8 @@ std::unordered_map<std::string, FRBLDoorKitEntry> RBLParseDoorKit(std::string_vi
             continue;
         }
         Entry.LeafB = ContentPath(FJsonUtil::FindField(Value, "leaf_b"));
-        Entry.Width = std::max(FJsonUtil::GetFloatField(Value, "width", 100.f), 1.f);
-        Entry.Height = std::max(FJsonUtil::GetFloatField(Value, "height", 200.f), 1.f);
+        Entry.Width = LeafSize(Value, "width", 100.f);
+        Entry.Height = LeafSize(Value, "height", 200.f);
         double Columns = 0.0;
         const FJson* ColumnsField = FJsonUtil::FindField(Value, "columns");
         Entry.Columns =

@@ -1,10 +1,24 @@
 // Fuzz target of the map reader. Any text must be read or refused without a crash; a map that
-// reads keeps every actor in range, and its written form reads back to the same actors.
+// reads keeps every actor in range, its written form reads back to the same actors, and its actors
+// (the first 64) spawn with their properties and components' values into the test stage of a game
+// booted once, play two frames and go again.
 
+#include "SceneFlow/RBLGameModule.h"
+
+#include "Support/GameTestWorld.h"
+
+#include "World/Actor.h"
+#include "World/ActorIterator.h"
 #include "World/MapData.h"
 #include "World/MapFile.h"
+#include "World/World.h"
+
+#include "Physics/PhysicsModule.h"
 
 #include "Core/Json.h"
+
+#include <memory>
+#include <set>
 
 #include <cmath>
 #include <cstddef>
@@ -37,10 +51,86 @@ extern "C" const char* const* RBLFuzzTokens(std::size_t* OutCount)
                                          "\"components\":{",
                                          "\"RelativeScale3D\":",
                                          "null",
-                                         "true"};
+                                         "true",
+                                         "-2147483648",
+                                         "3.4e38",
+                                         "\"properties\":{",
+                                         "\"class\":\"RBLShutDoor\"",
+                                         "\"class\":\"RBLEnemy\"",
+                                         "\"class\":\"RBLProp\"",
+                                         "\"class\":\"RBLVehicle\"",
+                                         "\"class\":\"RBLEntrance\"",
+                                         "\"class\":\"RBLShellPool\"",
+                                         "\"class\":\"RBLGameMode\"",
+                                         "\"Recess\":",
+                                         "\"Width\":",
+                                         "\"Height\":",
+                                         "\"MaxHealth\":",
+                                         "\"PoolSize\":",
+                                         "\"CustomTimeDilation\":",
+                                         "\"InitialLifeSpan\":",
+                                         "\"StaticMesh\":\"/Engine/BasicShapes/Cube.Cube\"",
+                                         "\"RelativeLocation\":"};
     *OutCount = sizeof(Tokens) / sizeof(Tokens[0]);
     return Tokens;
 }
+
+namespace
+{
+constexpr size_t MaxSpawned = 64;
+
+struct FGame
+{
+    std::unique_ptr<FGameTestWorld> World;
+    std::set<const AActor*> Stage;
+
+    FGame()
+    {
+        FGameTestOptions Options;
+        Options.CommandLine = "-RBLNoLogos";
+        Options.ModuleStartups = {&FPhysicsModule::Startup, &FReelbrawlModule::Startup};
+        World = std::make_unique<FGameTestWorld>(Options);
+        if (!World->OpenMap("/Game/RBL/Maps/L_TestStage"))
+        {
+            std::fprintf(stderr, "the test stage does not open: %s\n", World->GetLastError().c_str());
+            std::abort();
+        }
+        for (TActorIterator<AActor> It(World->GetWorld()); It; ++It)
+        {
+            Stage.insert(*It);
+        }
+    }
+
+    // Spawns the map's first actors into the stage, plays two frames, then removes all it added.
+    void Play(const FMapData& Map)
+    {
+        FMapData Some = Map;
+        if (Some.Actors.size() > MaxSpawned)
+        {
+            Some.Actors.resize(MaxSpawned);
+        }
+        UWorld* W = World->GetWorld();
+        FMapLoadReport Report;
+        FMapFile::SpawnActors(*W, Some, Report);
+        World->Step(2);
+        W = World->GetWorld();
+        for (TActorIterator<AActor> It(W); It; ++It)
+        {
+            if (!Stage.count(*It))
+            {
+                (*It)->Destroy();
+            }
+        }
+        World->Step(1);
+    }
+};
+
+FGame& Game()
+{
+    static FGame* Instance = new FGame();
+    return *Instance;
+}
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size)
 {
@@ -74,5 +164,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
         std::fprintf(stderr, "a map that reads does not write and read back\n");
         std::abort();
     }
+    Game().Play(Map);
     return 0;
 }

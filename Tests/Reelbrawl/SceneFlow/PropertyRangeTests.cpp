@@ -7,6 +7,7 @@
 #include "World/ActorComponent.h"
 #include "World/ActorIterator.h"
 #include "World/Class.h"
+#include "World/MapData.h"
 #include "World/MapFile.h"
 #include "World/Property.h"
 #include "World/PropertyJson.h"
