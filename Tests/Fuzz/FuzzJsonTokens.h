@@ -8,9 +8,9 @@
 // target's own member names and values. Call once into a static (the pointers must stay valid).
 inline std::vector<const char*> RBLJsonFuzzTokens(std::initializer_list<const char*> Own)
 {
-    std::vector<const char*> Tokens = {"{",     "}",     "[",    "]",          ",",           ":",    "\"",
-                                       "null",  "true",  "false", "0",         "-1",          "1e39", "-2147483648",
-                                       "2147483647", "0.5", "\"\"", "\"\\u0000\"", "\"\\ud800\""};
+    std::vector<const char*> Tokens = {
+        "{", "}",  "[",    "]",           ",",          ":",   "\"",   "null",        "true",       "false",
+        "0", "-1", "1e39", "-2147483648", "2147483647", "0.5", "\"\"", "\"\\u0000\"", "\"\\ud800\""};
     Tokens.insert(Tokens.end(), Own.begin(), Own.end());
     return Tokens;
 }

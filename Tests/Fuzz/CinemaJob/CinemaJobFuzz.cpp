@@ -83,8 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     }
     for (const FRBLCinemaSegment& Segment : Job->Segments)
     {
-        if (Segment.Source < 0 || Segment.Source >= static_cast<int32_t>(Job->Sources.size()) ||
-            Segment.First < 0 || Segment.First >= Segment.End)
+        if (Segment.Source < 0 || Segment.Source >= static_cast<int32_t>(Job->Sources.size()) || Segment.First < 0 ||
+            Segment.First >= Segment.End)
         {
             Fail("a job that reads has a segment off its sources");
         }

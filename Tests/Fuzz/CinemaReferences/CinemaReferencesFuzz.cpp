@@ -16,8 +16,8 @@
 
 #include <unistd.h>
 
-RBL_FUZZ_JSON_TOKENS("\"lead\":{", "\"cast\":{", "\"bystanders\":{", "\"words\":", "\"take\":", "\"one\":",
-                     "\"many\":", "\"figure\":", "\"sheet\":", "\"face\":", "\"lead_face.png\"", "\"cast_figure.png\"",
+RBL_FUZZ_JSON_TOKENS("\"lead\":{", "\"cast\":{", "\"bystanders\":{", "\"words\":", "\"take\":", "\"one\":", "\"many\":",
+                     "\"figure\":", "\"sheet\":", "\"face\":", "\"lead_face.png\"", "\"cast_figure.png\"",
                      "\"../lead_face.png\"", "\"/etc/passwd\"", "\"sub/lead_face.png\"")
 
 namespace

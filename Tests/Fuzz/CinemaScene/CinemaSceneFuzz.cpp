@@ -14,10 +14,10 @@
 #include <cstdlib>
 #include <string>
 
-RBL_FUZZ_JSON_TOKENS("\"version\":1", "\"shots\":[", "\"beats\":[", "\"clips\":[", "\"first\":", "\"end\":",
-                     "\"frame\":", "\"fps\":", "\"width\":", "\"height\":", "\"frames\":", "\"stillFrame\":",
-                     "\"stillFile\":\"still.png\"", "\"file\":\"clip00.mp4\"", "\"kind\":\"kill\"", "\"fov\":",
-                     "\"speed\":", "\"heroSize\":", "\"attackers\":", "\"luma\":")
+RBL_FUZZ_JSON_TOKENS("\"version\":1", "\"shots\":[", "\"beats\":[", "\"clips\":[",
+                     "\"first\":", "\"end\":", "\"frame\":", "\"fps\":", "\"width\":", "\"height\":", "\"frames\":",
+                     "\"stillFrame\":", "\"stillFile\":\"still.png\"", "\"file\":\"clip00.mp4\"", "\"kind\":\"kill\"",
+                     "\"fov\":", "\"speed\":", "\"heroSize\":", "\"attackers\":", "\"luma\":")
 
 namespace
 {

@@ -15,8 +15,8 @@
 #include <string_view>
 
 RBL_FUZZ_JSON_TOKENS("\"doors\":{", "\"leaf\":", "\"leaf_b\":", "\"width\":", "\"height\":", "\"columns\":",
-                     "\"glass\":[0.1,0.9,0.2,0.8]", "\"pieces\":[", "\"/Game/RBL/Meshes/Doors/SM_Leaf.SM_Leaf\"", "\"/Game/../x\"",
-                     "\"/Engine/BasicShapes/Cube\"", "1e30", "NaN")
+                     "\"glass\":[0.1,0.9,0.2,0.8]", "\"pieces\":[", "\"/Game/RBL/Meshes/Doors/SM_Leaf.SM_Leaf\"",
+                     "\"/Game/../x\"", "\"/Engine/BasicShapes/Cube\"", "1e30", "NaN")
 
 namespace
 {

@@ -22,8 +22,8 @@
 #include <vector>
 
 RBL_FUZZ_JSON_TOKENS("\"schema\":", "\"clipCount\":", "\"clips\":[", "\"runKey\":", "\"closed\":", "\"movieReady\":",
-                     "\"scene\":", "\"take\":", "\"file\":\"Scene01.rbltake\"", "\"movie\":", "\"rendered\":",
-                     "\"../x\"", "\"/etc/passwd\"", "200", "201")
+                     "\"scene\":", "\"take\":", "\"file\":\"Scene01.rbltake\"",
+                     "\"movie\":", "\"rendered\":", "\"../x\"", "\"/etc/passwd\"", "200", "201")
 
 namespace
 {
