@@ -9,6 +9,7 @@
 #include "World/GameInstance.h"
 
 #include "Core/FileUtil.h"
+#include "Core/Json.h"
 #include "Core/Paths.h"
 
 #include "FuzzJsonTokens.h"
