@@ -49,13 +49,20 @@ options:
   -j, --jobs N        mutants built and tested at once (default 4; each job has its own copy)
   --timeout S         time limit per test in seconds (default: 5 times its time without mutants,
                       at least 30); a test over its limit kills the mutant
+  --slow S            leave out tests that take longer than S seconds without mutants (default 5;
+                      0 keeps every test): the few end-to-end window runs, which would otherwise
+                      dominate the time of every mutant in code that each test runs; they are listed
   --both-ways         also scale floats by 0.8 and shift integers by -1 (twice the mutants)
+  --survivors REPORT  judge again only the survivors listed in an earlier run's report (its files
+                      unchanged since; without FILEs, the files of those survivors): the run
+                      after pinning tests
   --list              print each mutant and its changed line, and exit without building
   --workdir DIR       private copies, builds and reports (default: build-mutants/ in the tree)
   -h, --help          this text
 
 Prints one line per mutant as it finishes, then the survivors and a count per kind; the whole
-report is also written to WORKDIR/report.txt. Exit status 0 when the run completed (survivors or
+report is also written to WORKDIR/report.txt, one mutant a line (file:line:col, verdict, mutant,
+detail, separated by tabs). Exit status 0 when the run completed (survivors or
 not), 1 when it could not run (bad arguments, a failing build of the unchanged tree), 130 when
 interrupted.
 
@@ -743,7 +750,9 @@ def main():
     parser.add_argument("-j", "--jobs", type=int, default=4)
     parser.add_argument("--timeout", type=float)
     parser.add_argument("--both-ways", action="store_true")
+    parser.add_argument("--slow", type=float, default=5.0)
     parser.add_argument("--list", action="store_true")
+    parser.add_argument("--survivors")
     parser.add_argument("--workdir")
     parser.add_argument("files", nargs="*")
     args = parser.parse_args()
@@ -755,7 +764,18 @@ def main():
         fail("--label is required (engine, engine-render, game, locations, takes, runs, score, cinema)")
     if args.jobs < 1:
         fail("--jobs must be at least 1")
-    if not args.files and not args.since:
+    again = None
+    if args.survivors:
+        again = set()
+        try:
+            with open(args.survivors, encoding="utf-8", errors="replace") as fh:
+                for line in fh:
+                    parts = line.rstrip("\n").split("\t")
+                    if len(parts) >= 3 and parts[1] in ("survived", "uncovered"):
+                        again.add((parts[0], parts[2]))
+        except OSError as e:
+            fail("cannot read %s: %s" % (args.survivors, e.strerror))
+    if not args.files and not args.since and again is None:
         fail("name the source files to mutate, or --since COMMIT (see --help)")
 
     files = []
@@ -796,12 +816,19 @@ def main():
                 start, count = int(m.group(1)), int(m.group(2) or "1")
                 got.update(range(start, start + count))
             wanted_lines[f] = got
+    if again is not None and not files:
+        files = sorted({key.split(":")[0] for key, _ in again})
+        for f in files:
+            if not os.path.isfile(os.path.join(root, f)):
+                fail("%s from %s is not in the tree" % (f, args.survivors))
     mutants, marked = [], 0
     for f in files:
         lines = wanted_lines.get(f) if args.since else None
         found, skipped = mutants_of(os.path.join(root, f), f, lines, args.both_ways)
         mutants.extend(found)
         marked += skipped
+    if again is not None:
+        mutants = [m for m in mutants if ("%s:%d:%d" % (m.file, m.line, m.col + 1), m.what) in again]
     for k, m in enumerate(mutants):
         m.id = k + 1
     if args.list:
@@ -969,9 +996,14 @@ class Session:
         for name, seconds in data["seconds"].items():
             if name in self.by_name:
                 self.by_name[name].seconds = seconds
-        self.usable = [t for t in self.tests if t.name not in set(self.broken)]
+        self.slow = sorted(t.name for t in self.tests
+                           if self.args.slow > 0 and t.seconds > self.args.slow and t.name not in set(self.broken))
+        self.usable = [t for t in self.tests if t.name not in set(self.broken) and t.name not in set(self.slow)]
         self.line_tests = {f: {int(n): set(v) for n, v in lines.items()} for f, lines in data["lines"].items()}
         self.code_lines = {f: set(v) for f, v in data["code"].items()}
+        if self.slow:
+            self.say("mutants: %d tests slower than %g s are left out (--slow 0 keeps them): %s"
+                     % (len(self.slow), self.args.slow, ", ".join(self.slow)))
         if self.broken:
             self.say("mutants: %d tests fail without any mutant and are left out: %s"
                      % (len(self.broken), ", ".join(self.broken[:10]) + (" ..." if len(self.broken) > 10 else "")))
@@ -1242,14 +1274,18 @@ class Session:
                       counts.get("survived", 0), counts.get("uncovered", 0), counts.get("equivalent", 0),
                       counts.get("no-build", 0), self.marked, counts.get("survived", 0) + counts.get("uncovered", 0),
                       judged, self.elapsed()))
+        if getattr(self, "slow", None) or getattr(self, "broken", None):
+            out.append("tests left out: %d slower than %g s, %d failing without mutants"
+                       % (len(getattr(self, "slow", [])), self.args.slow, len(getattr(self, "broken", []))))
         text = "\n".join(out)
         print(text)
         try:
             with open(os.path.join(self.work, "report.txt"), "w") as fh:
                 fh.write("scripts/mutants.sh --label %s %s\n" % (self.args.label, " ".join(self.files)))
                 for r in sorted(self.results, key=lambda r: (r.mutant.file, r.mutant.line, r.mutant.col)):
-                    fh.write("%s: %s  %s  %s\n" % (r.mutant.where(), r.mutant.what, r.verdict, r.detail))
-                fh.write(text + "\n")
+                    m = r.mutant
+                    fh.write("%s:%d:%d\t%s\t%s\t%s\n" % (m.file, m.line, m.col + 1, r.verdict, m.what, r.detail))
+                fh.write("\n".join("# " + line for line in text.split("\n")) + "\n")
         except OSError:
             pass
 
