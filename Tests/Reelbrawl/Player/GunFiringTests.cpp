@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -124,6 +125,62 @@ TEST_F(FGunFiring, EveryGunFiresItsRoundsFromEitherHand)
             EXPECT_EQ(H.bBoltDue, Kind == ERBLWeapon::Sniper) << What;
             EXPECT_EQ(P->IsAutomaticGun(Kind), Spec.bAutomatic) << What;
         }
+    }
+}
+
+// A spraying gun fills its cone: over 40 rounds the widest lies near the edge of the gun table's
+// spread, never beyond it, and a gun without spread fires along the aim.
+TEST_F(FGunFiring, ASprayFillsItsConeAndNoMore)
+{
+    RollTake();
+    ARBLPlayerPawn* P = Pawn();
+    for (const ERBLWeapon Kind : {ERBLWeapon::Shotgun, ERBLWeapon::Uzi, ERBLWeapon::MP5, ERBLWeapon::Rifle})
+    {
+        const std::string What = RBLWeaponDisplayName(Kind);
+        const FRBLGunSpec Spec = ARBLEnemy::GetGunSpec(Kind);
+        P->SetHandWeapon(1, Kind);
+        const FVector Aim = P->Hands[1].Aim->GetForwardVector();
+        double Widest = 0.0;
+        int32_t Rounds = 0;
+        for (int32_t Pull = 0; Pull < 40 && Rounds < 40; ++Pull)
+        {
+            ClearShots();
+            P->Hands[1].FireCooldown = 0.f;
+            P->FireHandGun(1);
+            for (const ARBLProjectile* Round : FlyingRounds())
+            {
+                Widest = std::max(Widest, DegreesBetween(Round->Velocity, Aim));
+                ++Rounds;
+            }
+        }
+        ASSERT_GE(Rounds, 40) << What;
+        EXPECT_LE(Widest, Spec.SpreadDegrees + 1e-3) << What;
+        EXPECT_GE(Widest, Spec.SpreadDegrees * 0.85 - 1e-3) << What;
+    }
+}
+
+// A casing leaves the gun up and out to the hand's outer side (the right of a right-hand gun, the
+// left of a left-hand one) and a little back, at the worked speeds less the pool's 35 cm/s scatter.
+TEST_F(FGunFiring, CasingsFlyOutToTheOuterSide)
+{
+    RollTake();
+    ARBLPlayerPawn* P = Pawn();
+    for (int32_t Hand = 0; Hand < 2; ++Hand)
+    {
+        const char* What = Hand == 0 ? "left" : "right";
+        ClearShots();
+        P->SetHandWeapon(1 - Hand, ERBLWeapon::None);
+        P->SetHandWeapon(Hand, ERBLWeapon::Pistol);
+        P->Hands[Hand].FireCooldown = 0.f;
+        const FTransform Pivot = P->Hands[Hand].GunPivot->GetComponentTransform();
+        const int32_t Index = Shells()->NextShell;
+        P->FireHandGun(Hand);
+        ASSERT_EQ(FlyingCasings(), 1) << What;
+        const FVector V = Shells()->States[Index].Velocity;
+        const double Outward = FVector::DotProduct(V, Pivot.GetUnitAxisY()) * (Hand == 1 ? 1.0 : -1.0);
+        EXPECT_NEAR(Outward, 150.0, 35.0 + 1e-6) << What;
+        EXPECT_NEAR(FVector::DotProduct(V, Pivot.GetUnitAxisZ()), 190.0, 35.0 + 1e-6) << What;
+        EXPECT_NEAR(FVector::DotProduct(V, Pivot.GetUnitAxisX()), -45.0, 35.0 + 1e-6) << What;
     }
 }
 

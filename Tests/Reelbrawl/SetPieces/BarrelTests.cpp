@@ -235,6 +235,7 @@ TEST_F(FBarrelTest, CutOrOutOfPlayBarrelsNeverGoOff)
     GameMode()->EnterDirectorsEdit();
     B1->SetCut(true);
     EXPECT_FALSE(B1->IsHidden()); // a ghost in the edit view
+    EXPECT_EQ(B1->Drum->GetCollisionEnabled(), ECollisionEnabled::NoCollision) << "a ghost stops nothing";
     B1->TakeHit();
     B1->ArmFuse(0.2f);
     EXPECT_FALSE(B1->bExploded);

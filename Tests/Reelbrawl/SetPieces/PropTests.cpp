@@ -13,6 +13,7 @@
 #include "Render/ParticleSystemComponent.h"
 
 #include "World/ActorIterator.h"
+#include "World/AssetRegistry.h"
 #include "World/PhysicsBody.h"
 #include "World/PhysicsTypes.h"
 #include "World/StaticMesh.h"
@@ -130,6 +131,48 @@ TEST_F(FPropTest, AThinGlassCubeIsAPaneAndAnyOtherLooksForItsFracturedTwin)
     ARBLProp* Flat = Prop("FlatPane");
     EXPECT_TRUE(Flat->bIsPane);
     EXPECT_TRUE(FQuat(Flat->GlassEdges->GetRelativeRotation()).Equals(RBLPaneRotation(Flat->PaneSize), 1e-6));
+}
+
+// A pane needs all of: edge glass allowed, the glass surface, the engine's cube and a pane's shape.
+// Taking away any one leaves a solid prop that shows its mesh; a broken prop shows neither.
+TEST_F(FPropTest, EachPaneRuleAloneKeepsAThinCubeSolid)
+{
+    OpenProps();
+    ARBLProp* Pane = Prop("Pane");
+    ASSERT_NE(Pane, nullptr);
+    UStaticMesh* Cube = Pane->Mesh->GetStaticMesh();
+    UStaticMesh* Cylinder = LoadObject<UStaticMesh>(nullptr, "/Engine/BasicShapes/Cylinder.Cylinder");
+    ASSERT_NE(Cylinder, nullptr);
+    struct FCase
+    {
+        const char* What;
+        bool bUseEdgeGlass;
+        ERBLSurface Surface;
+        UStaticMesh* StaticMesh;
+        bool bBroken;
+        bool bPane;
+    };
+    const FCase Cases[] = {
+        {"a thin glass cube", true, ERBLSurface::Glass, Cube, false, true},
+        {"edge glass turned off", false, ERBLSurface::Glass, Cube, false, false},
+        {"wood", true, ERBLSurface::Wood, Cube, false, false},
+        {"a thin glass cylinder", true, ERBLSurface::Glass, Cylinder, false, false},
+        {"no mesh", true, ERBLSurface::Glass, nullptr, false, false},
+        {"a broken pane", true, ERBLSurface::Glass, Cube, true, true},
+        {"a broken solid", true, ERBLSurface::Wood, Cube, true, false},
+    };
+    for (const FCase& Case : Cases)
+    {
+        Pane->bUseEdgeGlass = Case.bUseEdgeGlass;
+        Pane->Surface = Case.Surface;
+        Pane->Mesh->SetStaticMesh(Case.StaticMesh);
+        Pane->bBroken = Case.bBroken;
+        Pane->RebuildGlassPane();
+        EXPECT_EQ(Pane->bIsPane, Case.bPane) << Case.What;
+        EXPECT_EQ(Pane->GlassEdges->IsVisible(), Case.bPane && !Case.bBroken) << Case.What;
+        EXPECT_EQ(Pane->Mesh->IsVisible(), !Case.bPane && !Case.bBroken) << Case.What;
+        EXPECT_EQ(Pane->GlassSheen->IsVisible(), Case.bPane && !Case.bBroken) << Case.What;
+    }
 }
 
 TEST_F(FPropTest, HitsCountDownToTheBreak)
