@@ -209,7 +209,8 @@ TEST_F(FPropTest, PropsThatCannotBreakIgnoreHitsBreaksAndBlades)
         Crate->HitsLeft = 1;
         EXPECT_FALSE(Crate->TakeHit(HitAt(FVector(300.0, 0.0, 25.0)), FVector(1.0, 0, 0))) << Why;
         Crate->Break(FVector(300.0, 0.0, 25.0), FVector(1.0, 0, 0));
-        EXPECT_FALSE(Crate->CutWithBlade(FVector(300.0, 0.0, 25.0), FVector(0, 0, 1), FVector(100.0, 0, 0))) << Why;
+        EXPECT_FALSE(Crate->CutWithBlade(FVector(300.0, 0.0, 25.0), FVector(0.0, 0.3, 1.0), FVector(200.0, 0, 0)))
+            << Why;
         EXPECT_FALSE(Crate->bBroken) << Why;
     };
     Crate->bBreakable = false;
@@ -223,6 +224,36 @@ TEST_F(FPropTest, PropsThatCannotBreakIgnoreHitsBreaksAndBlades)
     Untouched("out of play");
     Crate->SetInPlay(true);
     EXPECT_TRUE(Crate->TakeHit(HitAt(FVector(300.0, 0.0, 25.0)), FVector(1.0, 0, 0)));
+    // Whole again, the same blade cuts it.
+    Crate->ResetToHome();
+    EXPECT_TRUE(Crate->CutWithBlade(FVector(300.0, 0.0, 25.0), FVector(0.0, 0.3, 1.0), FVector(200.0, 0, 0)));
+}
+
+// A break happens once per take, and only to a pane or a prop with a fractured twin: a ball of the
+// engine's sphere (no "BM_Sphere") stays whole, with or without a mesh at all.
+TEST_F(FPropTest, ABreakHappensOnceAndNeedsAPaneOrATwin)
+{
+    OpenProps(1.f, R"({"class": "RBLProp", "name": "Ball", "location": [300, 300, 50], "properties": {},
+        "components": {"Mesh": {"StaticMesh": "/Engine/BasicShapes/Sphere.Sphere"}}},
+        {"class": "RBLProp", "name": "Bare", "location": [300, -300, 50], "properties": {}},)");
+    ARBLProp* Crate = Prop("Crate");
+    Crate->Break(FVector(300.0, 0.0, 25.0), FVector(1.0, 0, 0));
+    ASSERT_TRUE(Crate->bBroken);
+    Game().Step(30);
+    const float Debris = Crate->DebrisTime;
+    EXPECT_GT(Debris, 0.f);
+    Crate->Break(FVector(300.0, 0.0, 25.0), FVector(1.0, 0, 0));
+    EXPECT_FLOAT_EQ(Crate->DebrisTime, Debris) << "a second break starts nothing anew";
+
+    for (const char* Name : {"Ball", "Bare"})
+    {
+        ARBLProp* P = Prop(Name);
+        ASSERT_NE(P, nullptr) << Name;
+        EXPECT_EQ(P->BlastAsset, nullptr) << Name;
+        P->Break(P->GetActorLocation(), FVector(1.0, 0, 0));
+        EXPECT_FALSE(P->bBroken) << Name;
+        EXPECT_FALSE(P->IsActorTickEnabled()) << Name;
+    }
 }
 
 TEST_F(FPropTest, APaneShattersTheSameWayEveryTake)
@@ -270,6 +301,41 @@ TEST_F(FPropTest, AFlatPaneDropsItsShardsThroughLeaningWithTheHit)
     }
     // Along the hit: 0.35 of the horizontal direction, before the spread away from the impact.
     EXPECT_GT(MeanX, 40.0);
+}
+
+// Only a pane whose height is above neither of its other sides lies flat: its shards are sent along
+// unit(0.35 x the hit's horizontal unit - up); a standing pane, however it faces, along the hit.
+TEST_F(FPropTest, OnlyAPaneLyingFlatSendsItsShardsDown)
+{
+    OpenProps(1.f, PropJson("Wide", FVector(600.0, 400.0, 60.0), FVector(0.01, 2.0, 1.0), Glass) +
+                       PropJson("Side", FVector(600.0, -400.0, 60.0), FVector(2.0, 0.01, 1.0), Glass));
+    const FVector Hit(1.0, 0.3, 0.0);
+    const FVector Down = (Hit.GetSafeNormal() * 0.35 - FVector(0.0, 0.0, 1.0)).GetSafeNormal();
+    struct FCase
+    {
+        const char* Name;
+        bool bFlat;
+    };
+    for (const FCase& Case :
+         {FCase{"Pane", false}, FCase{"Wide", false}, FCase{"Side", false}, FCase{"FlatPane", true}})
+    {
+        ARBLProp* P = Prop(Case.Name);
+        ASSERT_TRUE(P && P->bIsPane) << Case.Name;
+        const FVector Origin = P->GetActorLocation();
+        P->Break(Origin, Hit);
+        const std::vector<FRBLGlassShard> Made = P->GlassShards->Shards;
+        ASSERT_EQ(Made.size(), 24u) << Case.Name;
+        // The same shatter asked for directly, with the direction the rule gives.
+        ASSERT_EQ(P->GlassShards->Shatter(P->PaneSize, Origin, Case.bFlat ? Down : Hit, P->DebrisSeconds,
+                                          RBLPaneSeed(P->GetName())),
+                  24)
+            << Case.Name;
+        for (size_t I = 0; I < Made.size(); ++I)
+        {
+            EXPECT_TRUE(P->GlassShards->Shards[I].Velocity.Equals(Made[I].Velocity, 1e-9)) << Case.Name << " " << I;
+        }
+        P->GlassShards->ClearShards();
+    }
 }
 
 TEST_F(FPropTest, AnExhaustedBudgetStillBreaksThePaneButShowsNothing)
