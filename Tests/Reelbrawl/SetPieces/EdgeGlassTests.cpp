@@ -234,6 +234,45 @@ TEST_F(FEdgeGlassTest, NoFloorBelowMeansShardsFallTheirWholeLife)
     }
 }
 
+// The floor is looked for straight down from 30 cm along the hit: a pane 27 cm from the floor's edge
+// (x 2000) hit outward finds none, one 33 cm from it still does; a pane beyond the edge hit back
+// over the floor finds it from 27 cm out, not from 33.
+TEST_F(FEdgeGlassTest, TheFloorIsLookedForThirtyCentimetresAlongTheHit)
+{
+    struct FCase
+    {
+        double X;
+        FVector Direction;
+        bool bFloor;
+    };
+    for (const FCase& Case : {FCase{1973.0, FVector(1.0, 0, 0), false}, FCase{1967.0, FVector(1.0, 0, 0), true},
+                              FCase{2027.0, FVector(-1.0, 0, 0), true}, FCase{2033.0, FVector(-1.0, 0, 0), false}})
+    {
+        AGlassProbe* Pane = SpawnPane(FVector(Case.X, 0.0, 130.0));
+        ASSERT_EQ(Pane->Glass->Shatter(PaneSize, Pane->GetActorLocation(), Case.Direction, 1.f, 1), 24) << Case.X;
+        if (Case.bFloor)
+        {
+            EXPECT_FLOAT_EQ(Pane->Glass->FloorZ, 1.f) << Case.X;
+        }
+        else
+        {
+            EXPECT_EQ(Pane->Glass->FloorZ, URBLEdgeGlass::NoFloorZ) << Case.X;
+        }
+        Pane->Destroy();
+    }
+}
+
+// Without its mesh a pane makes no shards and takes nothing from the budget.
+TEST_F(FEdgeGlassTest, NoMeshNoShards)
+{
+    AGlassProbe* Pane = SpawnPane(FVector(0.0, 0.0, 130.0));
+    Pane->Glass->SetStaticMesh(nullptr);
+    EXPECT_EQ(Pane->Glass->Shatter(PaneSize, FVector(0.0, 0.0, 130.0), FVector(1.0, 0, 0), 1.f, 1), 0);
+    EXPECT_EQ(Pane->Glass->ShardsHeld, 0);
+    EXPECT_EQ(Budget()->LiveShards, 0);
+    EXPECT_FALSE(Pane->Glass->IsVisible());
+}
+
 TEST_F(FEdgeGlassTest, AdvanceNeedsTimeAndDurationIsClamped)
 {
     AGlassProbe* Pane = SpawnPane(FVector(0.0, 0.0, 130.0));

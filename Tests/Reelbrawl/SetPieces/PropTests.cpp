@@ -169,9 +169,14 @@ TEST_F(FPropTest, EachPaneRuleAloneKeepsAThinCubeSolid)
         Pane->bBroken = Case.bBroken;
         Pane->RebuildGlassPane();
         EXPECT_EQ(Pane->bIsPane, Case.bPane) << Case.What;
-        EXPECT_EQ(Pane->GlassEdges->IsVisible(), Case.bPane && !Case.bBroken) << Case.What;
-        EXPECT_EQ(Pane->Mesh->IsVisible(), !Case.bPane && !Case.bBroken) << Case.What;
-        EXPECT_EQ(Pane->GlassSheen->IsVisible(), Case.bPane && !Case.bBroken) << Case.What;
+        // Rebuilt, and shown again in the scene: the same parts show.
+        for (const char* When : {"rebuilt", "shown"})
+        {
+            EXPECT_EQ(Pane->GlassEdges->IsVisible(), Case.bPane && !Case.bBroken) << Case.What << ", " << When;
+            EXPECT_EQ(Pane->Mesh->IsVisible(), !Case.bPane && !Case.bBroken) << Case.What << ", " << When;
+            EXPECT_EQ(Pane->GlassSheen->IsVisible(), Case.bPane && !Case.bBroken) << Case.What << ", " << When;
+            Pane->SetSceneActive(true);
+        }
     }
 }
 
@@ -479,8 +484,13 @@ TEST_F(FPropTest, ABladeCutsACrateAndBreaksAPane)
 TEST_F(FPropTest, AFlyingBodyBreaksThePanesItMeets)
 {
     OpenProps(1.f, PropJson("PaneB", FVector(700.0, 0.0, 100.0), FVector(0.01, 1.0, 2.0), Glass) +
-                       PropJson("PaneAside", FVector(650.0, 110.0, 100.0), FVector(0.01, 1.0, 2.0), Glass));
+                       PropJson("PaneAside", FVector(650.0, 110.0, 100.0), FVector(0.01, 1.0, 2.0), Glass) +
+                       PropJson("PaneAcross", FVector(-500.0, 400.0, 100.0), FVector(1.0, 0.01, 2.0), Glass));
     ARBLProp* Probe = Prop("Crate");
+    EXPECT_EQ(RBLBreakGlassAlong(nullptr, FVector(550.0, 0.0, 100.0), FVector(1.0, 0.0, 0.0), 280.f), 0);
+    // A flight straight along Y.
+    EXPECT_EQ(RBLBreakGlassAlong(Probe, FVector(-500.0, 250.0, 100.0), FVector(0.0, 1.0, 0.0), 280.f), 1);
+    EXPECT_TRUE(Prop("PaneAcross")->bBroken);
     EXPECT_EQ(RBLBreakGlassAlong(Probe, FVector(550.0, 0.0, 100.0), FVector(0.0, 0.0, 1.0), 300.f), 0);
     EXPECT_EQ(RBLBreakGlassAlong(Probe, FVector(550.0, 0.0, 100.0), FVector(1.0, 0.0, 0.0), 0.f), 0);
     EXPECT_EQ(RBLBreakGlassAlong(Probe, FVector(550.0, 0.0, 100.0), FVector(1.0, 0.0, -0.5), 280.f), 2);
@@ -505,6 +515,40 @@ int32_t CountMeshActors(UWorld* World, int32_t* OutVisible)
         }
     }
     return Count;
+}
+
+// A body flying 400 cm along +X from (0, -1000, 100) sweeps a box 90 cm wide and 170 cm tall: each
+// edge has a pane 5 cm inside it, which breaks, and one 5 cm outside, which does not. A crate in the
+// way and a pane already broken are not counted.
+TEST_F(FPropTest, AFlyingBodySweepsABoxNinetyWideAndOneSeventyTall)
+{
+    const std::string Lane =
+        PropJson("SideIn", FVector(200.0, -1090.0, 100.0), FVector(0.01, 1.0, 2.0), Glass) +
+        PropJson("SideOut", FVector(200.0, -900.0, 100.0), FVector(0.01, 1.0, 2.0), Glass) +
+        PropJson("HighIn", FVector(250.0, -1000.0, 280.0), FVector(0.01, 1.0, 2.0), Glass) +
+        PropJson("HighOut", FVector(300.0, -1000.0, 290.0), FVector(0.01, 1.0, 2.0), Glass) +
+        PropJson("FarIn", FVector(395.0, -1000.0, 100.0), FVector(0.01, 1.0, 2.0), Glass) +
+        PropJson("FarOut", FVector(405.0, -1000.0, 100.0), FVector(0.01, 1.0, 2.0), Glass) +
+        PropJson("LaneCrate", FVector(100.0, -1000.0, 25.0), FVector(0.5), "\"Surface\": \"Wood\"") +
+        PropJson("Broken", FVector(50.0, -1000.0, 100.0), FVector(0.01, 1.0, 2.0), Glass);
+    OpenProps(1.f, Lane);
+    Prop("Broken")->Break(FVector(50.0, -1000.0, 100.0), FVector(1.0, 0, 0));
+    ASSERT_TRUE(Prop("Broken")->bBroken);
+    EXPECT_EQ(RBLBreakGlassAlong(Prop("Crate"), FVector(0.0, -1000.0, 100.0), FVector(1.0, 0.0, 0.0), 400.f), 3);
+    for (const char* Name : {"SideIn", "HighIn", "FarIn"})
+    {
+        EXPECT_TRUE(Prop(Name)->bBroken) << Name;
+    }
+    for (const char* Name : {"SideOut", "HighOut", "FarOut", "LaneCrate"})
+    {
+        EXPECT_FALSE(Prop(Name)->bBroken) << Name;
+    }
+    // No length, or less: nothing, even starting inside a pane.
+    for (const float Length : {0.f, -50.f})
+    {
+        EXPECT_EQ(RBLBreakGlassAlong(Prop("Crate"), FVector(200.0, -900.0, 100.0), FVector(1.0, 0, 0), Length), 0);
+    }
+    EXPECT_FALSE(Prop("SideOut")->bBroken);
 }
 
 TEST_F(FPropTest, ThePropsTableTilesItsMeshAlongItsLength)
