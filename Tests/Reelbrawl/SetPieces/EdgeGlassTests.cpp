@@ -341,10 +341,23 @@ TEST(GlassPaneRules, LooksLikePane)
         bool bPane;
     };
     const FCase Cases[] = {
-        {FVector(2.0, 100.0, 200.0), true},   {FVector(2.0, 100.0, 10.0), false}, // only one side above 16
-        {FVector(6.0, 100.0, 200.0), false},  {FVector(5.0, 41.0, 30.0), false},  // 30 is not above 40
-        {FVector(5.0, 41.0, 41.0), true},     {FVector(0.0, 100.0, 200.0), false}, {FVector(1.0, 20.0, 20.0), false},
-        {FVector(-2.0, 100.0, -200.0), true}, {FVector(100.0, 200.0, 2.0), true},
+        {FVector(2.0, 100.0, 200.0), true},
+        {FVector(2.0, 100.0, 10.0), false}, // only one side above 16
+        {FVector(6.0, 100.0, 200.0), false},
+        {FVector(5.0, 41.0, 30.0), false}, // 30 is not above 40
+        {FVector(5.0, 41.0, 41.0), true},
+        {FVector(0.0, 100.0, 200.0), false},
+        {FVector(1.0, 20.0, 20.0), false},
+        {FVector(-2.0, 100.0, -200.0), true},
+        {FVector(100.0, 200.0, 2.0), true},
+        // The edges of each rule: a largest side of exactly 30 is enough; a side of exactly 8 times
+        // the thinnest is not long, whichever axis it lies on.
+        {FVector(1.0, 30.0, 30.0), true},
+        {FVector(1.0, 29.9, 29.9), false},
+        {FVector(2.0, 16.0, 100.0), false},
+        {FVector(16.0, 2.0, 100.0), false},
+        {FVector(100.0, 2.0, 16.0), false},
+        {FVector(2.0, 16.1, 100.0), true},
     };
     for (const FCase& Case : Cases)
     {
@@ -362,6 +375,8 @@ TEST(GlassPaneRules, PaneRotationTurnsTheThinSideToX)
     EXPECT_EQ(RBLPaneRotation(FVector(5.0, 5.0, 5.0)), AboutZ); // ties go to Y first
     EXPECT_EQ(RBLPaneRotation(FVector(9.0, 5.0, 5.0)), AboutZ);
     EXPECT_EQ(RBLPaneRotation(FVector(9.0, 6.0, 5.0)), AboutY);
+    EXPECT_EQ(RBLPaneRotation(FVector(5.0, 6.0, 5.0)), AboutY); // Z ties with X and is thinner than Y
+    EXPECT_EQ(RBLPaneRotation(FVector(5.0, 6.0, 7.0)), FQuat::Identity);
     // The turned size puts the thin side on X.
     const FVector Turned = AboutZ.UnrotateVector(FVector(100.0, 2.0, 200.0));
     EXPECT_NEAR(std::fabs(Turned.X), 2.0, 1e-5);

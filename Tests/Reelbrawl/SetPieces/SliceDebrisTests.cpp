@@ -158,6 +158,20 @@ TEST_F(FSliceDebrisTest, ACubeCutByAPlaneGivesTwoClosedHalvesOfItsVolume)
     EXPECT_FALSE(Debris->OtherHalf->GetCollisionConvexMeshes().empty());
     EXPECT_GE(Debris->Mesh->GetNumSections(), 2);
     EXPECT_EQ(Debris->Mesh->GetMaterial(Debris->Mesh->GetNumSections() - 1), Cube->Mesh->GetMaterial(0));
+
+    // Both halves are physics bodies that meet only the set, damped 0.7 and 1.5 per second, and
+    // pushed out of what they overlap at no more than 20 cm/s.
+    for (UProceduralMeshComponent* Half : {Debris->Mesh, Debris->OtherHalf})
+    {
+        EXPECT_EQ(Half->GetCollisionEnabled(), ECollisionEnabled::QueryAndPhysics);
+        EXPECT_EQ(Half->GetCollisionObjectType(), ECC_PhysicsBody);
+        EXPECT_EQ(Half->GetCollisionResponseToChannel(ECC_WorldStatic), ECR_Block);
+        EXPECT_EQ(Half->GetCollisionResponseToChannel(ECC_WorldDynamic), ECR_Block);
+        EXPECT_EQ(Half->GetCollisionResponseToChannel(ECC_Pawn), ECR_Ignore);
+        EXPECT_FLOAT_EQ(Half->GetLinearDamping(), 0.7f);
+        EXPECT_FLOAT_EQ(Half->GetAngularDamping(), 1.5f);
+        EXPECT_FLOAT_EQ(Half->GetBody().GetMaxDepenetrationVelocity(), 20.f);
+    }
 }
 
 TEST_F(FSliceDebrisTest, TheHalvesCollideAsTheirCutHullsNotTheirBoxes)
