@@ -7,6 +7,7 @@
 #include "World/Actor.h"
 #include "World/MaterialInstanceDynamic.h"
 #include "World/SceneComponent.h"
+#include "World/Url.h"
 #include "World/World.h"
 
 #include "Core/ConsoleManager.h"
@@ -404,5 +405,24 @@ TEST_F(FEdgeGlassTest, OneSheenForTheWorldUnlessSwitchedOff)
     EXPECT_EQ(RBLGetGlassSheen(A), nullptr);
     Var->SetInt(1);
     EXPECT_EQ(RBLGetGlassSheen(A), Sheen);
+
+    // Only game and play-in-editor worlds get a sheen; editor worlds draw the edges alone.
+    struct FCase
+    {
+        EWorldType::Type Type;
+        bool bSheen;
+    };
+    for (const FCase& Case : {FCase{EWorldType::PIE, true}, FCase{EWorldType::Editor, false}})
+    {
+        UWorld* Other = NewObject<UWorld>(nullptr, FName("OtherWorld"));
+        Other->WorldType = Case.Type;
+        Other->InitWorld(nullptr, FURL(), "/Game/Test/L_OtherWorld");
+        AActor* InIt = Other->SpawnActor<AActor>();
+        ASSERT_NE(InIt, nullptr);
+        ASSERT_NE(Other->GetSubsystem<URBLGlassBudget>(), nullptr) << static_cast<int>(Case.Type);
+        EXPECT_EQ(RBLGetGlassSheen(InIt) != nullptr, Case.bSheen) << static_cast<int>(Case.Type);
+        Other->CleanupWorld(EEndPlayReason::RemovedFromWorld);
+        Other->MarkAsGarbage();
+    }
 }
 } // namespace

@@ -153,9 +153,26 @@ TEST_F(FSliceDebrisTest, ACubeCutByAPlaneGivesTwoClosedHalvesOfItsVolume)
     EXPECT_NEAR(A + B, 1e6, 1e4);
     // Mesh keeps the side the normal points to: the upper part of the tilted cut.
     EXPECT_GT(Debris->Mesh->GetBounds().Origin.Z, Debris->OtherHalf->GetBounds().Origin.Z);
-    // Each half carries a sliced hull and the cut face in its own section.
+    // Each half carries a sliced hull and the cut face in its own section; between them the hulls
+    // keep all eight corners of the mesh's box (mesh space, 50 cm either way).
     EXPECT_FALSE(Debris->Mesh->GetCollisionConvexMeshes().empty());
     EXPECT_FALSE(Debris->OtherHalf->GetCollisionConvexMeshes().empty());
+    for (int32_t Corner = 0; Corner < 8; ++Corner)
+    {
+        const FVector Want(Corner & 1 ? 50.0 : -50.0, Corner & 2 ? 50.0 : -50.0, Corner & 4 ? 50.0 : -50.0);
+        bool bFound = false;
+        for (const UProceduralMeshComponent* Half : {Debris->Mesh, Debris->OtherHalf})
+        {
+            for (const std::vector<FVector>& Hull : Half->GetCollisionConvexMeshes())
+            {
+                for (const FVector& Point : Hull)
+                {
+                    bFound = bFound || Point.Equals(Want, 1e-3);
+                }
+            }
+        }
+        EXPECT_TRUE(bFound) << Corner;
+    }
     EXPECT_GE(Debris->Mesh->GetNumSections(), 2);
     EXPECT_EQ(Debris->Mesh->GetMaterial(Debris->Mesh->GetNumSections() - 1), Cube->Mesh->GetMaterial(0));
 
@@ -258,7 +275,11 @@ TEST_F(FSliceDebrisTest, NothingToCutLeavesNothingBehind)
     EXPECT_EQ(ARBLSliceDebris::SpawnFromStaticMesh(Cube->Mesh, FVector(0.0, 0.0, 100.0), FVector::ZeroVector,
                                                    FVector::ZeroVector, nullptr),
               nullptr);
+    // A plane that misses the cube, above it or below it: one side would be empty.
     EXPECT_EQ(ARBLSliceDebris::SpawnFromStaticMesh(Cube->Mesh, FVector(0.0, 0.0, 400.0), FVector(0.0, 0.0, 1.0),
+                                                   FVector::ZeroVector, nullptr),
+              nullptr);
+    EXPECT_EQ(ARBLSliceDebris::SpawnFromStaticMesh(Cube->Mesh, FVector(0.0, 0.0, 40.0), FVector(0.0, 0.0, 1.0),
                                                    FVector::ZeroVector, nullptr),
               nullptr);
     EXPECT_EQ(ARBLSliceDebris::SpawnFromStaticMesh(nullptr, FVector::ZeroVector, FVector(0.0, 0.0, 1.0),
