@@ -143,6 +143,28 @@ TEST_F(FExplosives, AGrenadeFuseRunsOnScaledTime)
 }
 
 // A fuse running out outside live play leaves the item armed without a fuse until the reset.
+// A thrown charge arms with its kind's fuse: a grenade 3 s, TNT 5 s, a satchel none (-1: it waits
+// for the detonator); other items are not armed at all.
+TEST_F(FExplosives, EachChargeArmsWithItsFuse)
+{
+    RollTake();
+    struct FCase
+    {
+        ERBLWeapon Kind;
+        bool bArmed;
+        float Fuse;
+    };
+    for (const FCase& Case : {FCase{ERBLWeapon::Grenade, true, 3.f}, FCase{ERBLWeapon::TNT, true, 5.f},
+                              FCase{ERBLWeapon::Satchel, true, -1.f}, FCase{ERBLWeapon::Knife, false, -1.f}})
+    {
+        ARBLWeaponPickup* Item = FreeThrowItem();
+        ASSERT_TRUE(Item->Launch(Case.Kind, FTransform(FVector(-600.0, 0.0, 100.0)), FVector(0.0, 0.0, 200.0), 0.f))
+            << RBLWeaponDisplayName(Case.Kind);
+        EXPECT_EQ(Item->bArmed, Case.bArmed) << RBLWeaponDisplayName(Case.Kind);
+        EXPECT_FLOAT_EQ(Item->FuseSeconds, Case.Fuse) << RBLWeaponDisplayName(Case.Kind);
+    }
+}
+
 TEST_F(FExplosives, AFuseOutsideLivePlayLeavesItArmed)
 {
     RollTake();
