@@ -590,11 +590,23 @@ class Runner:
     def stop(self):
         with self.lock:
             self.stopped = True
-            for p in list(self.running):
-                try:
-                    os.killpg(p.pid, signal.SIGKILL)
-                except ProcessLookupError:
-                    pass
+            running = list(self.running)
+        # An interrupt first, so that ninja ends the compilers it started in groups of their own.
+        for p in running:
+            try:
+                os.killpg(p.pid, signal.SIGINT)
+            except ProcessLookupError:
+                pass
+        deadline = time.monotonic() + 3.0
+        for p in running:
+            try:
+                p.wait(max(0.0, deadline - time.monotonic()))
+            except subprocess.TimeoutExpired:
+                pass
+            try:
+                os.killpg(p.pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
 
     def call(self, cmd, cwd, env, timeout):
         """Returns (exit code or None on time-out, output)."""
