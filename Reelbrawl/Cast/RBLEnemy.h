@@ -304,6 +304,8 @@ public:
     float ProjectileSpeed = 1500.f; // cm/s
     float AimErrorDegrees = 1.6f;
     float EngageRange = 2600.f; // cm, horizontal
+    // cm: the floor under his home; entrance paths keep his height above it (not reflected).
+    float FloorHeight = 0.f;
     int32_t BulletDamage = 1;
     FTransform WeaponOffset = FTransform(FRotator(0.0, 90.0, 0.0), FVector(-9.0, 3.0, 2.0));
 

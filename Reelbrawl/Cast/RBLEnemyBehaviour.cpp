@@ -341,13 +341,15 @@ void ARBLEnemy::TickEntering(ARBLGameMode& GameMode, float DeltaSeconds)
     FVector Recess;
     if (!Path.empty())
     {
-        const FVector First(Path.front().X, Path.front().Y, Path.front().Z + Home.Z);
+        // Path points lie on their floors: the body keeps its height above the floor it stands on.
+        const double Lift = Home.Z - FloorHeight;
+        const FVector First(Path.front().X, Path.front().Y, Path.front().Z + Lift);
         SetActorLocation(First, false, nullptr, ETeleportType::TeleportPhysics);
         SetSceneActive(true);
         MoveTo(First, 430.f);
         for (size_t I = 1; I < Path.size(); ++I)
         {
-            MovePath.emplace_back(Path[I].X, Path[I].Y, Path[I].Z + Home.Z);
+            MovePath.emplace_back(Path[I].X, Path[I].Y, Path[I].Z + Lift);
         }
         MovePath.push_back(Entry);
         MovePath.push_back(Home);

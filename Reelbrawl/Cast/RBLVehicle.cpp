@@ -243,8 +243,12 @@ void ARBLVehicle::CollectOccupants()
             {
                 Taken[Best] = true;
                 Occupant.Seat = Best;
+                // A rider standing below the seat is lifted onto it; one whose feet are on it already
+                // (a plan's rider, placed at the seat point) keeps his height.
                 const FVector& SeatAt = Seats->Seats[Best];
-                Occupant.Relative.SetTranslation(FVector(SeatAt.X, SeatAt.Y, At.Z + SeatAt.Z));
+                const double Feet = At.Z - 92.0 * EnemyT.GetScale3D().Z;
+                const double Lift = Feet >= SeatAt.Z - 1.0 ? 0.0 : SeatAt.Z;
+                Occupant.Relative.SetTranslation(FVector(SeatAt.X, SeatAt.Y, At.Z + Lift));
             }
         }
         Occupants.push_back(Occupant);

@@ -119,3 +119,13 @@ float RBLGetCVarFloat(const char* Name)
     const FCVarDesc* Desc = FindDesc(Name);
     return Desc ? Desc->Number : 0.f;
 }
+
+std::string RBLGetCVarString(const char* Name)
+{
+    if (const FConsoleVariable* Var = FConsoleManager::Get().Find(Name))
+    {
+        return Var->GetString();
+    }
+    const FCVarDesc* Desc = FindDesc(Name);
+    return Desc ? std::string(Desc->Text) : std::string();
+}

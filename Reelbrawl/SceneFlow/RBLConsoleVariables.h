@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 // The game's console variables. They are registered once at module start-up and read at the point
 // of use through FConsoleManager (never cached between uses).
 namespace RBLCVar
@@ -21,3 +23,4 @@ void RBLRegisterConsoleVariables();
 // Current values; the variable's default when it is not registered.
 int RBLGetCVarInt(const char* Name);
 float RBLGetCVarFloat(const char* Name);
+std::string RBLGetCVarString(const char* Name);

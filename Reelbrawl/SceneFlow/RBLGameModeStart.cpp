@@ -5,7 +5,7 @@
 #include "SceneFlow/RBLTimeSubsystem.h"
 
 #include "Cast/RBLEnemy.h"
-#include "Locations/RBLLocationServices.h"
+#include "Locations/RBLSceneryInstancing.h"
 #include "Player/RBLProjectile.h"
 #include "Player/RBLShellPool.h"
 #include "Player/RBLWeaponPickup.h"

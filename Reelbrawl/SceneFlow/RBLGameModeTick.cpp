@@ -3,7 +3,8 @@
 #include "SceneFlow/RBLGameModeRules.h"
 #include "SceneFlow/RBLStatics.h"
 
-#include "Locations/RBLLocationServices.h"
+#include "Locations/RBLFilmCrew.h"
+#include "Locations/RBLSceneGeometry.h"
 #include "Player/RBLPawnInput.h"
 #include "Player/RBLPlayerPawn.h"
 

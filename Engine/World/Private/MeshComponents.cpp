@@ -391,5 +391,6 @@ AStaticMeshActor::AStaticMeshActor()
 {
     StaticMeshComponent = CreateDefaultSubobject<UStaticMeshComponent>("StaticMeshComponent0");
     StaticMeshComponent->SetCollisionProfileName("BlockAll");
+    StaticMeshComponent->SetGenerateOverlapEvents(false);
     SetRootComponent(StaticMeshComponent);
 }

@@ -27,6 +27,8 @@ public:
     bool TwoSided = false;
     // The renderer's shader for this material ("Lit" when empty).
     std::string ShaderName;
+    // Whether meshes drawn with it may be merged into instanced meshes.
+    bool bUsedWithInstancedStaticMeshes = true;
 
 private:
     FMaterialParameterSet Defaults;

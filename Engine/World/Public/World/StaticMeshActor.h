@@ -4,7 +4,8 @@
 
 class UStaticMeshComponent;
 
-// An actor that is one static mesh (its root). Collision profile "BlockAll" by default.
+// An actor that is one static mesh (its root). Collision profile "BlockAll" and no overlap events by
+// default.
 class AStaticMeshActor : public AActor
 {
 public:
