@@ -381,6 +381,11 @@ void RBLLoadBackdropScenes()
     }
 }
 
+void RBLForgetBackdropScenes()
+{
+    Data() = FSceneData();
+}
+
 const std::vector<FRBLBackdropScene>& RBLGetBackdropScenes()
 {
     return Loaded().Scenes;

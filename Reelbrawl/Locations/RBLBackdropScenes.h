@@ -82,6 +82,8 @@ inline constexpr int32_t RBLMaxBackdropInstances = 20000;
 
 // Drops what was loaded, marks the data loaded and reads the file.
 void RBLLoadBackdropScenes();
+// Forgets what was read; the next choice reads the file again (test reset).
+void RBLForgetBackdropScenes();
 // The scenes, meshes and problems read (loading first when needed). A problem is a sentence about
 // kit data the loader refused beyond the silent rules (a scene that expands past the cap).
 const std::vector<FRBLBackdropScene>& RBLGetBackdropScenes();

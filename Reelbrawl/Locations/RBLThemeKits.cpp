@@ -218,6 +218,11 @@ void RBLLoadThemeKits()
     }
 }
 
+void RBLForgetThemeKits()
+{
+    Tables() = FKitTables();
+}
+
 FRBLKitPieceDesc RBLKitFallbackPiece(std::string_view Slot)
 {
     struct FRule

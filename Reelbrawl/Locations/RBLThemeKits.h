@@ -46,6 +46,8 @@ struct FRBLSkyPiece
 // Empties the tables, marks them loaded and reads the file (a missing or broken file leaves them
 // empty until the process ends).
 void RBLLoadThemeKits();
+// Forgets the tables; the next lookup reads the file again (test reset).
+void RBLForgetThemeKits();
 // The theme's entry for the slot, else the slot's own entry, else the built-in piece; keys compare
 // without case.
 FRBLKitPieceDesc RBLFindKitPiece(uint8_t Theme, std::string_view Slot);

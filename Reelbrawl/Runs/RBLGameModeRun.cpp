@@ -9,15 +9,8 @@
 
 #include "Core/StringUtil.h"
 
-// Generated locations and runs are not built yet: every level is a hand-made scene of the scene
-// table, with no one-weapon rule, no run tools, no entrance schedule and no run lines on the HUD.
-
-bool ARBLGameMode::StartGeneratedLevel()
-{
-    return false;
-}
-
-void ARBLGameMode::BeginGeneratedLocation() {}
+// The run flow is not built yet: a generated location plays outside a run (RBLGameModeLocation.cpp),
+// with no one-weapon rule, no run tools, no entrance schedule and no run lines on the HUD.
 
 void ARBLGameMode::PickSceneFromMap()
 {

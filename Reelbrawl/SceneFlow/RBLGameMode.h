@@ -279,8 +279,15 @@ public:
     bool TickCameraCarry(ARBLPlayerPawn* Pawn, const FRBLCarryInput& Input);
 
     // ---- runs, menus and unattended play ----
+    // The generated-level entry at the scene start: reads the level's baked plan, or in L_Generated
+    // generates one and builds the set; false for any other level.
     bool StartGeneratedLevel();
+    // Binds the entrances to the plan and makes the first setup current.
     void BeginGeneratedLocation();
+    // Makes a setup of the plan current: only its pieces (and its challenge's with bChallenge) in
+    // play, the lead on its mark, its edit bounds and film length, a fresh slate. Nothing for an
+    // index outside the plan.
+    void SelectSetup(int32_t SetupIndex, bool bChallenge);
     void PickSceneFromMap();
     void EnterMenuLevel(ARBLPlayerPawn* Pawn);
     // A practice level: phase Practice, everything home, the lead on the mark, time running; the
@@ -562,6 +569,7 @@ public:
     bool bGeneratedLevel = false;
     FRBLLocationPlan Plan;
     int32_t CurrentSetup = -1;
+    bool bChallengeTake = false; // the current setup is played as its director's challenge
     bool bMovingOnSlate = false;
 
     // run state

@@ -17,7 +17,13 @@
 #include "Cast/RBLReactionMesh.h"
 #include "Cast/RBLVehicle.h"
 #include "Cinema/RBLCinemaSubsystem.h"
+#include "Locations/RBLBackdropKit.h"
+#include "Locations/RBLBackdropScenes.h"
+#include "Locations/RBLFilmCrew.h"
+#include "Locations/RBLLocationStandIns.h"
+#include "Locations/RBLSceneGeometry.h"
 #include "Locations/RBLSetInfo.h"
+#include "Locations/RBLThemeKits.h"
 #include "Player/RBLPlayerPawn.h"
 #include "Player/RBLPlayerStandIns.h"
 #include "Player/RBLProjectile.h"
@@ -159,6 +165,7 @@ void FReelbrawlModule::Startup()
     RBLRegisterCastStandIns();
     RBLRegisterCarStandIns();
     RBLRegisterTakeStandIns();
+    RBLRegisterLocationStandIns();
     static const bool bRegistered = []
     {
         RegisterEnums();
@@ -167,6 +174,11 @@ void FReelbrawlModule::Startup()
         FProcessStatics::RegisterTestReset("RBLLogosShown", &ARBLGameMode::ResetLogosShown);
         FProcessStatics::RegisterTestReset("RBLLastWhoosh", &ARBLProjectile::ResetLastWhoosh);
         FProcessStatics::RegisterTestReset("RBLDoorKit", &RBLForgetDoorKit);
+        FProcessStatics::RegisterTestReset("RBLThemeKits", &RBLForgetThemeKits);
+        FProcessStatics::RegisterTestReset("RBLBackdropScenes", &RBLForgetBackdropScenes);
+        FProcessStatics::RegisterTestReset("RBLBackdropKit", &RBLForgetBackdropKit);
+        FProcessStatics::RegisterTestReset("RBLSetupVisibility", &RBLResetSetupVisibility);
+        FProcessStatics::RegisterTestReset("RBLCrewVisibility", &RBLResetCrewVisibility);
         return true;
     }();
     (void)bRegistered;
