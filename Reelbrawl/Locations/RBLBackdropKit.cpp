@@ -221,7 +221,8 @@ bool SpawnBuilding(UWorld& World, const FRBLLocationPlan& Plan, const FRBLPlanPi
             Candidates.push_back(I);
         }
     }
-    FRBLBackdropKitMesh& Entry = Kit.City[Candidates[RBLCityPickHash(Block.at.X, Block.at.Y, Plan.seed) % Candidates.size()]];
+    FRBLBackdropKitMesh& Entry =
+        Kit.City[Candidates[RBLCityPickHash(Block.at.X, Block.at.Y, Plan.seed) % Candidates.size()]];
     UStaticMesh* Mesh = LoadMesh(Entry);
     const FVector M = SafeSize(*Mesh);
     const double Yaw = Facing - Entry.Front;
@@ -260,8 +261,7 @@ bool IsOpenAir(const FRBLLocationPlan& Plan)
         return true;
     }
     return std::any_of(Plan.setups.begin(), Plan.setups.end(),
-                       [](const FRBLPlanSetup& S)
-                       {
+                       [](const FRBLPlanSetup& S) {
                            return S.shape == ERBLSetShape::Street || S.shape == ERBLSetShape::Towers ||
                                   S.shape == ERBLSetShape::Rooftops;
                        });
@@ -356,8 +356,8 @@ bool RBLSpawnCityBlocks(UWorld* World, const FRBLLocationPlan& Plan, const FRBLP
     if (bRoof)
     {
         // Dropped only when the block just before it was replaced by a building.
-        const auto It = std::find_if(Plan.shell.begin(), Plan.shell.end(),
-                                     [&](const FRBLPlanPiece& P) { return &P == &Piece; });
+        const auto It =
+            std::find_if(Plan.shell.begin(), Plan.shell.end(), [&](const FRBLPlanPiece& P) { return &P == &Piece; });
         if (It == Plan.shell.begin() || It == Plan.shell.end())
         {
             return false;
@@ -423,7 +423,8 @@ int32_t RBLSpawnBackdrop(UWorld* World, const FRBLLocationPlan& Plan)
     {
         if (UStaticMesh* Cube = FAssetRegistry::Find<UStaticMesh>("/Engine/BasicShapes/Cube.Cube"))
         {
-            const FTransform T(FQuat::Identity, FVector(Centre.X, Centre.Y, Ground - 11.0), FVector(2800.0, 2800.0, 0.1));
+            const FTransform T(FQuat::Identity, FVector(Centre.X, Centre.Y, Ground - 11.0),
+                               FVector(2800.0, 2800.0, 0.1));
             if (AStaticMeshActor* Slab =
                     RBLSpawnBackdropMesh(*World, Cube, T, FStringUtil::Printf("Gen_L%d_Backdrop_Ground", Location)))
             {
@@ -443,7 +444,8 @@ int32_t RBLSpawnBackdrop(UWorld* World, const FRBLLocationPlan& Plan)
         const float A0 = R.GetFraction() * 360.f;
         for (int32_t J = 0; J < Ring.Count; ++J)
         {
-            FRBLBackdropKitMesh& Entry = Ring.Pieces[static_cast<size_t>(R.RandHelper(static_cast<int32_t>(Ring.Pieces.size())))];
+            FRBLBackdropKitMesh& Entry =
+                Ring.Pieces[static_cast<size_t>(R.RandHelper(static_cast<int32_t>(Ring.Pieces.size())))];
             const float F2 = R.GetFraction();
             const float F3 = R.GetFraction();
             const float F4 = R.GetFraction();
@@ -465,16 +467,16 @@ int32_t RBLSpawnBackdrop(UWorld* World, const FRBLLocationPlan& Plan)
             {
                 const double Range = Ring.HeightMax - Ring.HeightMin;
                 const double Q = std::fabs(Range) <= 1e-8 ? (Height >= Ring.HeightMax ? 1.0 : 0.0)
-                                                         : std::clamp((Height - Ring.HeightMin) / Range, 0.0, 1.0);
+                                                          : std::clamp((Height - Ring.HeightMin) / Range, 0.0, 1.0);
                 const double Top = std::max(Ring.ScaleMax, Ring.ScaleMin);
                 Scale = Ring.ScaleMin + Q * (Top - Ring.ScaleMin);
             }
             const double Yaw = 90.0 * std::floor(Angle / 90.0 + 2.5) - Entry.Front;
             const double Radial = std::max(M.X, M.Y) * 0.5 * Scale + Distance + Edge;
             const FQuat Turn = FRotator(0.0, Yaw, 0.0).Quaternion();
-            const FVector Location3 = FVector(Centre.X + Radial * std::cos(Rad), Centre.Y + Radial * std::sin(Rad),
-                                              Ground - Ring.Sink) -
-                                      Turn.RotateVector(BottomAnchor(*Mesh) * Scale);
+            const FVector Location3 =
+                FVector(Centre.X + Radial * std::cos(Rad), Centre.Y + Radial * std::sin(Rad), Ground - Ring.Sink) -
+                Turn.RotateVector(BottomAnchor(*Mesh) * Scale);
             ++Number;
             Spawned += RBLSpawnBackdropMesh(*World, Mesh, FTransform(Turn, Location3, FVector(Scale)),
                                             FStringUtil::Printf("Gen_L%d_Backdrop_%02d", Location, Number))
@@ -486,14 +488,16 @@ int32_t RBLSpawnBackdrop(UWorld* World, const FRBLLocationPlan& Plan)
     if (!Kit->Horizons.empty())
     {
         FRBLHorizonSet& Set = Kit->Horizons[static_cast<uint32_t>(Plan.seed) % Kit->Horizons.size()];
-        UMaterialInterface* Material = Set.Material.empty() ? nullptr : RBLLoadKitAsset<UMaterialInterface>(Set.Material);
+        UMaterialInterface* Material =
+            Set.Material.empty() ? nullptr : RBLLoadKitAsset<UMaterialInterface>(Set.Material);
         double Reach = 0.0;
         for (FRBLBackdropKitMesh& Entry : Set.Meshes)
         {
             if (UStaticMesh* Mesh = LoadMesh(Entry))
             {
                 const FBox B = Mesh->GetBoundingBox();
-                Reach = std::max({Reach, std::fabs(B.Min.X), std::fabs(B.Max.X), std::fabs(B.Min.Y), std::fabs(B.Max.Y)});
+                Reach =
+                    std::max({Reach, std::fabs(B.Min.X), std::fabs(B.Max.X), std::fabs(B.Min.Y), std::fabs(B.Max.Y)});
             }
         }
         const double Scale = Reach > 1.0 ? Set.Radius / Reach : 1.0;

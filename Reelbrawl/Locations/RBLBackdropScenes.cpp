@@ -33,7 +33,7 @@ struct FSceneData
 {
     bool bLoaded = false;
     std::vector<FRBLBackdropMesh> Meshes;
-    std::unordered_map<std::string, int32_t> MeshIndex;              // lower-case name
+    std::unordered_map<std::string, int32_t> MeshIndex;                      // lower-case name
     std::unordered_map<std::string, std::vector<FRBLBackdropPiece>> Modules; // lower-case name
     std::vector<FRBLBackdropScene> Scenes;
     std::vector<std::string> Problems;
@@ -104,7 +104,8 @@ void ReadMeshes(FSceneData& State, const FJson& Meshes)
                 {
                     if (Slot.value().is_string())
                     {
-                        Entry.Materials.emplace_back(Slot.key(), RBLCompleteObjectPath(Slot.value().get<std::string>()));
+                        Entry.Materials.emplace_back(Slot.key(),
+                                                     RBLCompleteObjectPath(Slot.value().get<std::string>()));
                     }
                 }
             }

@@ -27,7 +27,7 @@ struct FRBLBackdropMesh
 {
     std::string Name;
     std::string Mesh;
-    std::string Material;                                      // every slot; empty keeps the mesh's
+    std::string Material;                                       // every slot; empty keeps the mesh's
     std::vector<std::pair<std::string, std::string>> Materials; // slot name -> material
     TWeakObjectPtr<UStaticMesh> LoadedMesh;
     TWeakObjectPtr<UMaterialInterface> LoadedMaterial;

@@ -80,8 +80,8 @@ void DressSetup(UWorld& World, const FRBLLocationPlan& Plan, const FRBLPlanSetup
 {
     FRBLCrewPlacer P(World, Plan, Setup);
     // The generator's stream, seeded per setup so one setup's changes never move another's crew.
-    const FRandomStream H(static_cast<int32_t>(RBLHashCombine(static_cast<uint32_t>(Plan.seed),
-                                                              static_cast<uint32_t>(Setup.index * 7919 + 17))));
+    const FRandomStream H(static_cast<int32_t>(
+        RBLHashCombine(static_cast<uint32_t>(Plan.seed), static_cast<uint32_t>(Setup.index * 7919 + 17))));
     auto Pick = [&H](const std::vector<FRBLCrewPiece>& List) -> const FRBLCrewPiece&
     { return List[static_cast<size_t>(H.RandHelper(static_cast<int32_t>(List.size())))]; };
     const FVector2D Mark = Flat(Setup.mark);
@@ -344,8 +344,8 @@ void FRBLCrewPlacer::Record(const FVector2D& Spot, float Radius)
 bool FRBLCrewPlacer::IsSpotFree(const FVector2D& Spot, float Radius, bool bInside) const
 {
     const double R = Radius;
-    if (bInside && (Spot.X - R < X0 + 4.0 || Spot.X + R > X1 - 4.0 || Spot.Y - R < Y0 + 4.0 ||
-                    Spot.Y + R > Y1 - 4.0 || FVector2D::Distance(Spot, Flat(Setup.mark)) < R + 215.0))
+    if (bInside && (Spot.X - R < X0 + 4.0 || Spot.X + R > X1 - 4.0 || Spot.Y - R < Y0 + 4.0 || Spot.Y + R > Y1 - 4.0 ||
+                    FVector2D::Distance(Spot, Flat(Setup.mark)) < R + 215.0))
     {
         return false;
     }
@@ -418,8 +418,9 @@ bool FRBLCrewPlacer::IsSpotFree(const FVector2D& Spot, float Radius, bool bInsid
             }
             if (Actor.type == ERBLPlanActorType::Cast && Actor.entrance >= 0 &&
                 Actor.entrance < static_cast<int32_t>(Plan.entrances.size()) &&
-                RBLDistanceToSegment2D(Spot, Flat(RBLEntrancePoint(Plan.entrances[static_cast<size_t>(Actor.entrance)], 45.f)),
-                                       At) < R + 80.0)
+                RBLDistanceToSegment2D(
+                    Spot, Flat(RBLEntrancePoint(Plan.entrances[static_cast<size_t>(Actor.entrance)], 45.f)), At) <
+                    R + 80.0)
             {
                 return false;
             }
@@ -456,8 +457,8 @@ void FRBLCrewPlacer::SpawnPiece(const FRBLCrewPiece& Piece, const FVector2D& Spo
                               : FMath::RadiansToDegrees(std::atan2(Delta.Y, Delta.X));
     const FQuat Turn = FRotator(0.0, Facing + Piece.Yaw, 0.0).Quaternion();
     const FBox Bounds = Piece.Mesh->GetBoundingBox();
-    const FVector Q =
-        Turn.RotateVector(FVector(Bounds.GetCenter().X, Bounds.GetCenter().Y, Bounds.Min.Z) * static_cast<double>(Piece.Scale));
+    const FVector Q = Turn.RotateVector(FVector(Bounds.GetCenter().X, Bounds.GetCenter().Y, Bounds.Min.Z) *
+                                        static_cast<double>(Piece.Scale));
     const FTransform T(Turn, FVector(Spot.X - Q.X, Spot.Y - Q.Y, Floor - Q.Z), FVector(Piece.Scale));
     ++Named;
     if (FStringUtil::Equals(Kind, "Crew"))

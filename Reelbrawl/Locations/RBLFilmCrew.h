@@ -22,10 +22,10 @@ struct FRBLPlanSetup;
 struct FRBLCrewPiece
 {
     UStaticMesh* Mesh = nullptr;
-    float Yaw = 0.f;   // degrees added to the facing
-    float Scale = 1.f; // uniform
-    double Dx = 0.0;   // cm forward within a village
-    double Dy = 0.0;   // cm sideways
+    float Yaw = 0.f;    // degrees added to the facing
+    float Scale = 1.f;  // uniform
+    double Dx = 0.0;    // cm forward within a village
+    double Dy = 0.0;    // cm sideways
     float Radius = 0.f; // floor radius it needs, cm
     bool bBreakable = false;
     int32_t Surface = 0;
@@ -41,8 +41,8 @@ struct FRBLCrewKit
     std::vector<FRBLCrewPiece> Roadside;
     std::vector<FRBLCrewPiece> Street;
     std::vector<FRBLCrewPiece> Roof;
-    int32_t FailedMeshes = 0;  // pieces whose mesh did not load
-    int32_t NotBreakable = 0;  // pieces left out of a breakable-only list
+    int32_t FailedMeshes = 0; // pieces whose mesh did not load
+    int32_t NotBreakable = 0; // pieces left out of a breakable-only list
 };
 
 // Reads the kit for a theme; true when it is usable (lights, village, roadside, street or roof).

@@ -150,8 +150,8 @@ void ARBLGameMode::SelectSetup(int32_t SetupIndex, bool bChallenge)
         {
             continue;
         }
-        const bool bInPlay = (Actor->SetupIndex < 0 || Actor->SetupIndex == SetupIndex) &&
-                             (!Actor->bChallengeOnly || bChallengeTake);
+        const bool bInPlay =
+            (Actor->SetupIndex < 0 || Actor->SetupIndex == SetupIndex) && (!Actor->bChallengeOnly || bChallengeTake);
         Actor->SetInPlay(bInPlay);
         if (ARBLEntrance* Entrance = Cast<ARBLEntrance>(Actor))
         {

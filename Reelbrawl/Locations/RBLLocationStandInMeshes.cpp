@@ -102,7 +102,8 @@ std::vector<FRBLStandInMeshDesc> MakeMeshes()
                       [](M& B) { Crate(B, 200, 120, 140); }));
     Out.push_back(Kit("SM_RBL_CrateSmall", {{"Boards", "MI_RBL_Cardboard"}, {"Battens", "MI_RBL_FloorWood"}},
                       [](M& B) { Crate(B, 80, 80, 70); }));
-    Out.push_back(Kit("SM_RBL_Desk", {{"Top", "MI_RBL_FloorWood"}, {"Frame", "MI_RBL_Steel"}, {"Screen", "MI_RBL_Screen"}},
+    Out.push_back(Kit("SM_RBL_Desk",
+                      {{"Top", "MI_RBL_FloorWood"}, {"Frame", "MI_RBL_Steel"}, {"Screen", "MI_RBL_Screen"}},
                       [](M& B)
                       {
                           B.Box(0, V(-80, -35, 72), V(80, 35, 76));
@@ -145,7 +146,8 @@ std::vector<FRBLStandInMeshDesc> MakeMeshes()
                               }
                           }
                       }));
-    Out.push_back(Kit("SM_RBL_Gurney", {{"Mattress", "MI_RBL_PaintWhite"}, {"Frame", "MI_RBL_Chrome"}, {"Wheels", "MI_RBL_Rubber"}},
+    Out.push_back(Kit("SM_RBL_Gurney",
+                      {{"Mattress", "MI_RBL_PaintWhite"}, {"Frame", "MI_RBL_Chrome"}, {"Wheels", "MI_RBL_Rubber"}},
                       [](M& B)
                       {
                           B.Box(0, V(-90, -33, 75), V(90, 33, 92));
@@ -160,7 +162,8 @@ std::vector<FRBLStandInMeshDesc> MakeMeshes()
                           }
                           B.Box(1, V(-95, -35, 92), V(-91, 35, 95));
                       }));
-    Out.push_back(Kit("SM_RBL_Kiosk", {{"Walls", "MI_RBL_PaintBlue"}, {"Counter", "MI_RBL_Steel"}, {"Sign", "MI_RBL_LampGlow"}},
+    Out.push_back(Kit("SM_RBL_Kiosk",
+                      {{"Walls", "MI_RBL_PaintBlue"}, {"Counter", "MI_RBL_Steel"}, {"Sign", "MI_RBL_LampGlow"}},
                       [](M& B)
                       {
                           B.Box(0, V(-110, -60, 0), V(110, 60, 110));
@@ -220,25 +223,27 @@ std::vector<FRBLStandInMeshDesc> MakeMeshes()
                               B.Box(1, V(X - 3, -30, 0), V(X + 3, 28, 42));
                           }
                       }));
-    Out.push_back(Kit("SM_RBL_Rack", {{"Uprights", "MI_RBL_PaintBlue"}, {"Beams", "MI_RBL_PaintYellow"}, {"Goods", "MI_RBL_Cardboard"}},
-                      [](M& B)
-                      {
-                          for (const double X : {-118.0, 118.0})
-                          {
-                              for (const double Y : {-38.0, 38.0})
-                              {
-                                  B.Box(0, V(X - 4, Y - 4, 0), V(X + 4, Y + 4, 260));
-                              }
-                          }
-                          for (const double Z : {10.0, 95.0, 180.0, 250.0})
-                          {
-                              B.Box(1, V(-118, -40, Z), V(118, 40, Z + 8));
-                          }
-                          B.Box(2, V(-105, -30, 18), V(-20, 30, 80));
-                          B.Box(2, V(10, -32, 18), V(100, 32, 70));
-                          B.Box(2, V(-100, -30, 103), V(-5, 30, 160));
-                          B.Box(2, V(30, -28, 188), V(105, 28, 235));
-                      }));
+    Out.push_back(
+        Kit("SM_RBL_Rack",
+            {{"Uprights", "MI_RBL_PaintBlue"}, {"Beams", "MI_RBL_PaintYellow"}, {"Goods", "MI_RBL_Cardboard"}},
+            [](M& B)
+            {
+                for (const double X : {-118.0, 118.0})
+                {
+                    for (const double Y : {-38.0, 38.0})
+                    {
+                        B.Box(0, V(X - 4, Y - 4, 0), V(X + 4, Y + 4, 260));
+                    }
+                }
+                for (const double Z : {10.0, 95.0, 180.0, 250.0})
+                {
+                    B.Box(1, V(-118, -40, Z), V(118, 40, Z + 8));
+                }
+                B.Box(2, V(-105, -30, 18), V(-20, 30, 80));
+                B.Box(2, V(10, -32, 18), V(100, 32, 70));
+                B.Box(2, V(-100, -30, 103), V(-5, 30, 160));
+                B.Box(2, V(30, -28, 188), V(105, 28, 235));
+            }));
     Out.push_back(Kit("SM_RBL_Counter", {{"Body", "MI_RBL_FloorWood"}, {"Top", "MI_RBL_Plastic"}},
                       [](M& B)
                       {
@@ -254,7 +259,8 @@ std::vector<FRBLStandInMeshDesc> MakeMeshes()
                           B.Box(1, V(-105, -48, 50), V(-100, 48, 100));
                           B.Box(0, V(-98, -35, 68), V(-70, 35, 78));
                       }));
-    Out.push_back(Kit("SM_RBL_Planter", {{"Box", "MI_RBL_Concrete"}, {"Soil", "MI_RBL_Dirt"}, {"Leaves", "MI_RBL_Foliage"}},
+    Out.push_back(Kit("SM_RBL_Planter",
+                      {{"Box", "MI_RBL_Concrete"}, {"Soil", "MI_RBL_Dirt"}, {"Leaves", "MI_RBL_Foliage"}},
                       [](M& B)
                       {
                           B.Box(0, V(-100, -100, 0), V(100, 100, 60));
@@ -288,156 +294,179 @@ std::vector<FRBLStandInMeshDesc> MakeMeshes()
     const char* const WallPaints[] = {"MI_RBL_PaintYellow", "MI_RBL_PaintRed", "MI_RBL_PaintBlue"};
     for (int32_t I = 0; I < 3; ++I)
     {
-        Out.push_back(Kit(WallNames[I], {{"Concrete", "MI_RBL_Concrete"}, {"Stripe", WallPaints[I]}},
-                          [I](M& B)
-                          {
-                              B.Box(0, V(-99, -30, 0), V(99, 30, 45));
-                              B.Box(0, V(-99, -12, 45), V(99, 12, 230));
-                              B.Box(1, V(-99, -13, 150 - I * 40), V(99, 13, 170 - I * 40));
-                              B.Box(0, V(-60 + I * 30, -5, 222), V(-40 + I * 30, 5, 230));
-                          },
-                          false));
+        Out.push_back(Kit(
+            WallNames[I], {{"Concrete", "MI_RBL_Concrete"}, {"Stripe", WallPaints[I]}},
+            [I](M& B)
+            {
+                B.Box(0, V(-99, -30, 0), V(99, 30, 45));
+                B.Box(0, V(-99, -12, 45), V(99, 12, 230));
+                B.Box(1, V(-99, -13, 150 - I * 40), V(99, 13, 170 - I * 40));
+                B.Box(0, V(-60 + I * 30, -5, 222), V(-40 + I * 30, 5, 230));
+            },
+            false));
     }
-    Out.push_back(Kit("SM_RBL_HescoWall", {{"Fill", "MI_RBL_Sandbag"}, {"Mesh", "MI_RBL_PaintOlive"}},
-                      [](M& B)
-                      {
-                          for (const double X : {-50.0, 50.0})
-                          {
-                              B.Box(0, V(X - 48, -48, 0), V(X + 48, 48, 225));
-                              B.Box(1, V(X - 50, -50, 30), V(X + 50, 50, 34));
-                              B.Box(1, V(X - 50, -50, 120), V(X + 50, 50, 124));
-                              B.Box(1, V(X - 50, -50, 226), V(X + 50, 50, 230));
-                          }
-                      },
-                      false));
+    Out.push_back(Kit(
+        "SM_RBL_HescoWall", {{"Fill", "MI_RBL_Sandbag"}, {"Mesh", "MI_RBL_PaintOlive"}},
+        [](M& B)
+        {
+            for (const double X : {-50.0, 50.0})
+            {
+                B.Box(0, V(X - 48, -48, 0), V(X + 48, 48, 225));
+                B.Box(1, V(X - 50, -50, 30), V(X + 50, 50, 34));
+                B.Box(1, V(X - 50, -50, 120), V(X + 50, 50, 124));
+                B.Box(1, V(X - 50, -50, 226), V(X + 50, 50, 230));
+            }
+        },
+        false));
 
     // ---- city buildings (front towards +x) and the horizon ----
-    Out.push_back(In("Backdrop", "SM_RBL_City_Tower", {{"Body", "MI_RBL_CityBlock"}, {"Windows", "MI_RBL_CityGlass"}, {"Roof", "MI_RBL_Steel"}},
-                     [](M& B) { Building(B, 1000, 1000, 4000, 12); }, false));
-    Out.push_back(In("Backdrop", "SM_RBL_City_Block", {{"Body", "MI_RBL_Facade"}, {"Windows", "MI_RBL_CityGlass"}, {"Roof", "MI_RBL_Concrete"}},
-                     [](M& B) { Building(B, 800, 1600, 1200, 4); }, false));
-    Out.push_back(In("Backdrop", "SM_RBL_City_Slab", {{"Body", "MI_RBL_FacadeDark"}, {"Windows", "MI_RBL_WindowGlow"}, {"Roof", "MI_RBL_Steel"}},
-                     [](M& B) { Building(B, 600, 2000, 2600, 9); }, false));
-    Out.push_back(In("Backdrop", "SM_RBL_City_Low", {{"Body", "MI_RBL_Brick"}, {"Windows", "MI_RBL_CityGlass"}, {"Roof", "MI_RBL_Concrete"}},
-                     [](M& B) { Building(B, 1500, 800, 600, 2); }, false));
-    Out.push_back(In("Backdrop", "SM_RBL_HorizonRing", {{"Silhouette", "MI_RBL_Horizon"}},
-                     [](M& B)
-                     {
-                         // 72 blocks round a ring of 10 m radius, 20 to 120 cm tall (a skyline once scaled).
-                         for (int32_t I = 0; I < 72; ++I)
-                         {
-                             const double A = I * 2.0 * 3.14159265358979 / 72.0;
-                             const double H = 20.0 + std::fmod(I * 37.0, 100.0);
-                             const V C(std::cos(A) * 990.0, std::sin(A) * 990.0, 0.0);
-                             B.Builder.SetSection(0).AddBox(C + V(0, 0, H * 0.5), V(10.0, 45.0, H * 0.5),
-                                                            FQuat(V(0, 0, 1), A));
-                         }
-                     },
-                     false));
+    Out.push_back(In(
+        "Backdrop", "SM_RBL_City_Tower",
+        {{"Body", "MI_RBL_CityBlock"}, {"Windows", "MI_RBL_CityGlass"}, {"Roof", "MI_RBL_Steel"}},
+        [](M& B) { Building(B, 1000, 1000, 4000, 12); }, false));
+    Out.push_back(In(
+        "Backdrop", "SM_RBL_City_Block",
+        {{"Body", "MI_RBL_Facade"}, {"Windows", "MI_RBL_CityGlass"}, {"Roof", "MI_RBL_Concrete"}},
+        [](M& B) { Building(B, 800, 1600, 1200, 4); }, false));
+    Out.push_back(In(
+        "Backdrop", "SM_RBL_City_Slab",
+        {{"Body", "MI_RBL_FacadeDark"}, {"Windows", "MI_RBL_WindowGlow"}, {"Roof", "MI_RBL_Steel"}},
+        [](M& B) { Building(B, 600, 2000, 2600, 9); }, false));
+    Out.push_back(In(
+        "Backdrop", "SM_RBL_City_Low",
+        {{"Body", "MI_RBL_Brick"}, {"Windows", "MI_RBL_CityGlass"}, {"Roof", "MI_RBL_Concrete"}},
+        [](M& B) { Building(B, 1500, 800, 600, 2); }, false));
+    Out.push_back(In(
+        "Backdrop", "SM_RBL_HorizonRing", {{"Silhouette", "MI_RBL_Horizon"}},
+        [](M& B)
+        {
+            // 72 blocks round a ring of 10 m radius, 20 to 120 cm tall (a skyline once scaled).
+            for (int32_t I = 0; I < 72; ++I)
+            {
+                const double A = I * 2.0 * 3.14159265358979 / 72.0;
+                const double H = 20.0 + std::fmod(I * 37.0, 100.0);
+                const V C(std::cos(A) * 990.0, std::sin(A) * 990.0, 0.0);
+                B.Builder.SetSection(0).AddBox(C + V(0, 0, H * 0.5), V(10.0, 45.0, H * 0.5), FQuat(V(0, 0, 1), A));
+            }
+        },
+        false));
 
     // ---- street furniture of the backdrop scenes ----
-    Out.push_back(In("Backdrop", "SM_RBL_LampPost", {{"Pole", "MI_RBL_Steel"}, {"Lamp", "MI_RBL_LampGlow"}},
-                     [](M& B)
-                     {
-                         B.Cylinder(0, V(0, 0, 0), V(0, 0, 600), 8, 8);
-                         B.Box(0, V(0, -5, 590), V(150, 5, 600));
-                         B.Box(1, V(120, -15, 575), V(170, 15, 590));
-                     },
-                     false));
-    Out.push_back(In("Backdrop", "SM_RBL_Tree", {{"Trunk", "MI_RBL_Bark"}, {"Crown", "MI_RBL_Foliage"}},
-                     [](M& B)
-                     {
-                         B.Cylinder(0, V(0, 0, 0), V(0, 0, 300), 18, 8);
-                         B.Box(1, V(-160, -160, 260), V(160, 160, 520));
-                         B.Box(1, V(-110, -110, 520), V(110, 110, 640));
-                     },
-                     false));
-    Out.push_back(In("Backdrop", "SM_RBL_BusStop", {{"Frame", "MI_RBL_Steel"}, {"Panels", "MI_RBL_CityGlass"}, {"Ad", "MI_RBL_LampGlow"}},
-                     [](M& B)
-                     {
-                         for (const double Y : {-190.0, 190.0})
-                         {
-                             B.Box(0, V(-70, Y - 5, 0), V(-60, Y + 5, 260));
-                         }
-                         B.Box(0, V(-80, -200, 260), V(80, 200, 270));
-                         B.Box(1, V(-70, -190, 20), V(-66, 190, 230));
-                         B.Box(2, V(-75, 150, 40), V(-71, 190, 200));
-                         B.Box(0, V(-60, -150, 40), V(-20, 150, 48));
-                     },
-                     false));
-    Out.push_back(In("Backdrop", "SM_RBL_ShopRow", {{"Walls", "MI_RBL_Shopfront"}, {"Windows", "MI_RBL_WindowGlow"}, {"Awnings", "MI_RBL_PaintRed"}},
-                     [](M& B)
-                     {
-                         // A terrace of three shops, 1800 wide along y, 900 deep, front at +x.
-                         B.Box(0, V(-450, -900, 0), V(450, 900, 1000));
-                         for (int32_t I = 0; I < 3; ++I)
-                         {
-                             const double Y = -600.0 + I * 600.0;
-                             B.Box(1, V(450, Y - 220, 40), V(454, Y + 220, 300));
-                             B.Box(2, V(450, Y - 260, 310), V(560, Y + 260, 330));
-                             for (const double Z : {450.0, 720.0})
-                             {
-                                 B.Box(1, V(450, Y - 180, Z), V(454, Y - 40, Z + 160));
-                                 B.Box(1, V(450, Y + 40, Z), V(454, Y + 180, Z + 160));
-                             }
-                         }
-                     },
-                     false));
+    Out.push_back(In(
+        "Backdrop", "SM_RBL_LampPost", {{"Pole", "MI_RBL_Steel"}, {"Lamp", "MI_RBL_LampGlow"}},
+        [](M& B)
+        {
+            B.Cylinder(0, V(0, 0, 0), V(0, 0, 600), 8, 8);
+            B.Box(0, V(0, -5, 590), V(150, 5, 600));
+            B.Box(1, V(120, -15, 575), V(170, 15, 590));
+        },
+        false));
+    Out.push_back(In(
+        "Backdrop", "SM_RBL_Tree", {{"Trunk", "MI_RBL_Bark"}, {"Crown", "MI_RBL_Foliage"}},
+        [](M& B)
+        {
+            B.Cylinder(0, V(0, 0, 0), V(0, 0, 300), 18, 8);
+            B.Box(1, V(-160, -160, 260), V(160, 160, 520));
+            B.Box(1, V(-110, -110, 520), V(110, 110, 640));
+        },
+        false));
+    Out.push_back(In(
+        "Backdrop", "SM_RBL_BusStop",
+        {{"Frame", "MI_RBL_Steel"}, {"Panels", "MI_RBL_CityGlass"}, {"Ad", "MI_RBL_LampGlow"}},
+        [](M& B)
+        {
+            for (const double Y : {-190.0, 190.0})
+            {
+                B.Box(0, V(-70, Y - 5, 0), V(-60, Y + 5, 260));
+            }
+            B.Box(0, V(-80, -200, 260), V(80, 200, 270));
+            B.Box(1, V(-70, -190, 20), V(-66, 190, 230));
+            B.Box(2, V(-75, 150, 40), V(-71, 190, 200));
+            B.Box(0, V(-60, -150, 40), V(-20, 150, 48));
+        },
+        false));
+    Out.push_back(In(
+        "Backdrop", "SM_RBL_ShopRow",
+        {{"Walls", "MI_RBL_Shopfront"}, {"Windows", "MI_RBL_WindowGlow"}, {"Awnings", "MI_RBL_PaintRed"}},
+        [](M& B)
+        {
+            // A terrace of three shops, 1800 wide along y, 900 deep, front at +x.
+            B.Box(0, V(-450, -900, 0), V(450, 900, 1000));
+            for (int32_t I = 0; I < 3; ++I)
+            {
+                const double Y = -600.0 + I * 600.0;
+                B.Box(1, V(450, Y - 220, 40), V(454, Y + 220, 300));
+                B.Box(2, V(450, Y - 260, 310), V(560, Y + 260, 330));
+                for (const double Z : {450.0, 720.0})
+                {
+                    B.Box(1, V(450, Y - 180, Z), V(454, Y - 40, Z + 160));
+                    B.Box(1, V(450, Y + 40, Z), V(454, Y + 180, Z + 160));
+                }
+            }
+        },
+        false));
 
     // ---- the film crew ----
-    Out.push_back(In("Crew", "SM_RBL_FilmLight", {{"Stand", "MI_RBL_Steel"}, {"Head", "MI_RBL_Rubber"}, {"Lens", "MI_RBL_LampGlow"}},
-                     [](M& B)
-                     {
-                         for (int32_t I = 0; I < 3; ++I)
-                         {
-                             const double A = I * 2.0944;
-                             B.Builder.SetSection(0).AddBeam(V(0, 0, 90), V(std::cos(A) * 55, std::sin(A) * 55, 0), V(0, 0, 1), 3, 3);
-                         }
-                         B.Cylinder(0, V(0, 0, 60), V(0, 0, 230), 3, 6);
-                         B.Box(1, V(-20, -25, 220), V(20, 25, 265));
-                         B.Box(2, V(20, -22, 223), V(22, 22, 262));
-                     },
-                     false));
-    Out.push_back(In("Crew", "SM_RBL_MonitorCart", {{"Cart", "MI_RBL_Steel"}, {"Screens", "MI_RBL_Screen"}},
-                     [](M& B)
-                     {
-                         B.Box(0, V(-35, -45, 10), V(35, 45, 90));
-                         B.Box(0, V(-30, -40, 90), V(-20, 40, 150));
-                         B.Box(1, V(-20, -40, 110), V(-18, -2, 145));
-                         B.Box(1, V(-20, 2, 110), V(-18, 40, 145));
-                     },
-                     false));
-    Out.push_back(In("Crew", "SM_RBL_DirectorChair", {{"Canvas", "MI_RBL_Fabric"}, {"Frame", "MI_RBL_FloorWood"}},
-                     [](M& B)
-                     {
-                         Legs(B, 1, 28, 25, 70, 4);
-                         B.Box(0, V(-26, -23, 60), V(26, 23, 63));
-                         B.Box(0, V(-28, 20, 70), V(28, 25, 110));
-                     },
-                     false));
-    Out.push_back(In("Crew", "SM_RBL_CameraCase", {{"Shell", "MI_RBL_Rubber"}, {"Latches", "MI_RBL_Chrome"}},
-                     [](M& B)
-                     {
-                         B.Box(0, V(-45, -30, 0), V(45, 30, 40));
-                         B.Box(1, V(-30, -31, 28), V(-20, 31, 34));
-                         B.Box(1, V(20, -31, 28), V(30, 31, 34));
-                     },
-                     false));
-    Out.push_back(In("Crew", "SM_RBL_CableReel", {{"Drum", "MI_RBL_FloorWood"}, {"Cable", "MI_RBL_Rubber"}},
-                     [](M& B)
-                     {
-                         B.Cylinder(0, V(0, -25, 35), V(0, -20, 35), 35, 12);
-                         B.Cylinder(0, V(0, 20, 35), V(0, 25, 35), 35, 12);
-                         B.Cylinder(1, V(0, -20, 35), V(0, 20, 35), 24, 12);
-                     },
-                     false));
-    Out.push_back(In("Crew", "SM_RBL_AppleBoxes", {{"Boxes", "MI_RBL_FloorWood"}},
-                     [](M& B)
-                     {
-                         B.Box(0, V(-25, -15, 0), V(25, 15, 20));
-                         B.Box(0, V(-22, -13, 20), V(28, 17, 40));
-                     },
-                     false));
+    Out.push_back(In(
+        "Crew", "SM_RBL_FilmLight", {{"Stand", "MI_RBL_Steel"}, {"Head", "MI_RBL_Rubber"}, {"Lens", "MI_RBL_LampGlow"}},
+        [](M& B)
+        {
+            for (int32_t I = 0; I < 3; ++I)
+            {
+                const double A = I * 2.0944;
+                B.Builder.SetSection(0).AddBeam(V(0, 0, 90), V(std::cos(A) * 55, std::sin(A) * 55, 0), V(0, 0, 1), 3,
+                                                3);
+            }
+            B.Cylinder(0, V(0, 0, 60), V(0, 0, 230), 3, 6);
+            B.Box(1, V(-20, -25, 220), V(20, 25, 265));
+            B.Box(2, V(20, -22, 223), V(22, 22, 262));
+        },
+        false));
+    Out.push_back(In(
+        "Crew", "SM_RBL_MonitorCart", {{"Cart", "MI_RBL_Steel"}, {"Screens", "MI_RBL_Screen"}},
+        [](M& B)
+        {
+            B.Box(0, V(-35, -45, 10), V(35, 45, 90));
+            B.Box(0, V(-30, -40, 90), V(-20, 40, 150));
+            B.Box(1, V(-20, -40, 110), V(-18, -2, 145));
+            B.Box(1, V(-20, 2, 110), V(-18, 40, 145));
+        },
+        false));
+    Out.push_back(In(
+        "Crew", "SM_RBL_DirectorChair", {{"Canvas", "MI_RBL_Fabric"}, {"Frame", "MI_RBL_FloorWood"}},
+        [](M& B)
+        {
+            Legs(B, 1, 28, 25, 70, 4);
+            B.Box(0, V(-26, -23, 60), V(26, 23, 63));
+            B.Box(0, V(-28, 20, 70), V(28, 25, 110));
+        },
+        false));
+    Out.push_back(In(
+        "Crew", "SM_RBL_CameraCase", {{"Shell", "MI_RBL_Rubber"}, {"Latches", "MI_RBL_Chrome"}},
+        [](M& B)
+        {
+            B.Box(0, V(-45, -30, 0), V(45, 30, 40));
+            B.Box(1, V(-30, -31, 28), V(-20, 31, 34));
+            B.Box(1, V(20, -31, 28), V(30, 31, 34));
+        },
+        false));
+    Out.push_back(In(
+        "Crew", "SM_RBL_CableReel", {{"Drum", "MI_RBL_FloorWood"}, {"Cable", "MI_RBL_Rubber"}},
+        [](M& B)
+        {
+            B.Cylinder(0, V(0, -25, 35), V(0, -20, 35), 35, 12);
+            B.Cylinder(0, V(0, 20, 35), V(0, 25, 35), 35, 12);
+            B.Cylinder(1, V(0, -20, 35), V(0, 20, 35), 24, 12);
+        },
+        false));
+    Out.push_back(In(
+        "Crew", "SM_RBL_AppleBoxes", {{"Boxes", "MI_RBL_FloorWood"}},
+        [](M& B)
+        {
+            B.Box(0, V(-25, -15, 0), V(25, 15, 20));
+            B.Box(0, V(-22, -13, 20), V(28, 17, 40));
+        },
+        false));
 
     // ---- roadside, street and roof dressing (breakable) ----
     Out.push_back(In("Street", "SM_RBL_TrafficCone", {{"Cone", "MI_RBL_PaintRed"}, {"Base", "MI_RBL_Rubber"}},
@@ -637,7 +666,8 @@ std::vector<FRBLStandInMeshDesc> MakeMeshes()
                          B.Box(1, V(45, -42, 60), V(47, -38, 64));
                          B.Box(1, V(45, 38, 60), V(47, 42, 64));
                      }));
-    Out.push_back(In("Decor", "SM_RBL_MedCart", {{"Body", "MI_RBL_PaintWhite"}, {"Drawers", "MI_RBL_PaintBlue"}, {"Wheels", "MI_RBL_Rubber"}},
+    Out.push_back(In("Decor", "SM_RBL_MedCart",
+                     {{"Body", "MI_RBL_PaintWhite"}, {"Drawers", "MI_RBL_PaintBlue"}, {"Wheels", "MI_RBL_Rubber"}},
                      [](M& B)
                      {
                          B.Box(0, V(0, -35, 12), V(50, 35, 100));
@@ -681,7 +711,8 @@ std::vector<FRBLStandInMeshDesc> MakeMeshes()
                          B.Box(0, V(-30, -30, -5), V(30, 30, 0));
                          B.Box(1, V(-27, -27, -6), V(27, 27, -5));
                      }));
-    Out.push_back(In("Decor", "SM_RBL_Pendant", {{"Cord", "MI_RBL_Rubber"}, {"Shade", "MI_RBL_PaintGreen"}, {"Bulb", "MI_RBL_LampGlow"}},
+    Out.push_back(In("Decor", "SM_RBL_Pendant",
+                     {{"Cord", "MI_RBL_Rubber"}, {"Shade", "MI_RBL_PaintGreen"}, {"Bulb", "MI_RBL_LampGlow"}},
                      [](M& B)
                      {
                          B.Cylinder(0, V(0, 0, -60), V(0, 0, 0), 1, 6);

@@ -130,11 +130,17 @@ void RegisterSkyMaterials()
         FLinearColor Horizon, Zenith, Haze;
     };
     const FSkyLook Looks[] = {
-        {"/Game/RBL/Materials/M_RBL_SkyDay.M_RBL_SkyDay", {0.62f, 0.72f, 0.82f, 1.f}, {0.12f, 0.28f, 0.62f, 1.f},
+        {"/Game/RBL/Materials/M_RBL_SkyDay.M_RBL_SkyDay",
+         {0.62f, 0.72f, 0.82f, 1.f},
+         {0.12f, 0.28f, 0.62f, 1.f},
          {0.12f, 0.12f, 0.1f, 1.f}},
-        {"/Game/RBL/Materials/M_RBL_SkyDusk.M_RBL_SkyDusk", {0.78f, 0.42f, 0.22f, 1.f}, {0.12f, 0.12f, 0.3f, 1.f},
+        {"/Game/RBL/Materials/M_RBL_SkyDusk.M_RBL_SkyDusk",
+         {0.78f, 0.42f, 0.22f, 1.f},
+         {0.12f, 0.12f, 0.3f, 1.f},
          {0.25f, 0.1f, 0.05f, 1.f}},
-        {"/Game/RBL/Materials/M_RBL_SkyNight.M_RBL_SkyNight", {0.05f, 0.06f, 0.1f, 1.f}, {0.01f, 0.012f, 0.03f, 1.f},
+        {"/Game/RBL/Materials/M_RBL_SkyNight.M_RBL_SkyNight",
+         {0.05f, 0.06f, 0.1f, 1.f},
+         {0.01f, 0.012f, 0.03f, 1.f},
          {0.04f, 0.035f, 0.03f, 1.f}},
     };
     for (const FSkyLook& Look : Looks)
@@ -150,7 +156,8 @@ void RegisterSkyMaterials()
         }
     }
     // The kit dome: a sphere of 10 m radius (the set spawner scales it to the sky's size).
-    if (UStaticMesh* Dome = FAssetRegistry::CreateAsset<UStaticMesh>("/Game/RBL/Meshes/Sky/SM_RBL_SkyDome.SM_RBL_SkyDome"))
+    if (UStaticMesh* Dome =
+            FAssetRegistry::CreateAsset<UStaticMesh>("/Game/RBL/Meshes/Sky/SM_RBL_SkyDome.SM_RBL_SkyDome"))
     {
         FBasicShapes::BuildSphere(*Dome, 48, 24);
         for (FVector3f& P : Dome->Positions)

@@ -129,7 +129,8 @@ bool RBLPlaceOverhead(FRBLDecorContext& Context, FRBLDecorSpawner& Spawner, cons
     const FQuat Turn = FRotator(0.0, Turns * 90.0, 0.0).Quaternion();
     const FBox& L = Piece.LocalBounds;
     const FVector LocalAnchor(L.GetCenter().X, L.GetCenter().Y, L.Max.Z);
-    const FTransform T(Turn * Piece.Rotation, FVector(X, Y, Top) - Turn.RotateVector(LocalAnchor), FVector(Piece.Scale));
+    const FTransform T(Turn * Piece.Rotation, FVector(X, Y, Top) - Turn.RotateVector(LocalAnchor),
+                       FVector(Piece.Scale));
     if (!Spawner.SpawnPiece(Piece, T, "Overhead"))
     {
         return false;
@@ -140,8 +141,8 @@ bool RBLPlaceOverhead(FRBLDecorContext& Context, FRBLDecorSpawner& Spawner, cons
 
 int32_t RBLSpawnOverheadDecor(FRBLDecorContext& Context, FRBLDecorSpawner& Spawner, const FRBLDecorKit& Kit)
 {
-    const FRandomStream Stream = RBLMakeStream(static_cast<uint32_t>(Context.Plan.seed),
-                                               static_cast<uint32_t>(Context.Setup.index + 7400), 43u);
+    const FRandomStream Stream =
+        RBLMakeStream(static_cast<uint32_t>(Context.Plan.seed), static_cast<uint32_t>(Context.Setup.index + 7400), 43u);
     std::vector<const FRBLDecorPiece*> Runs;
     std::vector<const FRBLDecorPiece*> Grid;
     std::vector<const FRBLDecorPiece*> Singles;
@@ -162,8 +163,8 @@ int32_t RBLSpawnOverheadDecor(FRBLDecorContext& Context, FRBLDecorSpawner& Spawn
         Panels.push_back(Panel);
     }
     int32_t Placed = 0;
-    auto Place = [&](const FRBLDecorPiece& Piece, const FPanel& Panel, double Along, double Across, int32_t Turns,
-                     double Margin)
+    auto Place =
+        [&](const FRBLDecorPiece& Piece, const FPanel& Panel, double Along, double Across, int32_t Turns, double Margin)
     {
         const FVector2D P = PanelPoint(Panel, Along, Across);
         const bool bDone = RBLPlaceOverhead(Context, Spawner, Piece, *Panel.Box, P.X, P.Y, Turns, Margin);
@@ -185,7 +186,8 @@ int32_t RBLSpawnOverheadDecor(FRBLDecorContext& Context, FRBLDecorSpawner& Spawn
                 {
                     continue;
                 }
-                const FRBLDecorPiece& Piece = *Runs[static_cast<size_t>(Stream.RandHelper(static_cast<int32_t>(Runs.size())))];
+                const FRBLDecorPiece& Piece =
+                    *Runs[static_cast<size_t>(Stream.RandHelper(static_cast<int32_t>(Runs.size())))];
                 const double L = Piece.LocalBounds.GetSize().X;
                 const double W = Piece.LocalBounds.GetSize().Y;
                 const int32_t N = static_cast<int32_t>(std::floor((Panel.Long - 160.0) / std::max(L, 20.0)));
@@ -225,7 +227,8 @@ int32_t RBLSpawnOverheadDecor(FRBLDecorContext& Context, FRBLDecorSpawner& Spawn
                     for (int32_t C = 0; C < Columns; ++C)
                     {
                         const double Along = (R + 0.5) * Panel.Long / Rows - Panel.Long * 0.5;
-                        const double Across = (Panel.Margin[0] - Panel.Margin[1]) * 0.5 - A * 0.5 + (C + 0.5) * A / Columns;
+                        const double Across =
+                            (Panel.Margin[0] - Panel.Margin[1]) * 0.5 - A * 0.5 + (C + 0.5) * A / Columns;
                         KindPlaced += Place(Piece, Panel, Along, Across, Panel.bAlongX ? 0 : 1, 4.0) ? 1 : 0;
                     }
                 }

@@ -96,8 +96,9 @@ AActor* SpawnShutDoor(UWorld& World, const FRBLLocationPlan& Plan, const FRBLPla
     Door->Width = FMath::RoundToInt(A.size.Y);
     Door->Height = FMath::RoundToInt(A.size.Z);
     Door->Recess = 90;
-    Door->Seed = static_cast<int32_t>(RBLSeedHash(static_cast<uint32_t>(Plan.seed), static_cast<uint32_t>(Setup.index + 9100),
-                                                  static_cast<uint32_t>(FMath::RoundToInt(A.at.X))));
+    Door->Seed =
+        static_cast<int32_t>(RBLSeedHash(static_cast<uint32_t>(Plan.seed), static_cast<uint32_t>(Setup.index + 9100),
+                                         static_cast<uint32_t>(FMath::RoundToInt(A.at.X))));
     Door->FinishSpawning(T);
     return Door;
 }
@@ -226,7 +227,8 @@ AActor* RBLSpawnPlanActor(UWorld& World, const FRBLLocationPlan& Plan, const FRB
     case ERBLPlanActorType::Pickup:
         return RBLSpawnPickup(&World, static_cast<uint8_t>(PlanActor.weapon), PlanActor.at,
                               static_cast<float>(PlanActor.yaw), PlanActor.name,
-                              [&](ARBLWeaponPickup& Pickup) { RBLApplySceneActorFields(Setup.index, &Pickup, PlanActor); });
+                              [&](ARBLWeaponPickup& Pickup)
+                              { RBLApplySceneActorFields(Setup.index, &Pickup, PlanActor); });
     case ERBLPlanActorType::Barrel:
         return SpawnBarrel(World, Setup, PlanActor);
     case ERBLPlanActorType::Car:

@@ -189,8 +189,8 @@ int32_t RBLBuildGeneratedScene(UObject* WorldContext, const FRBLLocationPlan& Pl
                 Location -= Turn.RotateVector(Anchor * Scale);
             }
             const std::string Name = FStringUtil::Printf("%s_%03d", Base.c_str(), static_cast<int32_t>(I + 1));
-            Spawned += RBLSpawnBackdropActor(*World, Mesh, RBLLoadBackdropMaterial(Entry), FTransform(Turn, Location, Scale),
-                                             Name, &Entry.Materials)
+            Spawned += RBLSpawnBackdropActor(*World, Mesh, RBLLoadBackdropMaterial(Entry),
+                                             FTransform(Turn, Location, Scale), Name, &Entry.Materials)
                            ? 1
                            : 0;
         }
@@ -200,14 +200,16 @@ int32_t RBLBuildGeneratedScene(UObject* WorldContext, const FRBLLocationPlan& Pl
             continue;
         }
         const FRBLBackdropRing& Ring =
-            Scene->Horizon[(static_cast<uint32_t>(Setup.index) + static_cast<uint32_t>(Plan.seed)) % Scene->Horizon.size()];
+            Scene->Horizon[(static_cast<uint32_t>(Setup.index) + static_cast<uint32_t>(Plan.seed)) %
+                           Scene->Horizon.size()];
         double Reach = 0.0;
         for (const int32_t Index : Ring.Meshes)
         {
             if (UStaticMesh* Mesh = RBLLoadBackdropMesh(Meshes[static_cast<size_t>(Index)]))
             {
                 const FBox B = Mesh->GetBoundingBox();
-                Reach = std::max({Reach, std::fabs(B.Min.X), std::fabs(B.Max.X), std::fabs(B.Min.Y), std::fabs(B.Max.Y)});
+                Reach =
+                    std::max({Reach, std::fabs(B.Min.X), std::fabs(B.Max.X), std::fabs(B.Min.Y), std::fabs(B.Max.Y)});
             }
         }
         const double Scale = Reach > 1.0 ? Ring.Radius / Reach : 1.0;

@@ -137,7 +137,8 @@ FBox2D Flat(const FBox& Box)
     return FBox2D(FVector2D(Box.Min.X, Box.Min.Y), FVector2D(Box.Max.X, Box.Max.Y));
 }
 
-std::vector<const FRBLDecorPiece*> Pointers(const std::vector<FRBLDecorPiece>& List, bool (*Keep)(const FRBLDecorPiece&))
+std::vector<const FRBLDecorPiece*> Pointers(const std::vector<FRBLDecorPiece>& List,
+                                            bool (*Keep)(const FRBLDecorPiece&))
 {
     std::vector<const FRBLDecorPiece*> Out;
     for (const FRBLDecorPiece& Piece : List)
@@ -187,21 +188,21 @@ int32_t DressWalls(FRBLDecorContext& Context, FRBLDecorSpawner& Spawner, const s
                     const double H = Local.Z;
                     const double D = Local.X;
                     const double C = P + W * 0.5;
-                    const double Z = Wall.Floor +
-                                     FMath::RoundToInt(Piece->HMin + (Piece->HMax - Piece->HMin) * Stream.GetFraction()) -
-                                     H * 0.5;
+                    const double Z =
+                        Wall.Floor +
+                        FMath::RoundToInt(Piece->HMin + (Piece->HMax - Piece->HMin) * Stream.GetFraction()) - H * 0.5;
                     if (C + W * 0.5 > Wall.End - 8.0 || Z < std::max(Wall.Bottom + 4.0, Wall.Floor + 30.0) ||
                         Z + H > Wall.Top - 10.0)
                     {
                         continue;
                     }
-                    if (Wall.bGround &&
-                        std::any_of(Context.Walls.begin(), Context.Walls.end(),
-                                    [&](const FRBLDecorWall& Other)
-                                    {
-                                        return RBLOverlapsPlatformWall(Wall, static_cast<float>(C), static_cast<float>(W),
-                                                                       static_cast<float>(Z), static_cast<float>(H), Other);
-                                    }))
+                    if (Wall.bGround && std::any_of(Context.Walls.begin(), Context.Walls.end(),
+                                                    [&](const FRBLDecorWall& Other)
+                                                    {
+                                                        return RBLOverlapsPlatformWall(
+                                                            Wall, static_cast<float>(C), static_cast<float>(W),
+                                                            static_cast<float>(Z), static_cast<float>(H), Other);
+                                                    }))
                     {
                         continue;
                     }
@@ -457,7 +458,8 @@ FRBLDecorContext::FRBLDecorContext(UWorld& World, const FRBLLocationPlan& InPlan
                                  .ExpandBy(FVector(30.0, 30.0, 4.0)));
             break;
         default:
-            Solids.push_back(FBox(FVector(A.X - 70.0, A.Y - 70.0, A.Z - 10.0), FVector(A.X + 70.0, A.Y + 70.0, A.Z + 130.0)));
+            Solids.push_back(
+                FBox(FVector(A.X - 70.0, A.Y - 70.0, A.Z - 10.0), FVector(A.X + 70.0, A.Y + 70.0, A.Z + 130.0)));
             break;
         }
     }
@@ -465,10 +467,11 @@ FRBLDecorContext::FRBLDecorContext(UWorld& World, const FRBLLocationPlan& InPlan
     {
         const FVector D = YawDirection(Entrance.yaw);
         const double W = Entrance.width * 0.5 + 45.0;
-        const FVector Half(std::fabs(W * D.Y) + std::fabs(170.0 * D.X), std::fabs(W * D.X) + std::fabs(170.0 * D.Y), 0.0);
-        Solids.push_back(FBox(FVector(Entrance.at.X - Half.X, Entrance.at.Y - Half.Y, Entrance.at.Z - 30.0),
-                              FVector(Entrance.at.X + Half.X, Entrance.at.Y + Half.Y,
-                                      Entrance.at.Z + Entrance.height + 95.0)));
+        const FVector Half(std::fabs(W * D.Y) + std::fabs(170.0 * D.X), std::fabs(W * D.X) + std::fabs(170.0 * D.Y),
+                           0.0);
+        Solids.push_back(
+            FBox(FVector(Entrance.at.X - Half.X, Entrance.at.Y - Half.Y, Entrance.at.Z - 30.0),
+                 FVector(Entrance.at.X + Half.X, Entrance.at.Y + Half.Y, Entrance.at.Z + Entrance.height + 95.0)));
         if (!Entrance.path.empty() && Entrance.headRecess > 0)
         {
             const FVector H = YawDirection(Entrance.headYaw);
@@ -637,7 +640,8 @@ const FRBLDecorPiece* FRBLDecorSpawner::Choose(const std::vector<const FRBLDecor
     int32_t ChosenUses = 0;
     for (int32_t Draw = 0; Draw < 3; ++Draw)
     {
-        const FRBLDecorPiece* Candidate = List[static_cast<size_t>(Stream.RandHelper(static_cast<int32_t>(List.size())))];
+        const FRBLDecorPiece* Candidate =
+            List[static_cast<size_t>(Stream.RandHelper(static_cast<int32_t>(List.size())))];
         const auto It = Uses.find(Candidate->Mesh);
         const int32_t Count = It == Uses.end() ? 0 : It->second;
         if (Count >= Candidate->Most)
@@ -697,7 +701,8 @@ bool RBLDecorFloorClear(const FRBLDecorContext& Context, const FBox2D& Rect, boo
             continue;
         }
         const FVector D = YawDirection(Entrance.yaw);
-        if (RBLSegmentRectDistance(Rect, Entrance.at - D * 200.0, Entrance.at + D * 440.0) < Entrance.width * 0.5 + 70.0)
+        if (RBLSegmentRectDistance(Rect, Entrance.at - D * 200.0, Entrance.at + D * 440.0) <
+            Entrance.width * 0.5 + 70.0)
         {
             return false;
         }
@@ -797,8 +802,8 @@ int32_t RBLSpawnDecor(UObject* WorldContext, const FRBLLocationPlan& Plan)
             const std::vector<const FRBLDecorPiece*> Shared = Pointers(Kit.SharedFloor, nullptr);
             FloorPieces.insert(FloorPieces.end(), Shared.begin(), Shared.end());
         }
-        const bool bFloor = !FloorPieces.empty() &&
-                            (Setup.shape == ERBLSetShape::Room || Setup.shape == ERBLSetShape::Atrium);
+        const bool bFloor =
+            !FloorPieces.empty() && (Setup.shape == ERBLSetShape::Room || Setup.shape == ERBLSetShape::Atrium);
         const bool bCeiling = !bOpenAir && !Kit.Ceiling.empty();
         if (WallPieces.empty() && !bFloor && !bCeiling)
         {

@@ -36,7 +36,7 @@ struct FRBLDecorPiece
     float HMax = 165.f;
     int32_t Surface = 0;
     int32_t Health = 2;
-    int32_t Most = 2; // copies of this mesh in one setup
+    int32_t Most = 2;  // copies of this mesh in one setup
     float Drop = 0.f;  // ceiling pieces: cm below the ceiling
     float Inset = 0.f; // ceiling pieces: cm into the ceiling
     bool bGrid = false;

@@ -48,9 +48,9 @@ void SetUpKeyLight(UWorld& World, const FRBLLocationPlan& Plan)
     ADirectionalLight* Light = Existing ? *Existing : nullptr;
     if (!Light)
     {
-        Light = World.SpawnActor<ADirectionalLight>(StaticClass<ADirectionalLight>(),
-                                                    FTransform(FVector(0.0, 0.0, 1200.0)),
-                                                    RBLMakeSpawnParams("Gen_KeyLight", false));
+        Light =
+            World.SpawnActor<ADirectionalLight>(StaticClass<ADirectionalLight>(), FTransform(FVector(0.0, 0.0, 1200.0)),
+                                                RBLMakeSpawnParams("Gen_KeyLight", false));
     }
     if (!Light)
     {
@@ -148,8 +148,8 @@ void SpawnSkyDome(UWorld& World, const FRBLLocationPlan& Plan)
         return;
     }
     const FBox Bounds = Mesh->GetBoundingBox();
-    const double Reach = std::max({std::fabs(Bounds.Min.X), std::fabs(Bounds.Max.X), std::fabs(Bounds.Min.Y),
-                                   std::fabs(Bounds.Max.Y)});
+    const double Reach =
+        std::max({std::fabs(Bounds.Min.X), std::fabs(Bounds.Max.X), std::fabs(Bounds.Min.Y), std::fabs(Bounds.Max.Y)});
     const double Scale = Reach > 1.0 ? 150000.0 / Reach : 3000.0;
     const double Yaw = KitSky ? static_cast<double>((Plan.seed / 7) % 360) : 0.0;
     const FVector2D Centre = Ground.GetCenter();
@@ -242,10 +242,11 @@ void SpawnShellPiece(UWorld& World, const FRBLLocationPlan& Plan, const FRBLPlan
 
 void SpawnEntrance(UWorld& World, const FRBLLocationPlan& Plan, const FRBLPlanEntrance& Entrance)
 {
-    const std::string Name = FStringUtil::Printf("Gen_L%d_S%d_Entrance_%02d", Plan.location + 1, Entrance.setup + 1,
-                                                 Entrance.index);
+    const std::string Name =
+        FStringUtil::Printf("Gen_L%d_S%d_Entrance_%02d", Plan.location + 1, Entrance.setup + 1, Entrance.index);
     const FTransform T(FRotator(0.0, static_cast<double>(Entrance.yaw), 0.0), Entrance.at);
-    ARBLEntrance* Actor = World.SpawnActor<ARBLEntrance>(StaticClass<ARBLEntrance>(), T, RBLMakeSpawnParams(Name, true));
+    ARBLEntrance* Actor =
+        World.SpawnActor<ARBLEntrance>(StaticClass<ARBLEntrance>(), T, RBLMakeSpawnParams(Name, true));
     if (!Actor)
     {
         return;

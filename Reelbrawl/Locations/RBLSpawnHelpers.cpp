@@ -30,8 +30,8 @@ void RBLDisableCollision(UPrimitiveComponent* Component)
 AStaticMeshActor* RBLSpawnStaticMeshActor(UWorld& World, const std::string& Name, const FTransform& Transform,
                                           UStaticMesh* Mesh, UMaterialInterface* Material)
 {
-    AStaticMeshActor* Actor = World.SpawnActor<AStaticMeshActor>(StaticClass<AStaticMeshActor>(), Transform,
-                                                                 RBLMakeSpawnParams(Name, false));
+    AStaticMeshActor* Actor =
+        World.SpawnActor<AStaticMeshActor>(StaticClass<AStaticMeshActor>(), Transform, RBLMakeSpawnParams(Name, false));
     if (!Actor)
     {
         return nullptr;

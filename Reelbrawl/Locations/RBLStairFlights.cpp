@@ -109,8 +109,7 @@ bool SpawnFlight(UWorld& World, const FRBLLocationPlan& Plan, const FRBLKitPiece
     const FTransform T(R, FVector(Box.Max.X - Q.X, (Box.Min.Y + Box.Max.Y) * 0.5 - Q.Y, Top - Q.Z),
                        FVector(Sx, Sy, Sz));
 
-    ARBLProp* Flight =
-        World.SpawnActor<ARBLProp>(StaticClass<ARBLProp>(), T, RBLMakeSpawnParams(Group.Name, true));
+    ARBLProp* Flight = World.SpawnActor<ARBLProp>(StaticClass<ARBLProp>(), T, RBLMakeSpawnParams(Group.Name, true));
     if (!Flight)
     {
         return false;
@@ -330,8 +329,9 @@ int32_t RBLSpawnTiledPiece(UWorld* World, const FRBLKitPieceDesc& Desc, const FR
         const FVector Anchor(Bounds.GetCenter().X, Bounds.GetCenter().Y, Bounds.Min.Z);
         const FVector Q = Turn.RotateVector(Anchor * Scale);
         const FVector Location = Start + Direction * ((N + 0.5) * Tile - Length * 0.5) - Q;
-        AStaticMeshActor* Actor = RBLSpawnStaticMeshActor(
-            *World, FStringUtil::Printf("%s_T%02d", Piece.name.c_str(), N + 1), FTransform(Turn, Location, Scale), Mesh);
+        AStaticMeshActor* Actor =
+            RBLSpawnStaticMeshActor(*World, FStringUtil::Printf("%s_T%02d", Piece.name.c_str(), N + 1),
+                                    FTransform(Turn, Location, Scale), Mesh);
         if (!Actor)
         {
             continue;

@@ -231,8 +231,8 @@ FRBLKitPieceDesc RBLKitFallbackPiece(std::string_view Slot)
         const char* Material;
     };
     static constexpr FRule Rules[] = {
-        {"Wall", "MI_RBL_Brick"},     {"Ceiling", "MI_RBL_Metal"},    {"Platform", "MI_RBL_Metal"},
-        {"Rack", "MI_RBL_Metal"},     {"Glass", "MI_RBL_Glass"},      {"Cover", "MI_RBL_DojoWood"},
+        {"Wall", "MI_RBL_Brick"},     {"Ceiling", "MI_RBL_Metal"},  {"Platform", "MI_RBL_Metal"},
+        {"Rack", "MI_RBL_Metal"},     {"Glass", "MI_RBL_Glass"},    {"Cover", "MI_RBL_DojoWood"},
         {"Bench", "MI_RBL_DojoWood"}, {"Decoy", "MI_RBL_DojoWood"},
     };
     FRBLKitPieceDesc Desc;

@@ -24,8 +24,8 @@ struct FRBLKitPieceDesc
     std::string Material; // on material slot 0; empty keeps the mesh's own
     bool Native = false;  // fit modes, at most one set; none is the scaled cube
     bool Box = false;
-    float Scale = 1.f; // uniform scale of the native fit
-    float Yaw = 0.f;   // degrees added to the plan piece's yaw
+    float Scale = 1.f;    // uniform scale of the native fit
+    float Yaw = 0.f;      // degrees added to the plan piece's yaw
     int32_t Surface = -1; // ERBLSurface 0..4, -1 unset
     int32_t Health = -1;  // break health, -1 unset
     bool Flight = false;
