@@ -231,6 +231,11 @@ unsigned long long FRenderModule::GetFramesDrawn()
     return FRenderFrame::GetFramesDrawn();
 }
 
+int FRenderModule::GetLastSceneDrawCount()
+{
+    return FSceneRenderer::Get().GetLastDrawCount();
+}
+
 bool FRenderModule::ReadGameViewPixels(std::vector<FColor>& OutPixels, int& OutWidth, int& OutHeight)
 {
     return FRenderFrame::ReadGameView(OutPixels, OutWidth, OutHeight);

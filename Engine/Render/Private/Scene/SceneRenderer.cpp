@@ -402,11 +402,13 @@ bool FSceneRenderer::Render(const FSceneRenderRequest& Request, FGpuRenderTarget
     glEnable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
+    LastDrawCount = 0;
     for (const FDraw& Draw : Opaque)
     {
         if (Draw.bInView)
         {
             DrawItem(Draw, View, false);
+            ++LastDrawCount;
         }
     }
     std::stable_sort(Translucent.begin(), Translucent.end(),
@@ -427,6 +429,7 @@ bool FSceneRenderer::Render(const FSceneRenderRequest& Request, FGpuRenderTarget
         if (Draw.bInView)
         {
             DrawItem(Draw, View, false);
+            ++LastDrawCount;
         }
     }
     glDepthMask(GL_TRUE);

@@ -47,6 +47,8 @@ public:
     void BeginFrame();
     // Frees every GPU copy (the renderer shuts down).
     void Release();
+    // Draw calls of the colour pass of the last scene rendered (its shadow pass not counted).
+    int32_t GetLastDrawCount() const { return LastDrawCount; }
 
 private:
     // Hands the primitive to the collector of its type (see PrimitiveCollectors.h).
@@ -63,6 +65,7 @@ private:
         FGLTexture Depth;
     };
     std::map<int, FShadowMap> ShadowMaps; // by size in texels
+    int32_t LastDrawCount = 0;
 };
 
 // The capture's view of its world into its target; false without a target, world or device.

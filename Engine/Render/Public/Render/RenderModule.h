@@ -53,6 +53,8 @@ struct FRenderModule
     static std::string GetRendererName();
     // Frames the end-frame hook has drawn.
     static unsigned long long GetFramesDrawn();
+    // Draw calls of the colour pass of the last scene drawn (game view or capture); 0 before any.
+    static int GetLastSceneDrawCount();
     // The last game view drawn: its pixels (top row first) and size; false when none was drawn.
     static bool ReadGameViewPixels(std::vector<FColor>& OutPixels, int& OutWidth, int& OutHeight);
 };
