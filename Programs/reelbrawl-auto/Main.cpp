@@ -3,8 +3,11 @@
 //
 // "--take-cycle" plays one scripted cycle of takes on the test stage (another "--map" is refused
 // with exit code 2), prints what the player reads, and exits 1 when the cycle did not play through.
+// "--seed N" (with "--theme" and "--depth") opens a generated location and plays one scripted take
+// on its first setup, exiting 1 when the take did not wrap.
 #include "AutoSwitches.h"
 #include "GameMain.h"
+#include "GeneratedTakeScript.h"
 #include "TakeCycleScript.h"
 
 #include <cstdio>
@@ -15,7 +18,9 @@ namespace
 struct FTakeCycle
 {
     bool bWanted = false;
+    bool bGenerated = false;
     std::unique_ptr<FRBLTakeCycleScript> Script;
+    std::unique_ptr<FRBLGeneratedTakeScript> GeneratedScript;
 };
 } // namespace
 
@@ -32,8 +37,9 @@ int main(int Argc, char** Argv)
     FGameRunOptions Options;
     std::string Error;
     FTakeCycle TakeCycle;
-    TakeCycle.bWanted = RBLParseRunOptions(Argc, Argv, Program, Options, Error) && Options.bTakeCycle &&
-                        !Options.bHelp && !Options.bVersion;
+    const bool bParsed = RBLParseRunOptions(Argc, Argv, Program, Options, Error) && !Options.bHelp && !Options.bVersion;
+    TakeCycle.bWanted = bParsed && Options.bTakeCycle;
+    TakeCycle.bGenerated = bParsed && Options.GenSeed > 0;
     if (TakeCycle.bWanted && !FRBLTakeCycleScript::PlaysOn(Options.Map))
     {
         std::fprintf(stderr, "%s: --take-cycle plays only on the test stage (L_TestStage), not on '%s'\n", Program.Name,
@@ -49,15 +55,20 @@ int main(int Argc, char** Argv)
         {
             Cycle->Script = std::make_unique<FRBLTakeCycleScript>();
         }
+        if (Cycle->bGenerated)
+        {
+            Cycle->GeneratedScript = std::make_unique<FRBLGeneratedTakeScript>();
+        }
     };
     Hooks.ExitCode = [](void* User, int LoopExitCode)
     {
         auto* Cycle = static_cast<FTakeCycle*>(User);
-        if (LoopExitCode != 0 || !Cycle->Script)
+        if (LoopExitCode != 0 || (!Cycle->Script && !Cycle->GeneratedScript))
         {
             return LoopExitCode;
         }
-        return Cycle->Script->Succeeded() ? 0 : 1;
+        const bool bPlayed = Cycle->Script ? Cycle->Script->Succeeded() : Cycle->GeneratedScript->Succeeded();
+        return bPlayed ? 0 : 1;
     };
     return RBLRunGame(Argc, Argv, Program, Hooks);
 }

@@ -19,6 +19,8 @@
 #include "Core/StringUtil.h"
 #include "Core/UserSettings.h"
 
+#include "Locations/RBLPlanVocabulary.h"
+
 #if __has_include("RBLEarlyModule.h")
 #include "RBLEarlyModule.h"
 #include "RBLFilterCommandLine.h"
@@ -63,6 +65,7 @@ namespace
 {
 constexpr const char* MainMenuMap = "/Game/RBL/Maps/L_MainMenu";
 constexpr const char* TestStageMap = "/Game/RBL/Maps/L_TestStage";
+constexpr const char* GeneratedMap = "/Game/RBL/Maps/L_Generated";
 constexpr int MaxLogBackups = 5;
 // Mouse look: one pixel of mouse motion is this many units of the game's mouse delta, times the
 // player's sensitivity setting (the pawn turns 1.2 degrees per unit at its default).
@@ -92,6 +95,15 @@ constexpr FOptionRow OptionRows[] = {
      "                     (fixed steps, also in a window), printing what the player reads;\n"
      "                     exit 1 if it stops early",
      true},
+    {"--seed", "N",
+     "open a generated location (L_Generated) of this run seed, 1 or more, and play one\n"
+     "                     scripted take on its first setup; exit 1 if the take does not wrap",
+     true},
+    {"--theme", "NAME",
+     "the generated location's theme: Warehouse, Office, Highway, Hospital, Mall,\n"
+     "                     Military, House or 0..6 (default Warehouse; with --seed)",
+     true},
+    {"--depth", "D", "the generated location's difficulty, 1..5 (default 1; with --seed)", true},
 };
 
 const FOptionRow* FindOption(std::string_view Arg, bool bAutomation)
@@ -383,6 +395,32 @@ bool RBLParseRunOptions(int Argc, const char* const* Argv, const FProgramInfo& P
             {
                 Options.Map = std::string(Value);
             }
+            else if (Arg == "--seed" || Arg == "--depth")
+            {
+                int32_t Number = 0;
+                const auto [Ptr, Ec] = std::from_chars(Value.data(), Value.data() + Value.size(), Number);
+                const bool bSeed = Arg == "--seed";
+                if (Ec != std::errc() || Ptr != Value.data() + Value.size() || Number < 1 || (!bSeed && Number > 5))
+                {
+                    OutError = std::string(Arg) +
+                               (bSeed ? " needs a whole number of 1 or more" : " needs 1, 2, 3, 4 or 5") + ", not '" +
+                               std::string(Value) + "'";
+                    return false;
+                }
+                (bSeed ? Options.GenSeed : Options.GenDepth) = Number;
+            }
+            else if (Arg == "--theme")
+            {
+                uint8_t Theme = 0;
+                if (!RBLParseTheme(Value, Theme))
+                {
+                    OutError = "--theme needs a theme (Warehouse, Office, Highway, Hospital, Mall, Military, House or "
+                               "0..6), not '" +
+                               std::string(Value) + "'";
+                    return false;
+                }
+                Options.GenTheme = RBLThemeName(Theme);
+            }
             else if (Arg == "--frames")
             {
                 int64_t Frames = 0;
@@ -414,6 +452,16 @@ bool RBLParseRunOptions(int Argc, const char* const* Argv, const FProgramInfo& P
             Options.Warnings.push_back("unknown switch " + std::string(Arg) + " ignored");
         }
         Options.GameArguments.emplace_back(Arg);
+    }
+    if ((!Options.GenTheme.empty() || Options.GenDepth > 0) && Options.GenSeed == 0)
+    {
+        OutError = "--theme and --depth describe the location of --seed; give --seed N too";
+        return false;
+    }
+    if (Options.GenSeed > 0 && Options.bTakeCycle)
+    {
+        OutError = "--take-cycle plays the test stage and --seed a generated location: give one of them";
+        return false;
     }
     OutOptions = std::move(Options);
     return true;
@@ -516,6 +564,15 @@ int RBLRunGame(int Argc, const char* const* Argv, const FProgramInfo& Program, c
     if (Options.bTakeCycle && Options.Map.empty())
     {
         Options.Map = TestStageMap;
+    }
+    if (Options.GenSeed > 0)
+    {
+        // A generated location: the level's entry reads the generator's switches.
+        Options.Map = Options.Map.empty() ? std::string(GeneratedMap) : Options.Map;
+        Options.GameArguments.push_back(FStringUtil::Printf("-RBLGenSeed=%d", Options.GenSeed));
+        Options.GameArguments.push_back("-RBLGenTheme=" +
+                                        (Options.GenTheme.empty() ? std::string("Warehouse") : Options.GenTheme));
+        Options.GameArguments.push_back(FStringUtil::Printf("-RBLGenDepth=%d", std::max(Options.GenDepth, 1)));
     }
     if (Program.bAutomation)
     {

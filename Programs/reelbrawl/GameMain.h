@@ -41,6 +41,11 @@ struct FGameRunOptions
     bool bTakeCycle = false;
     // Sentences for what was given but is not read ("unknown switch -bogus ignored").
     std::vector<std::string> Warnings;
+    // A generated location to open and play one take on (automation runner only): the run seed
+    // (0 none), its theme's name (empty: Warehouse) and depth (0: 1).
+    int32_t GenSeed = 0;
+    std::string GenTheme;
+    int32_t GenDepth = 0;
 };
 
 // Reads the program's options ("--help", "--version", "--headless", "--frames N", "--map M",

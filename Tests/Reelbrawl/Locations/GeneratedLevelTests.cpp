@@ -225,3 +225,42 @@ TEST_F(FBakedLevelTest, LevelHoldingASetRecordPlaysItsPlanWithoutBuilding)
     EXPECT_TRUE(ActorsWithPrefix("Gen_L1_S1_").empty());
 }
 } // namespace
+
+TEST(GeneratedLevelParams, SwitchesAndUrlOptionsOutsideARun)
+{
+    struct FCase
+    {
+        const char* CommandLine;
+        const char* Url;
+        int32_t Seed, Location, Depth, Heat, Unlocks, RunLevel, Shape;
+        ERBLTheme Theme;
+    };
+    const FCase Cases[] = {
+        {"", "", 1, 0, 1, 0, 0, 0, -1, ERBLTheme::Warehouse},
+        {"-RBLGenDepth=3", "", 1, 2, 3, 0, 0, 0, -1, ERBLTheme::Warehouse},
+        {"-RBLGenDepth=9", "", 1, 4, 5, 0, 0, 0, -1, ERBLTheme::Warehouse},
+        {"-RBLGenDepth=2 -RBLGenLocation=7", "", 1, 4, 2, 0, 0, 0, -1, ERBLTheme::Warehouse},
+        {"-RBLGenSeed=0 -RBLGenHeat=70 -RBLGenUnlocks=9", "", 1, 0, 1, 70 & 63, 1, 0, -1, ERBLTheme::Warehouse},
+        {"-RBLGenSeed=-4 -RBLGenTheme=hospital -RBLGenShape=towers", "", 1, 0, 1, 0, 0, 0, 3, ERBLTheme::Hospital},
+        {"-RBLGenRun=3", "", 1, 0, 1, 0, 0, 2, -1, ERBLTheme::Warehouse},
+        {"-RBLGenRun=3", "?Run=1", 1, 0, 1, 0, 0, 0, -1, ERBLTheme::Warehouse},
+        {"", "?Run=0?Unlocks=6?Seed=42?Depth=4?Heat=5?Theme=3?Location=1", 42, 1, 4, 5, 6, 0, -1, ERBLTheme::Hospital},
+        // The URL theme replaces the switch's text even when it names no theme.
+        {"-RBLGenSeed=9 -RBLGenTheme=Mall", "?Seed=abc?Theme=Nowhere", 1, 0, 1, 0, 0, 0, -1, ERBLTheme::Warehouse},
+        {"-RBLGenTheme=Mall", "", 1, 0, 1, 0, 0, 0, -1, ERBLTheme::Mall},
+        {"-RBLGenShape=Cellar", "", 1, 0, 1, 0, 0, 0, -1, ERBLTheme::Warehouse},
+    };
+    for (const FCase& Case : Cases)
+    {
+        const FRBLGenParams P = RBLGenParamsFromCommandLine(Case.CommandLine, Case.Url);
+        const std::string What = std::string(Case.CommandLine) + " " + Case.Url;
+        EXPECT_EQ(P.seed, Case.Seed) << What;
+        EXPECT_EQ(P.location, Case.Location) << What;
+        EXPECT_EQ(P.depth, Case.Depth) << What;
+        EXPECT_EQ(P.heat, Case.Heat) << What;
+        EXPECT_EQ(P.unlocks, Case.Unlocks) << What;
+        EXPECT_EQ(P.runLevel, Case.RunLevel) << What;
+        EXPECT_EQ(P.shape, Case.Shape) << What;
+        EXPECT_EQ(P.theme, Case.Theme) << What;
+    }
+}

@@ -179,8 +179,8 @@ TEST_F(FInstancingRules, GroupsPlainLookAlikesPerSetupAndLeavesTheRest)
 
     // The instances stand where the members stood; the members themselves no longer block.
     FHitResult Hit;
-    ASSERT_TRUE(GetWorld()->LineTraceSingleByChannel(Hit, FVector(0.0, 0.0, 300.0), FVector(0.0, 0.0, -10.0),
-                                                     ECC_Visibility));
+    ASSERT_TRUE(
+        GetWorld()->LineTraceSingleByChannel(Hit, FVector(0.0, 0.0, 300.0), FVector(0.0, 0.0, -10.0), ECC_Visibility));
     EXPECT_NE(Hit.GetActor(), A);
     EXPECT_TRUE(std::find(Hit.GetActor()->Tags.begin(), Hit.GetActor()->Tags.end(), FName("RBL_Setup_0")) !=
                 Hit.GetActor()->Tags.end());

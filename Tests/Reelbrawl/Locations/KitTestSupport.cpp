@@ -18,9 +18,7 @@ void RBLForgetLocationKits()
     RBLForgetBackdropKit();
 }
 
-FKitContentFolder::FKitContentFolder() : FKitContentFolder(std::vector<std::pair<std::string, std::string>>())
-{
-}
+FKitContentFolder::FKitContentFolder() : FKitContentFolder(std::vector<std::pair<std::string, std::string>>()) {}
 
 FKitContentFolder::FKitContentFolder(const std::vector<std::pair<std::string, std::string>>& Files)
 {

@@ -52,7 +52,8 @@ std::vector<FSetCase> SetCases()
     {
         for (int32_t Shape = -1; Shape <= 4; ++Shape)
         {
-            Cases.push_back({11 + Theme * 7 + Shape, static_cast<ERBLTheme>(Theme), 1 + (Theme + Shape + 1) % 5, Shape});
+            Cases.push_back(
+                {11 + Theme * 7 + Shape, static_cast<ERBLTheme>(Theme), 1 + (Theme + Shape + 1) % 5, Shape});
         }
     }
     return Cases;
@@ -195,9 +196,9 @@ void CheckBuiltSet(const UWorld* World, const FRBLLocationPlan& Plan)
             EXPECT_EQ(Piece->SetupIndex, Setup.index) << PlanActor.name;
             ++Expected[ExpectedClass(PlanActor)];
         }
-        EXPECT_NE(Cast<APlayerStart>(FindActor(FStringUtil::Printf("Gen_L%d_S%d_Mark", Plan.location + 1,
-                                                                   Setup.index + 1))),
-                  nullptr);
+        EXPECT_NE(
+            Cast<APlayerStart>(FindActor(FStringUtil::Printf("Gen_L%d_S%d_Mark", Plan.location + 1, Setup.index + 1))),
+            nullptr);
     }
     // The classes of play hold nothing else (props also hold decor, roadside pieces and flights).
     EXPECT_EQ(CountOf<ARBLEnemy>(World), Expected["RBLEnemy"]);

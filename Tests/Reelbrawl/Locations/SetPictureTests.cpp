@@ -27,16 +27,16 @@ struct FPictureCase
 
 // One set of every theme, at depths that give their outdoor shapes a chance.
 const FPictureCase PictureCases[] = {
-    {ERBLTheme::Warehouse, 21, 2}, {ERBLTheme::Office, 8, 3},   {ERBLTheme::Highway, 5, 2},
-    {ERBLTheme::Hospital, 31, 3},  {ERBLTheme::Mall, 12, 2},    {ERBLTheme::Military, 44, 3},
+    {ERBLTheme::Warehouse, 21, 2}, {ERBLTheme::Office, 8, 3}, {ERBLTheme::Highway, 5, 2},
+    {ERBLTheme::Hospital, 31, 3},  {ERBLTheme::Mall, 12, 2},  {ERBLTheme::Military, 44, 3},
     {ERBLTheme::House, 9, 2},
 };
 
 // The share of pixels that are the capture's clear colour: nothing drawn there, a hole in the set.
 double HoleShare(const std::vector<FColor>& Pixels)
 {
-    const size_t Holes = static_cast<size_t>(std::count_if(
-        Pixels.begin(), Pixels.end(), [](const FColor& C) { return C.R == 0 && C.G == 0 && C.B == 0; }));
+    const size_t Holes = static_cast<size_t>(
+        std::count_if(Pixels.begin(), Pixels.end(), [](const FColor& C) { return C.R == 0 && C.G == 0 && C.B == 0; }));
     return Pixels.empty() ? 1.0 : static_cast<double>(Holes) / static_cast<double>(Pixels.size());
 }
 
@@ -80,8 +80,8 @@ TEST_P(FSetPictures, OneSetPerThemeFromTheMarkAndFromAbove)
     std::vector<FColor> FromAbove;
     const FVector Centre = (Setup.boundsMin + Setup.boundsMax) * 0.5;
     const FVector Above = Centre + FVector(-1600.0, -1400.0, 1700.0);
-    ASSERT_TRUE(Capture(Above, (Centre - Above).Rotation(), 75.f, Width, Height, FromAbove,
-                        "Set_" + Name + "_Above.png"));
+    ASSERT_TRUE(
+        Capture(Above, (Centre - Above).Rotation(), 75.f, Width, Height, FromAbove, "Set_" + Name + "_Above.png"));
 
     EXPECT_LT(HoleShare(FromAbove), 0.002) << Name;
     // Out of doors the sky dome is over the mark.
@@ -92,7 +92,8 @@ TEST_P(FSetPictures, OneSetPerThemeFromTheMarkAndFromAbove)
     int32_t Decor = 0;
     for (TActorIterator<AActor> It(GetWorld()); It; ++It)
     {
-        Decor += FStringUtil::Contains(It->GetName(), "_Decor_") || FStringUtil::Contains(It->GetName(), "_Furniture_") ||
+        Decor += FStringUtil::Contains(It->GetName(), "_Decor_") ||
+                         FStringUtil::Contains(It->GetName(), "_Furniture_") ||
                          FStringUtil::Contains(It->GetName(), "_Overhead_")
                      ? 1
                      : 0;

@@ -98,10 +98,10 @@ TEST(ThemeKits, FallbackMaterialByTheSlotsPrefix)
         const char* Material;
     };
     const FCase Cases[] = {
-        {"Wall_Brick", "MI_RBL_Brick"},   {"wall_office", "MI_RBL_Brick"},  {"Ceiling_Tile", "MI_RBL_Metal"},
-        {"Platform_Steel", "MI_RBL_Metal"}, {"Rack_Tall", "MI_RBL_Metal"},  {"Glass_Window", "MI_RBL_Glass"},
-        {"Cover_Desk", "MI_RBL_DojoWood"}, {"Bench_Crate", "MI_RBL_DojoWood"}, {"Decoy_Crate", "MI_RBL_DojoWood"},
-        {"Floor_Concrete", "MI_RBL_Concrete"}, {"Walls", "MI_RBL_Brick"},   {"", "MI_RBL_Concrete"},
+        {"Wall_Brick", "MI_RBL_Brick"},        {"wall_office", "MI_RBL_Brick"},    {"Ceiling_Tile", "MI_RBL_Metal"},
+        {"Platform_Steel", "MI_RBL_Metal"},    {"Rack_Tall", "MI_RBL_Metal"},      {"Glass_Window", "MI_RBL_Glass"},
+        {"Cover_Desk", "MI_RBL_DojoWood"},     {"Bench_Crate", "MI_RBL_DojoWood"}, {"Decoy_Crate", "MI_RBL_DojoWood"},
+        {"Floor_Concrete", "MI_RBL_Concrete"}, {"Walls", "MI_RBL_Brick"},          {"", "MI_RBL_Concrete"},
     };
     for (const FCase& Case : Cases)
     {
@@ -116,8 +116,9 @@ TEST(ThemeKits, FallbackMaterialByTheSlotsPrefix)
 
 TEST(ThemeKits, SkiesNeedMeshAndMaterialAndCompleteBoth)
 {
-    FKitContentFolder Folder({{std::string("RBL/Data/ThemeKits.json"),
-                               R"({"skies": {"day": [{"mesh": "/Game/S/SM_Dome", "material": "M_Day", "tint": [0.5, 0.25, 1]},
+    FKitContentFolder Folder(
+        {{std::string("RBL/Data/ThemeKits.json"),
+          R"({"skies": {"day": [{"mesh": "/Game/S/SM_Dome", "material": "M_Day", "tint": [0.5, 0.25, 1]},
                                                      {"mesh": "/Game/S/SM_Dome"},
                                                      {"mesh": "/Game/S/SM_Dome", "material": "/Game/S/M_Own", "tint": [2]}],
                                              "night": [], "dusk": {"mesh": "x"}}})"}});
@@ -164,7 +165,8 @@ TEST(ThemeKits, FitsNativeBoxAndDefaultPieces)
     ExpectNear(B.TransformPosition(FVector(100.0, 30.0, 55.0)), Bottom + FVector(100.0, 30.0, 100.0), "box corner");
 
     // Without usable bounds the box fit is the default cube fit.
-    for (UStaticMesh* Flat : {static_cast<UStaticMesh*>(nullptr), MeshWithBounds(FVector(0.0), FVector(100.0, 1.0, 50.0))})
+    for (UStaticMesh* Flat :
+         {static_cast<UStaticMesh*>(nullptr), MeshWithBounds(FVector(0.0), FVector(100.0, 1.0, 50.0))})
     {
         const FTransform D = RBLFitKitPiece(Box, Bottom, Size, 0.f, Flat);
         ExpectNear(D.GetLocation(), Bottom + FVector(0.0, 0.0, 50.0), "default location");
@@ -182,8 +184,8 @@ TEST(ThemeKits, BoxFitSwapsSidesForAKitTurnWithinOneDegreeOfSideways)
         bool bSwapped;
     };
     // 89 lies within the degree of the rule, so it swaps like 90; 88 does not.
-    const FCase Cases[] = {{0.f, false}, {90.f, true}, {-270.f, true}, {89.f, true}, {91.f, true}, {88.f, false},
-                           {270.f, true}, {180.f, false}, {-90.5f, true}};
+    const FCase Cases[] = {{0.f, false},  {90.f, true},  {-270.f, true}, {89.f, true},  {91.f, true},
+                           {88.f, false}, {270.f, true}, {180.f, false}, {-90.5f, true}};
     for (const FCase& Case : Cases)
     {
         FRBLKitPieceDesc Desc;
