@@ -98,16 +98,16 @@ void FRBLGeneratedTakeScript::DescribeSet(UWorld& World, const ARBLGameMode& Gam
     }
     Print(World, "location",
           FStringUtil::Printf("seed %d, %s, depth %d: %d setups, %d shell pieces, %d entrances, %d actors in the level",
-                              Plan.runSeed, RBLThemeName(Plan.theme), Plan.depth, static_cast<int32_t>(Plan.setups.size()),
-                              static_cast<int32_t>(Plan.shell.size()), static_cast<int32_t>(Plan.entrances.size()),
-                              Actors));
+                              Plan.runSeed, RBLThemeName(Plan.theme), Plan.depth,
+                              static_cast<int32_t>(Plan.setups.size()), static_cast<int32_t>(Plan.shell.size()),
+                              static_cast<int32_t>(Plan.entrances.size()), Actors));
     if (GameMode.CurrentSetup >= 0 && GameMode.CurrentSetup < static_cast<int32_t>(Plan.setups.size()))
     {
         const FRBLPlanSetup& Setup = Plan.setups[static_cast<size_t>(GameMode.CurrentSetup)];
         Print(World, "setup",
               FStringUtil::Printf("%d \"%s\" (%s), %d cast, %d set pieces in play", GameMode.CurrentSetup + 1,
-                                  Setup.title.c_str(), RBLSetShapeName(Setup.shape),
-                                  RBLSetupCastCount(Setup, false), static_cast<int32_t>(GameMode.SceneActors.size())));
+                                  Setup.title.c_str(), RBLSetShapeName(Setup.shape), RBLSetupCastCount(Setup, false),
+                                  static_cast<int32_t>(GameMode.SceneActors.size())));
     }
 }
 
@@ -136,7 +136,8 @@ void FRBLGeneratedTakeScript::Step(UWorld& World, ARBLGameMode& GameMode, ARBLPl
         }
         else
         {
-            return Fail(World, std::string("the location opened in phase ") + RBLPhaseNameForLog(static_cast<uint8_t>(Phase)));
+            return Fail(World,
+                        std::string("the location opened in phase ") + RBLPhaseNameForLog(static_cast<uint8_t>(Phase)));
         }
         break;
     case RollTake:
