@@ -839,8 +839,9 @@ struct FBulletSweepCallback : public btCollisionWorld::ConvexResultCallback
                                ? R.m_hitNormalLocal
                                : R.m_hitCollisionObject->getWorldTransform().getBasis() * R.m_hitNormalLocal;
         Normal.safeNormalize();
-        // Touching at the start while moving away is no hit.
-        if (R.m_hitFraction <= 1e-4f && Normal.dot(Delta) >= 0.f)
+        // Touching at the start while moving away or along the surface is no hit (a slide along a
+        // face must not catch on it however the normal rounds).
+        if (R.m_hitFraction <= 1e-4f && Normal.dot(Delta) >= -1e-3f * Delta.length())
         {
             return 1.f;
         }

@@ -162,9 +162,9 @@ TEST(SetupNames, SetupIndexFromGeneratedNames)
         int32_t Setup;
     };
     const FCase Cases[] = {
-        {"Gen_L1_S12_Wall_01", 11}, {"Gen_L1_S12", -1},        {"Gen_L1_S12345_Wall", -1}, {"gen_L1_S2_Wall", -1},
-        {"Gen_L10_S3_", 2},         {"Gen_L_S3_Wall", -1},     {"Gen_L1_S_Wall", -1},      {"Gen_L1_s3_Wall", -1},
-        {"Gen_L1_S1234_X", 1233},   {"Gen_L1_Backdrop_01", -1}, {"Gen_L1_S0_Wall", -1},    {"Gen_S1_", -1},
+        {"Gen_L1_S12_Wall_01", 11}, {"Gen_L1_S12", -1},         {"Gen_L1_S12345_Wall", -1}, {"gen_L1_S2_Wall", -1},
+        {"Gen_L10_S3_", 2},         {"Gen_L_S3_Wall", -1},      {"Gen_L1_S_Wall", -1},      {"Gen_L1_s3_Wall", -1},
+        {"Gen_L1_S1234_X", 1233},   {"Gen_L1_Backdrop_01", -1}, {"Gen_L1_S0_Wall", -1},     {"Gen_S1_", -1},
     };
     for (const FCase& Case : Cases)
     {
@@ -176,9 +176,11 @@ TEST_F(FBackdropScenes, ScenesReplaceGroundCityAndHideTheStreet)
 {
     FKitContentFolder Folder(
         {{std::string("RBL/Data/BackdropScenes.json"),
-          ScenesFile(R"({"name": "Towers", "shapes": ["Towers", "Street"], "ground": {"material": "MI_RBL_Grass", "z": -10},
+          ScenesFile(
+              R"({"name": "Towers", "shapes": ["Towers", "Street"], "ground": {"material": "MI_RBL_Grass", "z": -10},
                          "horizon": [{"meshes": ["ring"], "radius": 99000}], "pieces": [{"m": "tree"}]})")}});
-    FRBLLocationPlan Plan = PlanOf(ERBLTheme::Office, {SetupOfShape(ERBLSetShape::Towers), SetupOfShape(ERBLSetShape::Room, 1)});
+    FRBLLocationPlan Plan =
+        PlanOf(ERBLTheme::Office, {SetupOfShape(ERBLSetShape::Towers), SetupOfShape(ERBLSetShape::Room, 1)});
     auto Piece = [](const char* Name, const FVector& At)
     {
         FRBLPlanPiece P;

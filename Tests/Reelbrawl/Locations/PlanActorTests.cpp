@@ -152,8 +152,8 @@ TEST_F(FPlanActors, ShutDoorsPropsAndBarrelsFromTheirSlots)
         bool bFiresThrough;
     };
     const FPropCase Cases[] = {
-        {"Cover_Skip", 1, 3, ERBLSurface::Metal, 6, false},     // the kit sets Metal and 6
-        {"Cover_Desk", 2, 5, ERBLSurface::Wood, 5, false},      // kit surface, no kit health
+        {"Cover_Skip", 1, 3, ERBLSurface::Metal, 6, false},       // the kit sets Metal and 6
+        {"Cover_Desk", 2, 5, ERBLSurface::Wood, 5, false},        // kit surface, no kit health
         {"Floor_Nothing", 3, 4, ERBLSurface::Concrete, 4, false}, // no kit entry: the plan's
         {"glass_window", 2, 1, ERBLSurface::Glass, 1, true},
     };
@@ -243,7 +243,8 @@ TEST_F(FPlanActors, PickupsLieInTheirRestPoseJustAboveTheirPoint)
         const FBox Bounds = bGun ? Pickup->Mesh->GetWorldBounds() : Pickup->Item->GetWorldBounds();
         EXPECT_NEAR(Bounds.Min.Z, 80.4, 0.05) << static_cast<int>(Case.Kind);
         EXPECT_NEAR(Bounds.GetCenter().X, 0.0, 0.05);
-        EXPECT_EQ(Pickup->DisplayName, *Case.Label ? std::string(Case.Label) : std::string(RBLWeaponDisplayName(Case.Kind)));
+        EXPECT_EQ(Pickup->DisplayName,
+                  *Case.Label ? std::string(Case.Label) : std::string(RBLWeaponDisplayName(Case.Kind)));
         EXPECT_EQ(Pickup->SetupIndex, 2);
     }
 }

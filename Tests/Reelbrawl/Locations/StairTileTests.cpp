@@ -84,12 +84,13 @@ TEST_F(FTiledPieces, UnitsLaidEndToEndOfAboutThePiecesHeight)
     int32_t Row = 0;
     for (const FCase& Case : Cases)
     {
-        const FRBLPlanPiece P = Piece(FStringUtil::Printf("Gen_L1_S1_Wall_%02d", ++Row), FVector(0.0, Row * 500.0, 50.0),
-                                      FVector(400.0, 40.0, 100.0));
+        const FRBLPlanPiece P = Piece(FStringUtil::Printf("Gen_L1_S1_Wall_%02d", ++Row),
+                                      FVector(0.0, Row * 500.0, 50.0), FVector(400.0, 40.0, 100.0));
         EXPECT_EQ(RBLSpawnTiledPiece(GetWorld(), TileDesc(Case.Mesh), P, Cube), Case.Tiles) << Case.Mesh;
         for (int32_t N = 0; N < Case.Tiles; ++N)
         {
-            const AStaticMeshActor* Tile = Cast<AStaticMeshActor>(FindActor(FStringUtil::Printf("%s_T%02d", P.name.c_str(), N + 1)));
+            const AStaticMeshActor* Tile =
+                Cast<AStaticMeshActor>(FindActor(FStringUtil::Printf("%s_T%02d", P.name.c_str(), N + 1)));
             ASSERT_NE(Tile, nullptr) << Case.Mesh << " tile " << N;
             const FBox Bounds = Tile->GetStaticMeshComponent()->GetWorldBounds();
             EXPECT_NEAR(Bounds.GetSize().X, Case.TileLength, 0.01) << Case.Mesh;
@@ -120,11 +121,11 @@ TEST_F(FTiledPieces, SamePositionSameTilesAndLongInYRunsAlongY)
     // Two pieces at the same rounded position, and one elsewhere.
     const FVector At(1000.2, -40.4, 50.0);
     ASSERT_EQ(RBLSpawnTiledPiece(GetWorld(), Desc, Piece("First", At, FVector(800.0, 40.0, 100.0)), Cube), 8);
-    ASSERT_EQ(RBLSpawnTiledPiece(GetWorld(), Desc, Piece("Second", At + FVector(0.2, 0.2, 0.0), FVector(800.0, 40.0, 100.0)),
-                                 Cube),
+    ASSERT_EQ(RBLSpawnTiledPiece(GetWorld(), Desc,
+                                 Piece("Second", At + FVector(0.2, 0.2, 0.0), FVector(800.0, 40.0, 100.0)), Cube),
               8);
-    ASSERT_EQ(RBLSpawnTiledPiece(GetWorld(), Desc, Piece("Other", FVector(3000.0, 0.0, 50.0), FVector(800.0, 40.0, 100.0)),
-                                 Cube),
+    ASSERT_EQ(RBLSpawnTiledPiece(GetWorld(), Desc,
+                                 Piece("Other", FVector(3000.0, 0.0, 50.0), FVector(800.0, 40.0, 100.0)), Cube),
               8);
     bool bOtherDiffers = false;
     for (int32_t N = 1; N <= 8; ++N)
@@ -142,8 +143,8 @@ TEST_F(FTiledPieces, SamePositionSameTilesAndLongInYRunsAlongY)
     EXPECT_TRUE(bOtherDiffers);
 
     // Longer in y than in x: the row runs along y.
-    ASSERT_EQ(RBLSpawnTiledPiece(GetWorld(), Desc, Piece("Across", FVector(0.0, 5000.0, 50.0), FVector(40.0, 300.0, 100.0)),
-                                 Cube),
+    ASSERT_EQ(RBLSpawnTiledPiece(GetWorld(), Desc,
+                                 Piece("Across", FVector(0.0, 5000.0, 50.0), FVector(40.0, 300.0, 100.0)), Cube),
               3);
     const FBox Across = Cast<AStaticMeshActor>(FindActor("Across_T03"))->GetStaticMeshComponent()->GetWorldBounds();
     EXPECT_NEAR(Across.GetSize().Y, 100.0, 0.01);

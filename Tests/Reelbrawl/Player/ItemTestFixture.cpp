@@ -15,6 +15,7 @@
 
 namespace
 {
+// The table carries a tag, so scenery instancing leaves it an actor of its own a test can take away.
 constexpr const char* ItemStage = R"({
 	"version": 1,
 	"gameMode": "RBLGameMode",
@@ -25,6 +26,7 @@ constexpr const char* ItemStage = R"({
 		{"class": "StaticMeshActor", "name": "Wall", "location": [1200, 0, 200], "scale": [0.2, 20, 4],
 		 "components": {"StaticMeshComponent0": {"StaticMesh": "/Engine/BasicShapes/Cube.Cube"}}},
 		{"class": "StaticMeshActor", "name": "Table", "location": [300, 0, 40], "scale": [1, 1, 0.8],
+		 "properties": {"Tags": ["TakenAway"]},
 		 "components": {"StaticMeshComponent0": {"StaticMesh": "/Engine/BasicShapes/Cube.Cube"}}},
 		{"class": "PlayerStart", "name": "Start", "location": [0, 0, 30], "rotation": [0, 0, 0]},
 		{"class": "RBLProp", "name": "CrateA", "location": [-400, 600, 50], "properties": {"bBreakable": true},
