@@ -44,8 +44,10 @@ FRBLLocationPlan StreetPlan(int32_t Seed = 50)
     Setup.extentMin = FVector(-2000.0, -2000.0, 0.0);
     Setup.extentMax = FVector(2000.0, 2000.0, 0.0);
     Plan.setups.push_back(Setup);
-    Plan.shell.push_back(CityPiece("Gen_L1_S1_City_01", "City_Block", FVector(0.0, 2000.0, 600.0), FVector(1600.0, 800.0, 1200.0)));
-    Plan.shell.push_back(CityPiece("Gen_L1_S1_CityRoof_01", "Slab_Concrete", FVector(0.0, 2000.0, 1205.0), FVector(1600.0, 800.0, 10.0)));
+    Plan.shell.push_back(
+        CityPiece("Gen_L1_S1_City_01", "City_Block", FVector(0.0, 2000.0, 600.0), FVector(1600.0, 800.0, 1200.0)));
+    Plan.shell.push_back(CityPiece("Gen_L1_S1_CityRoof_01", "Slab_Concrete", FVector(0.0, 2000.0, 1205.0),
+                                   FVector(1600.0, 800.0, 10.0)));
     return Plan;
 }
 
@@ -87,8 +89,8 @@ TEST_F(FBackdropKit, BuildingsReplaceCityBlocksAndTheirRoofsGoWithThem)
 
 TEST_F(FBackdropKit, FarOnlyBuildingsLeaveBlocksAndRoofsToTheShell)
 {
-    FKitContentFolder Folder(
-        {{std::string("RBL/Data/BackdropKit.json"), Kit(std::string(R"([{"mesh": ")") + Block + R"(", "far_only": true}])")}});
+    FKitContentFolder Folder({{std::string("RBL/Data/BackdropKit.json"),
+                               Kit(std::string(R"([{"mesh": ")") + Block + R"(", "far_only": true}])")}});
     OpenBareLevel();
     const FRBLLocationPlan Plan = StreetPlan();
     EXPECT_FALSE(RBLSpawnCityBlocks(GetWorld(), Plan, Plan.shell[0]));

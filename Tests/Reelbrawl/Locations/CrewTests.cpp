@@ -90,9 +90,8 @@ TEST_F(FFilmCrew, SamePlanSameCrewAndEachSetupKeepsItsOwn)
 
 TEST_F(FFilmCrew, KitListsKeepLoadableAndBreakablePieces)
 {
-    FKitContentFolder Folder(
-        {{std::string("RBL/Data/CrewKit.json"),
-          R"({"crew": {"lights": [{"mesh": "/Game/RBL/Meshes/Crew/SM_RBL_FilmLight", "radius": 0},
+    FKitContentFolder Folder({{std::string("RBL/Data/CrewKit.json"),
+                               R"({"crew": {"lights": [{"mesh": "/Game/RBL/Meshes/Crew/SM_RBL_FilmLight", "radius": 0},
                                    {"mesh": "/Game/Nowhere/SM_Gone"}, {"yaw": 3}],
                         "clutter": [{"mesh": "/Game/RBL/Meshes/Crew/SM_RBL_CableReel", "scale": 2}]},
               "roadside": {"Highway": [{"mesh": "/Game/RBL/Meshes/Street/SM_RBL_TrafficCone", "health": 0.2,
@@ -114,9 +113,8 @@ TEST_F(FFilmCrew, KitListsKeepLoadableAndBreakablePieces)
     EXPECT_EQ(Kit.Roadside[0].Surface, 2);
     EXPECT_TRUE(Kit.Roadside[0].bBreakable);
     // Clutter alone makes no usable kit.
-    FKitContentFolder ClutterOnly(
-        {{std::string("RBL/Data/CrewKit.json"),
-          R"({"crew": {"clutter": [{"mesh": "/Game/RBL/Meshes/Crew/SM_RBL_CableReel"}]}})"}});
+    FKitContentFolder ClutterOnly({{std::string("RBL/Data/CrewKit.json"),
+                                    R"({"crew": {"clutter": [{"mesh": "/Game/RBL/Meshes/Crew/SM_RBL_CableReel"}]}})"}});
     EXPECT_FALSE(RBLLoadCrewKit(Kit, "Highway"));
 }
 
