@@ -83,10 +83,8 @@ TEST_F(FSetInstancingPictures, MergedSetDrawsTheSamePictureWithFewerDraws)
     const FRotator View(-12.0, static_cast<double>(Setup.markYaw), 0.0);
 
     std::vector<FColor> Before;
-    if (!Capture(Eye, View, 90.f, 320, 180, Before, "Instancing_Before.png"))
-    {
-        GTEST_SKIP() << "no renderer";
-    }
+    ASSERT_TRUE(bRendering) << NoRenderer();
+    ASSERT_TRUE(Capture(Eye, View, 90.f, 320, 180, Before, "Instancing_Before.png"));
     const int DrawsBefore = FRenderModule::GetLastSceneDrawCount();
     int32_t Expected = 0;
     for (const auto& [Key, Members] : CandidateGroups(GetWorld()))

@@ -69,11 +69,9 @@ TEST_P(FSetPictures, OneSetPerThemeFromTheMarkAndFromAbove)
 
     std::vector<FColor> FromMark;
     const FVector Eye = Setup.mark + FVector(0.0, 0.0, 165.0);
-    if (!Capture(Eye, FRotator(-4.0, static_cast<double>(Setup.markYaw), 0.0), 90.f, Width, Height, FromMark,
-                 "Set_" + Name + "_Mark.png"))
-    {
-        GTEST_SKIP() << "no renderer";
-    }
+    ASSERT_TRUE(bRendering) << NoRenderer();
+    ASSERT_TRUE(Capture(Eye, FRotator(-4.0, static_cast<double>(Setup.markYaw), 0.0), 90.f, Width, Height, FromMark,
+                        "Set_" + Name + "_Mark.png"));
     // Walls, floors, ceilings or sky fill the view: nothing shows through.
     EXPECT_LT(HoleShare(FromMark), 0.002) << Name;
 

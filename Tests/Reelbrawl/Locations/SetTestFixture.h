@@ -35,7 +35,7 @@ protected:
     std::vector<AActor*> ActorsWithPrefix(const std::string& Prefix) const;
 };
 
-// The same, drawn: the renderer runs headless for the suite (a test skips without a GL context).
+// The same, drawn: the renderer runs headless for the suite (a picture test fails without GL).
 class FSetPictureTest : public THeadlessPictures<FSetTest, 320, 180>
 {
 protected:
