@@ -1,8 +1,11 @@
 #include "KitTestSupport.h"
+#include "SetTestFixture.h"
 
+#include "Locations/RBLKitFiles.h"
 #include "Locations/RBLPlanEnums.h"
 #include "Locations/RBLThemeKits.h"
 
+#include "World/AssetRegistry.h"
 #include "World/Object.h"
 #include "World/StaticMesh.h"
 
@@ -196,4 +199,19 @@ TEST(ThemeKits, BoxFitSwapsSidesForAKitTurnWithinOneDegreeOfSideways)
         EXPECT_NEAR(Scale.Y, Case.bSwapped ? 2.0 : 0.6, 1e-6) << Case.KitYaw;
         EXPECT_EQ(RBLIsSidewaysYaw(Case.KitYaw), Case.bSwapped) << Case.KitYaw;
     }
+}
+
+// A kit names assets of the game's content and the engine's basic content only.
+using FKitAssets = FSetTest;
+
+TEST_F(FKitAssets, OnlyFromTheGamesContentAndTheEngine)
+{
+    ASSERT_NE(FAssetRegistry::CreateAsset<UStaticMesh>("/Temp/Kit/SM_Outside.SM_Outside"), nullptr);
+    ASSERT_NE(FAssetRegistry::CreateAsset<UStaticMesh>("/Game/Test/SM_Inside.SM_Inside"), nullptr);
+    EXPECT_NE(FAssetRegistry::Find<UStaticMesh>("/Temp/Kit/SM_Outside.SM_Outside"), nullptr);
+    EXPECT_EQ(RBLLoadKitAsset<UStaticMesh>("/Temp/Kit/SM_Outside.SM_Outside"), nullptr);
+    EXPECT_EQ(RBLLoadKitAsset<UStaticMesh>("/Game/Test/../Test/SM_Inside.SM_Inside"), nullptr);
+    EXPECT_EQ(RBLLoadKitAsset<UStaticMesh>("Game/Test/SM_Inside.SM_Inside"), nullptr);
+    EXPECT_NE(RBLLoadKitAsset<UStaticMesh>("/Game/Test/SM_Inside.SM_Inside"), nullptr);
+    EXPECT_NE(RBLLoadKitAsset<UStaticMesh>("/Engine/BasicShapes/Cube.Cube"), nullptr);
 }
