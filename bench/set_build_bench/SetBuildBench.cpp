@@ -14,6 +14,7 @@
 #include "World/ActorIterator.h"
 #include "World/Engine.h"
 #include "World/EngineLoop.h"
+#include "World/MapData.h"
 #include "World/MapFile.h"
 #include "World/Url.h"
 #include "World/World.h"
