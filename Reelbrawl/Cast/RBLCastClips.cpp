@@ -372,6 +372,7 @@ std::vector<FKeyPose> Sit()
     Breathe.push_back({"spine_03", 3.f});
     return {{0.f, Seated}, {0.5f, Breathe}};
 }
+// mutants: off (key-pose angles: the close-combat tests pin what the blows must reach)
 // The classic punch: a right straight held through its fixed hit window (0.48 to 0.75 s of 1 s).
 std::vector<FKeyPose> PunchAttack()
 {
@@ -386,6 +387,7 @@ std::vector<FKeyPose> PunchAttack()
             {0.78f, Struck},
             {1.f, Guard()}};
 }
+// mutants: on
 std::vector<FKeyPose> SwordAttack()
 {
     return {{0.f, {{"upperarm_r", 150.f, -10.f}, {"lowerarm_r", 30.f}}},
@@ -434,6 +436,7 @@ std::vector<FKeyPose> Strike(int32_t Index, const FTurns& Chamber, const FTurns&
             {At(S.HitTime + 0.16f), Join({Guard(), Hit})},
             {1.f, Guard()}};
 }
+// mutants: off (key-pose angles: the close-combat tests pin what the strikes must reach)
 std::vector<FKeyPose> Jab()
 {
     return Strike(0, {{"upperarm_l", 35.f, -35.f, 20.f}, {"lowerarm_l", 125.f}},
@@ -466,6 +469,7 @@ std::vector<FKeyPose> JumpKick()
         {{"pelvis", 0.f, 0.f, 0.f, 12.f}, {"thigh_r", 70.f}, {"calf_r", -100.f}, {"thigh_l", 30.f}, {"calf_l", -80.f}},
         {{"pelvis", 0.f, 0.f, 0.f, 22.f}, {"thigh_r", 85.f}, {"calf_r", -5.f}, {"thigh_l", 40.f}, {"calf_l", -100.f}});
 }
+// mutants: on
 // The armed fighters: the weapon in the right hand, held up before him.
 FTurns ArmedReady(float Raise)
 {
