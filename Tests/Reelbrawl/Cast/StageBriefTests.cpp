@@ -234,6 +234,9 @@ TEST_F(FStageBrief, EachEntranceShowsWhoIsDue)
             ++Checked;
             EXPECT_TRUE(Entrance->Door && Entrance->Door->MotionKind > 0) << Entrance->DisplayName << " has a door";
             EXPECT_TRUE(Entrance->Readout->IsVisible());
+            EXPECT_TRUE(Entrance->bReadoutOn);
+            EXPECT_TRUE(Entrance->ViewPoint.Equals(Mode->StartMark.GetLocation() + FVector(0, 0, 165), 0.01))
+                << "laid out for the lead's eye over his mark";
             const std::string Text = Entrance->Readout->GetText();
             EXPECT_EQ(Text.rfind(Entrance->DisplayName + "\n", 0), 0u) << Text;
             ARBLEnemy* Due = nullptr;

@@ -6,6 +6,8 @@
 #include "Player/RBLPlayerPawn.h"
 #include "SceneFlow/RBLGameMode.h"
 
+#include "Anim/AnimSequence.h"
+
 #include "Core/MathUtil.h"
 
 #include <gtest/gtest.h>
@@ -133,6 +135,8 @@ TEST_F(FCloseCombat, EachUnarmedStrikeLandsOnceInItsWindow)
                 E->StrikeAnims[static_cast<size_t>(Other)] = nullptr; // the next choice is this strike again
             }
         }
+        EXPECT_FLOAT_EQ(E->StrikeAnims[static_cast<size_t>(I)]->GetPlayLength(), S.EndTime)
+            << "the clip lasts the strike";
         const FVector Head = Lead->GetHeadLocation();
         E->SetActorLocation(FVector(Head.X, Head.Y + S.StartDistance, E->GetActorLocation().Z));
         E->SetActorRotation(FRotator(0.0, -90.0, 0.0));
