@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 #include "Core/ChildProcess.h"
 #include "Core/FileUtil.h"
@@ -21,6 +24,25 @@ bool ProcessAlive(int Pid)
         return false;
     const size_t Close = Stat.rfind(')');
     return Close == std::string::npos || Close + 2 >= Stat.size() || Stat[Close + 2] != 'Z';
+}
+
+// Live processes with an argument containing the given text.
+std::vector<int> LivePidsWithArgument(const std::string& Text)
+{
+    std::vector<int> Found;
+    for (const auto& Entry : std::filesystem::directory_iterator("/proc"))
+    {
+        const std::string Name = Entry.path().filename().string();
+        if (Name.empty() || Name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::string CommandLine;
+        if (!FFileUtil::LoadFileToString(Entry.path().string() + "/cmdline", CommandLine))
+            continue;
+        const int Pid = std::stoi(Name);
+        if (CommandLine.find(Text) != std::string::npos && Pid != getpid() && ProcessAlive(Pid))
+            Found.push_back(Pid);
+    }
+    return Found;
 }
 
 std::string WriteScript(const FCoreTestTemp& Temp, const char* Name, const std::string& Body)
@@ -137,16 +159,13 @@ TEST(ChildProcess, KillEndsTheWholeGroup)
 
 TEST(ChildProcess, RunTimesOutAndKills)
 {
-    // The child notes its process id, then sleeps far longer than the time-out.
-    const std::string PidFile = ::testing::TempDir() + "RunTimesOutAndKills.pid";
-    std::remove(PidFile.c_str());
+    // The child sleeps far longer than the time-out. Its sleep length is unique to this run,
+    // so whether the time-out came before or after the shell's exec, the child is found by it.
+    const std::string Token = "600." + std::to_string(getpid());
     FChildProcessParams Params;
     Params.Program = "sh";
-    Params.Args = {"-c", "echo $$ > '" + PidFile + "'; exec sleep 600"};
+    Params.Args = {"-c", "exec sleep " + Token};
     int32_t Code = 0;
     EXPECT_FALSE(FChildProcess::Run(Params, 0.2, Code));
-    std::string Text;
-    ASSERT_TRUE(FFileUtil::LoadFileToString(PidFile, Text)) << "the child never started";
-    EXPECT_FALSE(ProcessAlive(std::stoi(Text))) << "Run returned with the child still running";
-    std::remove(PidFile.c_str());
+    EXPECT_TRUE(LivePidsWithArgument(Token).empty()) << "Run returned with the child still running";
 }
