@@ -182,41 +182,6 @@ void AssignKill(FRBLAutoEditAnalysis& A, FRBLAutoEvent& Event)
     Event.bFell = At.Z - FellDrop > Lowest;
 }
 
-// How much a visible subject draws the action centre at film time T (before cubing).
-float CentreWeight(const FRBLAutoSubject& Subject, float T, bool bNextVictim)
-{
-    float E = bNextVictim ? 2.5f : 1.f;
-    if (Subject.KillTime >= 0.f)
-    {
-        const float Age = T - Subject.KillTime;
-        if (Age >= 1.5f)
-        {
-            E = QuietWeight;
-        }
-        else if (Age >= 0.f)
-        {
-            E += 5.f - 3.3333335f * Age;
-            if (Age < 0.35f)
-            {
-                E += 8.f;
-            }
-        }
-        else if (Age > -0.9f)
-        {
-            E += 5.f + 5.555556f * Age;
-        }
-    }
-    else if (Subject.DownTime >= 0.f && T > Subject.DownTime + 0.8f)
-    {
-        E = QuietWeight;
-    }
-    if (Subject.FirstSeen > EntranceAfter && T >= Subject.FirstSeen && T < Subject.FirstSeen + 1.2f)
-    {
-        E += 2.f * (1.f - 0.8333333f * (T - Subject.FirstSeen));
-    }
-    return E;
-}
-
 void FindActionCentre(FRBLAutoEditAnalysis& A, const std::vector<int32_t>& FirstVisible)
 {
     const size_t Count = A.LeadPath.size();
@@ -243,7 +208,7 @@ void FindActionCentre(FRBLAutoEditAnalysis& A, const std::vector<int32_t>& First
             {
                 continue;
             }
-            const float E = CentreWeight(Subject, T, static_cast<int32_t>(S) == NextVictim);
+            const float E = RBLActionCentreWeight(Subject, T, static_cast<int32_t>(S) == NextVictim);
             const double Start = Subject.Pelvis[static_cast<size_t>(FirstVisible[S])].Z;
             if (Subject.DownTime >= 0.f && T > Subject.DownTime + 1.2f &&
                 FMath::Abs(Subject.Pelvis[I].Z - Start) > FallenFar)
@@ -363,6 +328,40 @@ float FRBLAutoEditAnalysis::IntensityAt(float Time) const
 float FRBLAutoEditAnalysis::CentreGapAt(float Time) const
 {
     return RBLSampleFloatTrack(CentreGap, Time);
+}
+
+float RBLActionCentreWeight(const FRBLAutoSubject& Subject, float T, bool bNextVictim)
+{
+    float E = bNextVictim ? 2.5f : 1.f;
+    if (Subject.KillTime >= 0.f)
+    {
+        const float Age = T - Subject.KillTime;
+        if (Age >= 1.5f)
+        {
+            E = QuietWeight;
+        }
+        else if (Age >= 0.f)
+        {
+            E += 5.f - 3.3333335f * Age;
+            if (Age < 0.35f)
+            {
+                E += 8.f;
+            }
+        }
+        else if (Age > -0.9f)
+        {
+            E += 5.f + 5.555556f * Age;
+        }
+    }
+    else if (Subject.DownTime >= 0.f && T > Subject.DownTime + 0.8f)
+    {
+        E = QuietWeight;
+    }
+    if (Subject.FirstSeen > EntranceAfter && T >= Subject.FirstSeen && T < Subject.FirstSeen + 1.2f)
+    {
+        E += 2.f * (1.f - 0.8333333f * (T - Subject.FirstSeen));
+    }
+    return E;
 }
 
 FVector RBLSampleVectorTrack(const std::vector<FVector>& Track, float Time)

@@ -76,6 +76,11 @@ void RBLSmoothVectors(std::vector<FVector>& Values, std::int32_t HalfWindow, std
 // Stable sort by time: events of equal time keep their order.
 void RBLSortAutoEvents(std::vector<FRBLAutoEvent>& Events);
 
+// How much a subject visible at film time Time draws the action centre, before it is cubed: 1, or
+// 2.5 as the next victim; raised around its kill and quiet (0.15) once it is over or the subject
+// is down; lifted for 1.2 s after an entrance.
+float RBLActionCentreWeight(const FRBLAutoSubject& Subject, float Time, bool bNextVictim);
+
 // Derives everything but the lead path, the subjects' tracks and the logged events from them: the
 // subjects' times, the kill assignment, the entrances, the action centre, the centre gap, the
 // intensity and the framing. Fewer than 2 lead samples leave every derived track empty.

@@ -10,18 +10,6 @@
 
 namespace
 {
-enum class EBeat : std::uint8_t
-{
-    Establish = 0,
-    Threat = 1,
-    Hero = 2,
-    Kill = 3,
-    Melee = 4,
-    Lead = 5,
-    Geography = 6,
-    Finale = 7,
-    SlowKill = 8,
-};
 constexpr const char* BeatNames[9] = {"establish", "threat",    "hero",   "kill",     "melee",
                                       "lead",      "geography", "finale", "slow kill"};
 
@@ -38,33 +26,14 @@ constexpr float Affinity[9][9] = {
     {0.3f, 0.3f, 0.9f, 0.2f, 0.8f, 1.0f, 0.7f, 0.0f, 0.2f},  // slow kill
 };
 
-struct FKillGroup
-{
-    float First = 0.f;
-    float Last = 0.f;
-    std::int32_t Count = 0;
-    bool bFell = false;
-    bool bNearLead = false;
-};
-
-struct FBeat
-{
-    float Time = 0.f;
-    EBeat Kind = EBeat::Establish;
-    bool bAnchor = false;
-    float HoldUntil = 0.f; // a kill beat holds its camera until then
-    float MinEnd = 0.f;    // the earliest a kill beat may end
-    float KillTime = 0.f;  // the group's first kill
-};
-
 bool IsKind(const FRBLAutoEvent& Event, ERBLAutoEventKind Kind)
 {
     return Event.Kind == static_cast<std::uint8_t>(Kind);
 }
 
-FBeat MakeBeat(float Time, EBeat Kind, bool bAnchor)
+FRBLEditBeat MakeBeat(float Time, ERBLBeatKind Kind, bool bAnchor)
 {
-    FBeat Beat;
+    FRBLEditBeat Beat;
     Beat.Time = Time;
     Beat.Kind = Kind;
     Beat.bAnchor = bAnchor;
@@ -72,14 +41,15 @@ FBeat MakeBeat(float Time, EBeat Kind, bool bAnchor)
 }
 
 // The kind two merged kill beats share.
-EBeat MergedKind(EBeat A, EBeat B)
+ERBLBeatKind MergedKind(ERBLBeatKind A, ERBLBeatKind B)
 {
-    return A == EBeat::SlowKill || B == EBeat::SlowKill ? EBeat::SlowKill : EBeat::Melee;
+    return A == ERBLBeatKind::SlowKill || B == ERBLBeatKind::SlowKill ? ERBLBeatKind::SlowKill : ERBLBeatKind::Melee;
 }
 
-void SortBeats(std::vector<FBeat>& Beats)
+void SortBeats(std::vector<FRBLEditBeat>& Beats)
 {
-    std::stable_sort(Beats.begin(), Beats.end(), [](const FBeat& A, const FBeat& B) { return A.Time < B.Time; });
+    std::stable_sort(Beats.begin(), Beats.end(),
+                     [](const FRBLEditBeat& A, const FRBLEditBeat& B) { return A.Time < B.Time; });
 }
 
 bool InRamp(const std::vector<FRBLSpeedRamp>& Ramps, float T)
@@ -92,62 +62,6 @@ bool InRamp(const std::vector<FRBLSpeedRamp>& Ramps, float T)
         }
     }
     return false;
-}
-
-std::vector<FKillGroup> GroupKills(const FRBLPlanContext& C)
-{
-    std::vector<FKillGroup> Groups;
-    for (const FRBLAutoEvent& Event : C.Analysis.Events)
-    {
-        if (!IsKind(Event, ERBLAutoEventKind::Kill))
-        {
-            continue;
-        }
-        if (Groups.empty() || Event.Time > Groups.back().First + 0.9f)
-        {
-            Groups.emplace_back();
-            Groups.back().First = Event.Time;
-        }
-        FKillGroup& Group = Groups.back();
-        Group.Count += 1;
-        Group.Last = Event.Time;
-        Group.bFell = Group.bFell || Event.bFell;
-        const FVector Lead = RBLSampleVectorTrack(C.Analysis.LeadPath, Event.Time);
-        Group.bNearLead = Group.bNearLead || FVector::Dist2D(Event.Point, Lead) < 230.0;
-    }
-    return Groups;
-}
-
-void LaySlowMotion(FRBLPlanContext& C, const std::vector<FKillGroup>& Groups)
-{
-    std::vector<FRBLSpeedRamp>& Ramps = C.Plan.Ramps;
-    if (Groups.empty())
-    {
-        return;
-    }
-    const FKillGroup& Final = Groups.back();
-    Ramps.push_back(
-        {std::max(std::max(Final.Last - 0.45f, Final.First) - 0.12f, 0.f), std::min(Final.Last + 0.42f, C.End), 0.25f});
-    int32_t Added = 0;
-    for (size_t G = 0; G + 1 < Groups.size() && Added < 2; ++G)
-    {
-        const FKillGroup& Group = Groups[G];
-        if (!Group.bFell && !(G == 0 && Groups.size() >= 3))
-        {
-            continue;
-        }
-        const FRBLSpeedRamp Candidate{std::max(Group.First - 0.08f, 0.f), std::min(Group.Last + 0.32f, C.End), 0.5f};
-        const bool bClear =
-            std::all_of(Ramps.begin(), Ramps.end(),
-                        [&](const FRBLSpeedRamp& Ramp)
-                        { return Candidate.End + 2.5f < Ramp.Start || Candidate.Start - 2.5f > Ramp.End; });
-        if (bClear)
-        {
-            Ramps.push_back(Candidate);
-            ++Added;
-        }
-    }
-    RBLSortSpeedRamps(Ramps);
 }
 
 // The time of the first event that is not an entrance, less 0.3 s.
@@ -164,14 +78,14 @@ float FindOpening(const FRBLPlanContext& C)
     return (Length > 0.f ? Length : C.End) - 0.3f;
 }
 
-void AddOpeningBeats(float Opening, std::vector<FBeat>& Beats)
+void AddOpeningBeats(float Opening, std::vector<FRBLEditBeat>& Beats)
 {
     if (Opening < 1.f)
     {
-        Beats.push_back(MakeBeat(0.f, EBeat::Geography, true));
+        Beats.push_back(MakeBeat(0.f, ERBLBeatKind::Geography, true));
         return;
     }
-    Beats.push_back(MakeBeat(0.f, EBeat::Establish, true));
+    Beats.push_back(MakeBeat(0.f, ERBLBeatKind::Establish, true));
     if (Opening > 3.6f)
     {
         float S = FMath::Clamp(0.45f * Opening, 1.8f, 4.5f);
@@ -179,18 +93,18 @@ void AddOpeningBeats(float Opening, std::vector<FBeat>& Beats)
         bool bThreat = true;
         while (S < Opening - 1.f)
         {
-            Beats.push_back(MakeBeat(S, bThreat ? EBeat::Threat : EBeat::Hero, false));
+            Beats.push_back(MakeBeat(S, bThreat ? ERBLBeatKind::Threat : ERBLBeatKind::Hero, false));
             bThreat = !bThreat;
             S += Step;
             Step = std::max(Step * 0.82f, 1.2f);
         }
     }
-    Beats.push_back(MakeBeat(Opening, EBeat::Lead, false));
+    Beats.push_back(MakeBeat(Opening, ERBLBeatKind::Lead, false));
 }
 
-void AddKillBeats(const FRBLPlanContext& C, const std::vector<FKillGroup>& Groups, std::vector<FBeat>& Beats)
+void AddKillBeats(const FRBLPlanContext& C, const std::vector<FRBLKillGroup>& Groups, std::vector<FRBLEditBeat>& Beats)
 {
-    for (const FKillGroup& Group : Groups)
+    for (const FRBLKillGroup& Group : Groups)
     {
         const FRBLSpeedRamp* Ramp = nullptr;
         for (const FRBLSpeedRamp& R : C.Plan.Ramps)
@@ -200,18 +114,18 @@ void AddKillBeats(const FRBLPlanContext& C, const std::vector<FKillGroup>& Group
                 Ramp = &R;
             }
         }
-        FBeat Beat = MakeBeat(0.f, EBeat::Kill, true);
+        FRBLEditBeat Beat = MakeBeat(0.f, ERBLBeatKind::Kill, true);
         float LatestStart = C.End;
         if (Ramp)
         {
-            Beat.Kind = EBeat::SlowKill;
+            Beat.Kind = ERBLBeatKind::SlowKill;
             Beat.HoldUntil = std::max(Ramp->End + 0.45f, Group.Last + 0.9f);
             Beat.MinEnd = std::max(Ramp->End + 0.3f, Group.Last + 0.6f);
             LatestStart = Ramp->Start - 0.35f;
         }
         else
         {
-            Beat.Kind = Group.Count >= 2 || Group.bNearLead ? EBeat::Melee : EBeat::Kill;
+            Beat.Kind = Group.Count >= 2 || Group.bNearLead ? ERBLBeatKind::Melee : ERBLBeatKind::Kill;
             Beat.HoldUntil = std::max(Group.Last + 0.9f, 0.f);
             Beat.MinEnd = std::max(Group.Last + 0.6f, 0.f);
         }
@@ -222,35 +136,35 @@ void AddKillBeats(const FRBLPlanContext& C, const std::vector<FKillGroup>& Group
 }
 
 // After the last kill beat's hold: a finale, with a hero shot first when the film runs on.
-void AddEndingBeats(const FRBLPlanContext& C, float Hold, std::vector<FBeat>& Beats)
+void AddEndingBeats(const FRBLPlanContext& C, float Hold, std::vector<FRBLEditBeat>& Beats)
 {
     if (C.End - Hold > 3.4f)
     {
-        Beats.push_back(MakeBeat(std::max(Hold, 0.f), EBeat::Hero, false));
-        Beats.push_back(MakeBeat(std::max(Hold + 1.5f, 0.f), EBeat::Finale, false));
+        Beats.push_back(MakeBeat(std::max(Hold, 0.f), ERBLBeatKind::Hero, false));
+        Beats.push_back(MakeBeat(std::max(Hold + 1.5f, 0.f), ERBLBeatKind::Finale, false));
     }
     else if (C.End - Hold >= 1.2f)
     {
-        Beats.push_back(MakeBeat(std::max(Hold, 0.f), EBeat::Finale, false));
+        Beats.push_back(MakeBeat(std::max(Hold, 0.f), ERBLBeatKind::Finale, false));
     }
 }
 
 // Beats that start while a kill beat still holds its camera move past it, merge into it or go.
-void ResolveOverlaps(const FRBLPlanContext& C, std::vector<FBeat>& Beats)
+void ResolveOverlaps(const FRBLPlanContext& C, std::vector<FRBLEditBeat>& Beats)
 {
-    std::vector<FBeat> Kept;
+    std::vector<FRBLEditBeat> Kept;
     int32_t Holder = -1;
     float Held = 0.f;
     for (size_t B = 0; B < Beats.size(); ++B)
     {
-        FBeat Beat = Beats[B];
+        FRBLEditBeat Beat = Beats[B];
         if (B > 0 && Beat.Time < Held)
         {
             if (!Beat.bAnchor || Holder < 0)
             {
                 continue;
             }
-            FBeat& Hold = Kept[static_cast<size_t>(Holder)];
+            FRBLEditBeat& Hold = Kept[static_cast<size_t>(Holder)];
             const float Moved = std::max(Hold.MinEnd, Beat.Time);
             if (!(Moved <= Beat.KillTime - 0.2f && C.Plan.ShotScreenTime(Hold.Time, Moved) >= 1.f))
             {
@@ -273,7 +187,7 @@ void ResolveOverlaps(const FRBLPlanContext& C, std::vector<FBeat>& Beats)
     SortBeats(Beats);
 }
 
-EBeat CoverageKind(const FRBLAutoEditAnalysis& A, float U)
+ERBLBeatKind CoverageKind(const FRBLAutoEditAnalysis& A, float U)
 {
     bool bEntrance = false;
     bool bClose = false;
@@ -290,40 +204,40 @@ EBeat CoverageKind(const FRBLAutoEditAnalysis& A, float U)
     }
     if (bEntrance)
     {
-        return EBeat::Threat;
+        return ERBLBeatKind::Threat;
     }
     if (bClose)
     {
-        return EBeat::Melee;
+        return ERBLBeatKind::Melee;
     }
-    return Shots < 2 ? EBeat::Geography : EBeat::Lead;
+    return Shots < 2 ? ERBLBeatKind::Geography : ERBLBeatKind::Lead;
 }
 
-EBeat AvoidRepeat(EBeat Kind)
+ERBLBeatKind AvoidRepeat(ERBLBeatKind Kind)
 {
     switch (Kind)
     {
-    case EBeat::Lead:
-        return EBeat::Geography;
-    case EBeat::Geography:
-        return EBeat::Hero;
-    case EBeat::Threat:
-        return EBeat::Lead;
+    case ERBLBeatKind::Lead:
+        return ERBLBeatKind::Geography;
+    case ERBLBeatKind::Geography:
+        return ERBLBeatKind::Hero;
+    case ERBLBeatKind::Threat:
+        return ERBLBeatKind::Lead;
     default:
-        return EBeat::Geography;
+        return ERBLBeatKind::Geography;
     }
 }
 
 // Extra shots inside long beats, placed on the events they cover.
-void AddCoverageBeats(const FRBLPlanContext& C, float Opening, std::vector<FBeat>& Beats)
+void AddCoverageBeats(const FRBLPlanContext& C, float Opening, std::vector<FRBLEditBeat>& Beats)
 {
     const FRBLAutoEditAnalysis& A = C.Analysis;
     const std::vector<FRBLSpeedRamp>& Ramps = C.Plan.Ramps;
-    std::vector<FBeat> Added;
+    std::vector<FRBLEditBeat> Added;
     for (size_t B = 0; B < Beats.size(); ++B)
     {
-        const FBeat& Host = Beats[B];
-        if (Host.Time < Opening - 0.01f || Host.Kind == EBeat::Finale || Host.Kind == EBeat::Establish)
+        const FRBLEditBeat& Host = Beats[B];
+        if (Host.Time < Opening - 0.01f || Host.Kind == ERBLBeatKind::Finale || Host.Kind == ERBLBeatKind::Establish)
         {
             continue;
         }
@@ -342,7 +256,7 @@ void AddCoverageBeats(const FRBLPlanContext& C, float Opening, std::vector<FBeat
         }
         const int32_t Count = std::max(1, FMath::FloorToInt(L / (3.4f - 1.4f * I)));
         const float Y = std::max(Host.HoldUntil, S);
-        EBeat Previous = Host.Kind;
+        ERBLBeatKind Previous = Host.Kind;
         for (int32_t K = 1; K <= Count; ++K)
         {
             float U = std::max(S + (N - S) * static_cast<float>(K) / static_cast<float>(Count + 1), Y);
@@ -365,7 +279,7 @@ void AddCoverageBeats(const FRBLPlanContext& C, float Opening, std::vector<FBeat
             {
                 continue;
             }
-            EBeat Kind = CoverageKind(A, U);
+            ERBLBeatKind Kind = CoverageKind(A, U);
             if (Kind == Previous)
             {
                 Kind = AvoidRepeat(Kind);
@@ -379,7 +293,7 @@ void AddCoverageBeats(const FRBLPlanContext& C, float Opening, std::vector<FBeat
 }
 
 // No cut inside slow motion or on top of a kill.
-void CleanUp(const FRBLPlanContext& C, std::vector<FBeat>& Beats)
+void CleanUp(const FRBLPlanContext& C, std::vector<FRBLEditBeat>& Beats)
 {
     for (size_t B = Beats.size(); B-- > 1;)
     {
@@ -404,7 +318,7 @@ void CleanUp(const FRBLPlanContext& C, std::vector<FBeat>& Beats)
             }
             if (Beats[B].bAnchor)
             {
-                FBeat& Before = Beats[B - 1];
+                FRBLEditBeat& Before = Beats[B - 1];
                 Before.Kind = MergedKind(Before.Kind, Beats[B].Kind);
                 Before.HoldUntil = std::max(Before.HoldUntil, Beats[B].HoldUntil);
             }
@@ -415,7 +329,7 @@ void CleanUp(const FRBLPlanContext& C, std::vector<FBeat>& Beats)
 }
 
 // Every shot lasts at least a second of screen time.
-void KeepShotsLong(const FRBLPlanContext& C, std::vector<FBeat>& Beats)
+void KeepShotsLong(const FRBLPlanContext& C, std::vector<FRBLEditBeat>& Beats)
 {
     const FRBLEditPlan& Plan = C.Plan;
     for (;;)
@@ -429,8 +343,8 @@ void KeepShotsLong(const FRBLPlanContext& C, std::vector<FBeat>& Beats)
         {
             break;
         }
-        FBeat& A = Beats[J];
-        const FBeat& B = Beats[J + 1];
+        FRBLEditBeat& A = Beats[J];
+        const FRBLEditBeat& B = Beats[J + 1];
         size_t Removed = J + 1; // an unanchored second beat simply goes
         if (B.bAnchor && J == 0)
         {
@@ -458,19 +372,20 @@ void KeepShotsLong(const FRBLPlanContext& C, std::vector<FBeat>& Beats)
     }
     if (Beats.empty())
     {
-        Beats.push_back(MakeBeat(0.f, EBeat::Geography, true));
+        Beats.push_back(MakeBeat(0.f, ERBLBeatKind::Geography, true));
     }
     Beats.front().Time = 0.f;
 }
 
-bool IsKillBeat(EBeat Kind)
+bool IsKillBeat(ERBLBeatKind Kind)
 {
-    return Kind == EBeat::Kill || Kind == EBeat::Melee || Kind == EBeat::SlowKill;
+    return Kind == ERBLBeatKind::Kill || Kind == ERBLBeatKind::Melee || Kind == ERBLBeatKind::SlowKill;
 }
 
-bool SkipsTheLiveCamera(EBeat Kind)
+bool SkipsTheLiveCamera(ERBLBeatKind Kind)
 {
-    return Kind == EBeat::Establish || Kind == EBeat::Hero || Kind == EBeat::Geography || Kind == EBeat::Finale;
+    return Kind == ERBLBeatKind::Establish || Kind == ERBLBeatKind::Hero || Kind == ERBLBeatKind::Geography ||
+           Kind == ERBLBeatKind::Finale;
 }
 
 double AngleDegrees(const FVector& A, const FVector& B)
@@ -479,7 +394,109 @@ double AngleDegrees(const FVector& A, const FVector& B)
     return FMath::RadiansToDegrees(std::acos(FMath::Clamp(Dot, -1.0, 1.0)));
 }
 
-void ChooseCameras(FRBLPlanContext& C, const std::vector<FBeat>& Beats)
+} // namespace
+
+float RBLShotScreenTime(const std::vector<FRBLSpeedRamp>& Ramps, float From, float To)
+{
+    float Seconds = std::max(To - From, 0.f);
+    for (const FRBLSpeedRamp& Ramp : Ramps)
+    {
+        const float Overlap = std::min(Ramp.End, To) - std::max(Ramp.Start, From);
+        if (Ramp.Speed > 0.f && Overlap > 0.f)
+        {
+            Seconds += Overlap / Ramp.Speed - Overlap;
+        }
+    }
+    return Seconds;
+}
+
+float FRBLEditPlan::ShotScreenTime(float From, float To) const
+{
+    return RBLShotScreenTime(Ramps, From, To);
+}
+
+std::int32_t RBLFindCutAt(const std::vector<FRBLFilmCut>& Cuts, float Time)
+{
+    std::int32_t Found = -1;
+    for (size_t I = 0; I < Cuts.size(); ++I)
+    {
+        if (Cuts[I].Time <= Time && (Found < 0 || Cuts[I].Time >= Cuts[static_cast<size_t>(Found)].Time))
+        {
+            Found = static_cast<std::int32_t>(I);
+        }
+    }
+    return Found;
+}
+
+void RBLSortCuts(std::vector<FRBLFilmCut>& Cuts)
+{
+    std::stable_sort(Cuts.begin(), Cuts.end(),
+                     [](const FRBLFilmCut& A, const FRBLFilmCut& B) { return A.Time < B.Time; });
+}
+
+void RBLSortSpeedRamps(std::vector<FRBLSpeedRamp>& Ramps)
+{
+    std::stable_sort(Ramps.begin(), Ramps.end(),
+                     [](const FRBLSpeedRamp& A, const FRBLSpeedRamp& B) { return A.Start < B.Start; });
+}
+
+std::vector<FRBLKillGroup> RBLGroupKills(const FRBLPlanContext& C)
+{
+    std::vector<FRBLKillGroup> Groups;
+    for (const FRBLAutoEvent& Event : C.Analysis.Events)
+    {
+        if (!IsKind(Event, ERBLAutoEventKind::Kill))
+        {
+            continue;
+        }
+        if (Groups.empty() || Event.Time > Groups.back().First + 0.9f)
+        {
+            Groups.emplace_back();
+            Groups.back().First = Event.Time;
+        }
+        FRBLKillGroup& Group = Groups.back();
+        Group.Count += 1;
+        Group.Last = Event.Time;
+        Group.bFell = Group.bFell || Event.bFell;
+        const FVector Lead = RBLSampleVectorTrack(C.Analysis.LeadPath, Event.Time);
+        Group.bNearLead = Group.bNearLead || FVector::Dist2D(Event.Point, Lead) < 230.0;
+    }
+    return Groups;
+}
+
+void RBLLaySlowMotion(FRBLPlanContext& C, const std::vector<FRBLKillGroup>& Groups)
+{
+    std::vector<FRBLSpeedRamp>& Ramps = C.Plan.Ramps;
+    if (Groups.empty())
+    {
+        return;
+    }
+    const FRBLKillGroup& Final = Groups.back();
+    Ramps.push_back(
+        {std::max(std::max(Final.Last - 0.45f, Final.First) - 0.12f, 0.f), std::min(Final.Last + 0.42f, C.End), 0.25f});
+    int32_t Added = 0;
+    for (size_t G = 0; G + 1 < Groups.size() && Added < 2; ++G)
+    {
+        const FRBLKillGroup& Group = Groups[G];
+        if (!Group.bFell && !(G == 0 && Groups.size() >= 3))
+        {
+            continue;
+        }
+        const FRBLSpeedRamp Candidate{std::max(Group.First - 0.08f, 0.f), std::min(Group.Last + 0.32f, C.End), 0.5f};
+        const bool bClear =
+            std::all_of(Ramps.begin(), Ramps.end(),
+                        [&](const FRBLSpeedRamp& Ramp)
+                        { return Candidate.End + 2.5f < Ramp.Start || Candidate.Start - 2.5f > Ramp.End; });
+        if (bClear)
+        {
+            Ramps.push_back(Candidate);
+            ++Added;
+        }
+    }
+    RBLSortSpeedRamps(Ramps);
+}
+
+void RBLChooseCameras(FRBLPlanContext& C, const std::vector<FRBLEditBeat>& Beats)
 {
     FRBLEditPlan& Plan = C.Plan;
     const FRBLAutoEditAnalysis& A = C.Analysis;
@@ -493,7 +510,7 @@ void ChooseCameras(FRBLPlanContext& C, const std::vector<FBeat>& Beats)
     {
         const float S = Beats[B].Time;
         const float N = B + 1 < Beats.size() ? Beats[B + 1].Time : C.End;
-        const EBeat V = Beats[B].Kind;
+        const ERBLBeatKind V = Beats[B].Kind;
         const float W = std::min(S + (IsKillBeat(V) ? 1.8f : 3.f), N);
         const FVector Ld = RBLSampleVectorTrack(A.LeadPath, S + 0.3f);
         const FVector Centre = RBLSampleVectorTrack(A.ActionCentre, std::min(S + 0.5f, N));
@@ -570,58 +587,10 @@ void ChooseCameras(FRBLPlanContext& C, const std::vector<FBeat>& Beats)
         LastOnScreen[static_cast<size_t>(Winner)] = N;
     }
 }
-} // namespace
 
-float RBLShotScreenTime(const std::vector<FRBLSpeedRamp>& Ramps, float From, float To)
+std::vector<FRBLEditBeat> RBLPlanBeats(const FRBLPlanContext& C, const std::vector<FRBLKillGroup>& Groups)
 {
-    float Seconds = std::max(To - From, 0.f);
-    for (const FRBLSpeedRamp& Ramp : Ramps)
-    {
-        const float Overlap = std::min(Ramp.End, To) - std::max(Ramp.Start, From);
-        if (Ramp.Speed > 0.f && Overlap > 0.f)
-        {
-            Seconds += Overlap / Ramp.Speed - Overlap;
-        }
-    }
-    return Seconds;
-}
-
-float FRBLEditPlan::ShotScreenTime(float From, float To) const
-{
-    return RBLShotScreenTime(Ramps, From, To);
-}
-
-std::int32_t RBLFindCutAt(const std::vector<FRBLFilmCut>& Cuts, float Time)
-{
-    std::int32_t Found = -1;
-    for (size_t I = 0; I < Cuts.size(); ++I)
-    {
-        if (Cuts[I].Time <= Time && (Found < 0 || Cuts[I].Time >= Cuts[static_cast<size_t>(Found)].Time))
-        {
-            Found = static_cast<std::int32_t>(I);
-        }
-    }
-    return Found;
-}
-
-void RBLSortCuts(std::vector<FRBLFilmCut>& Cuts)
-{
-    std::stable_sort(Cuts.begin(), Cuts.end(),
-                     [](const FRBLFilmCut& A, const FRBLFilmCut& B) { return A.Time < B.Time; });
-}
-
-void RBLSortSpeedRamps(std::vector<FRBLSpeedRamp>& Ramps)
-{
-    std::stable_sort(Ramps.begin(), Ramps.end(),
-                     [](const FRBLSpeedRamp& A, const FRBLSpeedRamp& B) { return A.Start < B.Start; });
-}
-
-bool RBLPlanBeatsAndCuts(FRBLPlanContext& C)
-{
-    const std::vector<FKillGroup> Groups = GroupKills(C);
-    LaySlowMotion(C, Groups);
-
-    std::vector<FBeat> Beats;
+    std::vector<FRBLEditBeat> Beats;
     const float Opening = FindOpening(C);
     AddOpeningBeats(Opening, Beats);
     AddKillBeats(C, Groups, Beats);
@@ -634,6 +603,13 @@ bool RBLPlanBeatsAndCuts(FRBLPlanContext& C)
     AddCoverageBeats(C, Opening, Beats);
     CleanUp(C, Beats);
     KeepShotsLong(C, Beats);
-    ChooseCameras(C, Beats);
+    return Beats;
+}
+
+bool RBLPlanBeatsAndCuts(FRBLPlanContext& C)
+{
+    const std::vector<FRBLKillGroup> Groups = RBLGroupKills(C);
+    RBLLaySlowMotion(C, Groups);
+    RBLChooseCameras(C, RBLPlanBeats(C, Groups));
     return !C.Plan.Cuts.empty();
 }

@@ -2,6 +2,7 @@
 // the drone, the lens rules, the kill groups, the slow motion and the beats.
 #include "Takes/RBLAutoEditAnalysis.h"
 #include "Takes/RBLEditPlan.h"
+#include "Takes/RBLEditPlanContext.h"
 
 #include <gtest/gtest.h>
 
@@ -421,4 +422,304 @@ TEST(EditCuts, TheCutInForceIsTheLatestAtOrBeforeTheTime)
     EXPECT_EQ(Sorted[1].Camera, 2);
     EXPECT_EQ(Sorted[2].Camera, 1) << "equal times keep their order";
     EXPECT_EQ(Sorted[3].Camera, 3);
+}
+
+namespace
+{
+struct FShotRow
+{
+    ERBLShotKind Kind;
+    FVector At;
+    FVector Look;
+    int32_t Follow;
+    float Blend;
+    float Fov;
+    float ZoomMin;
+    float ZoomMax;
+    float Shake;
+    float PushIn;
+};
+
+void ExpectShots(const FRBLEditPlan& P, const std::vector<FShotRow>& Rows)
+{
+    ASSERT_GE(P.Setups.size(), Rows.size());
+    for (size_t K = 0; K < Rows.size(); ++K)
+    {
+        const FShotRow& Row = Rows[K];
+        const FRBLCameraSetup& S = P.Setups[K];
+        SCOPED_TRACE(static_cast<int>(Row.Kind));
+        EXPECT_EQ(S.ShotKind, static_cast<uint8_t>(Row.Kind));
+        EXPECT_LT(FVector::Dist(S.Transform.GetLocation(), Row.At), 1e-3);
+        const FVector Forward = S.Transform.GetRotation().RotateVector(FVector(1.0, 0.0, 0.0));
+        EXPECT_LT(FVector::Dist(Forward, (Row.Look - Row.At).GetSafeNormal()), 1e-6) << "it looks at its target";
+        EXPECT_EQ(S.RigMode, 0);
+        EXPECT_EQ(S.FollowMode, Row.Follow);
+        EXPECT_EQ(S.FollowBlend, Row.Blend);
+        EXPECT_EQ(S.FieldOfView, Row.Fov);
+        EXPECT_EQ(S.ZoomMinFov, Row.ZoomMin);
+        EXPECT_EQ(S.ZoomMaxFov, Row.ZoomMax);
+        EXPECT_EQ(S.ShakeAmount, Row.Shake);
+        EXPECT_EQ(S.PushIn, Row.PushIn);
+    }
+}
+} // namespace
+
+TEST(EditPlanner, TheSixShotsStandAndFilmAsTheirTableSays)
+{
+    // The cast 700 cm ahead: the action line runs along +X, side +1 is +Y, T is the centre 10 cm up.
+    FRBLAutoEditAnalysis Far = MakeTake(6.f, {FVector(700.0, 0.0, 0.0)});
+    RBLAnalyseTake(Far);
+    const FVector Lm = LeadEye;
+    const FVector T(700.0, 0.0, 137.0);
+    const FVector Mid = Lm + (T - Lm) * 0.5;
+    const FRBLEditPlan P = Plan(Far);
+    ExpectShots(P,
+                {
+                    {ERBLShotKind::Master, FVector(-300.0, 170.0, 257.0), Mid, 0, 0.5f, 62.f, 38.f, 88.f, 0.f, 0.012f},
+                    {ERBLShotKind::OverTheShoulder, FVector(-118.0, 50.0, 161.0), Lm + (T - Lm) * 0.85f, 0, 0.85f, 56.f,
+                     0.f, 0.f, 0.35f, 0.f},
+                    {ERBLShotKind::Hero, FVector(210.0, 100.0, 95.0), Lm + FVector(0.0, 0.0, 16.0), 1, 0.f, 44.f, 0.f,
+                     0.f, 0.2f, 0.02f},
+                    {ERBLShotKind::Profile, FVector(350.0, 420.0, 125.0), Mid, 0, 0.5f, 60.f, 34.f, 90.f, 0.f, 0.01f},
+                    {ERBLShotKind::LongLens, FVector(-45.0, 150.0, 151.0), T, 2, 1.f, 26.f, 5.f, 38.f, 0.25f, 0.f},
+                    {ERBLShotKind::Reverse, FVector(930.0, 150.0, 182.0), Lm + (T - Lm) * 0.25f, 0, 0.25f, 55.f, 30.f,
+                     70.f, 0.f, 0.012f},
+                });
+    ASSERT_EQ(P.Setups.size(), 7u);
+    const FRBLCameraSetup& Drone = P.Setups[6];
+    EXPECT_EQ(Drone.ShotKind, static_cast<uint8_t>(ERBLShotKind::Drone));
+    EXPECT_EQ(Drone.RigMode, 1);
+    EXPECT_EQ(Drone.FollowMode, 0);
+    EXPECT_EQ(Drone.FollowBlend, 0.5f);
+    EXPECT_EQ(Drone.ZoomMinFov, 45.f);
+    EXPECT_EQ(Drone.ZoomMaxFov, 85.f);
+
+    // 400 cm: the hero stands 0.45 x 400 ahead, the profile 200 ahead and 260 out.
+    FRBLAutoEditAnalysis Near = MakeTake(6.f, {FVector(400.0, 0.0, 0.0)});
+    RBLAnalyseTake(Near);
+    const FRBLEditPlan Q = Plan(Near);
+    ASSERT_GE(Q.Setups.size(), 4u);
+    EXPECT_LT(FVector::Dist(Q.Setups[2].Transform.GetLocation(), FVector(180.0, 100.0, 95.0)), 1e-3);
+    EXPECT_LT(FVector::Dist(Q.Setups[3].Transform.GetLocation(), FVector(200.0, 260.0, 125.0)), 1e-3);
+
+    // The line's length counts at least 220 and at most 2600 cm (seen in the profile's place).
+    FRBLAutoEditAnalysis Short = MakeTake(6.f, {FVector(150.0, 0.0, 0.0)});
+    RBLAnalyseTake(Short);
+    const FRBLEditPlan S = Plan(Short);
+    ASSERT_TRUE(HasShot(S, ERBLShotKind::Profile));
+    for (const FRBLCameraSetup& Setup : S.Setups)
+    {
+        if (Setup.ShotKind == static_cast<uint8_t>(ERBLShotKind::Profile))
+        {
+            EXPECT_LT(FVector::Dist(Setup.Transform.GetLocation(), FVector(110.0, 260.0, 125.0)), 1e-3);
+        }
+    }
+    FRBLAutoEditAnalysis Long = MakeTake(6.f, {FVector(3000.0, 0.0, 0.0)});
+    RBLAnalyseTake(Long);
+    FRBLPlacementTracer Wide = OpenSet();
+    Wide.BoundsMax.X = 5000.0;
+    const FRBLEditPlan L = Plan(Long, 10, Wide);
+    ASSERT_GE(L.Setups.size(), 4u);
+    EXPECT_LT(FVector::Dist(L.Setups[3].Transform.GetLocation(), FVector(1300.0, 700.0, 125.0)), 1e-3);
+
+    // A crowd gets a top shot over the middle of the line, 60 cm back, at most 720 cm up.
+    FRBLAutoEditAnalysis Crowd = MakeTake(6.f, {FVector(600.0, -200.0, 0.0), FVector(600.0, 200.0, 0.0),
+                                                FVector(700.0, 0.0, 0.0), FVector(800.0, 100.0, 0.0)});
+    RBLAnalyseTake(Crowd);
+    const FRBLEditPlan C = Plan(Crowd);
+    const FVector Cw(675.0, 25.0, 127.0);
+    const FVector Axis = (Cw - Lm).GetSafeNormal2D();
+    const FVector Top = (Cw + Lm) * 0.5 - Axis * 60.0 + FVector(0.0, 0.0, 720.0);
+    ASSERT_TRUE(HasShot(C, ERBLShotKind::TopShot));
+    EXPECT_LT(FVector::Dist(C.Setups.back().Transform.GetLocation(), Top), 1e-3);
+    EXPECT_EQ(C.Setups.back().ZoomMinFov, 45.f);
+    EXPECT_EQ(C.Setups.back().ZoomMaxFov, 85.f);
+}
+
+TEST(EditPlanner, ASpotTooNearTheCastMovesInUntilItIsClear)
+{
+    // Someone standing where the master would go (seen at a sample that is a multiple of four)
+    // sends it in to 62 % of its way; seen only at sample 5, or never, it stays where it is.
+    struct FCase
+    {
+        const char* Name;
+        size_t SeenAt; // SIZE_MAX: never
+        double Share;
+    };
+    const FVector Master(-300.0, 170.0, 120.0); // off the lead's eye
+    for (const FCase& Case :
+         {FCase{"seen at sample 8", 8, 0.62}, FCase{"seen at sample 5", 5, 1.0}, FCase{"never seen", SIZE_MAX, 1.0}})
+    {
+        FRBLAutoEditAnalysis A = MakeTake(6.f, {FVector(700.0, 0.0, 0.0), LeadEye + Master - FVector(0.0, 0.0, 97.0)});
+        A.Subjects[1].Visible.assign(A.Subjects[1].Visible.size(), 0);
+        if (Case.SeenAt != SIZE_MAX)
+        {
+            A.Subjects[1].Visible[Case.SeenAt] = 1;
+        }
+        RBLAnalyseTake(A);
+        const FRBLEditPlan P = Plan(A);
+        ASSERT_FALSE(P.Setups.empty());
+        EXPECT_EQ(P.Setups[0].ShotKind, static_cast<uint8_t>(ERBLShotKind::Master));
+        const FVector Expected = LeadEye + FVector(-300.0 * Case.Share, 170.0 * Case.Share, 120.0);
+        EXPECT_LT(FVector::Dist(P.Setups[0].Transform.GetLocation(), Expected), 30.0) << Case.Name;
+    }
+}
+
+TEST(EditPlanner, VisibilityWeightsByShotKind)
+{
+    const float Lead[9] = {0.5f, 0.5f, 0.2f, 1.f, 0.5f, 0.f, 0.65f, 0.5f, 0.5f};
+    for (uint8_t Kind = 0; Kind < 9; ++Kind)
+    {
+        EXPECT_EQ(RBLLeadWeight(Kind), Lead[Kind]) << static_cast<int>(Kind);
+        EXPECT_FLOAT_EQ(RBLActionWeight(Kind), 1.f - Lead[Kind]) << static_cast<int>(Kind);
+    }
+    EXPECT_EQ(RBLLeadWeight(9), 0.5f);
+    EXPECT_EQ(RBLActionWeight(200), 0.5f);
+}
+
+TEST(EditPlanner, CoverageJudgesSightSizeFitAndDistance)
+{
+    // The lead at the origin, the action 500 cm ahead; one camera judged from 1 s to 2 s.
+    FRBLAutoEditAnalysis A = MakeTake(5.f, {});
+    RBLAnalyseTake(A);
+    A.ActionCentre.assign(A.LeadPath.size(), FVector(500.0, 0.0, 127.0));
+    A.FramePoint.assign(A.LeadPath.size(), FVector(250.0, 0.0, 132.0));
+    const FVector Ld = LeadEye;
+    const FVector C(500.0, 0.0, 127.0);
+    struct FCase
+    {
+        const char* Name;
+        ERBLShotKind Kind;
+        FVector At;
+        int32_t Follow;
+        float Fov;
+        float Gap;
+        int Blocked; // 0 nothing, 1 the lead, 2 the action
+        float Coverage;
+        float ZoomMin = 0.f;
+        float ZoomMax = 0.f;
+    };
+    const FCase Cases[] = {
+        {"both in view", ERBLShotKind::Master, FVector(-400.0, 0.0, 137.0), 0, 62.f, 0.f, 0, 1.f},
+        {"the lead hidden", ERBLShotKind::Master, FVector(-400.0, 0.0, 137.0), 0, 62.f, 0.f, 1, 0.5f},
+        {"the action hidden", ERBLShotKind::OverTheShoulder, FVector(-400.0, 0.0, 137.0), 0, 62.f, 0.f, 2, 0.2f},
+        {"both too small", ERBLShotKind::Master, FVector(-2800.0, 0.0, 137.0), 0, 62.f, 0.f, 0, 0.3f},
+        {"the action too small", ERBLShotKind::Master, FVector(-2500.0, 0.0, 137.0), 0, 62.f, 0.f, 0, 0.65f},
+        {"the group fits", ERBLShotKind::Master, FVector(-400.0, 0.0, 137.0), 0, 62.f, 240.f, 0, 1.f},
+        {"the group does not fit", ERBLShotKind::Master, FVector(-400.0, 0.0, 137.0), 0, 62.f, 250.f, 0, 0.65f},
+        {"both out of a narrow lens", ERBLShotKind::Master, FVector(250.0, -600.0, 137.0), 0, 40.f, 0.f, 0, 0.f},
+        {"both inside a wider one", ERBLShotKind::Master, FVector(250.0, -600.0, 137.0), 0, 50.f, 0.f, 0, 1.f},
+        {"AUTO ZOOM tightens to 8 degrees", ERBLShotKind::Master, FVector(250.0, -600.0, 137.0), 0, 62.f, 0.f, 0, 0.f,
+         5.f, 8.f},
+        {"50 cm from the lead", ERBLShotKind::Master, FVector(-50.0, 0.0, 137.0), 0, 62.f, 0.f, 0, 0.3f},
+        {"80 cm from the lead", ERBLShotKind::Master, FVector(-80.0, 0.0, 137.0), 0, 62.f, 0.f, 0, 1.f},
+        {"a long lens 224 cm from the action", ERBLShotKind::LongLens, FVector(300.0, -100.0, 127.0), 2, 62.f, 0.f, 0,
+         0.4f},
+        {"a long lens 335 cm from it", ERBLShotKind::LongLens, FVector(200.0, -150.0, 127.0), 2, 62.f, 0.f, 0, 1.f},
+    };
+    for (const FCase& Case : Cases)
+    {
+        SCOPED_TRACE(Case.Name);
+        A.CentreGap.assign(A.LeadPath.size(), Case.Gap);
+        FRBLPlacementTracer Tracer = OpenSet();
+        const FVector Hidden = Case.Blocked == 1 ? Ld : C;
+        if (Case.Blocked != 0)
+        {
+            Tracer.TraceFraction = [Hidden](const FVector&, const FVector& To)
+            { return FVector::Dist(To, Hidden) < 1.0 ? 0.5f : 1.f; };
+        }
+        FRBLEditPlan P;
+        FRBLCameraSetup& Setup = P.AddSetup();
+        Setup.ShotKind = static_cast<uint8_t>(Case.Kind);
+        Setup.Transform = FTransform(Case.At);
+        Setup.FollowMode = Case.Follow;
+        Setup.FieldOfView = Case.Fov;
+        Setup.ZoomMinFov = Case.ZoomMin;
+        Setup.ZoomMaxFov = Case.ZoomMax;
+        FRBLPlanContext Context(A, Tracer, P);
+        Context.DronePaths.assign(1, {});
+        EXPECT_NEAR(Context.ScoreCoverage(0, 1.f, 2.f), Case.Coverage, 1e-6f);
+    }
+
+    // A drone is judged from its path, not from where its setup stands; it aims at the framing point.
+    FRBLEditPlan P;
+    FRBLCameraSetup& Drone = P.AddSetup();
+    Drone.RigMode = 1;
+    Drone.ShotKind = static_cast<uint8_t>(ERBLShotKind::Drone);
+    Drone.Transform = FTransform(FVector(-2800.0, 0.0, 137.0));
+    A.CentreGap.assign(A.LeadPath.size(), 0.f);
+    const FRBLPlacementTracer Open = OpenSet();
+    FRBLPlanContext Context(A, Open, P);
+    Context.DronePaths.assign(1, std::vector<FVector>(A.LeadPath.size(), FVector(-400.0, 0.0, 137.0)));
+    EXPECT_FLOAT_EQ(Context.ScoreCoverage(0, 1.f, 2.f), 1.f);
+    // Over a second it is judged twice (1.25 s and 1.75 s), over three seconds six times.
+    std::vector<FVector> Path(A.LeadPath.size(), FVector(-400.0, 0.0, 137.0));
+    for (size_t I = 15; I < Path.size(); ++I)
+    {
+        Path[I] = FVector(-2800.0, 0.0, 137.0); // too far for a clear picture from 1.5 s on
+    }
+    Context.DronePaths[0] = Path;
+    EXPECT_NEAR(Context.ScoreCoverage(0, 1.f, 2.f), (1.f + 0.3f) / 2.f, 0.02f);
+}
+
+TEST(EditPlanner, DroneReachStopsAtTheBoundsAndOrbitsFollowTheActionForward)
+{
+    FRBLAutoEditAnalysis A = MakeTake(8.f, {FVector(500.0, 0.0, 0.0)});
+    RBLAnalyseTake(A);
+    FRBLCameraSetup Drone;
+    RBLMakeDroneOrbit(A, 1, Drone);
+    // A ceiling at 400 cm: the path runs along it, 20 cm under, as far out as it can.
+    FRBLPlacementTracer Low = OpenSet();
+    Low.BoundsMax.Z = 400.0;
+    std::vector<FVector> Path;
+    const float Reach = RBLPlanDronePath(A, Drone, Low, Path);
+    const FVector Lp = A.FramePoint[40] + FVector(0.0, 0.0, 50.0);
+    const float Expected = static_cast<float>((380.0 - Lp.Z) / (A.FramePoint[40].Z + Drone.OrbitHeight - Lp.Z));
+    EXPECT_NEAR(Reach, Expected, 1e-3f);
+    EXPECT_NEAR(Path[40].Z, 380.0, 0.5);
+    // A drone still flies at 0.49 of its way out (walls at 55 %); at 0.43 it is not planned.
+    FRBLPlacementTracer Walls = OpenSet();
+    Walls.TraceFraction = [](const FVector&, const FVector&) { return 0.55f; };
+    EXPECT_TRUE(HasShot(Plan(A, 10, Walls), ERBLShotKind::Drone));
+    Walls.TraceFraction = [](const FVector&, const FVector&) { return 0.5f; };
+    EXPECT_FALSE(HasShot(Plan(A, 10, Walls), ERBLShotKind::Drone));
+
+    // The action right over the lead: the orbit turns by the action forward axis instead.
+    FRBLAutoEditAnalysis Over = MakeTake(60.f, {});
+    Over.ActionForward = FVector(0.0, 1.0, 0.0);
+    RBLAnalyseTake(Over);
+    Over.ActionCentre = Over.LeadPath;
+    FRBLCameraSetup Up;
+    RBLMakeDroneOrbit(Over, 1, Up);
+    EXPECT_NEAR(Up.OrbitPhase, -116.56505f, 1e-3f);
+    EXPECT_FLOAT_EQ(Up.OrbitSpeed, -5.f) << "a long film orbits at least 5 degrees a second";
+}
+
+TEST(EditPlanner, AnglesAndLensesAtTheirLimits)
+{
+    float H = 0.f;
+    float V = 0.f;
+    RBLViewAngles(FVector::ZeroVector, FVector(1.0, 0.0, 0.0), FVector(1.0, 1.0, 0.0), H, V);
+    EXPECT_NEAR(H, 45.f, 1e-4f) << "1 cm ahead is ahead";
+    RBLViewAngles(FVector::ZeroVector, FVector(1.0, 0.0, 0.0), FVector(1.1, 1.1, 0.0), H, V);
+    EXPECT_NEAR(H, 45.f, 1e-4f);
+    RBLViewAngles(FVector::ZeroVector, FVector::ZeroVector, FVector(100.0, 0.0, 0.0), H, V);
+    EXPECT_EQ(H, 180.f) << "no view direction";
+    EXPECT_EQ(V, 180.f);
+    // Straight up the lens needs no more than 80 degrees of vertical angle.
+    const float Up = RBLRequiredFov(FVector::ZeroVector, FVector(1.0, 0.0, 0.0), FVector(10.0, 0.0, 1000.0), 1.f, 1.f);
+    EXPECT_NEAR(Up, 2.f * std::atan(std::tan(80.f * 0.017453292f) * 1.7777778f) * 57.29578f, 1e-3f);
+    // AUTO ZOOM is off unless 0 < min < max.
+    const FVector Camera = FVector::ZeroVector;
+    const FVector Lead(500.0, 200.0, 0.0);
+    const FVector Look(500.0, 0.0, 0.0);
+    for (const auto& [Min, Max] : {std::pair{-5.f, 10.f}, std::pair{0.f, 10.f}, std::pair{40.f, 40.f}})
+    {
+        EXPECT_EQ(RBLAutoZoomFov(Min, Max, 0, Camera, Look, Lead, Look, 0.f), 0.f) << Min << " " << Max;
+    }
+    // Off to the side, the lead's 45 cm and the group's 110 cm half widths decide the lens.
+    EXPECT_NEAR(RBLAutoZoomFov(1.f, 170.f, 1, Camera, Look, Lead, Look, 0.f),
+                1.08f * 2.f * (std::atan(45.f / 538.5165f) * 57.29578f + 21.801409f), 1e-3f);
+    EXPECT_NEAR(RBLAutoZoomFov(1.f, 170.f, 2, Camera, Look, Look, Lead, 0.f),
+                1.08f * 2.f * (std::atan(110.f / 538.5165f) * 57.29578f + 21.801409f), 1e-3f);
 }

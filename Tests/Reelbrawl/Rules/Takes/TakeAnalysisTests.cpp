@@ -36,12 +36,22 @@ FRBLAutoSubject MakeSubject(size_t Count, const FVector& Where, size_t First = 0
     return S;
 }
 
-// Lays the subject down (head level with the pelvis) over the samples From..To.
-void LieDown(FRBLAutoSubject& S, size_t From, size_t To)
+// Lays the subject down (its head HeadAbove cm over its pelvis) over the samples From..To.
+void LieDown(FRBLAutoSubject& S, size_t From, size_t To, double HeadAbove = 10.0)
 {
     for (size_t I = From; I <= To && I < S.Head.size(); ++I)
     {
-        S.Head[I].Z = S.Pelvis[I].Z + 10.0;
+        S.Head[I].Z = S.Pelvis[I].Z + HeadAbove;
+    }
+}
+
+void Hide(FRBLAutoSubject& S, size_t From, size_t To)
+{
+    for (size_t I = From; I <= To && I < S.Visible.size(); ++I)
+    {
+        S.Visible[I] = 0;
+        S.Pelvis[I] = FVector::ZeroVector;
+        S.Head[I] = FVector::ZeroVector;
     }
 }
 
@@ -197,8 +207,9 @@ TEST(TakeAnalysisKills, AVictimIsFoundAlongTheKillDirection)
          false},
         {"45 degrees off both: 0.71 is not enough", FVector(std::sqrt(0.5), std::sqrt(0.5), 0.0), SIZE_MAX, 0, -1,
          true},
-        {"the victim hidden 4 samples around the kill", FVector(1.0, 0.0, 0.0), 16, 24, -1, true},
+        {"the victim hidden 3 samples either side of the kill", FVector(1.0, 0.0, 0.0), 17, 23, -1, true},
         {"hidden but seen 3 samples after", FVector(1.0, 0.0, 0.0), 17, 22, 0, false},
+        {"hidden but seen 3 samples before", FVector(1.0, 0.0, 0.0), 18, 24, 0, false},
         {"no direction: the first candidate", FVector::ZeroVector, SIZE_MAX, 0, 0, false},
         {"straight up is no direction either", FVector(0.0, 0.0, 1.0), SIZE_MAX, 0, 0, false},
     };
@@ -370,4 +381,268 @@ TEST(TakeAnalysisIntensity, EventsRaiseItAndTenKillsSaturateIt)
     Entering.Subjects.push_back(MakeSubject(50, FVector(400.0, 0.0, 0.0), 20));
     RBLAnalyseTake(Entering);
     EXPECT_FLOAT_EQ(Entering.Intensity[20], 0.7f / 3.f);
+}
+
+TEST(TakeAnalysisSubjects, LyingNeedsAVisibleHeadUnder32CmOverThePelvis)
+{
+    constexpr size_t N = 40;
+    struct FCase
+    {
+        const char* Name;
+        double HeadAbove;
+        float DownTime;
+    };
+    for (const FCase& Case : {FCase{"31 cm: lying", 31.0, 1.0f}, FCase{"33 cm: standing", 33.0, -1.f}})
+    {
+        FRBLAutoEditAnalysis A = MakeFilm(N);
+        A.Subjects.push_back(MakeSubject(N, FVector(300.0, 0.0, 0.0)));
+        LieDown(A.Subjects[0], 10, 20, Case.HeadAbove);
+        RBLAnalyseTake(A);
+        EXPECT_FLOAT_EQ(A.Subjects[0].DownTime, Case.DownTime) << Case.Name;
+    }
+    // Hidden samples inside the track (no head, no pelvis) are not lying.
+    FRBLAutoEditAnalysis A = MakeFilm(N);
+    A.Subjects.push_back(MakeSubject(N, FVector(300.0, 0.0, 0.0)));
+    Hide(A.Subjects[0], 10, 20);
+    RBLAnalyseTake(A);
+    EXPECT_EQ(A.Subjects[0].DownTime, -1.f);
+}
+
+TEST(TakeAnalysisKills, WhoCanBeTheVictim)
+{
+    constexpr size_t N = 60;
+    const FVector Ahead(400.0, 0.0, 0.0);
+    const FVector Left(0.0, 400.0, 0.0);
+    // The slightest horizontal direction still counts (1.1e-8 of length squared is above 1e-8).
+    FRBLAutoEditAnalysis Faint = MakeFilm(N);
+    Faint.Subjects.push_back(MakeSubject(N, Left));
+    Faint.Subjects.push_back(MakeSubject(N, Ahead));
+    Faint.Events.push_back(MakeKill(2.f, FVector(1.05e-4, 0.0, 0.0)));
+    RBLAnalyseTake(Faint);
+    EXPECT_EQ(Faint.Events[0].Subject, 1);
+
+    // Two kills 0.3 s apart along one line: the one already killed is no candidate for the second.
+    FRBLAutoEditAnalysis Twice = MakeFilm(N);
+    Twice.Subjects.push_back(MakeSubject(N, Ahead));
+    Twice.Subjects.push_back(MakeSubject(N, FVector(400.0, 100.0, 0.0)));
+    Twice.Events.push_back(MakeKill(2.f, FVector(1.0, 0.0, 0.0)));
+    Twice.Events.push_back(MakeKill(2.3f, FVector(1.0, 0.0, 0.0)));
+    RBLAnalyseTake(Twice);
+    EXPECT_EQ(Twice.Events[0].Subject, 0);
+    EXPECT_EQ(Twice.Events[1].Subject, 1);
+
+    // Down more than 0.5 s before the kill: no candidate; less: still one.
+    struct FDown
+    {
+        size_t LiesFrom;
+        int32_t Victim;
+    };
+    for (const FDown& Case : {FDown{14, -1}, FDown{16, 0}})
+    {
+        FRBLAutoEditAnalysis A = MakeFilm(N);
+        A.Subjects.push_back(MakeSubject(N, Ahead));
+        LieDown(A.Subjects[0], Case.LiesFrom, N - 1);
+        A.Events.push_back(MakeKill(2.f, FVector(1.0, 0.0, 0.0)));
+        RBLAnalyseTake(A);
+        EXPECT_EQ(A.Events[0].Subject, Case.Victim) << Case.LiesFrom;
+    }
+
+    // Going down exactly 3 s after the kill still earns 0.15; the bonus does not outweigh a
+    // direction 0.17 better.
+    FRBLAutoEditAnalysis Edge = MakeFilm(N);
+    Edge.Subjects.push_back(MakeSubject(N, Ahead));
+    Edge.Subjects.push_back(MakeSubject(N, Left));
+    LieDown(Edge.Subjects[1], 50, N - 1);
+    Edge.Events.push_back(MakeKill(2.f, FVector::ZeroVector));
+    RBLAnalyseTake(Edge);
+    EXPECT_EQ(Edge.Events[0].Subject, 1);
+    const double Near = std::acos(0.95);
+    const double Wide = std::acos(0.78);
+    FRBLAutoEditAnalysis Bonus = MakeFilm(N);
+    Bonus.Subjects.push_back(MakeSubject(N, FVector(400.0 * std::cos(Near), 400.0 * std::sin(Near), 0.0)));
+    Bonus.Subjects.push_back(MakeSubject(N, FVector(400.0 * std::cos(Wide), -400.0 * std::sin(Wide), 0.0)));
+    LieDown(Bonus.Subjects[1], 40, N - 1);
+    Bonus.Events.push_back(MakeKill(2.f, FVector(1.0, 0.0, 0.0)));
+    RBLAnalyseTake(Bonus);
+    EXPECT_EQ(Bonus.Events[0].Subject, 0) << "0.95 beats 0.78 + 0.15";
+
+    // At the start of the film the search looks back to sample 0 before it looks 2 samples on.
+    FRBLAutoEditAnalysis Start = MakeFilm(N);
+    Start.Subjects.push_back(MakeSubject(N, Ahead));
+    Hide(Start.Subjects[0], 1, 5);
+    Start.Subjects[0].Pelvis[0].Y = 10.0; // where it stood at sample 0
+    Start.Events.push_back(MakeKill(0.2f, FVector(1.0, 0.0, 0.0)));
+    RBLAnalyseTake(Start);
+    EXPECT_EQ(Start.Events[0].Subject, 0);
+    EXPECT_EQ(Start.Events[0].Point, Start.Subjects[0].Pelvis[0]);
+}
+
+TEST(TakeAnalysisKills, AFallCountsWithin30SamplesOfTheKill)
+{
+    constexpr size_t N = 80;
+    for (const size_t DropAt : {size_t{49}, size_t{50}})
+    {
+        FRBLAutoEditAnalysis A = MakeFilm(N);
+        A.Subjects.push_back(MakeSubject(N, FVector(400.0, 0.0, 0.0)));
+        for (size_t I = DropAt; I < N; ++I)
+        {
+            A.Subjects[0].Pelvis[I].Z -= 200.0;
+            A.Subjects[0].Head[I].Z -= 200.0;
+        }
+        A.Events.push_back(MakeKill(2.f, FVector(1.0, 0.0, 0.0)));
+        RBLAnalyseTake(A);
+        EXPECT_EQ(A.Events[0].bFell, DropAt == 49) << DropAt;
+    }
+}
+
+TEST(TakeAnalysisCentre, WeightsRiseAroundTheKillAndTheEntrance)
+{
+    struct FCase
+    {
+        const char* Name;
+        float KillTime;
+        float DownTime;
+        float FirstSeen;
+        float Time;
+        bool bNextVictim;
+        float Weight;
+    };
+    const FCase Cases[] = {
+        {"standing by", -1.f, -1.f, 0.f, 2.f, false, 1.f},
+        {"the next victim, long before", 5.f, -1.f, 0.f, 2.f, true, 2.5f},
+        {"0.9 s before the kill", 5.f, -1.f, 0.f, 4.1f, true, 2.5f},
+        {"0.45 s before the kill", 5.f, -1.f, 0.f, 4.55f, true, 5.f},
+        {"the moment of the kill", 5.f, 5.f, 0.f, 5.f, false, 14.f},
+        {"0.3 s after", 5.f, 5.f, 0.f, 5.3f, false, 13.f},
+        {"0.4 s after", 5.f, 5.f, 0.f, 5.4f, false, 4.6666665f},
+        {"a second after", 5.f, 5.f, 0.f, 6.f, false, 2.6666665f},
+        {"1.5 s after: quiet", 5.f, 5.f, 0.f, 6.5f, false, 0.15f},
+        {"down without a kill, 0.8 s on", -1.f, 1.f, 0.f, 1.8f, false, 1.f},
+        {"down without a kill, 0.9 s on", -1.f, 1.f, 0.f, 1.9f, false, 0.15f},
+        {"entering", -1.f, -1.f, 2.f, 2.f, false, 3.f},
+        {"0.6 s after entering", -1.f, -1.f, 2.f, 2.6f, false, 2.f},
+        {"1.2 s after entering", -1.f, -1.f, 2.f, 3.2f, false, 1.f},
+        {"seen from 0.3 s: no entrance", -1.f, -1.f, 0.3f, 0.3f, false, 1.f},
+        {"the next victim entering", 6.f, -1.f, 2.f, 2.3f, true, 4.f},
+    };
+    for (const FCase& Case : Cases)
+    {
+        FRBLAutoSubject Subject;
+        Subject.KillTime = Case.KillTime;
+        Subject.DownTime = Case.DownTime;
+        Subject.FirstSeen = Case.FirstSeen;
+        EXPECT_NEAR(RBLActionCentreWeight(Subject, Case.Time, Case.bNextVictim), Case.Weight, 2e-6f) << Case.Name;
+    }
+}
+
+TEST(TakeAnalysisCentre, TheCentreWeighsSubjectsCubedAndTheNextVictimFirst)
+{
+    constexpr size_t N = 80;
+    const FVector A(400.0, -200.0, 0.0);
+    const FVector B(400.0, 200.0, 0.0);
+    const double Lift = 127.0; // pelvis 97 cm up, the centre 30 cm above it
+    struct FCase
+    {
+        const char* Name;
+        float KillA;
+        float KillB;
+        double Y; // of the centre at 2 s
+    };
+    // The next victim weighs 2.5 cubed (15.625) against 1; a tie goes to the first.
+    const FCase Cases[] = {
+        {"A dies first", 5.f, 6.f, (15.625 * A.Y + B.Y) / 16.625},
+        {"B dies first", 6.5f, 5.f, (A.Y + 15.625 * B.Y) / 16.625},
+        {"both at once", 5.f, 5.f, (15.625 * A.Y + B.Y) / 16.625},
+    };
+    for (const FCase& Case : Cases)
+    {
+        FRBLAutoEditAnalysis Take = MakeFilm(N);
+        Take.Subjects.push_back(MakeSubject(N, A));
+        Take.Subjects.push_back(MakeSubject(N, B));
+        Take.Events.push_back(MakeKill(Case.KillA, A));
+        Take.Events.push_back(MakeKill(Case.KillB, B));
+        RBLAnalyseTake(Take);
+        ASSERT_EQ(Take.Subjects[0].KillTime, Case.KillA) << Case.Name;
+        EXPECT_NEAR(Take.ActionCentre[20].Y, Case.Y, 1e-9) << Case.Name;
+        EXPECT_NEAR(Take.ActionCentre[20].Z, Lift, 1e-9) << Case.Name;
+    }
+}
+
+TEST(TakeAnalysisCentre, AFarFallLeavesTheCentre12SecondsAfterTheBodyWentDown)
+{
+    constexpr size_t N = 80;
+    // Killed at 2 s, then sinking 30 cm a sample: out of the centre from 3.3 s on, so the centre
+    // keeps where the body was at 3.2 s.
+    FRBLAutoEditAnalysis Sinking = MakeFilm(N);
+    Sinking.Subjects.push_back(MakeSubject(N, FVector(400.0, 0.0, 0.0)));
+    for (size_t I = 21; I < N; ++I)
+    {
+        Sinking.Subjects[0].Pelvis[I].Z -= 30.0 * static_cast<double>(I - 20);
+        Sinking.Subjects[0].Head[I].Z = Sinking.Subjects[0].Pelvis[I].Z + 59.0;
+    }
+    Sinking.Events.push_back(MakeKill(2.f, FVector(1.0, 0.0, 0.0)));
+    RBLAnalyseTake(Sinking);
+    EXPECT_NEAR(Sinking.ActionCentre[N - 1].Z, 97.0 - 30.0 * 12.0 + 30.0, 1e-9);
+
+    // A body that dropped exactly 220 cm still counts (quietly: 0.15 cubed against 1).
+    FRBLAutoEditAnalysis Edge = MakeFilm(N);
+    Edge.Subjects.push_back(MakeSubject(N, FVector(400.0, -300.0, 0.0)));
+    Edge.Subjects.push_back(MakeSubject(N, FVector(400.0, 300.0, 0.0)));
+    for (size_t I = 21; I < N; ++I)
+    {
+        Edge.Subjects[0].Pelvis[I].Z -= 220.0;
+        Edge.Subjects[0].Head[I].Z -= 220.0;
+    }
+    Edge.Events.push_back(MakeKill(2.f, FVector(1.0, -0.75, 0.0)));
+    RBLAnalyseTake(Edge);
+    ASSERT_EQ(Edge.Events[0].Subject, 0);
+    const double Quiet = 0.15 * 0.15 * 0.15;
+    EXPECT_NEAR(Edge.ActionCentre[N - 1].Y, (Quiet * -300.0 + 300.0) / (Quiet + 1.0), 1e-4);
+
+    // Without going down, a body raised 250 cm (up on a balcony) stays in the centre.
+    FRBLAutoEditAnalysis Raised = MakeFilm(N);
+    Raised.Subjects.push_back(MakeSubject(N, FVector(400.0, 0.0, 0.0)));
+    for (size_t I = 20; I < N; ++I)
+    {
+        Raised.Subjects[0].Pelvis[I].Z += 250.0;
+        Raised.Subjects[0].Head[I].Z += 250.0;
+    }
+    RBLAnalyseTake(Raised);
+    EXPECT_NEAR(Raised.ActionCentre[N - 1].Z, 97.0 + 250.0 + 30.0, 1e-9);
+}
+
+TEST(TakeAnalysisCentre, TheCentreAndItsGapAreSmoothedOverTheirWindows)
+{
+    // One subject until 2.9 s, another from 3.0 s: the centre steps between them through the
+    // triangle of two 7-sample means, and the gap to the nearest subject through one 5-sample mean.
+    constexpr size_t N = 80;
+    FRBLAutoEditAnalysis A = MakeFilm(N);
+    A.Subjects.push_back(MakeSubject(N, FVector(400.0, -300.0, 0.0), 0, 29));
+    A.Subjects.push_back(MakeSubject(N, FVector(400.0, 300.0, 0.0), 30));
+    RBLAnalyseTake(A);
+    const auto ShareOfSecond = [](int I)
+    {
+        double Share = 0.0;
+        for (int K = -6; K <= 6; ++K)
+        {
+            Share += I + K >= 30 ? (7.0 - std::abs(K)) / 49.0 : 0.0;
+        }
+        return Share;
+    };
+    std::vector<double> RawGap(N, 0.0);
+    for (int I = 20; I < 40; ++I)
+    {
+        const double Y = -300.0 + 600.0 * ShareOfSecond(I);
+        EXPECT_NEAR(A.ActionCentre[static_cast<size_t>(I)].Y, Y, 1e-6) << I;
+        RawGap[static_cast<size_t>(I)] = I < 30 ? Y + 300.0 : 300.0 - Y;
+    }
+    for (int I = 22; I < 38; ++I)
+    {
+        double Sum = 0.0;
+        for (int K = -2; K <= 2; ++K)
+        {
+            Sum += RawGap[static_cast<size_t>(I + K)];
+        }
+        EXPECT_NEAR(A.CentreGap[static_cast<size_t>(I)], Sum / 5.0, 1e-3) << I;
+    }
 }
