@@ -2,9 +2,11 @@
 // undo, each camera's aim, and carrying cameras with the pointer.
 #include "AutoEditTakeWorld.h"
 
+#include "Cast/RBLEnemy.h"
 #include "SceneFlow/RBLGameMode.h"
 #include "SceneFlow/RBLStatics.h"
 #include "Takes/RBLCameraLens.h"
+#include "Takes/RBLLeadDouble.h"
 #include "Takes/RBLMovieCamera.h"
 #include "Takes/RBLTakeCache.h"
 
@@ -85,6 +87,7 @@ TEST_F(CameraRig, AddsCamerasUpToTenThenSaysTheSetIsFull)
     EXPECT_FALSE(GM.AddCamera(1));
     EXPECT_EQ(GM.Cameras.size(), 10u);
     EXPECT_EQ(GM.MessageText, "10 cameras is as many as a set holds");
+    EXPECT_EQ(GM.MessageColor, FColor(255, 255, 255, 255));
     EXPECT_FLOAT_EQ(GM.MessageSeconds, 2.5f);
     EXPECT_EQ(GM.UndoLog.size(), 7u);
 }
@@ -131,7 +134,8 @@ TEST_F(CameraRig, SuccessiveDronesOrbitTheOtherWayHalfATurnApartAndHigher)
         float Height;
     };
     // Without an analysis the drones keep the default orbit (420 cm, 230 cm up, 12 degrees a second).
-    for (const FCase& Case : {FCase{0.f, 12.f, 230.f}, FCase{180.f, -12.f, 270.f}, FCase{0.f, 12.f, 310.f}})
+    for (const FCase& Case :
+         {FCase{0.f, 12.f, 230.f}, FCase{180.f, -12.f, 270.f}, FCase{0.f, 12.f, 310.f}, FCase{180.f, -12.f, 350.f}})
     {
         ASSERT_TRUE(GM.AddCamera(1));
         const ARBLMovieCamera* Drone = Camera(GM.Cameras.size() - 1);
@@ -170,8 +174,10 @@ TEST_F(CameraRig, RemovingACameraDropsItsCutsAndUndoBringsItBack)
     EXPECT_EQ(GM.UndoLog, (std::vector<uint8_t>{4}));
     EXPECT_TRUE(GM.bCamerasTouched);
 
+    const ARBLMovieCamera* Kept = Camera(0);
     GM.RestoreFilmEditSnapshot();
     ASSERT_EQ(GM.Cameras.size(), 3u);
+    EXPECT_EQ(Camera(0), Kept) << "a camera that stood keeps standing; only the missing one is spawned";
     EXPECT_LT(FVector::Dist(Camera(1)->GetActorLocation(), Where), 1e-6);
     EXPECT_EQ(Camera(2)->CameraIndex, 2);
     ASSERT_EQ(GM.Cuts.size(), 4u);
@@ -186,6 +192,9 @@ TEST_F(CameraRig, RemovingACameraDropsItsCutsAndUndoBringsItBack)
     // The last camera stays; so does a camera that is not there.
     EXPECT_FALSE(GM.RemoveCamera(3));
     EXPECT_EQ(GM.MessageText, "The film needs one camera");
+    EXPECT_FLOAT_EQ(GM.MessageSeconds, 2.f);
+    EXPECT_FALSE(GM.RemoveCamera(-1));
+    EXPECT_EQ(GM.Cameras.size(), 3u);
     ASSERT_TRUE(GM.RemoveCamera(0));
     ASSERT_TRUE(GM.RemoveCamera(0));
     GM.MessageText.clear();
@@ -231,6 +240,24 @@ TEST_F(CameraRig, LensesStepToAutoZoomAndBackToWide)
     }
     EXPECT_TRUE(GM.bCamerasTouched);
     EXPECT_EQ(GM.GetLensName(nullptr), "");
+    // AUTO ZOOM needs 0 < min < max; anything else is the nearest fixed lens.
+    struct FZoom
+    {
+        float Min;
+        float Max;
+        const char* Name;
+        float NextFov;
+    };
+    for (const FZoom& Case : {FZoom{14.f, 80.f, "AUTO ZOOM", 78.f}, FZoom{0.f, 80.f, "NORMAL", 40.f},
+                              FZoom{80.f, 14.f, "NORMAL", 40.f}, FZoom{40.f, 40.f, "NORMAL", 40.f}})
+    {
+        Cam->FieldOfView = 62.f;
+        Cam->ZoomMinFov = Case.Min;
+        Cam->ZoomMaxFov = Case.Max;
+        EXPECT_EQ(GM.GetLensName(Cam), Case.Name) << Case.Min << " " << Case.Max;
+        GM.NextLens(Cam);
+        EXPECT_EQ(Cam->FieldOfView, Case.NextFov) << Case.Min << " " << Case.Max;
+    }
     GM.NextLens(nullptr);
     struct FNearest
     {
@@ -331,6 +358,15 @@ TEST_F(CameraRig, EachCameraAimsZoomsPushesInAndSways)
     EXPECT_NEAR(Cam->LookPoint.Z, L.Z + 260.0, 1e-9);
     GM.bRunMovieDefaultFraming = false;
 
+    // The run movie's framing is for cameras that follow the action only; it keeps 110 cm under the lead.
+    GM.bRunMovieDefaultFraming = true;
+    GM.AimCamera(Cam, L, C - FVector(0.0, 0.0, 2000.0));
+    EXPECT_NEAR(Cam->LookPoint.Z, L.Z - 110.0, 1e-9);
+    Cam->FollowMode = 1;
+    GM.AimCamera(Cam, L, C);
+    EXPECT_LT(FVector::Dist(Cam->LookPoint, L + FVector(0.0, 0.0, 16.0)), 1e-9);
+    GM.bRunMovieDefaultFraming = false;
+
     // Holding its aim the camera keeps its rotation.
     Cam->FollowMode = 3;
     const FRotator Held = Cam->GetActorRotation();
@@ -357,6 +393,19 @@ TEST_F(CameraRig, EachCameraAimsZoomsPushesInAndSways)
         EXPECT_NEAR(Cam->FovOverride, Case.Fov, 1e-4f) << Case.Playhead << " " << Case.bPlaying;
         EXPECT_EQ(Cam->Capture->FOVAngle, Case.Fov > 0.f ? Case.Fov : 62.f);
     }
+    // No push-in, or a camera holding its aim: its own lens.
+    GM.Playhead = 2.f;
+    GM.bPlaybackOn = true;
+    Cam->PushIn = 0.f;
+    GM.AimCamera(Cam, L, C);
+    EXPECT_EQ(Cam->FovOverride, 0.f);
+    Cam->PushIn = 0.012f;
+    Cam->FollowMode = 3;
+    GM.AimCamera(Cam, L, C);
+    EXPECT_EQ(Cam->FovOverride, 0.f);
+    Cam->FollowMode = 0;
+    GM.bPlaybackOn = false;
+
     // AUTO ZOOM frames the lead and the action.
     Cam->PushIn = 0.f;
     Cam->ZoomMinFov = 14.f;
@@ -377,6 +426,18 @@ TEST_F(CameraRig, EachCameraAimsZoomsPushesInAndSways)
     Cam->ShakeAmount = 0.f;
     GM.AimCamera(Cam, L, C);
     EXPECT_TRUE(Cam->AimOffset.IsZero());
+
+    // A camera on a stand does not fly, and a path of one point is no flight.
+    Cam->FlightPath = {FVector(0.0, 0.0, 300.0), FVector(100.0, 0.0, 300.0), FVector(200.0, 0.0, 300.0)};
+    const FVector Stand = Cam->GetActorLocation();
+    GM.Playhead = 0.1f;
+    GM.AimCamera(Cam, L, C);
+    EXPECT_EQ(Cam->GetActorLocation(), Stand);
+    Cam->RigMode = 1;
+    Cam->FlightPath = {FVector(0.0, 0.0, 300.0)};
+    GM.AimCamera(Cam, L, C);
+    EXPECT_EQ(Cam->GetActorLocation(), Stand);
+    Cam->RigMode = 0;
 
     // A drone flies its path unless it is being carried.
     Cam->RigMode = 1;
@@ -408,6 +469,10 @@ TEST_F(CameraRig, ThePointerPicksCarriesReelsAndSetsDownACamera)
     EXPECT_EQ(GM.LiveCamera, 2) << "pointing at a camera makes it live";
     EXPECT_EQ(Pawn->HoverLabel->GetText(), "CAMERA 3\nHold to carry - twist to reel in and out");
     EXPECT_EQ(Pawn->PointerBeamMode, 1);
+    EXPECT_EQ(Pawn->PointerBeamColor, FLinearColor(1.f, 0.95f, 0.5f, 1.f));
+    EXPECT_LT(
+        FVector::Dist(Pawn->HoverLabel->GetComponentLocation(), Cam->GetActorLocation() + FVector(0.0, 0.0, 55.0)),
+        1e-6);
     FVector Origin;
     FVector Ray;
     Pawn->GetPointerRay(Origin, Ray);
@@ -425,6 +490,14 @@ TEST_F(CameraRig, ThePointerPicksCarriesReelsAndSetsDownACamera)
     Input.Twist = 0.2f;
     EXPECT_TRUE(GM.TickCameraCarry(Pawn, Input));
     EXPECT_NEAR(GM.CarryDistance, Along, 1e-3f);
+    Input.Twist = -0.3f;
+    EXPECT_TRUE(GM.TickCameraCarry(Pawn, Input));
+    EXPECT_LT(GM.CarryDistance, Along) << "a twist over 0.25 reels";
+    GM.CarryDistance = 5999.f;
+    Input.Twist = 1.f;
+    EXPECT_TRUE(GM.TickCameraCarry(Pawn, Input));
+    EXPECT_EQ(GM.CarryDistance, 6000.f) << "never farther than 6000 cm";
+    GM.CarryDistance = Along;
     Input.Twist = 1.f;
     const double Dt = GetWorld()->GetDeltaSeconds();
     const double Reeled = std::exp(1.1 * Dt) * GM.CarryDistance + 40.0 * Dt;
@@ -446,6 +519,18 @@ TEST_F(CameraRig, ThePointerPicksCarriesReelsAndSetsDownACamera)
     const double ToWall = (50.0 - Origin.Y) / Ray.Y;
     EXPECT_NEAR(FVector::Dist(Cam->GetActorLocation(), Origin), ToWall - 30.0, 0.5);
     EXPECT_EQ(Pawn->PointerBeamColor, FLinearColor(1.f, 1.f, 1.f, 1.f));
+    // Right against the wall it hangs 30 cm from the hand, no nearer.
+    const float Far = GM.CarryDistance;
+    PointAt(FVector(Origin.X, 50.0, Origin.Z));
+    Pawn->GetPointerRay(Origin, Ray);
+    const double Close = (50.0 - Origin.Y) / Ray.Y;
+    ASSERT_LT(Close, 60.0) << "the hand is near the wall";
+    EXPECT_TRUE(GM.TickCameraCarry(Pawn, Input));
+    EXPECT_NEAR(FVector::Dist(Cam->GetActorLocation(), Origin), 30.0, 0.5);
+    PointAt(OnWall);
+    Pawn->GetPointerRay(Origin, Ray);
+    GM.CarryDistance = Far;
+    EXPECT_TRUE(GM.TickCameraCarry(Pawn, Input));
     char Label[64];
     std::snprintf(Label, sizeof(Label), "CAMERA 3   %.1f m\nTwist to reel in and out", (ToWall - 30.0) / 100.0);
     EXPECT_EQ(Pawn->HoverLabel->GetText(), Label);
@@ -479,4 +564,157 @@ TEST_F(CameraRig, ThePointerPicksCarriesReelsAndSetsDownACamera)
     EXPECT_FLOAT_EQ(Drone->OrbitHeight, 20.f);
     EXPECT_NEAR(Drone->OrbitPhase, 53.130102f, 1e-4f);
     EXPECT_EQ(Drone->ShotKind, static_cast<uint8_t>(ERBLShotKind::Drone)) << "a drone stays a drone";
+}
+
+TEST_F(CameraRig, AimsComeFromTheDoubleAndTheCastWithoutAnAnalysis)
+{
+    OpenRig();
+    ARBLGameMode& GM = *GameMode();
+    ARBLMovieCamera* Lead = Camera(0);
+    ARBLMovieCamera* OnCast = Camera(1);
+    Lead->FollowMode = 1;
+    OnCast->FollowMode = 2;
+    GM.LeadDouble->LastHead = FVector(100.0, 50.0, 170.0);
+    const FVector LeadPoint(100.0, 50.0, 142.0); // the double's head 28 cm lower
+    struct FCase
+    {
+        const char* Name;
+        bool bCutAlpha;
+        bool bCutAll;
+        FVector Action;
+    };
+    const FCase Cases[] = {
+        {"the mean of the cast", false, false, (Marks[0] + Marks[1] + Marks[2]) / 3.0},
+        {"the cast not cut", true, false, (Marks[1] + Marks[2]) / 2.0},
+        {"nobody: 500 cm ahead of the lead", true, true, LeadPoint + FVector(500.0, 0.0, 0.0)},
+    };
+    for (const FCase& Case : Cases)
+    {
+        for (size_t Index = 0; Index < Cast.size(); ++Index)
+        {
+            Cast[Index]->bCut = Case.bCutAll || (Index == 0 && Case.bCutAlpha);
+        }
+        GM.UpdateCameraAims();
+        EXPECT_LT(FVector::Dist(Lead->LookPoint, LeadPoint + FVector(0.0, 0.0, 16.0)), 1e-9) << Case.Name;
+        EXPECT_LT(FVector::Dist(OnCast->LookPoint, Case.Action), 1e-9) << Case.Name;
+    }
+    // Without a double the lead stands 130 cm over the mark.
+    GM.LeadDouble->Destroy();
+    Game().Step(1);
+    GM.UpdateCameraAims();
+    EXPECT_LT(FVector::Dist(Lead->LookPoint, GM.StartMark.GetLocation() + FVector(0.0, 0.0, 146.0)), 1e-9);
+}
+
+TEST_F(CameraRig, ThePointerFindsTheNearestCameraCloseToItsRay)
+{
+    OpenRig();
+    ARBLGameMode& GM = *GameMode();
+    ARBLPlayerPawn* Pawn = Lead();
+    const FVector Ahead = Pawn->GetHeadLocation() + FVector(0.0, -150.0, 0.0);
+    PointAt(Ahead + FVector(1000.0, 0.0, 0.0));
+    FVector Origin;
+    FVector Ray;
+    Pawn->GetPointerRay(Origin, Ray);
+    const FVector Side = FVector::CrossProduct(Ray, FVector(0.0, 0.0, 1.0)).GetSafeNormal();
+    struct FCase
+    {
+        double Along;
+        double Off;
+        bool bHovered;
+    };
+    // Within 55 cm of the ray, or 4.5 % of the distance along it when that is more.
+    for (const FCase& Case : {FCase{400.0, 50.0, true}, FCase{400.0, 60.0, false}, FCase{2000.0, 85.0, true},
+                              FCase{2000.0, 95.0, false}, FCase{-300.0, 0.0, false}})
+    {
+        for (size_t K = 0; K < GM.Cameras.size(); ++K)
+        {
+            Camera(K)->SetActorLocation(Origin + FVector(0.0, 0.0, 3000.0 + 500.0 * K)); // out of the way
+        }
+        Camera(1)->SetActorLocation(Origin + Ray * Case.Along + Side * Case.Off);
+        GM.HoveredCamera.Reset();
+        GM.TickCameraCarry(Pawn, FRBLCarryInput());
+        EXPECT_EQ(GM.HoveredCamera.Get() == Camera(1), Case.bHovered) << Case.Along << " " << Case.Off;
+    }
+    // Two on the ray: the nearer one.
+    Camera(1)->SetActorLocation(Origin + Ray * 900.0);
+    Camera(2)->SetActorLocation(Origin + Ray * 400.0);
+    GM.TickCameraCarry(Pawn, FRBLCarryInput());
+    EXPECT_EQ(GM.HoveredCamera.Get(), Camera(2));
+}
+
+TEST_F(CameraRig, TheEditIsUntouchedOnlyWithoutCutsEffectsUndoOrTouchedCameras)
+{
+    OpenRig();
+    ARBLGameMode& GM = *GameMode();
+    EXPECT_TRUE(GM.IsFilmEditEmpty());
+    for (int Touch = 0; Touch < 4; ++Touch)
+    {
+        GM.Cuts.clear();
+        GM.Effects.clear();
+        GM.UndoLog.clear();
+        GM.bCamerasTouched = false;
+        switch (Touch)
+        {
+        case 0:
+            GM.Cuts.push_back({0.f, 0});
+            break;
+        case 1:
+            GM.Effects.emplace_back();
+            break;
+        case 2:
+            GM.UndoLog.push_back(0);
+            break;
+        default:
+            GM.bCamerasTouched = true;
+        }
+        EXPECT_FALSE(GM.IsFilmEditEmpty()) << Touch;
+    }
+}
+
+TEST_F(CameraRig, CamerasStandInFreeSpaceInsideTheSetsBounds)
+{
+    OpenRig();
+    ARBLGameMode& GM = *GameMode();
+    const FRBLPlacementTracer Tracer = GM.MakePlacementTracer();
+    // The stage's wall runs from y = 50 to 70 cm: a camera keeps 28 cm clear of it, plus the
+    // physics' contact margins of the sphere and the box (about 8 cm between them).
+    EXPECT_TRUE(Tracer.Free(FVector(400.0, 12.0, 150.0)));
+    EXPECT_FALSE(Tracer.Free(FVector(400.0, 20.0, 150.0)));
+    EXPECT_FLOAT_EQ(Tracer.Trace(FVector(400.0, -100.0, 150.0), FVector(400.0, 100.0, 150.0)), 0.75f);
+    EXPECT_EQ(Tracer.Trace(FVector(400.0, -100.0, 150.0), FVector(400.0, 20.0, 150.0)), 1.f);
+    // The lead is no obstacle.
+    const FVector Head = Lead()->GetHeadLocation();
+    EXPECT_EQ(Tracer.Trace(Head + FVector(-100.0, 0.0, -60.0), Head + FVector(100.0, 0.0, -60.0)), 1.f);
+
+    // Without a generated setup (or with one that is not current) the edit bounds count.
+    FVector Min;
+    FVector Max;
+    GM.Plan.setups.resize(1);
+    GM.Plan.setups[0].extentMin = FVector(-300.0, -200.0, -50.0);
+    GM.Plan.setups[0].extentMax = FVector(900.0, 400.0, 500.0);
+    for (const auto& [bGenerated, Setup] : {std::pair{false, 0}, std::pair{true, 1}, std::pair{true, -1}})
+    {
+        GM.bGeneratedLevel = bGenerated;
+        GM.CurrentSetup = Setup;
+        GM.GetCameraBounds(Min, Max);
+        EXPECT_EQ(Min.X, GM.EditBoundsMin.X - 400.0) << bGenerated << " " << Setup;
+    }
+    // An extent 1.1 cm thick still counts.
+    GM.bGeneratedLevel = true;
+    GM.CurrentSetup = 0;
+    GM.Plan.setups[0].extentMax.Z = -48.9;
+    GM.GetCameraBounds(Min, Max);
+    EXPECT_EQ(Min.X, -450.0);
+}
+
+TEST_F(CameraRig, WithoutALeadANewCameraStandsOffTheMark)
+{
+    OpenRig();
+    ARBLGameMode& GM = *GameMode();
+    Lead()->Destroy();
+    Game().Step(1);
+    ASSERT_EQ(RBLGetPlayerPawn(GetWorld()), nullptr);
+    ASSERT_TRUE(GM.AddCamera(0));
+    const FVector Eye = GM.StartMark.GetLocation() + FVector(0.0, 0.0, 165.0);
+    EXPECT_LT(FVector::Dist(Camera(GM.Cameras.size() - 1)->GetActorLocation(), Eye + FVector(170.0, 0.0, -10.0)), 1e-6);
 }

@@ -9,6 +9,7 @@
 #include "Takes/RBLEditPlan.h"
 #include "Takes/RBLMovieCamera.h"
 #include "Takes/RBLTakeCache.h"
+#include "Takes/RBLTakeData.h"
 
 #include "Player/RBLPlayerPawn.h"
 
@@ -16,6 +17,7 @@
 #include "World/World.h"
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -225,7 +227,11 @@ TEST_F(RecordedTake, AutoShootsFromTheOpenSideAndCutsOnTheBeats)
 {
     ShootAndEnterCutting();
     ARBLGameMode& GM = *GameMode();
+    GM.SpeedIndex = 5;
+    GM.BaseSpeed = 2.f;
     ASSERT_TRUE(GM.RunAuto(true));
+    EXPECT_EQ(GM.SpeedIndex, 3) << "AUTO plays at 1x";
+    EXPECT_EQ(GM.BaseSpeed, 1.f);
     const FRBLAutoEditAnalysis& A = GM.AutoAnalysis;
     ASSERT_TRUE(A.IsValid()) << "AUTO analysed the take itself";
     FRBLEditPlan Plan;
@@ -267,6 +273,7 @@ TEST_F(RecordedTake, AutoShootsFromTheOpenSideAndCutsOnTheBeats)
         }
         else
         {
+            EXPECT_TRUE(Camera->FlightPath.empty()) << "a camera on a stand does not fly";
             EXPECT_LT(FVector::Dist(Camera->GetActorLocation(), Plan.Setups[K].Transform.GetLocation()), 1e-6);
         }
     }
@@ -377,12 +384,42 @@ TEST_F(RecordedTake, ALeadTrackOfOneSampleHasNothingToShoot)
     EXPECT_TRUE(GM.UndoLog.empty());
     EXPECT_TRUE(GM.FilmEditSnapshots.empty());
 
+    // The second sample at 0.1 s, 50 cm on: sample 1 already shows it (at or before its time),
+    // and the path is the mean of each sample and its two neighbours.
+    Sample.FilmTime = 0.1f;
+    Sample.Head.X = 50.0;
     GM.TakeLog.LeadTrack.push_back(Sample);
     GM.PrepareTakeAnalysis();
     const FRBLAutoEditAnalysis& A = GM.AutoAnalysis;
     ASSERT_TRUE(A.IsValid());
     EXPECT_EQ(A.LeadPath.size(), 17u) << "ceil(10 x 1.6) + 1 samples in single precision";
+    EXPECT_NEAR(A.LeadPath[0].X, 50.0 / 3.0, 1e-9);
+    EXPECT_NEAR(A.LeadPath[1].X, 100.0 / 3.0, 1e-9);
+    EXPECT_NEAR(A.LeadPath[2].X, 50.0, 1e-9);
+    EXPECT_NEAR(A.LeadPath[2].Z, 132.0, 1e-9) << "the head 28 cm lower";
     EXPECT_TRUE(A.Subjects.empty()) << "no complete take, no subjects";
     // With nobody to film the action lies 450 cm ahead of the lead along the mark's forward axis.
     EXPECT_LT(FVector::Dist(A.ActionCentre[8], A.LeadPath[8] + FVector(450.0, 0.0, 0.0)), 1e-6);
+
+    // A film length that cannot be read or is out of reason: nothing to shoot.
+    for (const float Length : {-1.f, std::numeric_limits<float>::quiet_NaN(), 4000.f})
+    {
+        GM.TakeLog.FilmLength = Length;
+        GM.PrepareTakeAnalysis();
+        EXPECT_FALSE(GM.AutoAnalysis.IsValid()) << Length;
+    }
+    GM.TakeLog.FilmLength = 3000.f;
+    GM.PrepareTakeAnalysis();
+    EXPECT_EQ(GM.AutoAnalysis.LeadPath.size(), 30017u) << "a long film is still a film";
+}
+
+TEST_F(RecordedTake, AnIncompleteTakeHasNoSubjects)
+{
+    ShootAndEnterCutting();
+    ARBLGameMode& GM = *GameMode();
+    Cache()->GetTakeData().bComplete = false;
+    GM.PrepareTakeAnalysis();
+    ASSERT_TRUE(GM.AutoAnalysis.IsValid()) << "the lead's track and the events still count";
+    EXPECT_TRUE(GM.AutoAnalysis.Subjects.empty());
+    EXPECT_EQ(GM.AutoAnalysis.Events.size(), 3u) << "two kills and the shot, no entrance";
 }
