@@ -284,6 +284,82 @@ TEST_F(FDoorTest, AKnockOpensClosesAndWaitsForTheSwingToClear)
     EXPECT_EQ(Door->OpenFraction, 0.f);
 }
 
+// The swing zone of each swinging kind, in the door's own frame, reaches 35 cm beyond the leaf's
+// arc and its doorway and 60 cm below and above: one row a side, a centimetre inside and outside.
+// An enemy hidden, cut or still waiting to enter never blocks.
+TEST_F(FDoorTest, TheSwingZoneReachesThirtyFiveBeyondTheLeafAndSixtyAboveAndBelow)
+{
+    for (const char* Style : {"Door_Double", "Stairwell"})
+    {
+        ARBLDoor* Door = Build(Style, 170, 230, FVector(0.0, 600.0, 0.0), FRotator(0.0, 30.0, 0.0));
+        ASSERT_TRUE(Door->MotionKind == 1 || Door->MotionKind == 2) << Style;
+        const double W = Door->Width;
+        const double H = Door->Height;
+        const double T = Door->Thickness;
+        const double L = Door->MotionKind == 1 ? W / 2.0 - 1.0 : W - 2.0;
+        const double MidX = (L - 2.0 * T) / 2.0;
+        struct FCase
+        {
+            const char* What;
+            FVector Local;
+            bool bBlocks;
+        };
+        const FCase Cases[] = {
+            {"behind, inside", FVector(-T - 34.0, 0.0, 100.0), true},
+            {"behind, outside", FVector(-T - 36.0, 0.0, 100.0), false},
+            {"ahead, inside", FVector(L - T + 34.0, 0.0, 100.0), true},
+            {"ahead, outside", FVector(L - T + 36.0, 0.0, 100.0), false},
+            {"aside, inside", FVector(MidX, W / 2.0 + 34.0, 100.0), true},
+            {"aside, outside", FVector(MidX, -(W / 2.0 + 36.0), 100.0), false},
+            {"below, inside", FVector(MidX, 0.0, -59.0), true},
+            {"below, outside", FVector(MidX, 0.0, -61.0), false},
+            {"above, inside", FVector(MidX, 0.0, H + 59.0), true},
+            {"above, outside", FVector(MidX, 0.0, H + 61.0), false},
+        };
+        const FTransform Frame = Door->GetRootComponent()->GetComponentTransform();
+        ARBLEnemy* Enemy = GetWorld()->SpawnActor<ARBLEnemy>(FVector(0.0, -2000.0, 0.0), FRotator::ZeroRotator);
+        ASSERT_NE(Enemy, nullptr);
+        Enemy->bCut = false;
+        Enemy->bWaitingToEnter = false;
+        Enemy->SetActorHiddenInGame(false);
+        for (const FCase& Case : Cases)
+        {
+            Enemy->SetActorLocation(Frame.TransformPosition(Case.Local));
+            EXPECT_EQ(Door->IsDoorwayClear(), !Case.bBlocks) << Style << ": " << Case.What;
+        }
+        Enemy->SetActorLocation(Frame.TransformPosition(FVector(MidX, 0.0, 100.0)));
+        ASSERT_FALSE(Door->IsDoorwayClear()) << Style;
+        Enemy->SetActorHiddenInGame(true);
+        EXPECT_TRUE(Door->IsDoorwayClear()) << Style << ": hidden";
+        Enemy->SetActorHiddenInGame(false);
+        Enemy->bCut = true;
+        EXPECT_TRUE(Door->IsDoorwayClear()) << Style << ": cut";
+        Enemy->bCut = false;
+        Enemy->bWaitingToEnter = true;
+        EXPECT_TRUE(Door->IsDoorwayClear()) << Style << ": waiting to enter";
+        Enemy->Destroy();
+    }
+}
+
+// A hit rattles the leaves fully; the rattle dies away at 6 a second, and the door ticks only while
+// something moves.
+TEST_F(FDoorTest, ARattleDiesAwayAtSixASecond)
+{
+    ARBLDoor* Door = Build("Door_Double");
+    Door->TakeHit(FVector(1.0, 0.0, 0.0), 1);
+    EXPECT_EQ(Door->Rattle, 1.f);
+    EXPECT_TRUE(Door->IsActorTickEnabled());
+    Run(*Door, 0.1f);
+    EXPECT_NEAR(Door->Rattle, 0.4f, 1e-4f);
+    EXPECT_TRUE(Door->IsActorTickEnabled());
+    Run(*Door, 0.06f);
+    EXPECT_NEAR(Door->Rattle, 0.04f, 1e-4f);
+    Run(*Door, 0.01f);
+    EXPECT_EQ(Door->Rattle, 0.f);
+    Run(*Door, 0.01f);
+    EXPECT_FALSE(Door->IsActorTickEnabled());
+}
+
 TEST_F(FDoorTest, HitsRattleAndCostHitPointsUntilTheBreak)
 {
     ARBLDoor* Gate = Build("Gate");
