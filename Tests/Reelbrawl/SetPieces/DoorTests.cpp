@@ -231,6 +231,42 @@ TEST_F(FDoorTest, LeavesTakeTheirOpenPoses)
     EXPECT_TRUE(Ramp->IsDoorwayClear());
 }
 
+// Half open (eased 0.5) with a rattle of 0.2 (r = 0.7), each kind's leaves in their worked pose.
+TEST_F(FDoorTest, HalfOpenAndRattlingEachKindTakesItsWorkedPose)
+{
+    const auto Pose = [&](const char* Style)
+    {
+        ARBLDoor* Door = Build(Style);
+        Door->OpenFraction = 0.5f;
+        Door->Rattle = 0.2f;
+        Door->ApplyLeafMotion();
+        return Door;
+    };
+    for (const char* Style : {"Door_Double", "Stairwell"})
+    {
+        ARBLDoor* Swing = Pose(Style);
+        EXPECT_NEAR(Swing->PivotA->GetRelativeRotation().Yaw, 0.7 - 42.0, 1e-5) << Style;
+        EXPECT_NEAR(Swing->PivotB->GetRelativeRotation().Yaw, 42.0 - 0.7, 1e-5) << Style;
+    }
+    // Slide: (170 / 2 - 4) x 0.5 + 0.4 x 0.7 to either side, 20 cm behind the root.
+    ARBLDoor* Lift = Pose("Lift");
+    EXPECT_TRUE(Lift->PivotA->GetRelativeLocation().Equals(FVector(-20.0, -40.78, 0.0), 1e-5));
+    EXPECT_TRUE(Lift->PivotB->GetRelativeLocation().Equals(FVector(-20.0, 40.78, 0.0), 1e-5));
+    // Roll up: height 1 - 0.93 x 0.5, pitched r / 2.
+    ARBLDoor* Roller = Pose("Door_Roller");
+    for (const USceneComponent* Pivot : {Roller->PivotA, Roller->PivotB})
+    {
+        EXPECT_TRUE(Pivot->GetRelativeScale3D().Equals(FVector(1.0, 1.0, 0.535), 1e-6));
+        EXPECT_NEAR(Pivot->GetRelativeRotation().Pitch, 0.35, 1e-5);
+    }
+    // Tilt: 82 x 0.5 + r degrees about the local X axis.
+    ARBLDoor* Ramp = Pose("Ramp");
+    const FQuat Tilt(Ramp->PivotA->GetRelativeRotation());
+    EXPECT_NEAR(Tilt.GetAngle() * 180.0 / 3.14159265358979, 41.7, 1e-4);
+    EXPECT_TRUE(Tilt.GetRotationAxis().Equals(FVector(1.0, 0.0, 0.0), 1e-6) ||
+                Tilt.GetRotationAxis().Equals(FVector(-1.0, 0.0, 0.0), 1e-6));
+}
+
 TEST_F(FDoorTest, AKnockOpensClosesAndWaitsForTheSwingToClear)
 {
     ARBLDoor* Door = Build("Door_Double");
@@ -282,6 +318,23 @@ TEST_F(FDoorTest, AKnockOpensClosesAndWaitsForTheSwingToClear)
     EXPECT_TRUE(Door->IsDoorwayClear());
     Run(*Door, 1.f);
     EXPECT_EQ(Door->OpenFraction, 0.f);
+}
+
+// A knock while the leaves are still closing opens them again at once, whatever its delay.
+TEST_F(FDoorTest, AKnockOnAClosingDoorReopensItAtOnce)
+{
+    ARBLDoor* Door = Build("Door_Double");
+    Door->Knock(0.f, 0.1f);
+    Run(*Door, 0.6f); // open, then closing for 0.1 s
+    ASSERT_EQ(Door->KnockDelay, -1.f);
+    const float Closing = Door->OpenFraction;
+    ASSERT_GT(Closing, 0.f);
+    ASSERT_LT(Closing, 1.f);
+    Door->Knock(0.5f, 1.f);
+    EXPECT_EQ(Door->KnockDelay, 0.f);
+    EXPECT_FLOAT_EQ(Door->KnockTime, 1.4f);
+    Run(*Door, 0.01f);
+    EXPECT_GT(Door->OpenFraction, Closing);
 }
 
 // The swing zone of each swinging kind, in the door's own frame, reaches 35 cm beyond the leaf's
@@ -507,12 +560,20 @@ TEST_F(FDoorTest, InAWallTheSlabsStayInFrontAndInsideTheOpening)
     // A blast from in front throws the slabs back into the wall and out to the sides.
     Door->Break(FVector(-1.0, 0.0, 0.0));
     Run(*Door, 4.f, 1.f / 60.f);
+    double Back = 0.0;
+    double Side = 0.0;
     for (int32_t I = 0; I < 8; ++I)
     {
         const FVector P = Door->Chunks[I]->GetComponentLocation();
         EXPECT_GE(P.X, -(40.0 + 20.0) - 1e-6) << I;
         EXPECT_LE(std::fabs(P.Y), 85.0 - 28.0 + 1e-6) << I;
+        Back = std::min(Back, P.X);
+        Side = std::max(Side, std::fabs(P.Y));
     }
+    // Some were stopped at the back plane (wall depth + thickness) and some at the edge of the
+    // opening, half the width less 28 cm.
+    EXPECT_NEAR(Back, -60.0, 1e-6);
+    EXPECT_NEAR(Side, 57.0, 1e-6);
 }
 
 TEST(DoorKitFile, EntriesFollowTheirRules)
@@ -688,6 +749,30 @@ TEST_F(FBlockDoorsTest, TheSwitchBuildsCubeDoorsWhateverTheKit)
     ARBLDoor* Door = Build("Door_Double");
     EXPECT_FALSE(Door->bUseKit);
     EXPECT_EQ(Count(*Door, PieceTag, true), 14);
+}
+
+// Fractured leaves freeze 3 s after the break once every piece moves slower than 12 cm/s (at full
+// speed), and not before; a piece at 13 cm/s keeps them going.
+TEST_F(FDoorKitTest, FracturedLeavesFreezeAfterThreeSecondsOnceStill)
+{
+    for (const double Speed : {11.0, 13.0})
+    {
+        ARBLDoor* Door = Build("door_double", 170, 230, FVector(0.0, 400.0 * Speed, 0.0));
+        Door->Break(FVector(1.0, 0.0, 0.0));
+        ASSERT_TRUE(Door->bBlastActive) << Speed;
+        for (UBlastMeshComponent* Blast : Door->BlastLeaves)
+        {
+            for (const int32_t Actor : Blast->GetActorIndices())
+            {
+                FPhysicsBody Body(Blast, Blast->GetActorBody(Actor));
+                Body.SetLinearVelocity(FVector(Speed, 0.0, 0.0));
+            }
+        }
+        Run(*Door, 2.95f, 0.05f);
+        EXPECT_TRUE(Door->bBlastActive) << Speed;
+        Run(*Door, 0.1f, 0.05f);
+        EXPECT_EQ(Door->bBlastActive, Speed > 12.0) << Speed;
+    }
 }
 
 TEST_F(FDoorKitTest, FracturedLeavesKeepThePaceOfTheSceneAndFreeze)
