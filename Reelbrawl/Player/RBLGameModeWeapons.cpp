@@ -244,6 +244,20 @@ ARBLWeaponPickup* ARBLGameMode::DropFromHand(ERBLWeapon Kind, const FTransform& 
     return Drop->Drop(Kind, At, FVector(0.0, 0.0, -35.0), Floor) ? Drop : nullptr;
 }
 
+void ARBLGameMode::SettleItemsAtHome()
+{
+    for (const TWeakObjectPtr<ARBLWeaponPickup>& Weak : Pickups)
+    {
+        ARBLWeaponPickup* Item = Weak.Get();
+        if (!Item || Item->bIsDrop || Item->bHeld || Item->bThrown || Item->bTumbling)
+        {
+            continue;
+        }
+        Item->SetActorTransform(Item->HomeTransform, false, nullptr, ETeleportType::TeleportPhysics);
+        Item->SettleOnSupport();
+    }
+}
+
 void ARBLGameMode::SpawnArmoury()
 {
     UWorld* World = GetWorld();

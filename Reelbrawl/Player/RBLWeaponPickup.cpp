@@ -132,7 +132,12 @@ void ARBLWeaponPickup::SetWeapon(ERBLWeapon Kind)
 
 void ARBLWeaponPickup::SetSceneActive(bool bActive)
 {
-    Super::SetSceneActive(bActive && !bHeld && !(bIsDrop && !bDropInPlay));
+    const bool bOutOfScene = bHeld || (bIsDrop && !bDropInPlay);
+    Super::SetSceneActive(bActive && !bOutOfScene);
+    if (bOutOfScene)
+    {
+        SetActorHiddenInGame(true); // the edit view shows what is in the scene, not the pools
+    }
 }
 
 void ARBLWeaponPickup::ClearOverlay()

@@ -20,6 +20,7 @@ class USkeletalMesh;
 class USkeletalMeshComponent;
 class UStaticMesh;
 class UStaticMeshComponent;
+struct FCollisionShape;
 struct FHitResult;
 
 // The sniper bolt's state that travels with a dropped gun, so the hand that takes it again finds
@@ -53,7 +54,8 @@ public:
     void BeginPlay() override;
     void Tick(float DeltaSeconds) override;
     void ResetToHome() override;
-    // Shown only when active, not held or spent, and (for a pooled drop) put into play.
+    // Shown only when active, not held or spent, and (for a pooled drop) put into play; a held item
+    // or a drop out of play stays hidden in the director's edit view too.
     void SetSceneActive(bool bActive) override;
 
     // ---- showing and queries ----
@@ -99,6 +101,8 @@ public:
     void TickSettle(float Dt, FVector Centre, FQuat Rotation);
     // A sphere sweep (a line for radius 0) that passes through enemies, pawns and other items.
     bool SweepLoose(const FVector& Start, const FVector& End, float Radius, FHitResult& OutHit);
+    // The same sweep with any shape, unturned.
+    bool SweepLooseShape(const FVector& Start, const FVector& End, const FCollisionShape& Shape, FHitResult& OutHit);
     // The floor under Centre within 1.6 HalfHeight + 3 cm; false without one or on a steep slope.
     bool FindFloor(const FVector& Centre, float HalfHeight, FVector& OutPoint, FVector& OutNormal);
     void ComputeLocalBounds();
@@ -108,6 +112,10 @@ public:
     FQuat ComputeRestRotation(const FQuat& Q, const FVector& N) const;
     // The actor placed so that the bounds' centre lies at Point with rotation Q.
     void PlaceBoundsCentre(const FVector& Point, const FQuat& Q);
+    // Lying where it is put, the item drops straight down, keeping its turn, onto what lies under
+    // the middle of its footprint (nothing when something holds it up already or nothing is under
+    // it). True when it moved. Pooled drops, held, thrown and tumbling items are left alone.
+    bool SettleOnSupport();
     // A falling gun clatters (at most every 0.07 s, impacts of 45 cm/s or more).
     void ClatterOnImpact(const FVector& Point, float ImpactSpeed);
 

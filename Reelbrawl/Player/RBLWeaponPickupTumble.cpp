@@ -36,6 +36,9 @@ constexpr double WalkableZ = 0.65;
 constexpr int32_t MostHardBounces = 6;
 constexpr double HardImpact = 110.0; // cm/s
 constexpr int32_t MostGunDropShots = 24;
+constexpr double SupportProbeLift = 2.0; // cm above the item where the search for its support starts
+constexpr double RestLift = 0.4;         // cm between a settled item and what it rests on
+constexpr double SettleTolerance = 1.0;  // cm of air under an item that is left as it is
 
 int32_t GGunDropShots = 0;
 
@@ -121,6 +124,12 @@ void ARBLWeaponPickup::PlaceBoundsCentre(const FVector& Point, const FQuat& Q)
 
 bool ARBLWeaponPickup::SweepLoose(const FVector& Start, const FVector& End, float Radius, FHitResult& OutHit)
 {
+    return SweepLooseShape(Start, End, FCollisionShape::MakeSphere(Radius), OutHit);
+}
+
+bool ARBLWeaponPickup::SweepLooseShape(const FVector& Start, const FVector& End, const FCollisionShape& Shape,
+                                       FHitResult& OutHit)
+{
     UWorld* World = GetWorld();
     FCollisionQueryParams Params(FName("RBLLooseGun"), false, this);
     Params.AddIgnoredActor(RBLGetPlayerPawn(this));
@@ -130,10 +139,10 @@ bool ARBLWeaponPickup::SweepLoose(const FVector& Start, const FVector& End, floa
     }
     for (int32_t Try = 0; Try < MostIgnored; ++Try)
     {
-        const bool bHit =
-            World && (Radius > 0.f ? World->SweepSingleByChannel(OutHit, Start, End, FQuat::Identity, ECC_Visibility,
-                                                                 FCollisionShape::MakeSphere(Radius), Params)
-                                   : World->LineTraceSingleByChannel(OutHit, Start, End, ECC_Visibility, Params));
+        const bool bHit = World && (!Shape.IsNearlyZero()
+                                        ? World->SweepSingleByChannel(OutHit, Start, End, FQuat::Identity,
+                                                                      ECC_Visibility, Shape, Params)
+                                        : World->LineTraceSingleByChannel(OutHit, Start, End, ECC_Visibility, Params));
         if (!bHit)
         {
             return false;
@@ -435,4 +444,34 @@ void ARBLWeaponPickup::ClatterOnImpact(const FVector& Point, float ImpactSpeed)
     {
         GameMode->PlayGunDropSound(Point, ImpactSpeed, bLarge);
     }
+}
+
+bool ARBLWeaponPickup::SettleOnSupport()
+{
+    if (bHeld || bThrown || bTumbling || (bIsDrop && !bDropInPlay) || !LocalBounds.IsValid())
+    {
+        return false;
+    }
+    const FBox Box = LocalBounds.TransformBy(GetActorTransform());
+    const FVector Centre = Box.GetCenter();
+    const FVector Half = Box.GetExtent();
+    // The middle half of the footprint must rest on something; the sweep starts a little above the
+    // item so that a support it touches is found, not started inside.
+    const FCollisionShape Middle = FCollisionShape::MakeBox(FVector(Half.X * 0.5, Half.Y * 0.5, Half.Z));
+    const FVector From = Centre + Up * SupportProbeLift;
+    FHitResult Hit;
+    IgnoredActors.clear();
+    const bool bHit = SweepLooseShape(From, From - Up * FallOutDepth, Middle, Hit);
+    IgnoredActors.clear();
+    if (!bHit || Hit.bStartPenetrating)
+    {
+        return false; // nothing under it at all, or it already lies on (or in) something
+    }
+    const double Drop = Centre.Z - (Hit.Location.Z + RestLift);
+    if (Drop <= SettleTolerance)
+    {
+        return false;
+    }
+    SetActorLocation(GetActorLocation() - Up * Drop, false, nullptr, ETeleportType::TeleportPhysics);
+    return true;
 }

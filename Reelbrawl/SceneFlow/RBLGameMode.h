@@ -403,6 +403,9 @@ public:
     // The lead's held weapon falls as a pickup (a reused or new drop); null outside live play, for
     // None, or when no drop can be spawned.
     ARBLWeaponPickup* DropFromHand(ERBLWeapon Kind, const FTransform& At);
+    // Every item lying at home is put back there and settles on what is under it now (the
+    // director may have carried or cut away its table); pooled, held and flying items are left.
+    void SettleItemsAtHome();
     // A taser's stun test from From toward To; true when an enemy was stunned. Live play only.
     bool FireTaser(const FVector& From, const FVector& To, bool bRanged);
     void PlayGunDropSound(const FVector& Location, float ImpactSpeed, bool bLarge);

@@ -247,6 +247,8 @@ ARBLSceneActor* ARBLGameMode::PickSceneActorAlongRay(const FVector& Origin, cons
 void ARBLGameMode::TickEdit(ARBLPlayerPawn* Pawn, const FRBLPawnInput& Input, float DeltaSeconds)
 {
     UpdateEntranceReadouts();
+    // The edits of the last frame may have carried or cut away what items lay on.
+    SettleItemsAtHome();
     FVector Origin = FVector::ZeroVector;
     FVector Dir = FVector::ForwardVector;
     Pawn->GetPointerRay(Origin, Dir);

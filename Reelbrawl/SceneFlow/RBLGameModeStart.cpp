@@ -135,6 +135,7 @@ void ARBLGameMode::StartScene()
         SpawnArmoury();
         PrepareStageEntrances();
     }
+    SettleItemsAtHome();
     // The engine offers no head-mounted display loading screen: nothing to hide.
 }
 

@@ -113,6 +113,7 @@ void ARBLGameMode::StartTake()
             Piece->ResetToHome();
         }
     }
+    SettleItemsAtHome();
     if (ARBLShellPool* Pool = ShellPool.Get())
     {
         Pool->ResetShells();
@@ -455,6 +456,7 @@ void ARBLGameMode::EnterDirectorsEdit()
             Piece->SetEditView(true);
         }
     }
+    SettleItemsAtHome();
     if (ARBLShellPool* Pool = ShellPool.Get())
     {
         Pool->ResetShells();
