@@ -35,6 +35,7 @@
 #include "Core/Matrix.h"
 
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -556,6 +557,27 @@ void ARBLPlayerPawn::SetUpFlatScreen()
                              ConstructorHelpers::FObjectFinder<UMaterialInterface>(RBLPawnAssetPaths::Reticle).Object);
     }
     Crosshair->SetVisibility(true, true);
+
+    // Fixed to the view, the crosshair, the HUD lines, the status line and the hint row show over
+    // whatever the desktop hand holds or reaches into.
+    std::vector<USceneComponent*> Surfaces = {Crosshair, HudMain, StatusText};
+    if (HintRoot)
+    {
+        Surfaces.push_back(HintRoot);
+    }
+    for (USceneComponent* Surface : std::vector<USceneComponent*>(Surfaces))
+    {
+        std::vector<USceneComponent*> Below;
+        Surface->GetChildrenComponents(true, Below);
+        Surfaces.insert(Surfaces.end(), Below.begin(), Below.end());
+    }
+    for (USceneComponent* Surface : Surfaces)
+    {
+        if (auto* Primitive = dynamic_cast<UPrimitiveComponent*>(Surface))
+        {
+            Primitive->SetDepthPriorityGroup(SDPG_Foreground);
+        }
+    }
 
     if (APlayerController* PC = GetPlayerController())
     {

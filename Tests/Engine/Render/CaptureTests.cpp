@@ -22,6 +22,8 @@
 #include "World/PlayerController.h"
 #include "World/SkeletalMesh.h"
 
+#include <algorithm>
+
 namespace
 {
 constexpr int Width = 320;
@@ -217,6 +219,47 @@ TEST_F(SceneCaptures, TranslucencySortsByPriorityBeforeDistance)
     C = At(Read(Capture), Width, Width / 2, Height / 2);
     EXPECT_GT(C.B, C.R); // near drawn first now, far over it
     (void)Far;
+}
+
+TEST_F(SceneCaptures, TheForegroundLayerDrawsOverTheWorldAndSortsAmongItself)
+{
+    // A near opaque wall hides two panels behind it, until a panel is put in the foreground.
+    Wall(FLinearColor(0.f, 0.f, 1.f), 150.0);
+    AStaticMeshActor* Red =
+        SpawnMesh("/Engine/BasicShapes/Plane.Plane", FVector(250.0, 0.0, 0.0), FVector(20.0, 20.0, 1.0),
+                  MakeMaterial(FLinearColor::Red, BLEND_Translucent, MSM_Unlit, 1.f), FRotator(90.0, 0.0, 0.0));
+    AStaticMeshActor* Green =
+        SpawnMesh("/Engine/BasicShapes/Plane.Plane", FVector(350.0, 0.0, 0.0), FVector(20.0, 20.0, 1.0),
+                  MakeMaterial(FLinearColor::Green, BLEND_Opaque, MSM_Unlit), FRotator(90.0, 0.0, 0.0));
+    USceneCaptureComponent2D* Capture = MakeCapture(FVector::ZeroVector);
+    const auto Centre = [&]()
+    {
+        Capture->CaptureScene();
+        return At(Read(Capture), Width, Width / 2, Height / 2);
+    };
+    struct FCase
+    {
+        const char* What;
+        bool bRedFront;
+        bool bGreenFront;
+        char Shown; // 'B' blue, 'R' red, 'G' green
+    };
+    const FCase Cases[] = {
+        {"both in the world", false, false, 'B'},
+        {"the translucent panel in front", true, false, 'R'},
+        {"the opaque panel in front", false, true, 'G'},
+        {"both in front: the nearer wins among them", true, true, 'R'},
+    };
+    for (const FCase& Case : Cases)
+    {
+        Red->GetStaticMeshComponent()->SetDepthPriorityGroup(Case.bRedFront ? SDPG_Foreground : SDPG_World);
+        Green->GetStaticMeshComponent()->SetDepthPriorityGroup(Case.bGreenFront ? SDPG_Foreground : SDPG_World);
+        const FColor C = Centre();
+        const uint8_t Top = std::max({C.R, C.G, C.B});
+        const char Shown = Top == C.B ? 'B' : (Top == C.R ? 'R' : 'G');
+        EXPECT_EQ(Shown, Case.Shown) << Case.What << ": " << int(C.R) << " " << int(C.G) << " " << int(C.B);
+        EXPECT_GT(Top, 200) << Case.What;
+    }
 }
 
 TEST_F(SceneCaptures, CameraFadeAndFieldOfViewInTheGameView)

@@ -2,16 +2,22 @@
 #include "Support/HeadlessPictures.h"
 
 #include "Player/RBLPlayerPawn.h"
+#include "Player/RBLWeaponTables.h"
 #include "SceneFlow/RBLGameMode.h"
 
 #include "Render/RenderModule.h"
 #include "Render/ScreenshotRequest.h"
 
+#include "Render/TextRenderComponent.h"
+
+#include "World/PrimitiveComponent.h"
 #include "World/WorldModule.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -62,5 +68,68 @@ TEST_F(FPawnViewPicture, FlatScreenSlateWithHeartsAndHud)
         }
     }
     EXPECT_GT(RedPixels, 200);
+}
+
+// The crosshair's ring and dot: near white, a little warm.
+bool IsReticle(const FColor& C)
+{
+    return C.R > 200 && C.G > 195 && C.B > 170;
+}
+
+// Reticle-coloured pixels within 12 pixels of the view's centre (the ring is about 7 across).
+int ReticlePixels(const std::vector<FColor>& Pixels, int Width, int Height)
+{
+    int Count = 0;
+    for (int Y = Height / 2 - 12; Y <= Height / 2 + 12; ++Y)
+    {
+        for (int X = Width / 2 - 12; X <= Width / 2 + 12; ++X)
+        {
+            Count += IsReticle(Pixels[static_cast<size_t>(Y) * Width + X]) ? 1 : 0;
+        }
+    }
+    return Count;
+}
+
+// At a flat screen the crosshair is what the lead aims by: a held riot shield or missile launcher
+// reaches in front of it, yet it is drawn over them, as over bare hands and a pistol. The pictures
+// stay in the test's working folder for a person to look at.
+TEST_F(FPawnViewPicture, TheCrosshairShowsOverWhatTheDesktopHandHolds)
+{
+    if (!bRendering)
+    {
+        GTEST_SKIP() << "no headless GL context: " << FRenderModule::GetLastError();
+    }
+    OpenTestStage();
+    ARBLPlayerPawn* P = Pawn();
+    GameMode()->StartTake();
+    Game().Step(120); // the slate has swung out of the view
+    auto* Reticle = dynamic_cast<UPrimitiveComponent*>(P->Crosshair->GetChildComponent(0));
+    ASSERT_NE(Reticle, nullptr);
+    const auto Draw = [&](const std::string& Name)
+    {
+        const std::string Path = (std::filesystem::current_path() / ("PawnCrosshair_" + Name + ".png")).string();
+        FScreenshotRequest::RequestScreenshot(Path, true, false);
+        Game().Step(1);
+        std::vector<FColor> Pixels;
+        int Width = 0;
+        int Height = 0;
+        EXPECT_TRUE(FRenderModule::ReadGameViewPixels(Pixels, Width, Height));
+        return Width == 1280 && Height == 720 ? ReticlePixels(Pixels, Width, Height) : 0;
+    };
+    const int Bare = Draw("BareHands");
+    EXPECT_GT(Bare, 12) << "the ring and dot over the stage";
+    for (const ERBLWeapon Kind :
+         {ERBLWeapon::Pistol, ERBLWeapon::RiotShield, ERBLWeapon::MissileLauncher, ERBLWeapon::Shotgun})
+    {
+        const std::string Name = RBLWeaponDisplayName(Kind);
+        P->SetHandWeapon(1, Kind);
+        Game().Step(2);
+        EXPECT_GE(Draw(Name), Bare * 3 / 4) << Name;
+    }
+    // What the fault looked like: in the world's layer the shield hides it.
+    P->SetHandWeapon(1, ERBLWeapon::RiotShield);
+    Reticle->SetDepthPriorityGroup(SDPG_World);
+    Game().Step(2);
+    EXPECT_LT(Draw("RiotShieldUnderTheWorld"), Bare / 4) << "the shield no longer covers the view's centre";
 }
 } // namespace

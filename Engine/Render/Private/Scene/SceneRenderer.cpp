@@ -229,6 +229,44 @@ void FSceneRenderer::DrawItem(const FDraw& Draw, const FViewConstants& View, boo
     }
 }
 
+void FSceneRenderer::DrawLayer(std::vector<FDraw>& Opaque, std::vector<FDraw>& Translucent, const FViewConstants& View)
+{
+    // Opaque surfaces front to back (early depth rejection), then translucency.
+    std::stable_sort(Opaque.begin(), Opaque.end(),
+                     [](const FDraw& A, const FDraw& B) { return A.Distance < B.Distance; });
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+    for (const FDraw& Draw : Opaque)
+    {
+        if (Draw.bInView)
+        {
+            DrawItem(Draw, View, false);
+            ++LastDrawCount;
+        }
+    }
+    std::stable_sort(Translucent.begin(), Translucent.end(),
+                     [](const FDraw& A, const FDraw& B)
+                     {
+                         if (A.SortPriority != B.SortPriority)
+                         {
+                             return A.SortPriority < B.SortPriority;
+                         }
+                         if (A.Distance != B.Distance)
+                         {
+                             return A.Distance > B.Distance;
+                         }
+                         return A.Order < B.Order;
+                     });
+    for (const FDraw& Draw : Translucent)
+    {
+        if (Draw.bInView)
+        {
+            DrawItem(Draw, View, false);
+            ++LastDrawCount;
+        }
+    }
+}
+
 bool FSceneRenderer::Render(const FSceneRenderRequest& Request, FGpuRenderTarget& Output)
 {
     FRenderDevice* Device = FRenderDevice::Get();
@@ -261,6 +299,8 @@ bool FSceneRenderer::Render(const FSceneRenderRequest& Request, FGpuRenderTarget
                           : FViewFrustum(Eye, Forward, Right, Up, ViewInfo.FOV, Aspect, NearPlane, bKeepShadowCasters);
     std::vector<FDraw> Opaque;
     std::vector<FDraw> Translucent;
+    std::vector<FDraw> FrontOpaque; // the foreground layer, drawn last and casting no shadow
+    std::vector<FDraw> FrontTranslucent;
     for (AActor* Actor : World.GetActorList())
     {
         if (!IsValid(Actor) || Actor->IsHidden())
@@ -272,7 +312,9 @@ bool FSceneRenderer::Render(const FSceneRenderRequest& Request, FGpuRenderTarget
             auto* Primitive = dynamic_cast<UPrimitiveComponent*>(Component);
             if (Primitive && IsDrawn(Primitive, Request))
             {
-                CollectPrimitive(Primitive, Frustum, Opaque, Translucent);
+                const bool bFront = Primitive->DepthPriorityGroup == SDPG_Foreground;
+                CollectPrimitive(Primitive, Frustum, bFront ? FrontOpaque : Opaque,
+                                 bFront ? FrontTranslucent : Translucent);
             }
         }
     }
@@ -366,9 +408,6 @@ bool FSceneRenderer::Render(const FSceneRenderRequest& Request, FGpuRenderTarget
         View.ShadowTexture = Shadow.Depth.Get();
     }
 
-    // Scene colour: opaque surfaces front to back (early depth rejection), then translucency.
-    std::stable_sort(Opaque.begin(), Opaque.end(),
-                     [](const FDraw& A, const FDraw& B) { return A.Distance < B.Distance; });
     SceneColor.Clear(0.f, 0.f, 0.f, 1.f);
     if (Lights.bHasSkyDome)
     {
@@ -400,37 +439,13 @@ bool FSceneRenderer::Render(const FSceneRenderRequest& Request, FGpuRenderTarget
         Device->DrawSky(Sky);
     }
     glEnable(GL_DEPTH_TEST);
-    glDisable(GL_BLEND);
-    glDepthMask(GL_TRUE);
     LastDrawCount = 0;
-    for (const FDraw& Draw : Opaque)
+    DrawLayer(Opaque, Translucent, View);
+    if (!FrontOpaque.empty() || !FrontTranslucent.empty())
     {
-        if (Draw.bInView)
-        {
-            DrawItem(Draw, View, false);
-            ++LastDrawCount;
-        }
-    }
-    std::stable_sort(Translucent.begin(), Translucent.end(),
-                     [](const FDraw& A, const FDraw& B)
-                     {
-                         if (A.SortPriority != B.SortPriority)
-                         {
-                             return A.SortPriority < B.SortPriority;
-                         }
-                         if (A.Distance != B.Distance)
-                         {
-                             return A.Distance > B.Distance;
-                         }
-                         return A.Order < B.Order;
-                     });
-    for (const FDraw& Draw : Translucent)
-    {
-        if (Draw.bInView)
-        {
-            DrawItem(Draw, View, false);
-            ++LastDrawCount;
-        }
+        glDepthMask(GL_TRUE);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        DrawLayer(FrontOpaque, FrontTranslucent, View);
     }
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);

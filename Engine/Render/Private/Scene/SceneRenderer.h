@@ -34,8 +34,8 @@ struct FSceneRenderRequest
 };
 
 // Walks a world's primitive components and draws them: opaque surfaces, then translucent ones
-// (text, particles and overlays included) by sort priority and distance, then the final pass
-// into the output target.
+// (text, particles and overlays included) by sort priority and distance, then the same again for
+// the foreground layer over a cleared depth buffer, then the final pass into the output target.
 class FSceneRenderer
 {
 public:
@@ -55,6 +55,8 @@ private:
     void CollectPrimitive(UPrimitiveComponent* Primitive, const FViewFrustum& Frustum, std::vector<FDraw>& Opaque,
                           std::vector<FDraw>& Translucent);
     void DrawItem(const FDraw& Draw, const FViewConstants& View, bool bDepthOnly);
+    // One depth layer into the bound target: its opaque draws, then its translucent ones sorted.
+    void DrawLayer(std::vector<FDraw>& Opaque, std::vector<FDraw>& Translucent, const FViewConstants& View);
 
     FRenderCaches Caches;
     FMaterialResolver Materials;

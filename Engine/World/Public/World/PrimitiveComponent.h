@@ -45,6 +45,14 @@ struct FLightingChannels
     bool bChannel2 = false;
 };
 
+// The layer a primitive is drawn in: the world's, or the foreground's, drawn after the whole world
+// over a cleared depth buffer (so it shows in front of everything, sorted only among itself).
+enum ESceneDepthPriorityGroup : uint8_t
+{
+    SDPG_World,
+    SDPG_Foreground,
+};
+
 // Per-primitive float data the materials read (index = float slot).
 struct FCustomPrimitiveData
 {
@@ -169,6 +177,11 @@ public:
         MarkRenderStateDirty();
     }
     void SetTranslucentSortPriority(int32_t NewTranslucentSortPriority);
+    void SetDepthPriorityGroup(ESceneDepthPriorityGroup NewDepthPriorityGroup)
+    {
+        DepthPriorityGroup = NewDepthPriorityGroup;
+        MarkRenderStateDirty();
+    }
     void SetRenderCustomDepth(bool bValue)
     {
         bRenderCustomDepth = bValue;
@@ -247,6 +260,7 @@ public:
     bool bOwnerNoSee = false;
     int32_t CustomDepthStencilValue = 0;
     int32_t TranslucencySortPriority = 0;
+    ESceneDepthPriorityGroup DepthPriorityGroup = SDPG_World;
     float MinDrawDistance = 0.f;
     float LDMaxDrawDistance = 0.f; // 0: no limit
     float BoundsScale = 1.f;
