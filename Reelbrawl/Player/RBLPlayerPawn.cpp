@@ -559,8 +559,9 @@ void ARBLPlayerPawn::SetUpFlatScreen()
     Crosshair->SetVisibility(true, true);
 
     // Fixed to the view, the crosshair, the HUD lines, the status line and the hint row show over
-    // whatever the desktop hand holds or reaches into.
-    std::vector<USceneComponent*> Surfaces = {Crosshair, HudMain, StatusText};
+    // whatever the desktop hand holds or reaches into; the edit's hover label over the set, too
+    // (it may be moved clear of the HUD lines, into the floor).
+    std::vector<USceneComponent*> Surfaces = {Crosshair, HudMain, StatusText, HoverLabel};
     if (HintRoot)
     {
         Surfaces.push_back(HintRoot);

@@ -148,7 +148,9 @@ public:
     void SetHudText(const std::string& Main, const std::string& Sub, const FColor& Colour);
     void UpdateHudPlacement(float DeltaSeconds);
     void SetStatusText(const std::string& Text);
-    // An empty text hides the words and leaves the label where it was.
+    // An empty text hides the words and leaves the label where it was. Lines wider than 24 times
+    // the label's size are broken at spaces; at a flat screen a label that would lie over the HUD's
+    // lines moves below them (above them when that would leave the view).
     void SetHoverLabel(const std::string& Text, const FVector& Location);
     // Logo 1 studio, 2 game; anything else (or a missing logo) hides the plane.
     void ShowLogo(int32_t Logo, float Opacity);
@@ -452,8 +454,11 @@ public:
     int32_t PointerBeamMode = 0;
     float PointerBeamLength = 0.f;
     FLinearColor PointerBeamColor = FLinearColor(1.f, 1.f, 1.f, 1.f);
+    std::string HoverLabelText; // the hover label as asked for, before its lines were broken
 
 private:
+    // At a flat screen the hover label moves clear of the HUD's lines (see SetHoverLabel).
+    void KeepHoverLabelClearOfHud();
     void UpdatePointerBeam();
     void UpdateHearts();
     void UpdateHitCapsule();

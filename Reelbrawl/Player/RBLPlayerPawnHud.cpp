@@ -19,6 +19,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 namespace
 {
@@ -73,6 +74,88 @@ FQuat PlaneFacingRotation(double CameraYaw)
     const FQuat AboutUp180(FVector(0.0, 0.0, 1.0), FMath::PI);
     const FQuat AboutUp90(FVector(0.0, 0.0, 1.0), FMath::HALF_PI);
     return AboutUp180 * FRotator(90.0, CameraYaw + 180.0, 0.0).Quaternion() * AboutUp90;
+}
+
+constexpr float HoverLabelLineSizes = 24.f; // the longest hover label line, in label sizes
+constexpr double HudClearance = 0.012;      // tangent of the gap kept between the label and the HUD
+
+// The camera of a view: its eye and unit axes.
+struct FViewAxes
+{
+    FVector Eye;
+    FVector Forward;
+    FVector Right;
+    FVector Up;
+};
+
+// A rectangle of the view in tangents of the camera's axes (right, up).
+struct FViewRect
+{
+    double Left = 0.0;
+    double Right = 0.0;
+    double Bottom = 0.0;
+    double Top = 0.0;
+    bool bValid = false;
+
+    void Add(double X, double Y)
+    {
+        Left = bValid ? FMath::Min(Left, X) : X;
+        Right = bValid ? FMath::Max(Right, X) : X;
+        Bottom = bValid ? FMath::Min(Bottom, Y) : Y;
+        Top = bValid ? FMath::Max(Top, Y) : Y;
+        bValid = true;
+    }
+    FViewRect Union(const FViewRect& Other) const
+    {
+        if (!Other.bValid)
+        {
+            return *this;
+        }
+        FViewRect Out = *this;
+        Out.Add(Other.Left, Other.Bottom);
+        Out.Add(Other.Right, Other.Top);
+        return Out;
+    }
+    FViewRect Grown(double By) const
+    {
+        FViewRect Out = *this;
+        Out.Left -= By;
+        Out.Right += By;
+        Out.Bottom -= By;
+        Out.Top += By;
+        return Out;
+    }
+    bool Overlaps(const FViewRect& Other) const
+    {
+        return bValid && Other.bValid && Left < Other.Right && Other.Left < Right && Bottom < Other.Top &&
+               Other.Bottom < Top;
+    }
+};
+
+// Where a text's glyphs lie in the view; invalid for an empty text or one not ahead of the eye.
+FViewRect GlyphRect(const UTextRenderComponent& Text, const FViewAxes& View)
+{
+    const FBox Local = Text.GetLocalBounds();
+    FViewRect Rect;
+    if (Text.GetText().empty() || !Local.IsValid())
+    {
+        return Rect;
+    }
+    const FTransform& ToWorld = Text.GetComponentTransform();
+    for (const double Y : {Local.Min.Y, Local.Max.Y})
+    {
+        for (const double Z : {Local.Min.Z, Local.Max.Z})
+        {
+            const FVector P = ToWorld.TransformPosition(FVector(0.0, Y, Z)) - View.Eye;
+            const double Depth = FVector::DotProduct(P, View.Forward);
+            if (Depth < 1.0)
+            {
+                return FViewRect();
+            }
+            Rect.Add(FVector::DotProduct(P, View.Right) / Depth, FVector::DotProduct(P, View.Up) / Depth);
+        }
+    }
+    return Rect;
 }
 
 UFont* ReadableFont()
@@ -221,15 +304,56 @@ void ARBLPlayerPawn::SetStatusText(const std::string& Text)
 
 void ARBLPlayerPawn::SetHoverLabel(const std::string& Text, const FVector& Location)
 {
-    SetTextIfDifferent(HoverLabel, Text);
+    const bool bNewText = !SameText(HoverLabelText, Text);
+    if (bNewText)
+    {
+        HoverLabelText = Text;
+    }
     if (Text.empty())
     {
+        SetTextIfDifferent(HoverLabel, Text);
         return;
     }
     const FVector Head = Camera->GetComponentLocation();
     HoverLabel->SetWorldLocationAndRotation(Location, FRotator(0.0, (Head - Location).Rotation().Yaw, 0.0));
     RBLApplyReadableFont(HoverLabel);
-    HoverLabel->SetWorldSize(FMath::Clamp(static_cast<float>(FVector::Dist(Location, Head)) * 0.028f, 5.f, 320.f));
+    const float Size = FMath::Clamp(static_cast<float>(FVector::Dist(Location, Head)) * 0.028f, 5.f, 320.f);
+    if (bNewText || HoverLabel->GetText().empty())
+    {
+        // The breaks scale with the size, so they are made once per text.
+        RBLFitTextToBox(HoverLabel, Text, Size, HoverLabelLineSizes * Size, std::numeric_limits<float>::max());
+    }
+    HoverLabel->SetWorldSize(Size);
+    if (!bVRPlay)
+    {
+        KeepHoverLabelClearOfHud();
+    }
+}
+
+void ARBLPlayerPawn::KeepHoverLabelClearOfHud()
+{
+    const FVector Eye = Camera->GetComponentLocation();
+    const FViewAxes Axes{Eye, Camera->GetForwardVector(), Camera->GetRightVector(), Camera->GetUpVector()};
+    const FViewRect Hud = GlyphRect(*HudMain, Axes).Union(GlyphRect(*HudSub, Axes));
+    // The view is taken to be no wider than 16:9.
+    const double HalfHeight = std::tan(FMath::DegreesToRadians(Camera->FieldOfView * 0.5)) * 9.0 / 16.0;
+    for (int32_t Pass = 0; Pass < 3; ++Pass)
+    {
+        const FViewRect Label = GlyphRect(*HoverLabel, Axes);
+        if (!Hud.bValid || !Label.bValid || !Label.Overlaps(Hud.Grown(HudClearance)))
+        {
+            return;
+        }
+        double Drop = Label.Top - (Hud.Bottom - HudClearance);
+        if (Label.Bottom - Drop < -HalfHeight)
+        {
+            Drop = Label.Bottom - (Hud.Top + HudClearance); // above the title instead
+        }
+        const FVector At = HoverLabel->GetComponentLocation();
+        const double Depth = FVector::DotProduct(At - Eye, Axes.Forward);
+        // Nudged a little further each pass: the label's corners lie at other depths than its origin.
+        HoverLabel->SetWorldLocation(At - Axes.Up * (Drop * Depth * (1.0 + 0.05 * Pass)));
+    }
 }
 
 void ARBLPlayerPawn::ShowLogo(int32_t Logo, float Opacity)

@@ -4,7 +4,9 @@
 #include "Player/RBLPlayerPawn.h"
 #include "Player/RBLWeaponTables.h"
 #include "SceneFlow/RBLGameMode.h"
+#include "SceneFlow/RBLSceneActor.h"
 
+#include "Render/CameraComponent.h"
 #include "Render/RenderModule.h"
 #include "Render/ScreenshotRequest.h"
 
@@ -13,8 +15,12 @@
 #include "World/PrimitiveComponent.h"
 #include "World/WorldModule.h"
 
+#include "Core/MathUtil.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -131,5 +137,73 @@ TEST_F(FPawnViewPicture, TheCrosshairShowsOverWhatTheDesktopHandHolds)
     Reticle->SetDepthPriorityGroup(SDPG_World);
     Game().Step(2);
     EXPECT_LT(Draw("RiotShieldUnderTheWorld"), Bare / 4) << "the shield no longer covers the view's centre";
+}
+
+// The director's edit at a flat screen, pointed at the rifleman, with the cut reason under the
+// edit line: the title, its lines and the hover label apart and readable, the desktop hand behind
+// the lines. The picture stays in the test's working folder for a person to look at.
+TEST_F(FPawnViewPicture, TheEditsTitleAndHoverLabel)
+{
+    if (!bRendering)
+    {
+        GTEST_SKIP() << "no headless GL context: " << FRenderModule::GetLastError();
+    }
+    OpenTestStage();
+    ARBLGameMode* GM = GameMode();
+    ARBLPlayerPawn* P = Pawn();
+    GM->StartTake();
+    Game().Step(1);
+    GM->EnterDirectorsEdit();
+    GM->HintText = "Take 1 was cut: The lead was hit by GUNMAN";
+    GM->HintSeconds = 1000.f;
+    for (int Frame = 0; Frame < 60; ++Frame)
+    {
+        P->SetScriptedInput(false, false, false, true, FVector(2400.0, -150.0, 140.0));
+        Game().Step(1);
+    }
+    ASSERT_EQ(GM->Hovered.Get() ? GM->Hovered->GetName() : "", "Rifleman");
+    const std::string Path = (std::filesystem::current_path() / "PawnEditView.png").string();
+    FScreenshotRequest::RequestScreenshot(Path, true, false);
+    Game().Step(1);
+    EXPECT_TRUE(FScreenshotRequest::LastWriteSucceeded());
+
+    // The label's words are drawn where its glyphs lie, whatever stands between it and the lead.
+    std::vector<FColor> Pixels;
+    int Width = 0;
+    int Height = 0;
+    ASSERT_TRUE(FRenderModule::ReadGameViewPixels(Pixels, Width, Height));
+    const UCameraComponent& Eye = *P->Camera;
+    const double Focal = Width / 2.0 / std::tan(FMath::DegreesToRadians(Eye.FieldOfView / 2.0));
+    const FBox Glyphs = P->HoverLabel->GetLocalBounds();
+    int Left = Width;
+    int Right = 0;
+    int Top = Height;
+    int Bottom = 0;
+    for (const double Y : {Glyphs.Min.Y, Glyphs.Max.Y})
+    {
+        for (const double Z : {Glyphs.Min.Z, Glyphs.Max.Z})
+        {
+            const FVector D = P->HoverLabel->GetComponentTransform().TransformPosition(FVector(0.0, Y, Z)) -
+                              Eye.GetComponentLocation();
+            const double Depth = FVector::DotProduct(D, Eye.GetForwardVector());
+            const int X = static_cast<int>(Width / 2.0 + Focal * FVector::DotProduct(D, Eye.GetRightVector()) / Depth);
+            const int Up = static_cast<int>(Height / 2.0 - Focal * FVector::DotProduct(D, Eye.GetUpVector()) / Depth);
+            Left = std::min(Left, X);
+            Right = std::max(Right, X);
+            Top = std::min(Top, Up);
+            Bottom = std::max(Bottom, Up);
+        }
+    }
+    ASSERT_TRUE(Left >= 0 && Right < Width && Top >= 0 && Bottom < Height) << Left << " " << Right << " " << Top;
+    int Lit = 0;
+    for (int Y = Top; Y <= Bottom; ++Y)
+    {
+        for (int X = Left; X <= Right; ++X)
+        {
+            const FColor C = Pixels[static_cast<size_t>(Y) * Width + X];
+            Lit += std::min({C.R, C.G, C.B}) > 200 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(Lit, 150) << "the label's words in " << Left << ".." << Right << " x " << Top << ".." << Bottom;
 }
 } // namespace
