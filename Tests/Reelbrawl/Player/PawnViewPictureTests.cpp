@@ -9,7 +9,6 @@
 #include "Render/CameraComponent.h"
 #include "Render/RenderModule.h"
 #include "Render/ScreenshotRequest.h"
-
 #include "Render/TextRenderComponent.h"
 
 #include "World/PrimitiveComponent.h"
@@ -101,10 +100,7 @@ int ReticlePixels(const std::vector<FColor>& Pixels, int Width, int Height)
 // stay in the test's working folder for a person to look at.
 TEST_F(FPawnViewPicture, TheCrosshairShowsOverWhatTheDesktopHandHolds)
 {
-    if (!bRendering)
-    {
-        GTEST_SKIP() << "no headless GL context: " << FRenderModule::GetLastError();
-    }
+    ASSERT_TRUE(bRendering) << NoRenderer();
     OpenTestStage();
     ARBLPlayerPawn* P = Pawn();
     GameMode()->StartTake();
@@ -144,10 +140,7 @@ TEST_F(FPawnViewPicture, TheCrosshairShowsOverWhatTheDesktopHandHolds)
 // the lines. The picture stays in the test's working folder for a person to look at.
 TEST_F(FPawnViewPicture, TheEditsTitleAndHoverLabel)
 {
-    if (!bRendering)
-    {
-        GTEST_SKIP() << "no headless GL context: " << FRenderModule::GetLastError();
-    }
+    ASSERT_TRUE(bRendering) << NoRenderer();
     OpenTestStage();
     ARBLGameMode* GM = GameMode();
     ARBLPlayerPawn* P = Pawn();
