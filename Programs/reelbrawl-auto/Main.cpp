@@ -5,6 +5,8 @@
 // with exit code 2), prints what the player reads, and exits 1 when the cycle did not play through.
 // "--seed N" (with "--theme" and "--depth") opens a generated location and plays one scripted take
 // on its first setup, exiting 1 when the take did not wrap.
+// "--export-take", "--scrubber-test" and "--auto-cut-test" play the cycle and go on into the
+// cutting room: the export of the AUTO edit, or one of its two self-tests.
 #include "AutoSwitches.h"
 #include "GameMain.h"
 #include "GeneratedTakeScript.h"
@@ -19,9 +21,24 @@ struct FTakeCycle
 {
     bool bWanted = false;
     bool bGenerated = false;
+    ERBLCycleTail Tail = ERBLCycleTail::None;
+    bool bDamageTakeCopy = false;
     std::unique_ptr<FRBLTakeCycleScript> Script;
     std::unique_ptr<FRBLGeneratedTakeScript> GeneratedScript;
 };
+
+ERBLCycleTail TailOf(const std::string& Option)
+{
+    if (Option == "--export-take")
+    {
+        return ERBLCycleTail::ExportTake;
+    }
+    if (Option == "--scrubber-test")
+    {
+        return ERBLCycleTail::ScrubberTest;
+    }
+    return Option == "--auto-cut-test" ? ERBLCycleTail::AutoCutTest : ERBLCycleTail::None;
+}
 } // namespace
 
 int main(int Argc, char** Argv)
@@ -40,6 +57,8 @@ int main(int Argc, char** Argv)
     const bool bParsed = RBLParseRunOptions(Argc, Argv, Program, Options, Error) && !Options.bHelp && !Options.bVersion;
     TakeCycle.bWanted = bParsed && Options.bTakeCycle;
     TakeCycle.bGenerated = bParsed && Options.GenSeed > 0;
+    TakeCycle.Tail = TailOf(Options.CuttingRoom);
+    TakeCycle.bDamageTakeCopy = Options.bDamageTakeCopy;
     if (TakeCycle.bWanted && !FRBLTakeCycleScript::PlaysOn(Options.Map))
     {
         std::fprintf(stderr, "%s: --take-cycle plays only on the test stage (L_TestStage), not on '%s'\n", Program.Name,
@@ -53,7 +72,7 @@ int main(int Argc, char** Argv)
         auto* Cycle = static_cast<FTakeCycle*>(User);
         if (Cycle->bWanted)
         {
-            Cycle->Script = std::make_unique<FRBLTakeCycleScript>();
+            Cycle->Script = std::make_unique<FRBLTakeCycleScript>(Cycle->Tail, Cycle->bDamageTakeCopy);
         }
         if (Cycle->bGenerated)
         {

@@ -2,11 +2,15 @@
 
 #include "GameStateLog.h"
 
+#include "SceneFlow/RBLButton.h"
 #include "SceneFlow/RBLGameMode.h"
 #include "SceneFlow/RBLSceneActor.h"
 #include "SceneFlow/RBLStatics.h"
 #include "SceneFlow/RBLTakeSummary.h"
 #include "SceneFlow/RBLTimeSubsystem.h"
+#include "SetPieces/RBLSliceDebris.h"
+#include "Takes/RBLAutoCutPointer.h"
+#include "Takes/RBLScrubTestHooks.h"
 
 #include "Cast/RBLEnemy.h"
 #include "Player/RBLPlayerPawn.h"
@@ -17,6 +21,7 @@
 #include "World/EngineHooks.h"
 #include "World/GameplayStatics.h"
 #include "World/MapFile.h"
+#include "World/StaticMeshComponent.h"
 #include "World/World.h"
 
 #include "Core/FileUtil.h"
@@ -41,6 +46,8 @@ enum EStage : int32_t
     DownThreats,
     WindDown,
     WaitForWrapMenu,
+    EnterCutting,
+    CuttingRoom,
     Done
 };
 
@@ -93,14 +100,29 @@ bool FRBLTakeCycleScript::PlaysOn(const std::string& MapOption)
            FMapFile::GetMapFilePath(Package) == FMapFile::GetMapFilePath(FMapFile::ResolveMapName(StageMap));
 }
 
-FRBLTakeCycleScript::FRBLTakeCycleScript()
+FRBLTakeCycleScript::FRBLTakeCycleScript(ERBLCycleTail InTail, bool bInDamageTakeCopy)
+    : Tail(InTail), bDamageTakeCopy(bInDamageTakeCopy)
 {
     FrameHook = FEngineHooks::AddBeginFrameCallback([this](float DeltaSeconds) { OnFrame(DeltaSeconds); });
+    if (bDamageTakeCopy)
+    {
+        // One payload byte of the copy flipped on disk, as a failing disk would.
+        RBLGetScrubTestHooks().AfterTakeFileWritten = [](const std::string& Path)
+        {
+            std::vector<uint8_t> Bytes;
+            if (FFileUtil::LoadFileToBytes(Path, Bytes) && Bytes.size() > 20)
+            {
+                Bytes[Bytes.size() / 2] ^= 0x10;
+                FFileUtil::SaveBytesToFile(Bytes, Path);
+            }
+        };
+    }
 }
 
 FRBLTakeCycleScript::~FRBLTakeCycleScript()
 {
     FEngineHooks::RemoveCallback(FrameHook);
+    RBLGetScrubTestHooks().AfterTakeFileWritten = nullptr;
 }
 
 void FRBLTakeCycleScript::OnFrame(float DeltaSeconds)
@@ -305,6 +327,27 @@ void FRBLTakeCycleScript::Step(UWorld& World, ARBLGameMode& GameMode, ARBLPlayer
         {
             Time->PulseMotion(FullMotionPulse, 1.f);
         }
+        if (Tail == ERBLCycleTail::ScrubberTest && StageTime >= 0.5f && !bSliced)
+        {
+            // A blade's cut through the table: its debris is in the take and gone before the wrap.
+            ARBLSceneActor* Table = FindPiece(GameMode, "Table");
+            UStaticMeshComponent* Mesh = Table ? Table->FindComponentByClass<UStaticMeshComponent>() : nullptr;
+            if (!Mesh)
+            {
+                return Fail(World, "the stage has no Table to cut");
+            }
+            SlicedPiece = ARBLSliceDebris::SpawnFromStaticMesh(
+                Mesh, Mesh->GetComponentLocation(), FVector(0.0, 1.0, 0.2), FVector(0.0, 300.0, 200.0), nullptr);
+            if (!SlicedPiece.IsValid())
+            {
+                return Fail(World, "the blade did not cut the table");
+            }
+            bSliced = true;
+        }
+        if (Tail == ERBLCycleTail::ScrubberTest && StageTime >= ActionBeforeKills - 0.5f && SlicedPiece.IsValid())
+        {
+            SlicedPiece->Destroy();
+        }
         if (StageTime >= ActionBeforeKills)
         {
             for (const TWeakObjectPtr<ARBLEnemy>& Enemy : std::vector<TWeakObjectPtr<ARBLEnemy>>(GameMode.Enemies))
@@ -333,9 +376,28 @@ void FRBLTakeCycleScript::Step(UWorld& World, ARBLGameMode& GameMode, ARBLPlayer
         if (StageTime >= WrapMenuWait)
         {
             Finish(World);
-            return;
+            if (bDone || Tail == ERBLCycleTail::None)
+            {
+                return;
+            }
+            Next();
         }
         break;
+
+    case EnterCutting:
+        // The self-tests run as automated play does: it ends when they do.
+        GameMode.bAutoPlay = Tail != ERBLCycleTail::ExportTake;
+        GameMode.EnterPostProduction();
+        if (GameMode.Phase != ERBLPhase::Cutting)
+        {
+            return Fail(World, "the cutting room did not open on the wrapped take");
+        }
+        Next();
+        return;
+
+    case CuttingRoom:
+        StepCuttingRoom(World, GameMode, Pawn);
+        return;
 
     default:
         break;
@@ -365,12 +427,23 @@ void FRBLTakeCycleScript::Report(UWorld& World, const ARBLGameMode& GameMode, co
     const std::string Main = TextOf(Pawn.HudMain);
     const std::string Sub = TextOf(Pawn.HudSub);
     const std::string Hud = Sub.empty() ? Main : Main + " | " + Sub;
-    if (Hud != LastHud)
+    // The cutting room's texts run with the film: a line a second of them, and every change of status.
+    const std::string Status = TextOf(Pawn.StatusText);
+    const std::string StatusWord = Status.substr(0, Status.find("  "));
+    const bool bRunning = GameMode.Phase == ERBLPhase::Cutting && StatusWord == LastStatusWord &&
+                          World.GetRealTimeSeconds() - LastCuttingPrint < 1.0;
+    if (Hud != LastHud && !bRunning)
     {
         LastHud = Hud;
+        LastStatusWord = StatusWord;
+        LastCuttingPrint = World.GetRealTimeSeconds();
         if (!Hud.empty())
         {
             Print(World, "hud", Hud);
+        }
+        if (GameMode.Phase == ERBLPhase::Cutting && !Status.empty())
+        {
+            Print(World, "status", Status);
         }
     }
     const std::string Slate = Pawn.SlateTime >= 0.f ? TextOf(Pawn.ClapTake) + " | " + TextOf(Pawn.ClapLine) : "";
@@ -429,8 +502,126 @@ void FRBLTakeCycleScript::Finish(UWorld& World)
         Print(World, "status", TextOf(Pawn->StatusText));
     }
     Print(World, "summary", Path);
-    bSucceeded = true;
     std::printf("take cycle played through\n");
     std::fflush(stdout);
+    if (Tail != ERBLCycleTail::None)
+    {
+        bDone = false; // on into the cutting room
+        return;
+    }
+    bSucceeded = true;
     FSystemLibrary::QuitGame(&World);
+}
+
+void FRBLTakeCycleScript::Pass(UWorld& World, const std::string& Line)
+{
+    bDone = true;
+    bSucceeded = true;
+    std::printf("%s\n", Line.c_str());
+    std::fflush(stdout);
+    FSystemLibrary::QuitGame(&World);
+}
+
+void FRBLTakeCycleScript::StepCuttingRoom(UWorld& World, ARBLGameMode& GameMode, ARBLPlayerPawn& Pawn)
+{
+    const float Film = GameMode.TakeLog.FilmLength + 1.6f;
+    bool bTrigger = false;
+    bool bGrip = false;
+    bool bAim = false;
+    FVector Aim = FVector::ZeroVector;
+    switch (Tail)
+    {
+    case ERBLCycleTail::ExportTake:
+        if (SubStep == 1)
+        {
+            if (GameMode.Cuts.empty())
+            {
+                return Fail(World, "AUTO cut nothing when the cutting room opened");
+            }
+            Print(World, "auto",
+                  FStringUtil::Printf("%d cameras, %d cuts", static_cast<int32_t>(GameMode.Cameras.size()),
+                                      static_cast<int32_t>(GameMode.Cuts.size())));
+            GameMode.HandleDeskButton(39); // EXPORT VIDEO
+            if (GameMode.PostMode != ERBLPostMode::Exporting)
+            {
+                return Fail(World, "EXPORT VIDEO did not start the export");
+            }
+        }
+        else if (!GameMode.IsEncoding() && GameMode.PostMode == ERBLPostMode::CutReady &&
+                 !GameMode.ExportResult.empty())
+        {
+            Print(World, "export", GameMode.ExportResult);
+            if (GameMode.ExportResult.rfind("Saved ", 0) != 0)
+            {
+                return Fail(World, "the export failed");
+            }
+            return Pass(World, "take exported: " + GameMode.MoviePath);
+        }
+        else if (StageTime > 600.f + 6.f * Film)
+        {
+            return Fail(World, "the export did not end");
+        }
+        break;
+
+    case ERBLCycleTail::ScrubberTest:
+    {
+        GameMode.RunScrubberSelfTest();
+        if (!GameMode.ScrubTestFailure.empty())
+        {
+            return Fail(World, "scrubber self-test failed at " + GameMode.ScrubTestFailure);
+        }
+        if (GameMode.ScrubTestStep > 11)
+        {
+            return Pass(World, "scrubber self-test passed: seeks, cuts, speeds, effects, undo, the take file and "
+                               "the timeline drag");
+        }
+        // Steps 9 and 10 drag the timeline to 0.3 and 0.65 of the film; 11 lets go.
+        const ARBLButton* Bar = GameMode.TimelineBar.Get();
+        const int32_t Step = GameMode.ScrubTestStep;
+        if (Bar && (Step == 9 || Step == 10))
+        {
+            const double Local = 38.0 - (Step == 9 ? 22.8 : 49.4);
+            Aim = Bar->GetActorLocation() + Bar->GetActorQuat().RotateVector(FVector(0.0, Local, 0.0));
+            bAim = true;
+            bTrigger = true;
+        }
+        if (StageTime > 120.f)
+        {
+            return Fail(World, FStringUtil::Printf("the scrubber self-test stopped at step %d", Step));
+        }
+        break;
+    }
+
+    case ERBLCycleTail::AutoCutTest:
+    {
+        if (StageTime > 1.f)
+        {
+            GameMode.RunAutoCutSelfTest();
+        }
+        if (GameMode.AutoCutStage == 100)
+        {
+            const std::string& Result = GameMode.AutoCutResult;
+            const bool bPassed = !Result.empty() && Result[0] >= '0' && Result[0] <= '9';
+            if (!bPassed)
+            {
+                return Fail(World, "camera and AUTO self-test failed: " + Result);
+            }
+            return Pass(World, "camera and AUTO self-test passed: " + Result);
+        }
+        const FRBLAutoCutPointer& Pointer = RBLGetAutoCutPointer();
+        bAim = Pointer.bPointing;
+        Aim = Pointer.Target;
+        bGrip = Pointer.bTriggerHeld; // the carry's button
+        if (StageTime > 600.f + 6.f * Film)
+        {
+            return Fail(
+                World, FStringUtil::Printf("the camera and AUTO self-test stopped in stage %d", GameMode.AutoCutStage));
+        }
+        break;
+    }
+
+    case ERBLCycleTail::None:
+        break;
+    }
+    Pawn.SetScriptedInput(bTrigger, bGrip, false, bAim, Aim);
 }

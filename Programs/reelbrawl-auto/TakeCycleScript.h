@@ -1,12 +1,14 @@
 #pragma once
 
 #include "World/EngineTypes.h"
+#include "World/WeakObjectPtr.h"
 
 #include <cstdint>
 #include <string>
 
 class ARBLGameMode;
 class ARBLPlayerPawn;
+class AActor;
 class UWorld;
 
 // The automation runner's take cycle: plays one cycle of takes on the test stage with scripted
@@ -17,8 +19,20 @@ class UWorld;
 // and hint lines it shows, the status line at each phase, the slate and the hover label) as they
 // change, and asks the game to quit when the cycle is over or a step did not come.
 //
+// After the wrap the cycle can go on into the cutting room (ERBLCycleTail): EXPORT VIDEO of the
+// take AUTO cut, the scrubber self-test (with a sliced-off piece in the second take, and the take
+// copy damaged on disk when asked, so the test must refuse it) or the camera and AUTO self-test.
+//
 // Runs from a begin-frame callback, before the world ticks; the threats are downed through the
 // cast's death call, as nothing in the scene can be hurt by the lead's input yet.
+enum class ERBLCycleTail : uint8_t
+{
+    None,
+    ExportTake,
+    ScrubberTest,
+    AutoCutTest,
+};
+
 class FRBLTakeCycleScript
 {
 public:
@@ -28,7 +42,7 @@ public:
     // or a map that does not exist (the runner then names the maps there are).
     static bool PlaysOn(const std::string& MapOption);
 
-    FRBLTakeCycleScript();
+    explicit FRBLTakeCycleScript(ERBLCycleTail InTail = ERBLCycleTail::None, bool bInDamageTakeCopy = false);
     ~FRBLTakeCycleScript();
     FRBLTakeCycleScript(const FRBLTakeCycleScript&) = delete;
     FRBLTakeCycleScript& operator=(const FRBLTakeCycleScript&) = delete;
@@ -46,8 +60,16 @@ private:
     void Next();
     void Fail(UWorld& World, const std::string& Why);
     void Finish(UWorld& World);
+    // The cutting room after the wrap; false once the tail has ended (passed or failed).
+    void StepCuttingRoom(UWorld& World, ARBLGameMode& GameMode, ARBLPlayerPawn& Pawn);
+    void Pass(UWorld& World, const std::string& Line);
 
+    ERBLCycleTail Tail = ERBLCycleTail::None;
+    bool bDamageTakeCopy = false;
     FDelegateHandle FrameHook;
+    TWeakObjectPtr<AActor> SlicedPiece; // the scrubber's sliced-off piece, gone before the wrap
+    bool bSliced = false;
+    std::string LastExportLine;
     int32_t Stage = 0;
     int32_t SubStep = 0;
     float StageTime = 0.f; // real seconds in the current stage
@@ -60,4 +82,6 @@ private:
     std::string LastHud;
     std::string LastSlate;
     std::string LastHover;
+    std::string LastStatusWord;
+    double LastCuttingPrint = -1.0;
 };

@@ -104,6 +104,22 @@ constexpr FOptionRow OptionRows[] = {
      "                     Military, House or 0..6 (default Warehouse; with --seed)",
      true},
     {"--depth", "D", "the generated location's difficulty, 1..5 (default 1; with --seed)", true},
+    {"--export-take", nullptr,
+     "the take cycle, then the cutting room: AUTO shoots and cuts the wrapped take and\n"
+     "                     EXPORT VIDEO makes the movie (saved data, Movies); exit 1 if it fails",
+     true},
+    {"--scrubber-test", nullptr,
+     "the take cycle (a table cut by a blade in the second take), then the scrubber\n"
+     "                     self-test in the cutting room; exit 1 with the failed step",
+     true},
+    {"--damage-take-copy", nullptr,
+     "with --scrubber-test: damage the take file the test writes before it reads it back\n"
+     "                     (the test must then fail)",
+     true},
+    {"--auto-cut-test", nullptr,
+     "the take cycle, then the camera and AUTO self-test in the cutting room (shot pictures\n"
+     "                     in saved data, AutoCut); exit 1 with its sentence",
+     true},
 };
 
 const FOptionRow* FindOption(std::string_view Arg, bool bAutomation)
@@ -391,6 +407,20 @@ bool RBLParseRunOptions(int Argc, const char* const* Argv, const FProgramInfo& P
             {
                 Options.bTakeCycle = true;
             }
+            else if (Arg == "--export-take" || Arg == "--scrubber-test" || Arg == "--auto-cut-test")
+            {
+                if (!Options.CuttingRoom.empty() && Options.CuttingRoom != Arg)
+                {
+                    OutError = Options.CuttingRoom + " and " + std::string(Arg) + " cannot run together";
+                    return false;
+                }
+                Options.CuttingRoom = std::string(Arg);
+                Options.bTakeCycle = true;
+            }
+            else if (Arg == "--damage-take-copy")
+            {
+                Options.bDamageTakeCopy = true;
+            }
             else if (Arg == "--map")
             {
                 Options.Map = std::string(Value);
@@ -461,6 +491,11 @@ bool RBLParseRunOptions(int Argc, const char* const* Argv, const FProgramInfo& P
     if (Options.GenSeed > 0 && Options.bTakeCycle)
     {
         OutError = "--take-cycle plays the test stage and --seed a generated location: give one of them";
+        return false;
+    }
+    if (Options.bDamageTakeCopy && Options.CuttingRoom != "--scrubber-test")
+    {
+        OutError = "--damage-take-copy goes with --scrubber-test";
         return false;
     }
     OutOptions = std::move(Options);

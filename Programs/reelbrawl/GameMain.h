@@ -39,6 +39,10 @@ struct FGameRunOptions
     bool bReport = false;
     // Play one scripted take cycle (automation runner only).
     bool bTakeCycle = false;
+    // After the cycle: "--export-take", "--scrubber-test" or "--auto-cut-test" (empty: none).
+    std::string CuttingRoom;
+    // The scrubber self-test's take copy is damaged on disk before it is read back.
+    bool bDamageTakeCopy = false;
     // Sentences for what was given but is not read ("unknown switch -bogus ignored").
     std::vector<std::string> Warnings;
     // A generated location to open and play one take on (automation runner only): the run seed
@@ -49,10 +53,11 @@ struct FGameRunOptions
 };
 
 // Reads the program's options ("--help", "--version", "--headless", "--frames N", "--map M",
-// "--report", and for the automation runner "--take-cycle"); every other argument is a game
-// argument. False with a sentence for an unknown "--" option, a malformed value or a stray word, and
-// for the automation runner also for a switch that is neither a window switch nor a game switch it
-// knows; the game passes such a switch on to its filter with a warning.
+// "--report", and for the automation runner "--take-cycle" and the cutting-room runs after it);
+// every other argument is a game argument. False with a sentence for an unknown "--" option, a
+// malformed value or a stray word, and for the automation runner also for a switch that is neither
+// a window switch nor a game switch it knows; the game passes such a switch on to its filter with
+// a warning.
 bool RBLParseRunOptions(int Argc, const char* const* Argv, const FProgramInfo& Program, FGameRunOptions& OutOptions,
                         std::string& OutError);
 // The --help text.

@@ -101,7 +101,7 @@ void ARBLDrone::Tick(float DeltaSeconds)
     UWorld* World = GetWorld();
     const ARBLGameMode* GameMode = World ? World->GetAuthGameMode<ARBLGameMode>() : nullptr;
     if (!GameMode ||
-        !(GameMode->Phase == ERBLPhase::Action || GameMode->Phase == ERBLPhase::Practice || GameMode->bTakePlayback) ||
+        !(GameMode->Phase == ERBLPhase::Action || GameMode->Phase == ERBLPhase::Practice || GameMode->bPlaybackOn) ||
         !bFlying || bCut || DeltaSeconds <= 0.f)
     {
         return;

@@ -273,7 +273,7 @@ ARBLGameMode* ARBLEnemy::GetGameMode() const
 
 bool ARBLEnemy::IsLivePhase(const ARBLGameMode& GameMode) const
 {
-    return GameMode.Phase == ERBLPhase::Action || GameMode.Phase == ERBLPhase::Practice || GameMode.bTakePlayback;
+    return GameMode.Phase == ERBLPhase::Action || GameMode.Phase == ERBLPhase::Practice || GameMode.bPlaybackOn;
 }
 
 void ARBLEnemy::SetWeaponMeshByKind()

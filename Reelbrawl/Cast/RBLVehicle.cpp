@@ -296,7 +296,7 @@ void ARBLVehicle::Tick(float DeltaSeconds)
         return;
     }
     const bool bLive = GameMode->Phase == ERBLPhase::Action || GameMode->Phase == ERBLPhase::Practice;
-    if (!bLive && !GameMode->bTakePlayback)
+    if (!bLive && !GameMode->bPlaybackOn)
     {
         return;
     }

@@ -14,6 +14,8 @@
 #include "Player/RBLProjectile.h"
 #include "Player/RBLWeaponPickup.h"
 #include "Runs/RBLRunSubsystem.h"
+#include "Takes/RBLFilmClip.h"
+#include "Takes/RBLFilmSubsystem.h"
 #include "SetPieces/RBLEntrance.h"
 #include "SetPieces/RBLShutDoor.h"
 
@@ -49,6 +51,19 @@ FRBLGenParams ParamsOfPlan(const FRBLLocationPlan& Plan)
     Params.shape = -1;
     return Params;
 }
+FRBLGenParams ParamsOfClip(const FRBLFilmClip& Clip)
+{
+    FRBLGenParams Params;
+    Params.seed = Clip.Seed;
+    Params.location = Clip.Location;
+    Params.theme = static_cast<ERBLTheme>(Clip.Theme);
+    Params.depth = Clip.Depth;
+    Params.heat = Clip.Heat;
+    Params.unlocks = Clip.Unlocks;
+    Params.runLevel = Clip.RunLevel;
+    Params.shape = -1;
+    return Params;
+}
 } // namespace
 
 bool ARBLGameMode::StartGeneratedLevel()
@@ -58,6 +73,8 @@ bool ARBLGameMode::StartGeneratedLevel()
     {
         return false;
     }
+    // A level opened by the run movie builds the set of the clip it renders.
+    BindRunMovieLevel();
     URBLRunSubsystem* Run = URBLRunSubsystem::Get(this);
     TActorIterator<ARBLSetInfo> Baked(World);
     if (Baked)
@@ -79,7 +96,13 @@ bool ARBLGameMode::StartGeneratedLevel()
         return false;
     }
     FRBLGenParams Params;
-    if (IsRunInProgress(Run))
+    FRBLFilmClip Clip;
+    const URBLFilmSubsystem* Film = URBLFilmSubsystem::Get(this);
+    if (bRunMovieLevel && Film && Film->GetClip(RunMovieClip, Clip))
+    {
+        Params = ParamsOfClip(Clip);
+    }
+    else if (IsRunInProgress(Run))
     {
         Params = Run->GetLocationParams(Run->location);
     }
@@ -121,9 +144,10 @@ void ARBLGameMode::BeginGeneratedLocation()
         return;
     }
     const URBLRunSubsystem* Run = URBLRunSubsystem::Get(this);
-    const int32_t Setup = IsRunInProgress(Run) ? Run->setup : 0;
+    // The run movie's clip plays its own setup (and challenge) again.
+    const int32_t Setup = bRunMovieLevel ? CurrentSetup : (IsRunInProgress(Run) ? Run->setup : 0);
     const ERBLPhase Before = Phase;
-    SelectSetup(std::clamp(Setup, 0, Count - 1), false);
+    SelectSetup(std::clamp(Setup, 0, Count - 1), bRunMovieLevel && bChallengeTake);
     if (Before == ERBLPhase::Logos)
     {
         Phase = ERBLPhase::Logos;

@@ -125,7 +125,7 @@ void ARBLPlayerPawn::UpdateViewEffects(float DeltaSeconds)
 void ARBLPlayerPawn::UpdateHeadCollisionAndFade(float DeltaSeconds)
 {
     const ARBLGameMode* GameMode = GetWorld() ? GetWorld()->GetAuthGameMode<ARBLGameMode>() : nullptr;
-    const bool bLive = bVRPlay && IsLive(GetWorld()) && !GameMode->bTakePlayback;
+    const bool bLive = bVRPlay && IsLive(GetWorld()) && !GameMode->bPlaybackOn;
     const ECollisionEnabled::Type Wanted = bLive ? ECollisionEnabled::QueryAndPhysics : ECollisionEnabled::NoCollision;
     if (HeadCollisionSphere->GetCollisionEnabledSetting() != Wanted)
     {

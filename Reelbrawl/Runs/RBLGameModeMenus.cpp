@@ -140,6 +140,8 @@ void ARBLGameMode::KeepMenuInView(ARBLPlayerPawn* Pawn, float DeltaSeconds)
 
 void ARBLGameMode::ShowWrapMenu() {}
 
+void ARBLGameMode::BuildMainMenu() {}
+
 void ARBLGameMode::ClearButtons()
 {
     PendingPress = 0;

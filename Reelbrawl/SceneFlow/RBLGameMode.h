@@ -11,6 +11,7 @@
 #include "Player/RBLWeapon.h"
 #include "Takes/RBLAutoEditAnalysis.h"
 #include "Takes/RBLEditPlan.h"
+#include "Takes/RBLEncodeJob.h"
 #include "Takes/RBLFilmEdit.h"
 #include "Takes/RBLPostMode.h"
 #include "Takes/RBLTakeLog.h"
@@ -18,11 +19,14 @@
 #include "World/GameModeBase.h"
 #include "World/WeakObjectPtr.h"
 
+#include "Core/Future.h"
+
 #include "Core/Color.h"
 #include "Core/Transform.h"
 #include "Core/Vector.h"
 
 #include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -44,8 +48,11 @@ class ARBLVehicle;
 class ARBLWeaponPickup;
 class UParticleSystem;
 class UParticleSystemComponent;
+class FRBLFrameWriter;
+class UAudioComponent;
 class USoundBase;
 class UTextureRenderTarget2D;
+class URBLFilmSubsystem;
 struct FCollisionQueryParams;
 struct FHitResult;
 struct FRBLCarryInput;
@@ -215,21 +222,123 @@ public:
     void ConsumeRound();
 
     // ---- film and post production ----
-    // The cutting room's status for the HUD sub line; OutStatusLine gets its one-line status.
-    std::string GetPostProductionStatus(ARBLPlayerPawn* Pawn, std::string& OutStatusLine);
     // Makes the monitor target, the lead double and the three default cameras when missing.
     void EnsureCrew();
+
+    // ---- the cutting room (Takes/RBLGameModeCutting.cpp) ----
+    // Opens the cutting room on the wrapped take; nothing without a complete take of at least two
+    // lead samples.
+    void EnterPostProduction();
+    // Back to phase Wrapped and its menu, the live scene put back.
+    void LeavePostProduction();
+    // The Cutting branch of the Tick: the timeline, the desk, the shortcuts and the playback.
+    void TickPostProduction(ARBLPlayerPawn* Pawn, const FRBLPawnInput& Input, float DeltaSeconds);
+    // Clears the effects, the seek and the playhead; in Cutting with a complete take the replay
+    // shows film time 0, otherwise the live scene is put back.
+    void ResetReplay();
+    // Undoes the newest edit step (floors: one cut, one speed change, one camera).
+    void UndoEdit();
+    // RESET EDIT: no cuts, effects or speed changes, look NATURAL, 1x, cameras following the action.
+    void ResetEdit();
+    // The cutting room's HUD sub text; OutStatusLine gets its headline.
+    std::string GetPostProductionStatus(ARBLPlayerPawn* Pawn, std::string& OutStatusLine);
+
+    // ---- cutting-room playback (Takes/RBLGameModePlayback.cpp) ----
+    // PLAY (false) or an export's picture pass (true).
+    void StartPlayback(bool bExport);
+    // Ends a pass; PostMode is the caller's.
+    void StopPlayback();
+    // One frame of a running pass.
+    void TickPlayback(float DeltaSeconds);
+    // Jumps the playhead to FilmSeconds clamped into the film, paused; ignored outside Cutting,
+    // during an export, without a complete take or for a time that is not finite.
+    void SeekFilm(float FilmSeconds);
+    // The desk speed (clamped 0..5); recorded as a speed change while a pass other than the
+    // picture pass runs.
+    void SetSpeedIndex(int32_t Index);
     // Playback speed of the film edit at a film time.
     float GetSpeedAt(float FilmSecondsAt) const;
-    void TickPostProduction(ARBLPlayerPawn* Pawn, const FRBLPawnInput& Input, float DeltaSeconds);
-    void FinishExport();
-    // True while the run movie is being made (the phase handlers then pause).
-    bool TickRunMovie();
-    // The cutting room's playback calls the camera rig relies on (not built yet: they do nothing).
+    // Plays an effect once (its particles only when it has no track).
+    void FireEffect(const FRBLFilmEffect& Effect);
+    // Adds the chosen effect where the pointer points, at the playhead.
+    void PlaceEffect(ARBLPlayerPawn* Pawn);
+    // Every particle effect without a track gets one.
+    void RegisterEffectTracks();
+    // Stops every spawned effect component.
+    void ClearEffectSpawns();
+    // Writes the look to every camera's capture.
     void ApplyLook();
-    void StopPlayback();
-    void ResetReplay();
+    // Run-movie framing: camera Index is placed by the lead (only with bCamerasFollowLead).
+    void PlaceCameraNearLead(int32_t Index);
+
+    // ---- the desk and the timeline (Takes/RBLGameModeDesk.cpp) ----
+    // Clears the menu buttons and spawns the desk and the timeline bar behind the left shoulder.
+    void BuildDesk();
+    // Writes every desk label from the current state (only in Cutting).
     void BuildDeskButtons();
+    // The desk's press handler; true when the press was the desk's.
+    bool HandleDeskButton(int32_t Id);
+    // Fill, cursor, lanes and label of the timeline bar.
+    void DrawTimeline();
+    // Pointer and touch scrubbing; true when it used the input.
+    bool TickTimeline(ARBLPlayerPawn* Pawn, const FRBLPawnInput& Input);
+    // The AI cinema's ready card by the desk (only in Cutting).
+    void ShowCinemaButtonAtDesk();
+
+    // ---- movie export (Takes/RBLGameModeExport.cpp) ----
+    // EXPORT VIDEO: starts the sound pass; nothing while an encode is pending.
+    void StartExport();
+    // One picture-pass frame: the live camera's picture read back and handed to the encoder.
+    void CaptureExportFrame();
+    // The encode on a worker: touches only the job. See FRBLEncodeJob.
+    static FRBLEncodeResult RunEncodeJob(const FRBLEncodeJob& Job);
+    // Collects a finished encode (every Tick).
+    void FinishExport();
+    // An encode job is pending.
+    bool IsEncoding() const;
+    // The frames folder wiped and made again, with a fresh frame writer.
+    void PrepareFramesFolder();
+    // The end of the sound pass: the WAV written, the picture pass started.
+    void FinishSoundPass();
+    // The end of the picture pass: the encode handed to a worker.
+    void FinishPicturePass();
+
+    // ---- what the cutting room asks of the AI cinema (Cinema/RBLGameModeCinema.cpp) ----
+    // The AI cinema's shot analysis of one exported frame.
+    void AnalyseExportFrame(const std::vector<FColor>& Pixels);
+    // The scene's stills and cinema description at the end of a picture pass.
+    void ExportCinemaScene(const std::string& Movie, int32_t Fps, int32_t Width, int32_t Height);
+    // Sends a finished export to the AI cinema when that was asked for.
+    void SendExportToCinema(bool bExported);
+    // The ready card and its SHOW IN FOLDER button when a finished AI film waits.
+    void AddCinemaReadyCard(const FVector& CardLocation, const FVector& ButtonLocation, float Width, float CardHeight,
+                            float ButtonHeight, float TextSize);
+    // The label of desk button 907.
+    std::string GetCinematicCutLabel() const;
+
+    // ---- the run movie and take filing (Takes/RBLGameModeRunMovie.cpp) ----
+    // Files the wrapped take of a run setup into the run film, once.
+    void FileTakeToRunFilm();
+    // CREATE RUN MOVIE; true when the request was taken.
+    bool BeginRunMovie();
+    // The run-movie driver; true while busy (the rest of the Tick up to the HUD is skipped).
+    bool TickRunMovie();
+    // A run clip's export has ended.
+    void FinishRunClip(bool bRenderedWithSound);
+    // The generated-level entry's first step: a level opened to render a run-movie clip takes the
+    // clip (its setup and challenge) and waits a frame before the take is loaded.
+    void BindRunMovieLevel();
+    // The run film's progress while a clip renders (audio, video, the encode).
+    void ReportRunClipProgress(URBLFilmSubsystem& Film);
+    void EndRunMovie(bool bSuccess);
+    // Exactly the three default cameras, each following the action from its default place.
+    bool AreDefaultCamerasUntouched() const;
+
+    // ---- the self-tests (Takes/RBLGameModeScrubTest.cpp, Takes/RBLGameModeAutoCutTest.cpp) ----
+    // One step of the scrubber self-test (automated play calls it in Cutting).
+    void RunScrubberSelfTest();
+    // One step of the camera and AUTO self-test.
+    void RunAutoCutSelfTest();
 
     // ---- the automatic edit (Takes/RBLGameModeAutoEdit.cpp) ----
     // Condenses the wrapped take into AutoAnalysis; fewer than 2 lead samples leave it invalid.
@@ -299,6 +408,8 @@ public:
     bool UpdateMenuPointer(ARBLPlayerPawn* Pawn, const FRBLPawnInput& Input, bool bForcePointer);
     void KeepMenuInView(ARBLPlayerPawn* Pawn, float DeltaSeconds);
     void ShowWrapMenu();
+    // The main-menu page.
+    void BuildMainMenu();
     // Destroys the menu buttons and clears their hover and press state.
     void ClearButtons();
     // The director's-edit side menu (MAIN MENU, and in a run the run's tools).
@@ -533,10 +644,6 @@ public:
     std::string PendingScreenshot; // queued automated-play screenshot
     float ScreenshotDelay = 0.f;   // s until it is taken
 
-    // run-movie state
-    bool bRunMovieClip = false;   // this level was opened to render a clip of the run movie
-    bool bMakingRunMovie = false; // the run movie is being made
-
     // the automatic edit and the camera rig
     FRBLAutoEditAnalysis AutoAnalysis;                   // reset when a take wraps
     std::vector<FRBLFilmEditSnapshot> FilmEditSnapshots; // newest last
@@ -554,19 +661,63 @@ public:
     std::vector<FRBLFilmEffect> Effects;
     int32_t Look = 0;      // 0..3
     float BaseSpeed = 1.f; // playback speed where no speed change applies
+
     // cutting-room playback
-    bool bPlaybackOn = false; // a playback (or export pass) is running
-    float Playhead = 0.f;     // film seconds of the replay
+    bool bPlaybackOn = false;    // a playback (or export pass) is running
+    float Playhead = 0.f;        // film seconds of the replay
+    bool bPaused = false;        // the running pass is paused
+    float SeekTarget = -1.f;     // film seconds being sought; -1 none
+    bool bExportPicture = false; // the running pass is an export's picture pass
+    bool bRecordingSound = false;
+    int32_t EffectKind = 0; // 0..10, the effect chosen on the desk
+    bool bPlacingEffect = false;
+    int32_t LeadCursor = 0;  // the last lead sample at or before the playhead
+    int32_t EventCursor = 0; // events at or before the playhead
+    std::vector<TWeakObjectPtr<UParticleSystemComponent>> EffectParticles;
+    std::vector<TWeakObjectPtr<UAudioComponent>> EffectSounds;
+    bool bCamerasFollowLead = false; // run movie: the default cameras are re-placed near the lead at cuts
+
+    // the timeline
+    bool bTimelineDrag = false;
+    int32_t TouchHand = -1;         // the hand whose fingertip touches the bar; -1 none
+    int32_t TimelineLabelStep = -1; // the playhead in tenths last written into the bar's label
+
+    // movie export
+    std::string SoundPath;
+    std::string MoviePath;
+    std::string FramesFolder;
+    int32_t ExportFrameCount = 0; // picture-pass frames handled, the first two (not saved) included
+    bool bFrameSaveFailed = false;
+    bool bSoundWritten = false;                   // this export's sound pass wrote its WAV
+    std::shared_ptr<FRBLFrameWriter> FrameWriter; // the picture pass's PNG writes
+    TFuture<FRBLEncodeResult> EncodeJob;          // invalid when none
+    std::string ExportResult;
+
+    // run movie and take filing
+    bool bTakeFiled = false;     // this setup's wrapped take was offered to the film
+    bool bAwaitingSaves = false; // CREATE RUN MOVIE waits for take saves
+    bool bRunMovieLevel = false; // this level was opened to render a run-movie clip
+    int32_t RunMovieClip = -1;   // the clip this level renders
+    bool bRunClipLevelReady = false;
+    bool bRunClipStarted = false;
+    bool bRenderingRunClip = false; // the running export is a run-movie clip (no input)
+    bool bRunClipDone = false;
+
+    // the self-tests
+    int32_t ScrubTestStep = 0;    // the next step to check; 0 before the test
+    float ScrubTestTime = 0.f;    // world seconds when the current wait began
+    int32_t ScrubTestHash = 0;    // a scene hash kept from step 5 to 6
+    std::string ScrubTestFailure; // why the scrubber self-test stopped; empty while it runs or passed
+    int32_t AutoCutStage = 0;     // 0 checks, 10 pointer, 1 shots, 2 set picture, 3 export, 100 done
+    int32_t AutoCutIndex = -1;
+    float AutoCutTicks = 0.f;
+    std::string AutoCutFolder;
+    std::string AutoCutResult; // the camera and AUTO self-test's sentence once it ended
 
     std::string PendingLevel; // map path opened by the next Tick
     FVector CarryPosition = FVector::ZeroVector;
     FRBLTakeLog LiveLog; // the running take's lead track and events, filled in Action
     FRBLTakeLog TakeLog; // the last wrapped or loaded take's
-
-    // film playback flags of the cutting room
-    bool bTakePlayback = false; // a take is being played back (or exported)
-    bool bPlaybackPaused = false;
-    float PendingSeekTime = -1.f; // film seconds of a pending seek; -1 none
 
     std::vector<FRBLEditUndo> EditUndo;
     bool bGeneratedLevel = false;

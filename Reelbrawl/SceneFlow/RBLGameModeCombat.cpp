@@ -113,7 +113,7 @@ void ARBLGameMode::FinishConstruction()
 
 uint8_t ARBLGameMode::NotifyActionStarted()
 {
-    if (Phase == ERBLPhase::Action || Phase == ERBLPhase::Practice || bTakePlayback)
+    if (Phase == ERBLPhase::Action || Phase == ERBLPhase::Practice || bPlaybackOn)
     {
         bActionStarted = true;
     }

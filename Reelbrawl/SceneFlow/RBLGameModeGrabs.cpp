@@ -165,7 +165,7 @@ void ARBLGameMode::NotifyGrabMove(ERBLGrabMove Move, ARBLEnemy* Enemy)
 ARBLEnemy* ARBLGameMode::FindEnemyToGrab(const FVector& Origin, const FVector& Dir, const FVector& HandPoint,
                                          float MaxDistance) const
 {
-    if (!IsLive(Phase) && !bTakePlayback)
+    if (!IsLive(Phase) && !bPlaybackOn)
     {
         return nullptr;
     }

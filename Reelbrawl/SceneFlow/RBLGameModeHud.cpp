@@ -44,7 +44,7 @@ FRBLHudState ARBLGameMode::GetHudState(const ARBLPlayerPawn* Pawn) const
     State.LastTakeEdits = LastTakeEdits;
     State.LevelKind = LevelKind;
     State.bGeneratedLevel = bGeneratedLevel;
-    State.bMakingRunMovie = bMakingRunMovie;
+    State.bMakingRunMovie = bRenderingRunClip;
     State.SetupResultText = SetupResultText;
     if (Pawn)
     {

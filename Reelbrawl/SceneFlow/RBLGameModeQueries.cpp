@@ -129,7 +129,7 @@ bool ARBLGameMode::FireProjectile(const FVector& Origin, const FVector& Dir, flo
             continue;
         }
         Projectile->Fire(Origin, Dir, Speed, Damage, Shooter, bFromPlayer, bMissile, bSniper);
-        if (bFromPlayer && (Phase == ERBLPhase::Action || Phase == ERBLPhase::Practice || bTakePlayback))
+        if (bFromPlayer && (Phase == ERBLPhase::Action || Phase == ERBLPhase::Practice || bPlaybackOn))
         {
             bActionStarted = true;
         }
@@ -148,7 +148,7 @@ void ARBLGameMode::EjectShell(const FVector& Location, const FVector& Velocity, 
 
 FVector ARBLGameMode::GetLeadTargetPoint() const
 {
-    if (bTakePlayback)
+    if (bPlaybackOn)
     {
         if (const ARBLLeadDouble* Double = LeadDouble.Get())
         {

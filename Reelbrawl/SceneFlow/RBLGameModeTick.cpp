@@ -78,7 +78,7 @@ void ARBLGameMode::Tick(float DeltaSeconds)
     if (!TickRunMovie())
     {
         const FRBLPawnInput& Input = Pawn->Input;
-        if (bAutoPlay && !bRunMovieClip && !bMakingRunMovie)
+        if (bAutoPlay && !bRunMovieLevel && !bRenderingRunClip)
         {
             if (LevelKind == ERBLLevelKind::Scene)
             {

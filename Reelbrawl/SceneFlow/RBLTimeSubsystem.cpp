@@ -195,7 +195,7 @@ void URBLTimeSubsystem::AdvanceScoreClock(float DeltaTime)
     const ARBLGameMode* GameMode = GetWorld() ? GetWorld()->GetAuthGameMode<ARBLGameMode>() : nullptr;
     if (GameMode && GameMode->bPlaybackOn)
     {
-        const bool bHeld = GameMode->bPlaybackPaused || GameMode->PendingSeekTime >= 0.f;
+        const bool bHeld = GameMode->bPaused || GameMode->SeekTarget >= 0.f;
         Speed = bHeld ? 0.f : GameMode->GetSpeedAt(GameMode->Playhead);
         bPaused = bFrozen || Speed == 0.f;
     }

@@ -586,14 +586,6 @@ bool URBLFilmSubsystem::MarkSceneRendered(std::int32_t Index)
     return true;
 }
 
-void URBLFilmSubsystem::UpdateProgress(std::int32_t ClipIndex, float Fraction, const std::string& Label)
-{
-    // The run movie's progress picture comes with its assembly.
-    (void)ClipIndex;
-    (void)Fraction;
-    (void)Label;
-}
-
 std::string URBLFilmSubsystem::GetRunFolder() const
 {
     return FPaths::Combine(FilmRoot, RunName);

@@ -5,6 +5,7 @@
 #include "World/GameInstanceSubsystem.h"
 
 #include "Core/ChildProcess.h"
+#include "Core/Color.h"
 #include "Core/Future.h"
 #include "Core/JsonFwd.h"
 
@@ -13,6 +14,8 @@
 #include <string>
 #include <vector>
 
+class UCanvas;
+class UFont;
 class UTextureRenderTarget2D;
 
 // One take save handed to a pool worker: the worker touches only Path and Bytes; the game thread
@@ -83,8 +86,28 @@ public:
     std::int32_t FirstUnrenderedScene() const;
     // Marks the first unrendered clip rendered once its movie is on disk (while rendering).
     bool MarkSceneRendered(std::int32_t Index);
-    // The run-movie progress (the assembly's share of the film: not built yet, does nothing).
+
+    // ---- the run movie (RBLFilmAssembly.cpp) ----
+    // Enters the rendering state of CREATE RUN MOVIE. False unless the film is closed, holds a clip
+    // and has no pending or failed save, and no assembly runs.
+    bool BeginRendering();
+    // The run movie's progress (0.9 over the film seconds of the clips rendered) and the status
+    // line "Setup %d of %d - <Label>".
     void UpdateProgress(std::int32_t ClipIndex, float Fraction, const std::string& Label);
+    // Draws the progress canvas and shows it on the pawn's monitor; at most every 0.2 s unless
+    // bForce.
+    void DrawProgress(const UObject* WorldContext, bool bForce);
+    void HideProgress();
+    // Starts joining the rendered clips into the 16:9 and 9:16 movies. False (with Status) unless
+    // every clip is rendered and present, or when the list or the encoder cannot start.
+    bool StartAssembly();
+    // Follows the assembly child; its end sets bMovieReady on success.
+    void PollAssembly();
+    // A text line of the progress canvas at (64, Y) in the readable font.
+    static void DrawProgressLine(UCanvas* Canvas, const std::string& Text, float Y, float Scale,
+                                 const FLinearColor& Colour);
+    // The film seconds of every clip ("gameSeconds"), in clip order.
+    std::vector<float> GetClipSeconds() const;
 
     std::string GetRunFolder() const;
     std::string GetClipMoviePath(std::int32_t Index, bool bVertical) const;
@@ -119,6 +142,9 @@ private:
     bool NeedsTakes() const;
     void StartSave(FRBLTakeSave& Save);
 };
+
+// The readable font of the progress canvas; null when it is missing.
+UFont* RBLGetReadableFont();
 
 // More than 1024 bytes on disk (a missing file has none).
 bool RBLHasMovieFile(const std::string& Path);

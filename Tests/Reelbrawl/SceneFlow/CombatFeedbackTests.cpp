@@ -311,7 +311,7 @@ TEST_F(FCombatFeedback, TakingAWeaponNamesItAndStartsTheAction)
     GM->Phase = ERBLPhase::Edit;
     EXPECT_EQ(GM->NotifyActionStarted(), static_cast<uint8_t>(ERBLPhase::Edit));
     EXPECT_FALSE(GM->bActionStarted) << "only live play or film playback starts the action";
-    GM->bTakePlayback = true;
+    GM->bPlaybackOn = true;
     GM->NotifyActionStarted();
     EXPECT_TRUE(GM->bActionStarted);
 }

@@ -4,6 +4,7 @@
 #include "Scene/SceneRenderer.h"
 
 #include "World/Actor.h"
+#include "World/Engine.h"
 #include "World/PrimitiveComponent.h"
 #include "World/PropertyJson.h"
 
@@ -66,6 +67,7 @@ void USceneCaptureComponent2D::CaptureScene()
     {
         ++CaptureCount;
         bMovedSinceCapture = false;
+        CapturedFrame = GFrameCounter;
     }
 }
 
@@ -140,7 +142,11 @@ bool USceneCaptureComponent2D::ShouldCapture(const UPrimitiveComponent* Primitiv
 
 bool USceneCaptureComponent2D::ConsumeCaptureRequest()
 {
-    const bool bWanted = bCaptureEveryFrame || bCaptureRequested || (bCaptureOnMovement && bMovedSinceCapture);
+    // A capture already rendered this frame (CaptureScene) and not moved or asked for since is not
+    // rendered again at the frame's end.
+    const bool bFresh = CapturedFrame == GFrameCounter && !bMovedSinceCapture && !bCaptureRequested;
+    const bool bWanted =
+        !bFresh && (bCaptureEveryFrame || bCaptureRequested || (bCaptureOnMovement && bMovedSinceCapture));
     bCaptureRequested = false;
     return bWanted;
 }

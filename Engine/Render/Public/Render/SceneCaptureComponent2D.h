@@ -36,7 +36,8 @@ enum class ESceneCapturePrimitiveRenderMode : uint8_t
 // scene captures, and also those visible in scene captures only; the hidden lists remove actors
 // and components, and in show-only mode only the show-only lists are drawn. Captures run after
 // the frame's ticks when bCaptureEveryFrame (or when moved, with bCaptureOnMovement), or at once
-// with CaptureScene. Final colour is display-encoded (sRGB) in the target.
+// with CaptureScene (a capture rendered by CaptureScene is not rendered again at the end of that
+// frame unless it moved or was asked for since). Final colour is display-encoded (sRGB) in the target.
 class USceneCaptureComponent2D : public USceneComponent
 {
 public:
@@ -88,4 +89,5 @@ private:
     bool bCaptureRequested = false;
     bool bMovedSinceCapture = false;
     uint64_t CaptureCount = 0;
+    uint64_t CapturedFrame = ~uint64_t(0); // the engine frame of the last capture
 };

@@ -1,0 +1,490 @@
+// The cutting room on a recorded take: the edit's records in force, seeking, the film's end, undo,
+// reset, placed effects, the desk, the timeline and the status the director reads.
+#include "TakeSceneWorld.h"
+
+#include "SceneFlow/RBLButton.h"
+#include "SceneFlow/RBLGameMode.h"
+#include "SceneFlow/RBLStatics.h"
+#include "SceneFlow/RBLTimeSubsystem.h"
+#include "Takes/RBLCuttingRoomTables.h"
+#include "Takes/RBLMovieCamera.h"
+#include "Takes/RBLTakeCache.h"
+#include "Takes/RBLTakeData.h"
+
+#include "Player/RBLPlayerPawn.h"
+
+#include "Render/ParticleSystem.h"
+#include "Render/SceneCaptureComponent2D.h"
+
+#include "Core/StringUtil.h"
+
+#include <cmath>
+#include <limits>
+
+namespace
+{
+class CuttingRoom : public FTakeSceneTest
+{
+protected:
+    FGameTestOptions MakeOptions() const override
+    {
+        FGameTestOptions Options = FTakeSceneTest::MakeOptions();
+        Options.CommandLine += " -RBLNoAutoCut";
+        return Options;
+    }
+
+    void SetUp() override
+    {
+        FTakeSceneTest::SetUp();
+        OpenScene();
+        if (HasFatalFailure())
+        {
+            return;
+        }
+        ShootScene();
+        if (HasFatalFailure())
+        {
+            return;
+        }
+        GM = GameMode();
+        GM->EnterPostProduction();
+        ASSERT_EQ(GM->Phase, ERBLPhase::Cutting);
+        L = GM->TakeLog.FilmLength;
+        ASSERT_GT(L, 1.f);
+        ASSERT_EQ(GM->Cameras.size(), 3u);
+    }
+
+    ARBLButton* DeskButton(int32_t Id) const
+    {
+        for (const TWeakObjectPtr<ARBLButton>& Button : GM->Buttons)
+        {
+            if (Button.IsValid() && Button->Id == Id)
+            {
+                return Button.Get();
+            }
+        }
+        return nullptr;
+    }
+
+    std::string Status(std::string* Headline = nullptr) const
+    {
+        std::string Line;
+        std::string Body = GM->GetPostProductionStatus(RBLGetPlayerPawn(GetWorld()), Line);
+        if (Headline)
+        {
+            *Headline = Line;
+        }
+        return Body;
+    }
+
+    // PLAY, then the records of the scrubber's sheet added out of time order.
+    void AddOutOfOrderEdit()
+    {
+        GM->StartPlayback(false);
+        GM->Cuts.push_back({0.75f * L, 1});
+        GM->Cuts.push_back({0.25f * L, 2});
+        GM->SpeedChanges.push_back({0.75f * L, 2.f});
+        GM->SpeedChanges.push_back({0.25f * L, 0.5f});
+    }
+
+    ARBLGameMode* GM = nullptr;
+    float L = 0.f;
+};
+
+TEST_F(CuttingRoom, EnteringHoldsTheSceneAndShowsTheReplayAtTheStart)
+{
+    EXPECT_EQ(GM->PostMode, ERBLPostMode::Idle);
+    EXPECT_TRUE(GM->Cuts.empty()) << "no AUTO with RBLNoAutoCut";
+    EXPECT_TRUE(Cache()->GetTakeData().bPlaybackOn);
+    EXPECT_EQ(GM->Playhead, 0.f);
+    EXPECT_EQ(URBLTimeSubsystem::Get(GetWorld())->ForcedTimeScale, 0.f) << "the live scene stands still";
+    EXPECT_EQ(GM->LiveCamera, 0);
+    EXPECT_TRUE(GM->Cameras[0]->bLive);
+    EXPECT_FALSE(GM->Cameras[1]->bLive);
+    EXPECT_EQ(GM->Buttons.size(), 8u + 7u + 5u + 2u) << "three columns, the bar and its cursor";
+    for (const TWeakObjectPtr<ARBLButton>& Button : GM->Buttons)
+    {
+        EXPECT_TRUE(RBLIsHiddenFromCameras(Button.Get())) << Button->Id;
+    }
+}
+
+TEST_F(CuttingRoom, TheLatestRecordAtOrBeforeAMomentIsInForce)
+{
+    AddOutOfOrderEdit();
+    struct FCase
+    {
+        float At;
+        int32_t Camera;
+        float Speed;
+        const char* Desk;
+    };
+    const FCase Cases[] = {
+        {0.1f, 0, 1.0f, "FASTER   (1x)"},
+        {0.4f, 2, 0.5f, "FASTER   (0.5x)"},
+        {0.85f, 1, 2.0f, "FASTER   (2x)"},
+    };
+    for (const FCase& Case : Cases)
+    {
+        SCOPED_TRACE(Case.At);
+        GM->SeekFilm(Case.At * L);
+        EXPECT_EQ(GM->LiveCamera, Case.Camera);
+        EXPECT_EQ(GM->GetSpeedAt(GM->Playhead), Case.Speed);
+        // One frame of the paused film: the desk follows the speed in force.
+        GM->TickPlayback(1.f / 90.f);
+        EXPECT_EQ(DeskButton(22)->Label, Case.Desk);
+    }
+    // Among records of one time the one added last wins.
+    GM->Cuts.push_back({0.25f * L, 1});
+    GM->SeekFilm(0.3f * L);
+    EXPECT_EQ(GM->LiveCamera, 1);
+}
+
+TEST_F(CuttingRoom, SeeksClampIntoTheFilmAndEndPaused)
+{
+    struct FCase
+    {
+        float To;
+        float Lands;
+    };
+    const FCase Cases[] = {{-100.f, 0.f}, {0.5f * L, 0.5f * L}, {L + 100.f, L}, {L + 1.f, L}};
+    for (const FCase& Case : Cases)
+    {
+        SCOPED_TRACE(Case.To);
+        GM->SeekFilm(Case.To);
+        EXPECT_EQ(GM->Playhead, Case.Lands);
+        EXPECT_TRUE(GM->bPlaybackOn);
+        EXPECT_TRUE(GM->bPaused);
+        EXPECT_LT(GM->SeekTarget, 0.f);
+    }
+    GM->SeekFilm(std::numeric_limits<float>::quiet_NaN());
+    EXPECT_EQ(GM->Playhead, L) << "a time that is not finite is ignored";
+}
+
+TEST_F(CuttingRoom, TheFilmRunsOnePointSixSecondsPastTheTakeBeforeCutReady)
+{
+    GM->StartPlayback(false);
+    EXPECT_EQ(GM->Cuts.size(), 1u) << "PLAY records the first cut on the live camera";
+    EXPECT_EQ(GM->SpeedChanges.size(), 1u);
+    std::string Headline;
+    EXPECT_EQ(Status(&Headline).substr(0, 0), "");
+    EXPECT_NE(Status().find("0 cuts   0 effects   0 speed changes"), std::string::npos) << Status();
+    float Last = 0.f;
+    int32_t Frames = 0;
+    while (GM->PostMode == ERBLPostMode::Playing && Frames < 2000)
+    {
+        Last = GM->Playhead;
+        Game().Step(1);
+        ++Frames;
+    }
+    ASSERT_EQ(GM->PostMode, ERBLPostMode::CutReady);
+    EXPECT_LT(Last, L + 1.6f) << "the frame before the end still played";
+    EXPECT_GE(GM->Playhead, L + 1.6f);
+    EXPECT_FALSE(GM->bPlaybackOn);
+    EXPECT_EQ(URBLTimeSubsystem::Get(GetWorld())->ForcedTimeScale, -1.f);
+    Status(&Headline);
+    EXPECT_EQ(Headline, "CUT READY");
+    EXPECT_EQ(Status(), "0 cuts   0 effects   0 speed changes\nEXPORT VIDEO on the desk renders it. PLAY watches it again.");
+}
+
+TEST_F(CuttingRoom, UndoStopsAtTheFirstCutTheFirstSpeedAndTheLastCamera)
+{
+    GM->StartPlayback(false);
+    GM->SeekFilm(0.5f * L);
+    ASSERT_TRUE(GM->HandleDeskButton(28)) << "CUT TO NEXT CAMERA while paused";
+    ASSERT_EQ(GM->Cuts.size(), 2u);
+    EXPECT_EQ(GM->Cuts.back().Time, 0.5f * L);
+    EXPECT_EQ(GM->LiveCamera, 1);
+    GM->SetSpeedIndex(5);
+    ASSERT_EQ(GM->SpeedChanges.size(), 2u);
+
+    GM->UndoEdit(); // the speed change
+    GM->UndoEdit(); // the cut: the camera of the cut in force comes back
+    EXPECT_EQ(GM->Cuts.size(), 1u);
+    EXPECT_EQ(GM->SpeedChanges.size(), 1u);
+    EXPECT_EQ(GM->LiveCamera, 0);
+
+    // Entries past the floors are spent without effect.
+    GM->UndoLog = {0, 2, 3};
+    while (GM->Cameras.size() > 1)
+    {
+        GM->Cameras.pop_back();
+    }
+    GM->UndoEdit();
+    GM->UndoEdit();
+    GM->UndoEdit();
+    EXPECT_TRUE(GM->UndoLog.empty());
+    EXPECT_EQ(GM->Cuts.size(), 1u);
+    EXPECT_EQ(GM->SpeedChanges.size(), 1u);
+    EXPECT_EQ(GM->Cameras.size(), 1u);
+}
+
+TEST_F(CuttingRoom, ResetEditLeavesAnUntouchedEdit)
+{
+    AddOutOfOrderEdit();
+    GM->Look = 2;
+    GM->EffectKind = 0;
+    GM->PlaceEffect(RBLGetPlayerPawn(GetWorld()));
+    GM->Cameras[1]->FollowMode = 3;
+    GM->bCamerasTouched = true;
+    GM->SpeedIndex = 0;
+
+    GM->ResetEdit();
+    EXPECT_TRUE(GM->Cuts.empty());
+    EXPECT_TRUE(GM->SpeedChanges.empty());
+    EXPECT_TRUE(GM->Effects.empty());
+    EXPECT_TRUE(GM->UndoLog.empty());
+    EXPECT_TRUE(GM->IsFilmEditEmpty());
+    EXPECT_EQ(GM->Look, 0);
+    EXPECT_EQ(GM->SpeedIndex, 3);
+    EXPECT_EQ(GM->Cameras[1]->FollowMode, 0);
+    EXPECT_FALSE(GM->bPlaybackOn);
+    EXPECT_EQ(GM->PostMode, ERBLPostMode::Idle);
+    EXPECT_FALSE(GM->Cameras[0]->Capture->PostProcessSettings.bOverride_ColorSaturation) << "NATURAL again";
+    for (const FRBLTakeTrack& Track : Cache()->GetTakeData().Tracks)
+    {
+        EXPECT_FALSE(Track.bEnabled && Track.bEffect) << "the effect's track is gone";
+    }
+}
+
+TEST_F(CuttingRoom, APlacedEffectGetsATrackAndScrubsWithTheFilm)
+{
+    ARBLPlayerPawn* Pawn = RBLGetPlayerPawn(GetWorld());
+    GM->StartPlayback(false);
+    GM->SeekFilm(0.4f * L);
+    GM->EffectKind = 0; // EXPLOSION: particles and a sound
+    GM->bPlacingEffect = true;
+    GM->PlaceEffect(Pawn);
+    ASSERT_EQ(GM->Effects.size(), 1u);
+    const FRBLFilmEffect& Effect = GM->Effects.back();
+    EXPECT_EQ(Effect.Time, 0.4f * L);
+    EXPECT_GE(Effect.TrackIndex, 0);
+    EXPECT_EQ(GM->UndoLog.back(), 1);
+    EXPECT_FALSE(GM->bPlacingEffect);
+
+    GM->SeekFilm(0.4f * L + 0.3f);
+    const uint32_t During = Cache()->HashSceneState();
+    GM->SeekFilm(0.4f * L - 0.3f);
+    const uint32_t Before = Cache()->HashSceneState();
+    EXPECT_NE(During, Before) << "the explosion shows only once its time has come";
+    EXPECT_FALSE(GM->Effects[0].bFired);
+    GM->SeekFilm(0.4f * L + 0.3f);
+    EXPECT_EQ(Cache()->HashSceneState(), During) << "and shows the same every time";
+    EXPECT_TRUE(GM->Effects[0].bFired);
+
+    // A sound-only effect gets no track; one placed while no pass runs is at time 0.
+    GM->StopPlayback();
+    GM->EffectKind = 6;
+    GM->PlaceEffect(Pawn);
+    EXPECT_EQ(GM->Effects.back().TrackIndex, -1);
+    EXPECT_EQ(GM->Effects.back().Time, 0.f);
+}
+
+TEST_F(CuttingRoom, TheStatusTellsWhatTheRoomIsDoing)
+{
+    std::string Headline;
+    EXPECT_EQ(Status(&Headline), "You are the star: your take, filmed from the cameras on the set. AUTO on the desk "
+                                 "shoots and cuts it for you.\nPoint at a camera and hold to carry it anywhere. The "
+                                 "desk is behind your left shoulder.\n0 cuts   0 effects   0 speed changes");
+    EXPECT_EQ(Headline, "POST PRODUCTION   CAM 1 live");
+
+    AddOutOfOrderEdit();
+    GM->SeekFilm(0.5f * L);
+    const std::string Film = FStringUtil::Printf("%.1fs / %.1fs", 0.5f * L, L);
+    EXPECT_EQ(Status(&Headline),
+              FStringUtil::Printf("%.1fs / %.1fs     CAM 3     1x\n2 cuts   0 effects   2 speed changes\nThe desk is "
+                                  "behind your left shoulder.",
+                                  0.5f * L, L + 1.6f));
+    EXPECT_EQ(Headline, "PAUSED  " + Film + "   CAM 3   1x");
+
+    GM->bPlacingEffect = true;
+    EXPECT_EQ(Status(&Headline), "Point where you want it and pull the trigger (or pinch).\nIt is added at this "
+                                 "moment of the film.");
+    EXPECT_EQ(Headline, "PLACE THE EFFECT");
+    GM->bPlacingEffect = false;
+
+    GM->SeekTarget = 2.f;
+    EXPECT_EQ(Status(&Headline), "Drag the timeline to choose a moment. Release to pause.");
+    EXPECT_EQ(Headline, FStringUtil::Printf("SEEKING  %.1fs / 2.0s", 0.5f * L));
+    GM->SeekTarget = -1.f;
+
+    GM->PostMode = ERBLPostMode::CutReady;
+    GM->ExportResult = "Saved 3 frames with sound to\n/x.mp4";
+    EXPECT_EQ(Status(), "2 cuts   0 effects   2 speed changes\nEXPORT VIDEO on the desk renders it. PLAY watches it "
+                        "again.\n\nSaved 3 frames with sound to\n/x.mp4");
+
+    GM->PostMode = ERBLPostMode::Exporting;
+    GM->bRecordingSound = true;
+    EXPECT_EQ(Status(&Headline), FStringUtil::Printf("Recording the sound - the film plays once...\n%.1fs / %.1fs",
+                                                     0.5f * L, L + 1.6f));
+    EXPECT_EQ(Headline, "EXPORTING  sound");
+    GM->bRecordingSound = false;
+    GM->ExportFrameCount = 1;
+    Status(&Headline);
+    EXPECT_EQ(Headline, "EXPORTING  frame 0");
+    GM->ExportFrameCount = 12;
+    Status(&Headline);
+    EXPECT_EQ(Headline, "EXPORTING  frame 10");
+}
+
+TEST_F(CuttingRoom, TheDeskLabelsEveryButton)
+{
+    GM->SpeedIndex = 1;
+    GM->EffectKind = 8;
+    GM->Look = 3;
+    GM->BuildDeskButtons();
+    struct FCase
+    {
+        int32_t Id;
+        const char* Label;
+    };
+    const FCase Cases[] = {
+        {20, "PLAY"},
+        {21, "SLOWER"},
+        {22, "FASTER   (0.25x)"},
+        {23, "JUMP TO NEXT KILL"},
+        {24, "FROM THE TOP"},
+        {25, "UNDO"},
+        {26, "RESET EDIT"},
+        {27, "DONE"},
+        {28, "CUT TO NEXT CAMERA   (1 of 3)"},
+        {29, "ADD A CAMERA   (3 on set)"},
+        {30, "CAM 1 FOLLOWS:\nTHE ACTION"},
+        {31, "EFFECT:\nSOUND: BONE CRACK"},
+        {32, "PLACE EFFECT HERE + NOW"},
+        {33, "LOOK:  HIGH CONTRAST"},
+        {35, "AUTO\ncameras, cuts, slow motion"},
+        {36, "ADD A DRONE"},
+        {37, "REMOVE CAM 1"},
+        {39, "EXPORT VIDEO"},
+    };
+    for (const FCase& Case : Cases)
+    {
+        ASSERT_NE(DeskButton(Case.Id), nullptr) << Case.Id;
+        EXPECT_EQ(DeskButton(Case.Id)->Label, Case.Label) << Case.Id;
+    }
+    EXPECT_EQ(DeskButton(38)->Label.rfind("CAM 1 LENS:\n", 0), 0u);
+    GM->StartPlayback(false);
+    GM->BuildDeskButtons();
+    EXPECT_EQ(DeskButton(20)->Label, "PAUSE");
+}
+
+TEST_F(CuttingRoom, DeskPressesDoWhatTheySay)
+{
+    // EFFECT cycles through the eleven kinds and wraps.
+    for (int32_t Press = 1; Press <= 11; ++Press)
+    {
+        ASSERT_TRUE(GM->HandleDeskButton(31));
+        EXPECT_EQ(GM->EffectKind, Press % 11);
+    }
+    ASSERT_TRUE(GM->HandleDeskButton(33));
+    EXPECT_EQ(GM->Look, 1);
+    EXPECT_TRUE(GM->Cameras[2]->Capture->PostProcessSettings.bOverride_VignetteIntensity);
+    EXPECT_FLOAT_EQ(GM->Cameras[2]->Capture->PostProcessSettings.VignetteIntensity, 0.5f);
+    ASSERT_TRUE(GM->HandleDeskButton(30));
+    EXPECT_EQ(GM->Cameras[0]->FollowMode, 1);
+    EXPECT_TRUE(GM->bCamerasTouched);
+
+    // JUMP TO NEXT KILL skips a kill 0.04 s ahead and goes to the next one, then to the end.
+    FRBLTakeEvent Kill;
+    Kill.Kind = static_cast<uint8_t>(ERBLTakeEventKind::Kill);
+    Kill.FilmTime = 1.04f;
+    GM->TakeLog.Events.push_back(Kill);
+    Kill.FilmTime = 2.5f;
+    GM->TakeLog.Events.push_back(Kill);
+    GM->SeekFilm(1.f);
+    ASSERT_TRUE(GM->HandleDeskButton(23));
+    EXPECT_EQ(GM->Playhead, 2.5f);
+    ASSERT_TRUE(GM->HandleDeskButton(23));
+    EXPECT_EQ(GM->Playhead, L);
+    ASSERT_TRUE(GM->HandleDeskButton(24));
+    EXPECT_EQ(GM->Playhead, 0.f);
+
+    // Not the desk's: other ids, and every press during an export pass.
+    EXPECT_FALSE(GM->HandleDeskButton(19));
+    EXPECT_FALSE(GM->HandleDeskButton(40));
+    GM->bRecordingSound = true;
+    EXPECT_FALSE(GM->HandleDeskButton(25));
+    GM->bRecordingSound = false;
+    // During a seek only PLAY, the jumps, RESET EDIT and DONE act; the rest is swallowed.
+    GM->SeekTarget = 1.f;
+    const int32_t Look = GM->Look;
+    EXPECT_TRUE(GM->HandleDeskButton(33));
+    EXPECT_EQ(GM->Look, Look);
+    GM->SeekTarget = -1.f;
+
+    ASSERT_TRUE(GM->HandleDeskButton(27));
+    EXPECT_EQ(GM->Phase, ERBLPhase::Wrapped) << "DONE";
+    EXPECT_FALSE(Cache()->GetTakeData().bPlaybackOn);
+    EXPECT_EQ(URBLTimeSubsystem::Get(GetWorld())->ForcedTimeScale, -1.f);
+}
+
+TEST_F(CuttingRoom, PointingAtTheTimelineSeeksThatMoment)
+{
+    ARBLPlayerPawn* Pawn = RBLGetPlayerPawn(GetWorld());
+    ARBLButton* Bar = GM->TimelineBar.Get();
+    ASSERT_NE(Bar, nullptr);
+    auto BarPoint = [Bar](double LocalY)
+    { return Bar->GetActorLocation() + Bar->GetActorQuat().RotateVector(FVector(0.0, LocalY, 0.0)); };
+    // The pawn takes the buttons in its tick, the game mode the frame after.
+    auto PointAt = [&](double LocalY, bool bTrigger)
+    {
+        Pawn->SetScriptedInput(bTrigger, false, false, true, BarPoint(LocalY));
+        Game().Step(2);
+    };
+    struct FCase
+    {
+        double LocalY;
+        float Fraction;
+    };
+    const FCase Cases[] = {{0.0, 0.5f}, {37.9, 0.f}, {-37.9, 1.f}, {38.0 - 22.8, 0.3f}};
+    for (const FCase& Case : Cases)
+    {
+        SCOPED_TRACE(Case.LocalY);
+        PointAt(Case.LocalY, false);
+        PointAt(Case.LocalY, true);
+        EXPECT_TRUE(GM->bTimelineDrag);
+        EXPECT_NEAR(GM->Playhead, Case.Fraction * L, 0.01f * L);
+        EXPECT_TRUE(GM->bPaused);
+        PointAt(Case.LocalY, false);
+        EXPECT_FALSE(GM->bTimelineDrag) << "letting go ends the drag";
+    }
+
+    // A marker within max(0.012 L, 0.02 s) pulls the seek to it; one just beyond does not.
+    GM->SeekFilm(0.f);
+    GM->Effects.push_back({0.3f * L, 6, FVector::ZeroVector, 0, -1});
+    GM->DrawTimeline();
+    const float Near = 0.3f * L + 0.01f * L;
+    const float Far = 0.3f * L + 0.013f * L;
+    PointAt(38.0 - Near / L * 76.0, false);
+    PointAt(38.0 - Near / L * 76.0, true);
+    EXPECT_EQ(GM->Playhead, 0.3f * L);
+    PointAt(38.0 - Far / L * 76.0, true);
+    EXPECT_NEAR(GM->Playhead, Far, 0.002f * L);
+}
+
+TEST_F(CuttingRoom, LeavingPutsTheLiveSceneBack)
+{
+    EXPECT_TRUE(Still->IsHidden()) << "the replay stands in for the live pieces";
+    GM->StartPlayback(false);
+    GM->SeekFilm(0.5f * L);
+    GM->LeavePostProduction();
+    EXPECT_EQ(GM->Phase, ERBLPhase::Wrapped);
+    EXPECT_FALSE(GM->bPlaybackOn);
+    EXPECT_FALSE(Cache()->GetTakeData().bPlaybackOn);
+    EXPECT_EQ(URBLTimeSubsystem::Get(GetWorld())->ForcedTimeScale, -1.f);
+    EXPECT_TRUE(URBLTimeSubsystem::Get(GetWorld())->bFrozen);
+    for (const TWeakObjectPtr<ARBLMovieCamera>& Camera : GM->Cameras)
+    {
+        EXPECT_FALSE(Camera->bInPostProduction);
+    }
+    EXPECT_FALSE(Still->IsHidden()) << "the live pieces are back";
+}
+
+TEST_F(CuttingRoom, NothingOpensWithoutACompleteTake)
+{
+    GM->LeavePostProduction();
+    GM->TakeLog.LeadTrack.resize(1);
+    GM->EnterPostProduction();
+    EXPECT_EQ(GM->Phase, ERBLPhase::Wrapped) << "one lead sample is too few";
+}
+} // namespace
