@@ -24,7 +24,7 @@ struct FRBLEncodeJob
 // What the worker gives back.
 struct FRBLEncodeResult
 {
-    bool bOk = false;      // the encode succeeded and no frame failed
+    bool bOk = false;       // the encode succeeded and no frame failed
     bool bHasSound = false; // a WAV was found and used
     bool bEncoded = false;  // ffmpeg made the movie
     std::int32_t Frames = 0;

@@ -222,10 +222,8 @@ void URBLFilmSubsystem::DrawProgress(const UObject* WorldContext, bool bForce)
             Tile(*Canvas, 64.0, 280.0, 896.0, 28.0, FLinearColor(0.08f, 0.1f, 0.14f, 1.f));
             Tile(*Canvas, 64.0, 280.0, 896.0 * std::clamp(Progress, 0.f, 1.f), 28.0,
                  FLinearColor(1.f, 0.55f, 0.06f, 1.f));
-            const int32_t Percent =
-                bMovieReady ? 100 : std::min(99, static_cast<int32_t>(std::floor(100.0 * Progress)));
-            DrawProgressLine(Canvas, FStringUtil::Printf("%d%% complete", Percent), 325.f, 1.4f,
-                             FLinearColor(1.f, 1.f, 1.f, 1.f));
+            DrawProgressLine(Canvas, FStringUtil::Printf("%d%% complete", RBLRunMoviePercent(Progress, bMovieReady)),
+                             325.f, 1.4f, FLinearColor(1.f, 1.f, 1.f, 1.f));
             if (!bMovieReady)
             {
                 Tile(*Canvas, 64.0 + std::fmod(Now * 120.0, 860.0), 386.0, 36.0, 4.0,

@@ -46,8 +46,8 @@ void FRBLFrameWriter::Write(std::int32_t Number, std::int32_t Width, std::int32_
                 Pixel.A = 255;
             }
             std::vector<uint8_t> Png;
-            const bool bOk = FImageUtils::PNGCompressImageArray(Width, Height, *Frame, Png) &&
-                             FFileUtil::SaveBytesToFile(Png, Path);
+            const bool bOk =
+                FImageUtils::PNGCompressImageArray(Width, Height, *Frame, Png) && FFileUtil::SaveBytesToFile(Png, Path);
             if (bOk)
             {
                 Written.fetch_add(1);

@@ -12,8 +12,8 @@
 #include "Takes/RBLMovieCamera.h"
 #include "Takes/RBLTakeCache.h"
 
-#include "SceneFlow/RBLButton.h"
 #include "Player/RBLPlayerPawn.h"
+#include "SceneFlow/RBLButton.h"
 
 #include "Render/SceneCaptureComponent2D.h"
 #include "Render/ScreenshotRequest.h"
@@ -217,7 +217,8 @@ void ARBLGameMode::RunAutoCutSelfTest()
             const FCameraFrame& B = Again[Index];
             if (!Within(A.Transform.GetLocation(), B.Transform.GetLocation(), 0.01) ||
                 !Within(A.Transform.GetScale3D(), B.Transform.GetScale3D(), 0.01) ||
-                !SameQuat(A.Transform.GetRotation(), B.Transform.GetRotation(), 0.01) || std::fabs(A.Fov - B.Fov) > 0.001f)
+                !SameQuat(A.Transform.GetRotation(), B.Transform.GetRotation(), 0.01) ||
+                std::fabs(A.Fov - B.Fov) > 0.001f)
             {
                 return End(FStringUtil::Printf("camera %d did not come back to the same frame after a seek",
                                                static_cast<int32_t>(Index) + 1));
@@ -258,8 +259,7 @@ void ARBLGameMode::RunAutoCutSelfTest()
             return End("undoing two added cameras");
         }
         // 14 to 17: taking a camera away, and undoing it
-        const int32_t FirstCutCamera =
-            std::clamp(Sorted.front().Camera, 0, std::max(CameraCount() - 1, 0));
+        const int32_t FirstCutCamera = std::clamp(Sorted.front().Camera, 0, std::max(CameraCount() - 1, 0));
         const FVector Stood = CameraAt(static_cast<size_t>(FirstCutCamera))
                                   ? CameraAt(static_cast<size_t>(FirstCutCamera))->GetActorLocation()
                                   : FVector::ZeroVector;
@@ -346,8 +346,8 @@ void ARBLGameMode::RunAutoCutSelfTest()
         }
         Cache->SetPlayback(true);
         PrepareTakeAnalysis();
-        bool bBack = CameraCount() == static_cast<int32_t>(Noted.size()) &&
-                     static_cast<int32_t>(Cuts.size()) == CutsBefore;
+        bool bBack =
+            CameraCount() == static_cast<int32_t>(Noted.size()) && static_cast<int32_t>(Cuts.size()) == CutsBefore;
         for (size_t Index = 0; bBack && Index < Noted.size(); ++Index)
         {
             const ARBLMovieCamera* Camera = CameraAt(Index);
@@ -498,8 +498,8 @@ void ARBLGameMode::RunAutoCutSelfTest()
                                  std::fabs(At.Z - Min.Z) <= 1.0 || std::fabs(At.Z - Max.Z) <= 1.0;
             if (GrabbedCamera.Get() != Picked || Moved < 60.0 || (OffLine > 12.0 && !bAtFace))
             {
-                return End(FStringUtil::Printf("camera %d did not ride the pointer: moved %.0f cm, %.0f cm off the line",
-                                               Number, Moved, OffLine));
+                return End(FStringUtil::Printf(
+                    "camera %d did not ride the pointer: moved %.0f cm, %.0f cm off the line", Number, Moved, OffLine));
             }
             Pointer.Mark = At;
             Pointer.bTriggerHeld = false;
@@ -555,16 +555,15 @@ void ARBLGameMode::RunAutoCutSelfTest()
             const std::string Name =
                 Live ? (IsDrone(*Live) ? std::string("DRONE") : NoSpaces(ARBLMovieCamera::GetShotName(Live->ShotKind)))
                      : std::string();
-            SaveMonitorImage(FPaths::Combine(AutoCutFolder, FStringUtil::Printf("shot_%02d_%05.2fs_cam%d_%s.png",
-                                                                                static_cast<int32_t>(Shot) + 1,
-                                                                                Playhead, LiveCamera + 1,
-                                                                                Name.c_str())));
+            SaveMonitorImage(FPaths::Combine(
+                AutoCutFolder, FStringUtil::Printf("shot_%02d_%05.2fs_cam%d_%s.png", static_cast<int32_t>(Shot) + 1,
+                                                   Playhead, LiveCamera + 1, Name.c_str())));
             const int32_t Count = std::max(CameraCount(), 1);
             const int32_t Wanted = ((Sorted[Shot].Camera % Count) + Count) % Count;
             if (LiveCamera != Wanted)
             {
-                return End(FStringUtil::Printf("shot %d played through camera %d, not %d", static_cast<int32_t>(Shot) + 1,
-                                               LiveCamera + 1, Wanted + 1));
+                return End(FStringUtil::Printf("shot %d played through camera %d, not %d",
+                                               static_cast<int32_t>(Shot) + 1, LiveCamera + 1, Wanted + 1));
             }
             ++AutoCutIndex;
             AutoCutTicks = 0.f;

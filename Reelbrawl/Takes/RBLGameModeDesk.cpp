@@ -368,8 +368,8 @@ void ARBLGameMode::DrawTimeline()
     TimelineLabelStep = Step;
     const int32_t Shown = RBLCameraShownAt(Cuts, static_cast<int32_t>(Cameras.size()), At);
     const int32_t Kills = static_cast<int32_t>(Cache.Lanes.KillTimes.size());
-    const int32_t KillsBy = static_cast<int32_t>(std::count_if(Cache.Lanes.KillTimes.begin(), Cache.Lanes.KillTimes.end(),
-                                                               [At](float Kill) { return Kill <= At + 0.05f; }));
+    const int32_t KillsBy = static_cast<int32_t>(std::count_if(
+        Cache.Lanes.KillTimes.begin(), Cache.Lanes.KillTimes.end(), [At](float Kill) { return Kill <= At + 0.05f; }));
     Bar->SetLabel(FStringUtil::Printf("%.1fs / %.1fs\nCAM %d     %.3gx     KILLS %d/%d", At, Length,
                                       (Shown >= 0 ? Shown : LiveCamera) + 1, GetSpeedAt(At), KillsBy, Kills));
 }

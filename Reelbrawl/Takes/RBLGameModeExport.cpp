@@ -34,7 +34,7 @@ namespace
 constexpr int32_t ExportWidth = 1280;
 constexpr int32_t ExportHeight = 720;
 constexpr int32_t ExportFps = 30;
-constexpr int32_t SkippedFrames = 2;  // the first frames of the picture pass are not in the movie
+constexpr int32_t SkippedFrames = 2;     // the first frames of the picture pass are not in the movie
 constexpr float SoundTailSeconds = 6.6f; // the sound recording's room past the take
 constexpr const char* SoundName = "Reelbrawl_Sound";
 constexpr int64_t MinSoundBytes = 1024;
@@ -119,7 +119,8 @@ void ARBLGameMode::FinishSoundPass()
 
 void ARBLGameMode::CaptureExportFrame()
 {
-    FTextureRenderTargetResource* Resource = MonitorTarget ? MonitorTarget->GameThread_GetRenderTargetResource() : nullptr;
+    FTextureRenderTargetResource* Resource =
+        MonitorTarget ? MonitorTarget->GameThread_GetRenderTargetResource() : nullptr;
     if (!Resource)
     {
         bFrameSaveFailed = true;
@@ -202,7 +203,8 @@ FRBLEncodeResult ARBLGameMode::RunEncodeJob(const FRBLEncodeJob& Job)
         Params.bCaptureOutput = true;
         int32_t Code = -1;
         const double Timeout = std::max(MinEncodeSeconds, EncodeSecondsPerFrame * Job.Frames);
-        Result.bEncoded = FChildProcess::Run(Params, Timeout, Code) && Code == 0 && FFileUtil::FileExists(Result.MoviePath);
+        Result.bEncoded =
+            FChildProcess::Run(Params, Timeout, Code) && Code == 0 && FFileUtil::FileExists(Result.MoviePath);
     }
     if (Result.bEncoded)
     {
@@ -232,7 +234,8 @@ void ARBLGameMode::FinishExport()
     else if (Result.bEncoded)
     {
         // The frames went with the encode: what is left is the movie, with its bad frames black.
-        ExportResult = "Some frames could not be rendered, so the movie has black frames. It is in\n" + Result.MoviePath;
+        ExportResult =
+            "Some frames could not be rendered, so the movie has black frames. It is in\n" + Result.MoviePath;
     }
     else if (Result.Frames < 1)
     {

@@ -32,16 +32,16 @@
 
 namespace
 {
-constexpr float FilmTail = 1.6f;          // the film plays on this long past the take
+constexpr float FilmTail = 1.6f; // the film plays on this long past the take
 constexpr float PictureFrameSeconds = 1.f / 30.f;
-constexpr float ExportCutSeconds = 2.5f;  // an export without cuts cycles the cameras this often
-constexpr uint32_t MonitorWidth = 1280;   // the export size, also the monitor's own
+constexpr float ExportCutSeconds = 2.5f; // an export without cuts cycles the cameras this often
+constexpr uint32_t MonitorWidth = 1280;  // the export size, also the monitor's own
 constexpr uint32_t MonitorHeight = 720;
 const FName PostEffectTag("RBLPostEffect");
 constexpr double EffectTraceLength = 4000.0;
 constexpr double EffectMissDistance = 400.0;
 constexpr double EffectSurfaceGap = 6.0;
-constexpr double LeadPointDrop = 28.0;  // the lead double's head to the lead point
+constexpr double LeadPointDrop = 28.0;   // the lead double's head to the lead point
 constexpr double CentreLeadRise = 130.0; // the action centre to the lead point without a double
 
 // The particle template and the sound of an effect kind (clamped into the table).
@@ -394,7 +394,7 @@ void ARBLGameMode::FireEffect(const FRBLFilmEffect& Effect)
     if (Sound)
     {
         if (UAudioComponent* Spawned = FAudioStatics::SpawnSoundAtLocation(this, Sound, Effect.Location,
-                                                                            FRotator::ZeroRotator, 1.f, 1.f, 0.f, true))
+                                                                           FRotator::ZeroRotator, 1.f, 1.f, 0.f, true))
         {
             EffectSounds.emplace_back(Spawned);
         }

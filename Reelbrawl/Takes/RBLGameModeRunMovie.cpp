@@ -52,9 +52,11 @@ void ARBLGameMode::FileTakeToRunFilm()
     {
         Film->RetrySave();
     }
+    // A take that is offered once and not filed is reported, never dropped quietly.
     ARBLTakeCache* Cache = TakeCache.Get();
     if (!Cache || !Cache->IsTakeComplete() || TakeLog.LeadTrack.size() < 2)
     {
+        ShowMessage("This take is too short to go on the run film.", 4.f, Red);
         return;
     }
     FRBLFilmClip Clip;
@@ -81,14 +83,13 @@ void ARBLGameMode::FileTakeToRunFilm()
     std::vector<uint8_t> Bytes;
     if (!Cache->SaveTakeToBytes(Bytes))
     {
-        ShowMessage("This take could not be put on the run film.", 4.f, Red);
+        ShowMessage("This take is over the run film's limits and is not on it.", 4.f, Red);
         return;
     }
     if (!Film->AddTake(Clip, Bytes))
     {
-        // A take is offered once: say so rather than drop it quietly.
         ShowMessage(Film->bSaveFailed ? Film->Status
-                                      : std::string("The run film takes no more setups: this take is not on it."),
+                                      : std::string("The run film cannot take this setup now; it is not on the film."),
                     4.f, Red);
     }
 }
@@ -258,8 +259,7 @@ bool ARBLGameMode::TickRunMovie()
 
 void ARBLGameMode::ReportRunClipProgress(URBLFilmSubsystem& Film)
 {
-    const float Fraction =
-        std::clamp(Playhead / std::max(TakeLog.FilmLength + FilmTail, 0.01f), 0.f, 1.f);
+    const float Fraction = std::clamp(Playhead / std::max(TakeLog.FilmLength + FilmTail, 0.01f), 0.f, 1.f);
     if (bRecordingSound)
     {
         Film.UpdateProgress(RunMovieClip, 0.2f * Fraction, "Rendering audio");

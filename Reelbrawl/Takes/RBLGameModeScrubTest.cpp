@@ -182,8 +182,8 @@ void ARBLGameMode::RunScrubberSelfTest()
             SeekFilm(static_cast<float>(Index) * L / 15.f);
             if (Cache->HashSceneState() != Sheet[static_cast<size_t>(Index)] || !Cache->VerifyTakeSeek(Playhead, Why))
             {
-                return Fail(FStringUtil::Printf("the reloaded take shows another scene at %.3f s %s", Playhead,
-                                                Why.c_str()));
+                return Fail(
+                    FStringUtil::Printf("the reloaded take shows another scene at %.3f s %s", Playhead, Why.c_str()));
             }
         }
         SeekFilm(0.85f * L);

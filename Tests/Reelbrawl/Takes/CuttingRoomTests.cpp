@@ -183,7 +183,8 @@ TEST_F(CuttingRoom, TheFilmRunsOnePointSixSecondsPastTheTakeBeforeCutReady)
     EXPECT_EQ(URBLTimeSubsystem::Get(GetWorld())->ForcedTimeScale, -1.f);
     Status(&Headline);
     EXPECT_EQ(Headline, "CUT READY");
-    EXPECT_EQ(Status(), "0 cuts   0 effects   0 speed changes\nEXPORT VIDEO on the desk renders it. PLAY watches it again.");
+    EXPECT_EQ(Status(),
+              "0 cuts   0 effects   0 speed changes\nEXPORT VIDEO on the desk renders it. PLAY watches it again.");
 }
 
 TEST_F(CuttingRoom, UndoStopsAtTheFirstCutTheFirstSpeedAndTheLastCamera)
@@ -314,8 +315,8 @@ TEST_F(CuttingRoom, TheStatusTellsWhatTheRoomIsDoing)
 
     GM->PostMode = ERBLPostMode::Exporting;
     GM->bRecordingSound = true;
-    EXPECT_EQ(Status(&Headline), FStringUtil::Printf("Recording the sound - the film plays once...\n%.1fs / %.1fs",
-                                                     0.5f * L, L + 1.6f));
+    EXPECT_EQ(Status(&Headline),
+              FStringUtil::Printf("Recording the sound - the film plays once...\n%.1fs / %.1fs", 0.5f * L, L + 1.6f));
     EXPECT_EQ(Headline, "EXPORTING  sound");
     GM->bRecordingSound = false;
     GM->ExportFrameCount = 1;

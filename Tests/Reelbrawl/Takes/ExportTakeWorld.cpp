@@ -130,9 +130,14 @@ FMovieProbe RBLTestProbeMovie(const std::string& Path)
     FMovieProbe Probe;
     FChildProcessParams Params;
     Params.Program = "ffprobe";
-    Params.Args = {"-v",   "error", "-count_frames", "-show_entries",
+    Params.Args = {"-v",
+                   "error",
+                   "-count_frames",
+                   "-show_entries",
                    "stream=codec_type,codec_name,width,height,r_frame_rate,nb_read_frames:format=duration",
-                   "-of",  "json", Path};
+                   "-of",
+                   "json",
+                   Path};
     Params.bCaptureOutput = true;
     int32_t Code = -1;
     std::string Output;
@@ -169,13 +174,12 @@ FMovieProbe RBLTestProbeMovie(const std::string& Path)
 bool RBLTestDecodeFrame(const std::string& Movie, double Seconds, int32_t& OutWidth, int32_t& OutHeight,
                         std::vector<FColor>& OutPixels)
 {
-    const std::string Picture = (std::filesystem::temp_directory_path() /
-                                 ("rbl-frame-" + std::to_string(::getpid()) + ".png"))
-                                    .string();
+    const std::string Picture =
+        (std::filesystem::temp_directory_path() / ("rbl-frame-" + std::to_string(::getpid()) + ".png")).string();
     FChildProcessParams Params;
     Params.Program = "ffmpeg";
-    Params.Args = {"-y",       "-v", "error", "-ss", FStringUtil::Printf("%.3f", Seconds), "-i", Movie,
-                   "-frames:v", "1", Picture};
+    Params.Args = {"-y", "-v",  "error",     "-ss", FStringUtil::Printf("%.3f", Seconds),
+                   "-i", Movie, "-frames:v", "1",   Picture};
     int32_t Code = -1;
     std::vector<uint8_t> Png;
     const bool bOk = FChildProcess::Run(Params, 120.0, Code) && Code == 0 && FFileUtil::LoadFileToBytes(Picture, Png) &&

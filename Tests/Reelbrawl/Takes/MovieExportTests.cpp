@@ -145,8 +145,7 @@ protected:
         auto Writer = std::make_shared<FRBLFrameWriter>(Frames, 4);
         for (int32_t Number = 1; Number <= 6; ++Number)
         {
-            Writer->Write(Number, 1280, 720,
-                          std::vector<FColor>(1280u * 720u, FColor(40 * Number, 90, 160, 0)));
+            Writer->Write(Number, 1280, 720, std::vector<FColor>(1280u * 720u, FColor(40 * Number, 90, 160, 0)));
         }
         Job.Frames = 6;
         Job.FramesFolder = Frames;

@@ -3,6 +3,7 @@
 #include "Core/StringUtil.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace
@@ -29,8 +30,8 @@ std::vector<std::string> RBLExportEncodeArgs(const std::string& FramesFolder, co
                                              std::int32_t Frames)
 {
     const std::vector<std::string> Audio = SoundPath.empty() ? std::vector<std::string>() : RBLExportAudioArgs(Frames);
-    std::vector<std::string> Args = {"-y",         "-loglevel", "error", "-framerate", std::to_string(ExportFps),
-                                     "-i",         FramesFolder + "/frame_%05d.png"};
+    std::vector<std::string> Args = {
+        "-y", "-loglevel", "error", "-framerate", std::to_string(ExportFps), "-i", FramesFolder + "/frame_%05d.png"};
     if (!SoundPath.empty())
     {
         Append(Args, {"-i", SoundPath});
@@ -51,9 +52,9 @@ const char* RBLAssemblyFilterGraph()
 std::vector<std::string> RBLAssemblyArgs(const std::string& ProgressPath, const std::string& ConcatPath,
                                          const std::string& RunFolder)
 {
-    std::vector<std::string> Args = {"-y",  "-nostdin",   "-loglevel", "error", "-progress", ProgressPath,
-                                     "-f",  "concat",     "-safe",     "0",     "-i",        ConcatPath,
-                                     "-filter_complex", RBLAssemblyFilterGraph()};
+    std::vector<std::string> Args = {
+        "-y",     "-nostdin", "-loglevel", "error", "-progress", ProgressPath,      "-f",
+        "concat", "-safe",    "0",         "-i",    ConcatPath,  "-filter_complex", RBLAssemblyFilterGraph()};
     for (const char* Output : {"[w]", "[v]"})
     {
         Append(Args, {"-map", Output, "-map", "0:a:0", "-c:v", "libx264", "-preset", "fast", "-crf", "20", "-pix_fmt",
@@ -105,6 +106,11 @@ float RBLRunMovieProgress(const std::vector<float>& ClipSeconds, std::int32_t Cl
         }
     }
     return Total > 0.0 ? static_cast<float>(0.9 * Done / Total) : 0.f;
+}
+
+std::int32_t RBLRunMoviePercent(float Progress, bool bMovieReady)
+{
+    return bMovieReady ? 100 : std::min(99, static_cast<std::int32_t>(std::floor(100.0 * Progress)));
 }
 
 bool RBLIsPlainEncoderPath(const std::string& Path)

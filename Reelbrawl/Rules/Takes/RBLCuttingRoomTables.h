@@ -5,7 +5,7 @@
 // The cutting room's fixed tables: the six playback speeds of the desk, the eleven effects, the
 // four looks and the four follow modes of a film camera. Every accessor clamps its index.
 
-inline constexpr std::int32_t RBLSpeedCount = 6;  // 0.1x, 0.25x, 0.5x, 1x, 2x, 4x
+inline constexpr std::int32_t RBLSpeedCount = 6; // 0.1x, 0.25x, 0.5x, 1x, 2x, 4x
 inline constexpr std::int32_t RBLNormalSpeedIndex = 3;
 inline constexpr std::int32_t RBLEffectCount = 11; // EXPLOSION .. SOUND: GLASS
 inline constexpr std::int32_t RBLLookCount = 4;    // NATURAL, ACTION, NOIR, HIGH CONTRAST

@@ -35,6 +35,9 @@ bool RBLAssemblyProgress(const std::string& Report, double JoinedSeconds, float&
 // ClipIndex, Fraction of ClipIndex) over all of them, each clip counting at least 0.01 s.
 float RBLRunMovieProgress(const std::vector<float>& ClipSeconds, std::int32_t ClipIndex, float Fraction);
 
+// The percentage the progress canvas shows: 100 once the movie is ready, else at most 99.
+std::int32_t RBLRunMoviePercent(float Progress, bool bMovieReady);
+
 // A path the encoder may be handed: no quote of either kind and no percent sign (ffmpeg reads a
 // percent sign in a picture sequence's name as a number pattern).
 bool RBLIsPlainEncoderPath(const std::string& Path);
