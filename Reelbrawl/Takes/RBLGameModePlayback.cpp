@@ -301,11 +301,13 @@ void ARBLGameMode::TickPlayback(float DeltaSeconds)
             PlaceCameraNearLead(Shown);
         }
     }
+    UpdateCameraAims();
+    // Filmed once the cameras aim for this frame: the picture is the playhead's, and the live
+    // capture is not drawn again at the end of the frame.
     if (bExportPicture)
     {
         CaptureExportFrame();
     }
-    UpdateCameraAims();
 
     if (bSeeking && Playhead >= SeekTarget - 1e-8f)
     {

@@ -8,13 +8,16 @@
 // BM_EncodePngFrames: ffmpeg alone encoding the same PNG frames into the movie and its clean copy
 // with the export's own arguments, frames per second in items_per_second.
 // Goal: the pass no slower than the encode (the ratio of the two items_per_second at least 1).
+// captures_per_frame tells whether the live camera was drawn once a frame, as it should be.
 //
 // The machine may be shared: each figure is the median of the repetitions.
+#include "Render/SceneCaptureComponent2D.h"
 #include "SceneFlow/RBLGameMode.h"
 #include "SceneFlow/RBLGameModule.h"
 #include "SceneFlow/RBLTimeSubsystem.h"
 #include "Takes/RBLFindFfmpeg.h"
 #include "Takes/RBLFrameWriter.h"
+#include "Takes/RBLMovieCamera.h"
 #include "Takes/RBLMovieEncoding.h"
 #include "Takes/RBLTakeCache.h"
 
@@ -53,13 +56,14 @@
 namespace
 {
 constexpr int32_t Members = 20;
-constexpr int32_t TakeFrames = 900;  // 10 s of film: a 348-frame picture pass
-constexpr int32_t PassFrames = 120;  // measured frames of the pass (it never reaches its end)
+constexpr int32_t TakeFrames = 900; // 10 s of film: a 348-frame picture pass
+constexpr int32_t PassFrames = 120; // measured frames of the pass (it never reaches its end)
 constexpr const char* StuntPath = "/Game/RBL/Characters/SK_RBL_Stunt.SK_RBL_Stunt";
 
 std::string StageJson()
 {
-    std::string Actors = R"({"class": "StaticMeshActor", "name": "Floor", "location": [0, 0, -5], "scale": [60, 60, 0.1],
+    std::string Actors =
+        R"({"class": "StaticMeshActor", "name": "Floor", "location": [0, 0, -5], "scale": [60, 60, 0.1],
          "components": {"StaticMeshComponent0": {"StaticMesh": "/Engine/BasicShapes/Cube.Cube"}}},
         {"class": "StaticMeshActor", "name": "Back", "location": [1400, 0, 200], "scale": [0.2, 30, 4],
          "components": {"StaticMeshComponent0": {"StaticMesh": "/Engine/BasicShapes/Cube.Cube"}}},
@@ -175,10 +179,23 @@ void BM_PicturePass(benchmark::State& State)
     ARBLGameMode& GM = *S.GameMode;
     GM.bFrameSaveFailed = false;
     GM.StartPlayback(true); // the picture pass (the sound pass is real time, not measured)
+    auto CaptureCount = [&GM]
+    {
+        uint64_t Count = 0;
+        for (const TWeakObjectPtr<ARBLMovieCamera>& Camera : GM.Cameras)
+        {
+            Count += Camera.IsValid() && Camera->Capture ? Camera->Capture->GetCaptureCount() : 0;
+        }
+        return Count;
+    };
+    const uint64_t CapturesBefore = CaptureCount();
     for (auto _ : State)
     {
         S.Loop->Tick();
     }
+    // One capture a frame: the live camera's, read back.
+    State.counters["captures_per_frame"] =
+        static_cast<double>(CaptureCount() - CapturesBefore) / static_cast<double>(State.iterations());
     S.FramesFolder = GM.FramesFolder;
     if (GM.FrameWriter)
     {
@@ -188,8 +205,12 @@ void BM_PicturePass(benchmark::State& State)
     State.SetItemsProcessed(State.iterations());
     State.counters["frames_failed"] = GM.bFrameSaveFailed ? 1 : 0;
 }
-BENCHMARK(BM_PicturePass)->Iterations(PassFrames)->Repetitions(3)->ReportAggregatesOnly(true)->UseRealTime()->Unit(
-    benchmark::kMillisecond);
+BENCHMARK(BM_PicturePass)
+    ->Iterations(PassFrames)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_EncodePngFrames(benchmark::State& State)
 {
@@ -217,6 +238,10 @@ void BM_EncodePngFrames(benchmark::State& State)
     }
     State.SetItemsProcessed(State.iterations() * Frames);
 }
-BENCHMARK(BM_EncodePngFrames)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true)->UseRealTime()->Unit(
-    benchmark::kMillisecond);
+BENCHMARK(BM_EncodePngFrames)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 } // namespace

@@ -21,8 +21,9 @@ constexpr std::array<FSpeedRow, RBLSpeedCount> Speeds{{
 }};
 
 constexpr std::array<const char*, RBLEffectCount> Effects{
-    "EXPLOSION",      "BLOOD",       "SPARKS",           "GLASS BURST",   "DUST",         "SOUND: CLAPPER",
-    "SOUND: BOOM",    "SOUND: WHOOSH", "SOUND: BONE CRACK", "SOUND: SCREAM", "SOUND: GLASS",
+    "EXPLOSION",      "BLOOD",       "SPARKS",        "GLASS BURST",       "DUST",
+    "SOUND: CLAPPER", "SOUND: BOOM", "SOUND: WHOOSH", "SOUND: BONE CRACK", "SOUND: SCREAM",
+    "SOUND: GLASS",
 };
 
 struct FLookRow

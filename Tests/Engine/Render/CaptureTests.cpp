@@ -16,6 +16,7 @@
 #include "Render/TextureRenderTarget2D.h"
 #include "Render/ViewTargetInterface.h"
 
+#include "World/EngineHooks.h"
 #include "World/InstancedStaticMeshComponent.h"
 #include "World/MaterialInstanceDynamic.h"
 #include "World/PlayerCameraManager.h"
@@ -142,6 +143,34 @@ TEST_F(SceneCaptures, CaptureEveryFrameFollowsTheSceneAndOffStopsIt)
     Capture->bCaptureEveryFrame = true;
     Tick(1);
     EXPECT_LT(At(Read(Capture), Width, Width / 2, Height / 2).R, 20);
+}
+
+TEST_F(SceneCaptures, AnExplicitCaptureIsItsFramesPicture)
+{
+    Wall(FLinearColor::Green);
+    USceneCaptureComponent2D* Capture = MakeCapture(FVector::ZeroVector);
+    Capture->bCaptureEveryFrame = true;
+    Tick(1);
+    bool bRequestAfter = false;
+    const FDelegateHandle Hook = FEngineHooks::AddBeginFrameCallback(
+        [&](float)
+        {
+            Capture->CaptureScene();
+            Capture->SetWorldLocation(FVector(0.0, 1.0, 0.0)); // moved after it: still this frame's picture
+            if (bRequestAfter)
+            {
+                Capture->CaptureSceneDeferred();
+            }
+        });
+    const uint64_t Before = Capture->GetCaptureCount();
+    Tick(1);
+    EXPECT_EQ(Capture->GetCaptureCount(), Before + 1) << "not drawn again at the frame's end";
+    bRequestAfter = true;
+    Tick(1);
+    EXPECT_EQ(Capture->GetCaptureCount(), Before + 3) << "unless asked for since";
+    FEngineHooks::RemoveCallback(Hook);
+    Tick(1);
+    EXPECT_EQ(Capture->GetCaptureCount(), Before + 4) << "every frame again";
 }
 
 TEST_F(SceneCaptures, DynamicMaterialParametersAndOverlaysDraw)

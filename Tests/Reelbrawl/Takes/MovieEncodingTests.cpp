@@ -9,16 +9,16 @@ TEST(MovieEncoding, TheExportIsOneRunIntoTheMovieAndItsCleanCopy)
 {
     // The arguments joined are the command line of one ffmpeg run (quotes are not needed: each
     // argument reaches ffmpeg as it is).
-    const std::string Line =
-        FStringUtil::Join(RBLExportEncodeArgs("/s/Movies/Frames", "/s/Movies/Reelbrawl_Sound.wav", "/s/M.mp4",
-                                              "/s/M.clean.mp4", 346),
-                          " ");
-    EXPECT_EQ(Line, "-y -loglevel error -framerate 30 -i /s/Movies/Frames/frame_%05d.png -i /s/Movies/Reelbrawl_Sound.wav "
-                    "-c:a aac -b:a 192k -af apad -t 11.5333 -c:v libx264 -pix_fmt yuv420p -vf "
-                    "drawbox=x=0:y=ih-48:w=iw:h=48:color=0x121212:t=fill,drawtext=text='REELBRAWL  /  QUENBOR "
-                    "STUDIO':fontsize=22:fontcolor=0xd2d2c8:x=24:y=h-36 -crf 18 -movflags +faststart /s/M.mp4 -c:a aac "
-                    "-b:a 192k -af apad -t 11.5333 -c:v libx264 -pix_fmt yuv420p -crf 15 -movflags +faststart "
-                    "/s/M.clean.mp4");
+    const std::string Line = FStringUtil::Join(
+        RBLExportEncodeArgs("/s/Movies/Frames", "/s/Movies/Reelbrawl_Sound.wav", "/s/M.mp4", "/s/M.clean.mp4", 346),
+        " ");
+    EXPECT_EQ(Line,
+              "-y -loglevel error -framerate 30 -i /s/Movies/Frames/frame_%05d.png -i /s/Movies/Reelbrawl_Sound.wav "
+              "-c:a aac -b:a 192k -af apad -t 11.5333 -c:v libx264 -pix_fmt yuv420p -vf "
+              "drawbox=x=0:y=ih-48:w=iw:h=48:color=0x121212:t=fill,drawtext=text='REELBRAWL  /  QUENBOR "
+              "STUDIO':fontsize=22:fontcolor=0xd2d2c8:x=24:y=h-36 -crf 18 -movflags +faststart /s/M.mp4 -c:a aac "
+              "-b:a 192k -af apad -t 11.5333 -c:v libx264 -pix_fmt yuv420p -crf 15 -movflags +faststart "
+              "/s/M.clean.mp4");
     // Without a sound file there is neither the second input nor the audio options.
     const std::string Silent =
         FStringUtil::Join(RBLExportEncodeArgs("/f", std::string(), "/m.mp4", "/m.clean.mp4", 3), " ");

@@ -132,7 +132,8 @@ TEST_F(RunMovie, ThreeFiledTakesBecomeTheMovieAndItsVerticalEdition)
         int32_t Width;
         int32_t Height;
     };
-    for (const FEdition& Edition : {FEdition{"Reelbrawl_16x9.mp4", 1280, 720}, FEdition{"Reelbrawl_9x16.mp4", 720, 1280}})
+    for (const FEdition& Edition :
+         {FEdition{"Reelbrawl_16x9.mp4", 1280, 720}, FEdition{"Reelbrawl_9x16.mp4", 720, 1280}})
     {
         SCOPED_TRACE(Edition.Name);
         const FMovieProbe Probe = RBLTestProbeMovie(FPaths::Combine(Film->GetRunFolder(), Edition.Name));

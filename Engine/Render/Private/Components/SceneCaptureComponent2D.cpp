@@ -142,9 +142,9 @@ bool USceneCaptureComponent2D::ShouldCapture(const UPrimitiveComponent* Primitiv
 
 bool USceneCaptureComponent2D::ConsumeCaptureRequest()
 {
-    // A capture already rendered this frame (CaptureScene) and not moved or asked for since is not
-    // rendered again at the frame's end.
-    const bool bFresh = CapturedFrame == GFrameCounter && !bMovedSinceCapture && !bCaptureRequested;
+    // A capture already rendered this frame (CaptureScene) is the frame's picture: it is not
+    // rendered again at the frame's end unless asked for since.
+    const bool bFresh = CapturedFrame == GFrameCounter && !bCaptureRequested;
     const bool bWanted =
         !bFresh && (bCaptureEveryFrame || bCaptureRequested || (bCaptureOnMovement && bMovedSinceCapture));
     bCaptureRequested = false;

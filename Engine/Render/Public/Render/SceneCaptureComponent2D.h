@@ -36,8 +36,9 @@ enum class ESceneCapturePrimitiveRenderMode : uint8_t
 // scene captures, and also those visible in scene captures only; the hidden lists remove actors
 // and components, and in show-only mode only the show-only lists are drawn. Captures run after
 // the frame's ticks when bCaptureEveryFrame (or when moved, with bCaptureOnMovement), or at once
-// with CaptureScene (a capture rendered by CaptureScene is not rendered again at the end of that
-// frame unless it moved or was asked for since). Final colour is display-encoded (sRGB) in the target.
+// with CaptureScene (a capture rendered by CaptureScene is the frame's picture: it is not rendered
+// again at the end of that frame unless CaptureSceneDeferred asks for it since). Final colour is display-encoded (sRGB)
+// in the target.
 class USceneCaptureComponent2D : public USceneComponent
 {
 public:
