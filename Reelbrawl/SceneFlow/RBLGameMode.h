@@ -688,6 +688,7 @@ public:
     std::string FramesFolder;
     int32_t ExportFrameCount = 0; // picture-pass frames handled, the first two (not saved) included
     bool bFrameSaveFailed = false;
+    bool bSoundRecording = false;                 // the sound pass records the mixer's output
     bool bSoundWritten = false;                   // this export's sound pass wrote its WAV
     std::shared_ptr<FRBLFrameWriter> FrameWriter; // the picture pass's PNG writes
     TFuture<FRBLEncodeResult> EncodeJob;          // invalid when none

@@ -24,9 +24,10 @@ struct FRBLEncodeJob
 // What the worker gives back.
 struct FRBLEncodeResult
 {
-    bool bOk = false;       // the encode succeeded and no frame failed
-    bool bHasSound = false; // a WAV was found and used
-    bool bEncoded = false;  // ffmpeg made the movie
+    bool bOk = false;           // the encode succeeded and no frame failed
+    bool bHasSound = false;     // a WAV was found and used
+    bool bEncoded = false;      // ffmpeg made the movie
+    bool bFramesFailed = false; // a frame could not be read or written
     std::int32_t Frames = 0;
     std::string MoviePath; // full path
     std::string FramesFolder;

@@ -83,6 +83,7 @@ void ARBLGameMode::StartExport()
     }
     bFrameSaveFailed = false;
     bSoundWritten = false;
+    bSoundRecording = false;
     StartPlayback(true);
     bExportPicture = false;
     bRecordingSound = true;
@@ -107,13 +108,13 @@ void ARBLGameMode::StartExport()
     {
         Music->SetFrozen(false);
     }
-    FAudioStatics::StartRecordingOutput(this, TakeLog.FilmLength + SoundTailSeconds);
+    bSoundRecording = FAudioStatics::StartRecordingOutput(this, TakeLog.FilmLength + SoundTailSeconds);
 }
 
 void ARBLGameMode::FinishSoundPass()
 {
     bRecordingSound = false;
-    bSoundWritten = FAudioStatics::StopRecordingOutput(this, SoundName, FPaths::GetPath(SoundPath));
+    bSoundWritten = bSoundRecording && FAudioStatics::StopRecordingOutput(this, SoundName, FPaths::GetPath(SoundPath));
     StartPlayback(true);
 }
 
@@ -210,6 +211,7 @@ FRBLEncodeResult ARBLGameMode::RunEncodeJob(const FRBLEncodeJob& Job)
     {
         FFileUtil::DeleteDirectory(Job.FramesFolder, true);
     }
+    Result.bFramesFailed = bFramesFailed;
     Result.bOk = Result.bEncoded && !bFramesFailed;
     return Result;
 }
@@ -239,12 +241,15 @@ void ARBLGameMode::FinishExport()
     }
     else if (Result.Frames < 1)
     {
-        ExportResult = "Video encoding failed: the film is too short to have a frame.";
+        ExportResult = Result.bFramesFailed ? "Video encoding failed: no picture could be rendered."
+                                            : "Video encoding failed: the film is too short to have a frame.";
     }
     else
     {
         ExportResult = "Video encoding failed. Recorded frames are in\n" + Result.FramesFolder;
     }
     SendExportToCinema(Result.bOk);
-    FinishRunClip(Result.bOk && Result.bHasSound);
+    // A run clip counts as rendered with its sound; with no sound to record (no audio device) its
+    // silent track will do, so the run movie can still be made.
+    FinishRunClip(Result.bOk && (Result.bHasSound || !bSoundRecording));
 }

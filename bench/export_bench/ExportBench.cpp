@@ -32,6 +32,7 @@
 #include "World/AssetRegistry.h"
 #include "World/Engine.h"
 #include "World/EngineLoop.h"
+#include "World/MapData.h"
 #include "World/MapFile.h"
 #include "World/SkeletalMesh.h"
 #include "World/SkeletalMeshComponent.h"

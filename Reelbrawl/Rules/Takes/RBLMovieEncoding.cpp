@@ -29,14 +29,19 @@ std::vector<std::string> RBLExportEncodeArgs(const std::string& FramesFolder, co
                                              const std::string& MoviePath, const std::string& CleanPath,
                                              std::int32_t Frames)
 {
-    const std::vector<std::string> Audio = SoundPath.empty() ? std::vector<std::string>() : RBLExportAudioArgs(Frames);
+    const std::vector<std::string> Audio = RBLExportAudioArgs(Frames);
     std::vector<std::string> Args = {
         "-y", "-loglevel", "error", "-framerate", std::to_string(ExportFps), "-i", FramesFolder + "/frame_%05d.png"};
-    if (!SoundPath.empty())
+    if (SoundPath.empty())
+    {
+        // No recorded sound: a silent track, so every movie (and every run clip) has one.
+        Append(Args, {"-f", "lavfi", "-i", "anullsrc=channel_layout=stereo:sample_rate=48000"});
+    }
+    else
     {
         Append(Args, {"-i", SoundPath});
-        Args.insert(Args.end(), Audio.begin(), Audio.end());
     }
+    Args.insert(Args.end(), Audio.begin(), Audio.end());
     Append(Args, {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-vf", Watermark, "-crf", "18", "-movflags", "+faststart",
                   MoviePath});
     Args.insert(Args.end(), Audio.begin(), Audio.end());
@@ -57,7 +62,8 @@ std::vector<std::string> RBLAssemblyArgs(const std::string& ProgressPath, const 
         "concat", "-safe",    "0",         "-i",    ConcatPath,  "-filter_complex", RBLAssemblyFilterGraph()};
     for (const char* Output : {"[w]", "[v]"})
     {
-        Append(Args, {"-map", Output, "-map", "0:a:0", "-c:v", "libx264", "-preset", "fast", "-crf", "20", "-pix_fmt",
+        // A clip without a sound stream does not stop the join ("?": mapped when there is one).
+        Append(Args, {"-map", Output, "-map", "0:a:0?", "-c:v", "libx264", "-preset", "fast", "-crf", "20", "-pix_fmt",
                       "yuv420p", "-c:a", "aac", "-movflags", "+faststart"});
         Args.push_back(RunFolder + (Output[1] == 'w' ? "/Wide.partial.mp4" : "/Vertical.partial.mp4"));
     }

@@ -9,9 +9,9 @@
 // no processes.
 
 // The export's one ffmpeg run: the PNG sequence FramesFolder/frame_%05d.png at 30 frames per
-// second (and the WAV when SoundPath is not empty, padded with silence and cut to Frames / 30 s)
-// into the watermarked movie (a 48-pixel strip with the studio line, crf 18) and the clean copy
-// (crf 15), both H.264 yuv420p with the index in front.
+// second and the WAV (silence when SoundPath is empty), padded with silence and cut to Frames / 30
+// s, into the watermarked movie (a 48-pixel strip with the studio line, crf 18) and the clean copy
+// (crf 15), both H.264 yuv420p with AAC sound and the index in front.
 std::vector<std::string> RBLExportEncodeArgs(const std::string& FramesFolder, const std::string& SoundPath,
                                              const std::string& MoviePath, const std::string& CleanPath,
                                              std::int32_t Frames);
@@ -20,7 +20,8 @@ std::vector<std::string> RBLExportAudioArgs(std::int32_t Frames);
 
 // The assembly's one ffmpeg run: the concat list's clips joined into RunFolder's
 // "Wide.partial.mp4" and the vertical "Vertical.partial.mp4" (720 x 1280, the picture scaled to
-// 720 x 406 at y 437 on 0x111111), ffmpeg's progress reported into ProgressPath.
+// 720 x 406 at y 437 on 0x111111) with the clips' sound when they have it, ffmpeg's progress
+// reported into ProgressPath.
 std::vector<std::string> RBLAssemblyArgs(const std::string& ProgressPath, const std::string& ConcatPath,
                                          const std::string& RunFolder);
 // The vertical edition's filter graph.

@@ -455,6 +455,9 @@ TEST_F(CameraRig, ThePointerPicksCarriesReelsAndSetsDownACamera)
 {
     OpenRig();
     ARBLGameMode& GM = *GameMode();
+    // The test hands the carry its input itself: the cutting room's own frame takes none (as while
+    // a run-movie clip renders).
+    GM.bRenderingRunClip = true;
     ARBLPlayerPawn* Pawn = Lead();
     ARBLMovieCamera* Cam = Camera(2);
     // Out in the open, 400 cm ahead of the lead and away from the wall.

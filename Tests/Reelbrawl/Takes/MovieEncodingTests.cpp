@@ -19,11 +19,13 @@ TEST(MovieEncoding, TheExportIsOneRunIntoTheMovieAndItsCleanCopy)
               "STUDIO':fontsize=22:fontcolor=0xd2d2c8:x=24:y=h-36 -crf 18 -movflags +faststart /s/M.mp4 -c:a aac "
               "-b:a 192k -af apad -t 11.5333 -c:v libx264 -pix_fmt yuv420p -crf 15 -movflags +faststart "
               "/s/M.clean.mp4");
-    // Without a sound file there is neither the second input nor the audio options.
-    const std::string Silent =
-        FStringUtil::Join(RBLExportEncodeArgs("/f", std::string(), "/m.mp4", "/m.clean.mp4", 3), " ");
-    EXPECT_EQ(Silent.find("-i /f/frame_%05d.png -c:v libx264"), Silent.find("-i "));
-    EXPECT_EQ(Silent.find("aac"), std::string::npos);
+    // Without a sound file the sound is silence, cut to the picture as a recording would be.
+    EXPECT_EQ(FStringUtil::Join(RBLExportEncodeArgs("/f", std::string(), "/m.mp4", "/m.clean.mp4", 3), " "),
+              "-y -loglevel error -framerate 30 -i /f/frame_%05d.png -f lavfi -i "
+              "anullsrc=channel_layout=stereo:sample_rate=48000 -c:a aac -b:a 192k -af apad -t 0.1000 -c:v libx264 "
+              "-pix_fmt yuv420p -vf drawbox=x=0:y=ih-48:w=iw:h=48:color=0x121212:t=fill,drawtext=text='REELBRAWL  /  "
+              "QUENBOR STUDIO':fontsize=22:fontcolor=0xd2d2c8:x=24:y=h-36 -crf 18 -movflags +faststart /m.mp4 -c:a aac "
+              "-b:a 192k -af apad -t 0.1000 -c:v libx264 -pix_fmt yuv420p -crf 15 -movflags +faststart /m.clean.mp4");
 }
 
 TEST(MovieEncoding, TheAudioIsCutToThePicturesLength)
@@ -46,8 +48,8 @@ TEST(MovieEncoding, TheAssemblyWritesBothEditionsFromTheConcatList)
     EXPECT_EQ(FStringUtil::Join(RBLAssemblyArgs("/r/assembly.progress", "/r/scenes.ffconcat", "/r"), " "),
               "-y -nostdin -loglevel error -progress /r/assembly.progress -f concat -safe 0 -i /r/scenes.ffconcat "
               "-filter_complex [0:v]split[w][p];[p]scale=720:406,pad=720:1280:0:437:color=0x111111,setsar=1[v] "
-              "-map [w] -map 0:a:0 -c:v libx264 -preset fast -crf 20 -pix_fmt yuv420p -c:a aac -movflags +faststart "
-              "/r/Wide.partial.mp4 -map [v] -map 0:a:0 -c:v libx264 -preset fast -crf 20 -pix_fmt yuv420p -c:a aac "
+              "-map [w] -map 0:a:0? -c:v libx264 -preset fast -crf 20 -pix_fmt yuv420p -c:a aac -movflags +faststart "
+              "/r/Wide.partial.mp4 -map [v] -map 0:a:0? -c:v libx264 -preset fast -crf 20 -pix_fmt yuv420p -c:a aac "
               "-movflags +faststart /r/Vertical.partial.mp4");
     EXPECT_EQ(RBLAssemblyConcatList(3), "file 'Scene01.mp4'\nfile 'Scene02.mp4'\nfile 'Scene03.mp4'\n");
     EXPECT_EQ(RBLAssemblyConcatList(0), "");

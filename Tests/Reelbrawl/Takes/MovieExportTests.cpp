@@ -166,13 +166,13 @@ protected:
     FRBLEncodeJob Job;
 };
 
-TEST_F(EncodeJob, OnlyTheSoundOfThisExportIsUsed)
+TEST_F(EncodeJob, OnlyTheSoundOfThisExportIsUsedElseSilence)
 {
     Job.bSoundReady = false; // a WAV from an earlier export lies there
     const FRBLEncodeResult Result = ARBLGameMode::RunEncodeJob(Job);
     EXPECT_TRUE(Result.bOk);
     EXPECT_FALSE(Result.bHasSound);
-    EXPECT_FALSE(RBLTestProbeMovie(Job.MoviePath).bHasAudio);
+    EXPECT_TRUE(RBLTestProbeMovie(Job.MoviePath).bHasAudio) << "a silent track in its place";
     EXPECT_EQ(RBLTestProbeMovie(Job.MoviePath).VideoFrames, 6);
     EXPECT_FALSE(FFileUtil::DirectoryExists(Frames));
 }
