@@ -14,10 +14,10 @@
 #include "Player/RBLProjectile.h"
 #include "Player/RBLWeaponPickup.h"
 #include "Runs/RBLRunSubsystem.h"
-#include "Takes/RBLFilmClip.h"
-#include "Takes/RBLFilmSubsystem.h"
 #include "SetPieces/RBLEntrance.h"
 #include "SetPieces/RBLShutDoor.h"
+#include "Takes/RBLFilmClip.h"
+#include "Takes/RBLFilmSubsystem.h"
 
 #include "World/ActorIterator.h"
 #include "World/World.h"

@@ -81,7 +81,8 @@ TEST_F(FShippedKits, EverySlotOfEveryThemeResolvesToContentThatLoads)
             }
             else
             {
-                EXPECT_NE(RBLLoadKitAsset<UMaterialInterface>(Desc.Material), nullptr) << Where << ": " << Desc.Material;
+                EXPECT_NE(RBLLoadKitAsset<UMaterialInterface>(Desc.Material), nullptr)
+                    << Where << ": " << Desc.Material;
             }
             for (const std::string& Variant : Desc.Variants)
             {
