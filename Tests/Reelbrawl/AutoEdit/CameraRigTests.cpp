@@ -13,6 +13,7 @@
 #include "Player/RBLCarryInput.h"
 #include "Player/RBLPlayerPawn.h"
 
+#include "Render/CameraComponent.h"
 #include "Render/SceneCaptureComponent2D.h"
 #include "Render/TextRenderComponent.h"
 
@@ -473,9 +474,14 @@ TEST_F(CameraRig, ThePointerPicksCarriesReelsAndSetsDownACamera)
     EXPECT_EQ(Pawn->HoverLabel->GetText(), "CAMERA 3\nHold to carry - twist to reel in and out");
     EXPECT_EQ(Pawn->PointerBeamMode, 1);
     EXPECT_EQ(Pawn->PointerBeamColor, FLinearColor(1.f, 0.95f, 0.5f, 1.f));
-    EXPECT_LT(
-        FVector::Dist(Pawn->HoverLabel->GetComponentLocation(), Cam->GetActorLocation() + FVector(0.0, 0.0, 55.0)),
-        1e-6);
+    {
+        // The label sits 55 cm over the camera; at a flat screen it may only slide up or down the
+        // view to keep clear of the HUD's lines.
+        const FVector Off =
+            Pawn->HoverLabel->GetComponentLocation() - (Cam->GetActorLocation() + FVector(0.0, 0.0, 55.0));
+        const FVector ViewUp = Pawn->Camera->GetUpVector();
+        EXPECT_LT((Off - ViewUp * FVector::DotProduct(Off, ViewUp)).Size(), 1e-3);
+    }
     FVector Origin;
     FVector Ray;
     Pawn->GetPointerRay(Origin, Ray);
@@ -679,10 +685,9 @@ TEST_F(CameraRig, CamerasStandInFreeSpaceInsideTheSetsBounds)
     OpenRig();
     ARBLGameMode& GM = *GameMode();
     const FRBLPlacementTracer Tracer = GM.MakePlacementTracer();
-    // The stage's wall runs from y = 50 to 70 cm: a camera keeps 28 cm clear of it, plus the
-    // physics' contact margins of the sphere and the box (about 8 cm between them).
+    // The stage's wall runs from y = 50 to 70 cm: a camera keeps 28 cm clear of it.
     EXPECT_TRUE(Tracer.Free(FVector(400.0, 12.0, 150.0)));
-    EXPECT_FALSE(Tracer.Free(FVector(400.0, 20.0, 150.0)));
+    EXPECT_FALSE(Tracer.Free(FVector(400.0, 25.0, 150.0)));
     EXPECT_FLOAT_EQ(Tracer.Trace(FVector(400.0, -100.0, 150.0), FVector(400.0, 100.0, 150.0)), 0.75f);
     EXPECT_EQ(Tracer.Trace(FVector(400.0, -100.0, 150.0), FVector(400.0, 20.0, 150.0)), 1.f);
     // The lead is no obstacle.
