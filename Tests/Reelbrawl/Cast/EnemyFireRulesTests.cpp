@@ -83,8 +83,7 @@ TEST_F(FEnemyFireRules, AHitThatDoesNotKillQueuesQuickReturnFire)
         SCOPED_TRACE(Weapon);
         const bool bSniper = std::string(Weapon) == "Sniper";
         OpenStage(EnemyJson("Gunman", FVector(900, 0, 0), 180,
-                            std::string(R"("MaxHealth": 50, "FirstShotDelay": 60, "WeaponType": ")") + Weapon +
-                                "\""));
+                            std::string(R"("MaxHealth": 50, "FirstShotDelay": 60, "WeaponType": ")") + Weapon + "\""));
         RollTake();
         StartAction();
         ARBLEnemy* E = Enemy("Gunman");
@@ -213,8 +212,8 @@ TEST_F(FEnemyFireRules, AimConesAndRoundSpeeds)
         float Speed;
     };
     const FCase Cases[] = {
-        {"Pistol", 2.f, 0.f, 2.f, 1100.f},  {"Pistol", 2.f, 0.3f, 11.f, 1100.f}, {"Rifle", 0.f, 0.1f, 5.f, 1100.f},
-        {"Rifle", 4.f, 0.f, 4.f, 1100.f},   {"Sniper", 1.f, 0.f, 1.f, 40000.f},
+        {"Pistol", 2.f, 0.f, 2.f, 1100.f}, {"Pistol", 2.f, 0.3f, 11.f, 1100.f}, {"Rifle", 0.f, 0.1f, 5.f, 1100.f},
+        {"Rifle", 4.f, 0.f, 4.f, 1100.f},  {"Sniper", 1.f, 0.f, 1.f, 40000.f},
     };
     OpenStage(EnemyJson("Gunman", FVector(900, 0, 0), 180, R"("FirstShotDelay": 60, "ProjectileSpeed": 1100)"));
     ARBLEnemy* E = Enemy("Gunman");
