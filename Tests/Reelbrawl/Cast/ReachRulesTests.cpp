@@ -32,7 +32,7 @@ struct FReachCase
 TEST_F(FReachRules, ALandingBodyKnocksOverTheEnemiesItReaches)
 {
     const FReachCase Cases[] = {
-        {"ahead, inside", FVector(94, 0, 0), true},   {"ahead, outside", FVector(96, 0, 0), false},
+        {"ahead, inside", FVector(94, 0, 0), true},    {"ahead, outside", FVector(96, 0, 0), false},
         {"aslant, inside", FVector(-67, 67, 0), true}, {"aslant, outside", FVector(-68, 68, 0), false},
         {"above, inside", FVector(0, 0, 149), true},   {"above, outside", FVector(10, 0, 151), false},
         {"below, inside", FVector(0, 0, -149), true},  {"below, outside", FVector(0, 10, -151), false},
@@ -135,8 +135,8 @@ TEST_F(FReachRules, AClosingHandFindsAGrabMoveWithinItsRadius)
     std::string Actors;
     for (size_t I = 0; I < std::size(Cases); ++I)
     {
-        Actors += (I ? ",\n" : "") + EnemyJson(FStringUtil::Printf("G%zu", I), FVector(300, -900.0 + 600.0 * I, 0),
-                                               180, R"("WeaponType": "None")");
+        Actors += (I ? ",\n" : "") + EnemyJson(FStringUtil::Printf("G%zu", I), FVector(300, -900.0 + 600.0 * I, 0), 180,
+                                               R"("WeaponType": "None")");
     }
     OpenStage(Actors);
     RollTake();
