@@ -108,8 +108,7 @@ TEST_F(FCarPathTest, WhatTheProbeMeets)
     // Barrels: just outside 150 cm of the probe is passed, just inside goes off.
     EXPECT_EQ(GameMode()->TestCarPath(Car, Near->GetActorLocation() + FVector(151, 0, 0)), 0);
     EXPECT_FALSE(Near->bExploded);
-    EXPECT_EQ(GameMode()->TestCarPath(Car, Near->GetActorLocation() + FVector(0, 149, 500)), 1)
-        << "measured across";
+    EXPECT_EQ(GameMode()->TestCarPath(Car, Near->GetActorLocation() + FVector(0, 149, 500)), 1) << "measured across";
     EXPECT_TRUE(Near->bExploded);
     // Within 190 cm of the car itself, wherever its probe is.
     ASSERT_FALSE(ByTheCar->bExploded);
