@@ -28,7 +28,8 @@ TEST(HttpTlsName, ACertificateForAnotherHostIsRefused)
 {
     FLoopbackHttpsServer Server;
     std::atomic<int> Hits{0};
-    Server.Routes().Get("/ok", [&Hits](const httplib::Request&, httplib::Response& Res)
+    Server.Routes().Get("/ok",
+                        [&Hits](const httplib::Request&, httplib::Response& Res)
                         {
                             ++Hits;
                             Res.set_content("ok", "text/plain");
