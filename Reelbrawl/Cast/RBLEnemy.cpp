@@ -339,6 +339,8 @@ void ARBLEnemy::ResetToHome()
     }
     MeleeClock = -0.8f;
     bStrikeResolved = false;
+    SteerSide = 0;
+    SteerHold = 0.f;
     BlockedTime = -1.f;
     bRecoilStarted = false;
     bPrevStrikeValid = false;

@@ -255,8 +255,9 @@ public:
     float SweepStep(const FVector& Delta, FHitResult& OutHit) const;
     bool MoveStep(const FVector& Delta, FHitResult* OutHit);
     // A step toward the lead that walks round what blocks it: the free share of Delta is taken and
-    // the rest goes along the obstacle's face toward its nearer end (RBLSteerAround).
-    void StepAround(const FVector& Delta);
+    // the rest goes along the obstacle's face toward its nearer end (RBLSteerAround), or toward the
+    // side he went round last (for a second after his way was last blocked).
+    void StepAround(const FVector& Delta, float DeltaSeconds);
     bool CanMoveLunge(const FVector& Direction, float Distance) const;
     bool CanStrikeLunge(const FVector& Direction, float Distance) const;
     // The lead's fist swept from From to To meets the limb of a blockable strike of his.
@@ -442,6 +443,8 @@ public:
     FVector PrevBladeBase = FVector::ZeroVector;
     FVector PrevBladeTip = FVector::ZeroVector;
     bool bPrevBladeValid = false;
+    int32_t SteerSide = 0; // the side of his way he goes round things by: 1 right, -1 left, 0 none
+    float SteerHold = 0.f; // s left before SteerSide is forgotten
     int32_t StrikeIndex = -1;
     int32_t StrikeCount = 0;
     FVector PrevLimbLocation = FVector::ZeroVector;

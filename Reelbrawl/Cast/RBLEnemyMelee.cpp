@@ -238,7 +238,7 @@ bool ARBLEnemy::MoveStep(const FVector& Delta, FHitResult* OutHit)
     return F >= 1.f;
 }
 
-void ARBLEnemy::StepAround(const FVector& Delta)
+void ARBLEnemy::StepAround(const FVector& Delta, float DeltaSeconds)
 {
     FHitResult Hit;
     const float F = SweepStep(Delta, Hit);
@@ -249,12 +249,38 @@ void ARBLEnemy::StepAround(const FVector& Delta)
     const UPrimitiveComponent* Blocker = Hit.GetComponent();
     if (F >= 1.f || !Hit.bBlockingHit || !Blocker)
     {
+        SteerHold = std::max(SteerHold - DeltaSeconds, 0.f);
+        SteerSide = SteerHold > 0.f ? SteerSide : 0;
         return;
     }
-    const FVector Side = RBLSteerAround(GetActorLocation(), Delta, Hit.Normal, Blocker->GetWorldBounds());
-    if (!Side.IsZero())
+    FVector Side = RBLSteerAround(GetActorLocation(), Delta, Hit.Normal, Blocker->GetWorldBounds());
+    if (Side.IsZero())
     {
-        MoveStep(Side * (Delta.Size() * (1.0 - F)), nullptr);
+        return;
+    }
+    // Once he has gone round one side he keeps to it for a while, so that two things in his way
+    // (the table and a man beside it) cannot turn him back and forth.
+    const FVector Across(-Delta.Y, Delta.X, 0.0); // to the right of his way
+    if (SteerSide != 0 && FVector::DotProduct(Side, Across) * SteerSide < 0.0)
+    {
+        Side = -Side;
+    }
+    // Along the face, a little off it (a capsule touching the face cannot sweep along it); when that
+    // side is shut as well, the other one.
+    const FVector Off = Flat(Hit.Normal).GetSafeNormal() * 1.5;
+    const FVector Along = Side * (Delta.Size() * (1.0 - F));
+    const FVector Before = GetActorLocation();
+    MoveStep(Along + Off, nullptr);
+    if (FVector::DistSquared2D(GetActorLocation(), Before) < 0.01)
+    {
+        Side = -Side;
+        MoveStep(Off - Along, nullptr);
+    }
+    const double Turn = FVector::DotProduct(Side, Across);
+    if (Turn != 0.0)
+    {
+        SteerSide = Turn > 0.0 ? 1 : -1;
+        SteerHold = 1.f;
     }
 }
 
@@ -337,7 +363,7 @@ void ARBLEnemy::TickCloseCombat(float DeltaSeconds)
     MeleeClock = std::min(MeleeClock + DeltaSeconds, 0.f);
     if (D > Reach)
     {
-        StepAround(U * std::min(D - Reach, DeltaSeconds * 240.f));
+        StepAround(U * std::min(D - Reach, DeltaSeconds * 240.f), DeltaSeconds);
         PlayLoopAnim(GetMoveAnim(240.f));
     }
     else

@@ -13,6 +13,7 @@
 #include "Render/TextRenderComponent.h"
 
 #include "World/ActorIterator.h"
+#include "World/StaticMeshActor.h"
 
 #include "Core/StringUtil.h"
 
@@ -21,6 +22,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
 #include <string>
 
 namespace
@@ -32,6 +34,7 @@ constexpr int32_t Underpass = 7;
 constexpr int32_t Rally = 8;
 constexpr int32_t Window = 9;
 constexpr int32_t EmptyHands = 13;
+constexpr int32_t SwordCircle = 14;
 
 // The stages whose take ends by its own rule before their cast can reach the lead standing on his
 // mark, with that rule's cut: the rally and the window are sniper shots against the VIP clock, and
@@ -56,14 +59,29 @@ protected:
         StartAction();
     }
 
-    // An unarmed brawler whose strike has just landed (resolved inside its hit window).
-    bool AStrikeJustLanded() const
+    // The unarmed brawlers whose current strike has not yet been resolved.
+    std::set<const ARBLEnemy*> UnresolvedStrikes() const
+    {
+        std::set<const ARBLEnemy*> Out;
+        for (const TWeakObjectPtr<ARBLEnemy>& Weak : GameMode()->Enemies)
+        {
+            const ARBLEnemy* E = Weak.Get();
+            if (E && E->bAlive && E->bCloseCombat && E->GetMeleeWeaponIndex() == -1 && !E->bStrikeResolved)
+            {
+                Out.insert(E);
+            }
+        }
+        return Out;
+    }
+
+    // A brawler's strike landed in the last frame: one of Before resolved his strike inside its hit
+    // window, not blocked.
+    bool AStrikeJustLanded(const std::set<const ARBLEnemy*>& Before) const
     {
         for (const TWeakObjectPtr<ARBLEnemy>& Weak : GameMode()->Enemies)
         {
             const ARBLEnemy* E = Weak.Get();
-            if (!E || !E->bAlive || !E->bCloseCombat || E->GetMeleeWeaponIndex() != -1 || E->StrikeIndex < 0 ||
-                !E->bStrikeResolved || E->BlockedTime >= 0.f)
+            if (!E || !Before.count(E) || !E->bStrikeResolved || E->StrikeIndex < 0 || E->BlockedTime >= 0.f)
             {
                 continue;
             }
@@ -103,8 +121,9 @@ TEST_P(FEveryStage, TheCastCostsTheLeadAHeartOrTheStagesRuleCutsTheTake)
     for (int Frame = 0; Frame < Frames && !Done(); ++Frame)
     {
         const int32_t Before = Lead->HeartsLeft;
+        const std::set<const ARBLEnemy*> Unresolved = UnresolvedStrikes();
         Game().Step(1);
-        bStruck = bStruck || (Lead->HeartsLeft < Before && AStrikeJustLanded());
+        bStruck = bStruck || (Lead->HeartsLeft < Before && AStrikeJustLanded(Unresolved));
     }
     const auto Rule = RuleCuts.find(Scene);
     if (Rule != RuleCuts.end())
@@ -121,6 +140,70 @@ TEST_P(FEveryStage, TheCastCostsTheLeadAHeartOrTheStagesRuleCutsTheTake)
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryScene, FEveryStage, testing::Range(0, RBLSceneCount));
+
+// On every hand-made stage whose cast fights hand to hand, each close-combat fighter comes into his
+// reach of the lead standing on his mark and starts a move at him (unless a gunman behind him shoots
+// him down first, as THE SHOWDOWN's armoured rifleman may): the armoury's table, where it is
+// laid (its middle 75 cm ahead of the mark and 85 cm to the left, 140 deep, 150 long, 90 high; the
+// unarmed and sword stages have none), blocks no man's way. The lead's hearts are topped up so that
+// the take runs until the last man is in.
+TEST_F(FStageBrief, EveryCloseCombatFighterReachesTheLeadPastTheArmouryTable)
+{
+    int32_t Stages = 0;
+    for (int32_t Scene = 0; Scene < RBLSceneCount; ++Scene)
+    {
+        SCOPED_TRACE(RBLGetSceneInfo(Scene).Title);
+        RollScene(Scene);
+        ARBLGameMode* Mode = GameMode();
+        const bool bTable = Scene != EmptyHands && Scene != SwordCircle;
+        const FVector TableAt = Mode->StartMark.TransformPosition(FVector(75.0, -85.0, 45.0));
+        int32_t Tables = 0;
+        for (TActorIterator<AStaticMeshActor> It(GetWorld()); It; ++It)
+        {
+            Tables += It->GetActorLocation().Equals(TableAt, 0.5) &&
+                              It->GetActorScale3D().Equals(FVector(1.4, 1.5, 0.9), 0.001)
+                          ? 1
+                          : 0;
+        }
+        EXPECT_EQ(Tables, bTable ? 1 : 0) << "the armoury's table beside the mark";
+
+        std::map<const ARBLEnemy*, bool> Started;
+        for (const TWeakObjectPtr<ARBLEnemy>& Weak : Mode->Enemies)
+        {
+            if (Weak.IsValid() && Weak->bCloseCombat)
+            {
+                Started[Weak.Get()] = false;
+            }
+        }
+        if (Started.empty())
+        {
+            continue;
+        }
+        ++Stages;
+        ARBLPlayerPawn* Lead = Pawn();
+        const bool bAllIn = StepUntil(
+            [&]
+            {
+                Lead->HeartsLeft = Lead->MaxHealth;
+                bool bAll = Mode->Phase == ERBLPhase::Action;
+                for (auto& [Fighter, bStarted] : Started)
+                {
+                    bStarted = bStarted || Fighter->MeleeClock > 0.f || !Fighter->bAlive;
+                    bAll = bAll && bStarted;
+                }
+                return bAll;
+            },
+            25.0);
+        for (const auto& [Fighter, bStarted] : Started)
+        {
+            const FVector At = Fighter->GetActorLocation();
+            EXPECT_TRUE(bStarted) << Fighter->GetName() << " never came into reach; stands at " << At.X << ", " << At.Y
+                                  << ", " << FVector::Dist2D(At, Lead->GetActorLocation()) << " cm from the lead";
+        }
+        EXPECT_TRUE(bAllIn) << Mode->CutLine;
+    }
+    EXPECT_EQ(Stages, 4) << "the bar, the showdown, the empty hands and the sword circle";
+}
 
 // THE UNDERPASS: the VIP rides his car along the road under the bridge; it passes beneath the lead
 // within the take and, left alone, gets through and cuts it (the director has cut his escorts, who
