@@ -86,6 +86,11 @@ TEST_F(FEntranceReadouts, EachDoorwaySaysWhoIsDueAndWhatShutsIt)
     Mode->UpdateEntranceReadouts();
     EXPECT_EQ(Text(Left), "LEFT DOOR  +3s\n0:03  EARLY\n0:05  HEAVY\n0:13  SCOPE\nboss call 2  CALLED");
     EXPECT_EQ(Left->IconKinds, (std::vector<int32_t>{0, 1, 2, 3}));
+    // Five due: four lines and one more.
+    Enemy("NEXT")->bCut = false;
+    Mode->UpdateEntranceReadouts();
+    EXPECT_EQ(Text(Left), "LEFT DOOR  +3s\n0:03  EARLY\n0:05  HEAVY\n0:13  SCOPE\n1:13  NEXT\n+ 1 more");
+    Enemy("NEXT")->bCut = true;
 
     // The crate in the right doorway shuts it: its man goes round to the left door.
     Crate->SetActorLocation(Right->GetActorLocation() + FVector(-60, 0, 60));
