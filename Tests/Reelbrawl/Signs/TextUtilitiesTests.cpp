@@ -16,6 +16,7 @@
 
 #include <climits>
 #include <cmath>
+#include <string>
 
 namespace
 {
@@ -85,6 +86,48 @@ TEST(TextFit, TinyAndEmptyTextsStayAtFullWidth)
     EXPECT_EQ(Text->XScale, 1.f);
     EXPECT_EQ(Text->WorldSize, 7.f);
     RBLFitTextToWidth(nullptr, 7.f, 3.f);
+}
+
+// A sign's text is broken at spaces to its box's width and, when its lines are too tall for the box,
+// drawn smaller in steps of a twentieth, down to half its size; a text that fits keeps its size, and
+// a word wider than the box alone is narrowed, never put under an empty line.
+TEST(TextFit, WrapsAtSpacesThenShrinksInTwentiethsToHalf)
+{
+    UTextRenderComponent* Text = MakeMonoText("ABCD EFGH");
+    const float Size = static_cast<float>(10.0 / MonoAdvance); // 10 cm a character
+    Text->SetWorldSize(Size);
+    const double Line = Text->GetTextLocalSize().Z;
+    ASSERT_GT(Line, 1.0);
+    struct FCase
+    {
+        const char* Value;
+        float MaxWidth;
+        double MaxHeight;
+        const char* Wrapped;
+        float Share; // of Size
+    };
+    const FCase Cases[] = {
+        {"ABCD EFGH", 100.f, 10.0 * Line, "ABCD EFGH", 1.f},
+        {"ABCD EFGH", 50.f, 10.0 * Line, "ABCD\nEFGH", 1.f},
+        {"ABCD EFGH", 100.f, 0.57 * Line, "ABCD EFGH", 0.55f},
+        {"ABCD EFGH", 100.f, 0.2 * Line, "ABCD EFGH", 0.5f}, // no smaller than half
+        {"ABCDEFGHIJKL", 50.f, 10.0 * Line, "ABCDEFGHIJKL", 1.f},
+    };
+    for (const FCase& C : Cases)
+    {
+        SCOPED_TRACE(C.Value + std::string(" in ") + std::to_string(C.MaxWidth));
+        Text->SetXScale(0.5f);
+        RBLFitTextToBox(Text, C.Value, Size, C.MaxWidth, static_cast<float>(C.MaxHeight));
+        EXPECT_EQ(Text->GetText(), C.Wrapped);
+        if (std::string(C.Wrapped).find(' ') == std::string::npos &&
+            std::string(C.Wrapped).find('\n') == std::string::npos)
+        {
+            EXPECT_LE(Width(Text), C.MaxWidth + 1e-3) << "narrowed to the box";
+            continue;
+        }
+        EXPECT_NEAR(Text->WorldSize, C.Share * Size, 1e-3);
+        EXPECT_EQ(Text->XScale, 1.f);
+    }
 }
 
 TEST(TextPalette, WrapsByMagnitude)
