@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
-// The player's options: one process-wide record that outlives level changes. Every reader asks
-// RBLGetGameOptions at the moment of use.
+// The player's options: one process-wide record that outlives level changes, read once from the
+// user settings file (section "Reelbrawl.Settings") and written back whole on every change. Every
+// reader asks RBLGetGameOptions at the moment of use.
 struct FRBLGameOptions
 {
     bool bBlood = true;       // blood and flesh impact effects
@@ -16,9 +18,16 @@ struct FRBLGameOptions
     int32_t CameraShake = 2;  // view shake level 0..3
 };
 
-// The record. Reading it from the user settings is not built yet: it holds the defaults.
-inline FRBLGameOptions& RBLGetGameOptions()
-{
-    static FRBLGameOptions Options;
-    return Options;
-}
+// The record. The first call that finds the user settings reads every key present (levels
+// clamped to 0..3); missing keys keep their defaults. Later calls return it unchanged.
+FRBLGameOptions& RBLGetGameOptions();
+// Writes all eight keys and flushes the settings file; false when it could not be written (the
+// change still holds for the running game).
+bool RBLSaveGameOptions();
+// Back to the defaults, not yet read (the module registers it as a test reset).
+void RBLResetGameOptions();
+
+// The options page's label of an option button (11 to 17, 600); empty for any other id.
+std::string RBLGameOptionLabel(int32_t ButtonId, const FRBLGameOptions& Options);
+// The change a press of an option button makes; false (nothing changed) for any other id.
+bool RBLChangeGameOption(int32_t ButtonId, FRBLGameOptions& Options);

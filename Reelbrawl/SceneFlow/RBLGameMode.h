@@ -404,14 +404,34 @@ public:
     void EnterPractice(ARBLPlayerPawn* Pawn);
     void TickMenu(ARBLPlayerPawn* Pawn, const FRBLPawnInput& Input, float DeltaSeconds);
     void TickPractice(ARBLPlayerPawn* Pawn, const FRBLPawnInput& Input, float DeltaSeconds);
+    // The one dispatcher of a button press (the Tick's pending press; unattended play calls it
+    // directly). Dropped while an export or the run movie is being made.
     void OnButtonPressed(int32_t ButtonId);
-    bool UpdateMenuPointer(ARBLPlayerPawn* Pawn, const FRBLPawnInput& Input, bool bForcePointer);
+    // Touch and pointer on the current menu: hover, haptics, the beam and presses (stored in
+    // PendingPress). With bAllowPress false the pointer hovers only while both hands are empty.
+    // True while the pointer is on a button.
+    bool UpdateMenuPointer(ARBLPlayerPawn* Pawn, const FRBLPawnInput& Input, bool bAllowPress);
+    // A wrap menu follows the head; actors between the head and the menu are hidden meanwhile.
     void KeepMenuInView(ARBLPlayerPawn* Pawn, float DeltaSeconds);
+    // The wrap menu after a take (the run's on generated levels).
     void ShowWrapMenu();
-    // The main-menu page.
+    // Rebuilds the current page of the main-menu level; nothing else on other levels.
     void BuildMainMenu();
-    // Destroys the menu buttons and clears their hover and press state.
+    // Destroys the menu buttons and clears their hover and press state; no press counts for 0.75 s.
     void ClearButtons();
+    // The map opens at the start of the next Tick.
+    void OpenLevelDeferred(const char* LevelPath);
+    // The run movie's render state is dropped before a level is opened from a menu.
+    void ClearRunMovieRender();
+    // The options page's buttons (11 to 17, 600): the option changed, saved and applied, the page
+    // rebuilt. False for any other id.
+    bool OnOptionButton(int32_t ButtonId);
+    // The main-menu pages of runs: SEEDED RUN, PRODUCTION HEAT and THE STUDIO.
+    void BuildRunPages();
+    // The wrap menu of a run setup: setup complete, the draft, the end of the run.
+    void ShowRunWrapMenu();
+    // The run buttons (700 to 801); false for any other id.
+    bool OnRunMenuButton(int32_t ButtonId);
     // The director's-edit side menu (MAIN MENU, and in a run the run's tools).
     void BuildRunToolMenu();
     std::string GetSlateText() const;
@@ -611,10 +631,17 @@ public:
     // menu state
     TWeakObjectPtr<ARBLButton> HoveredButton;
     TWeakObjectPtr<ARBLButton> TouchedButton;
-    int32_t PendingPress = 0; // id of a pressed button waiting for the next Tick; 0 none
-    float PressCooldownTime = 0.f;
-    bool bMenuActive = false;
+    int32_t PendingPress = 0;      // id of a pressed button waiting for the next Tick; 0 none
+    float PressCooldownTime = 0.f; // world seconds before which nothing is pressed
+    bool bMenuActive = false;      // presses are accepted (all released since the menu appeared)
     bool bWrapMenuShown = false;
+    int32_t MenuPage = 0; // ERBLMenuPage of the main-menu level
+    bool bMenuFollowsHead = false;
+    bool bMenuPanelPlaced = false;
+    FVector MenuPanelLocation = FVector::ZeroVector;      // centre of the follow-the-head panel
+    std::vector<TWeakObjectPtr<AActor>> MenuHiddenActors; // hidden while they stand before the menu
+    std::string SeedEntry;                                // digits typed on the SEEDED RUN page, at most 6
+    double ShutDownConfirmUntil = -1.0; // world seconds; a second SHUT DOWN press before it ends the run
 
     int32_t SceneIndex = 0;
 

@@ -30,6 +30,7 @@
 #include "Player/RBLShellPool.h"
 #include "Player/RBLWeapon.h"
 #include "Player/RBLWeaponPickup.h"
+#include "Runs/RBLGameOptions.h"
 #include "Runs/RBLRunSubsystem.h"
 #include "Runs/RBLStudioSubsystem.h"
 #include "Score/RBLMusicSubsystem.h"
@@ -179,6 +180,7 @@ void FReelbrawlModule::Startup()
         FProcessStatics::RegisterTestReset("RBLBackdropKit", &RBLForgetBackdropKit);
         FProcessStatics::RegisterTestReset("RBLSetupVisibility", &RBLResetSetupVisibility);
         FProcessStatics::RegisterTestReset("RBLCrewVisibility", &RBLResetCrewVisibility);
+        FProcessStatics::RegisterTestReset("RBLGameOptions", &RBLResetGameOptions);
         return true;
     }();
     (void)bRegistered;

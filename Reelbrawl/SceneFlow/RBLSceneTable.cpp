@@ -1,5 +1,7 @@
 #include "SceneFlow/RBLSceneTable.h"
 
+#include "World/MapFile.h"
+
 #include "Core/MathUtil.h"
 #include "Core/StringUtil.h"
 
@@ -59,4 +61,9 @@ int32_t RBLPickSceneIndex(std::string_view MapName)
         }
     }
     return Picked;
+}
+
+bool RBLSceneMapExists(int32_t SceneIndex)
+{
+    return SceneIndex >= 0 && SceneIndex < RBLSceneCount && FMapFile::DoesMapExist(RBLGetSceneInfo(SceneIndex).MapPath);
 }

@@ -27,3 +27,6 @@ const FRBLSceneInfo& RBLGetSceneInfo(int32_t Index);
 // The last row whose short name occurs in the map name (compared without regard to case); 0 when
 // none does.
 int32_t RBLPickSceneIndex(std::string_view MapName);
+
+// Whether the map of the row exists; false outside 0..14.
+bool RBLSceneMapExists(int32_t SceneIndex);

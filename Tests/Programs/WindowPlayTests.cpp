@@ -259,12 +259,13 @@ protected:
         XFlush(X);
     }
 
-    // Starts the game as a newcomer does (no options), waits for its window, gives it the keyboard
-    // and the mouse, and rolls the take from the slate.
+    // Starts the game on the test stage, waits for its window, gives it the keyboard and the
+    // mouse, and rolls the take from the slate.
     Window StartAndRollTheTake(FChildProcess& Game)
     {
         FChildProcessParams Params;
         Params.Program = RBL_REELBRAWL;
+        Params.Args = {"--map", "L_TestStage"};
         EXPECT_TRUE(Game.Launch(Params)) << Game.GetError();
         const Window W = WaitForWindow(Game, 60.0);
         EXPECT_NE(W, 0u) << Game.GetOutput();
@@ -300,11 +301,36 @@ protected:
 };
 } // namespace
 
+// A newcomer starts the game without options: the logos, then the main menu, its signs ahead.
+TEST_F(WindowPlay, ANewcomerLandsInTheMainMenu)
+{
+    FChildProcess Game;
+    FChildProcessParams Params;
+    Params.Program = RBL_REELBRAWL;
+    ASSERT_TRUE(Game.Launch(Params)) << Game.GetError();
+    const Window W = WaitForWindow(Game, 60.0);
+    ASSERT_NE(W, 0u) << Game.GetOutput();
+    ASSERT_TRUE(WaitForLog(Game, LogPath, "phase MENU", 90.0)) << ReadLog(LogPath) << Game.GetOutput();
+    EXPECT_EQ(ReadLog(LogPath).find("phase SLATE"), std::string::npos) << ReadLog(LogPath);
+    Sleep(1.0);
+    int32_t Width = 0;
+    int32_t Height = 0;
+    std::vector<FColor> Pixels;
+    ASSERT_TRUE(GrabWindow(X, W, Width, Height, Pixels));
+    EXPECT_TRUE(SavePng(Folder + "/MainMenu.png", Width, Height, Pixels));
+    // The red NEW RUN sign stands ahead, above the middle of the view.
+    const auto Red = [](const FColor& P) { return P.R > 150 && P.G < 90 && P.B < 90; };
+    EXPECT_GT(Share(Pixels, Width, 150, 450, Red), 0.005);
+    kill(Game.GetPid(), SIGTERM);
+    ASSERT_TRUE(Game.Wait(60.0));
+}
+
 TEST_F(WindowPlay, StartKeyRollsTheTakeAndTheCapturedMouseTurnsTheView)
 {
     FChildProcess Game;
     FChildProcessParams Params;
     Params.Program = RBL_REELBRAWL;
+    Params.Args = {"--map", "L_TestStage"};
     ASSERT_TRUE(Game.Launch(Params)) << Game.GetError();
     const Window W = WaitForWindow(Game, 60.0);
     ASSERT_NE(W, 0u) << Game.GetOutput();
