@@ -7,6 +7,7 @@
 #include "Player/RBLPlayerPawn.h"
 #include "Runs/RBLMenuPage.h"
 #include "Runs/RBLStudioSubsystem.h"
+#include "Takes/RBLFilmSubsystem.h"
 
 #include "World/Engine.h"
 #include "World/World.h"
@@ -270,5 +271,30 @@ TEST_F(FMenuTest, ARestingFingertipPressesOnlyAfterLeavingAndTouchingAgain)
     EXPECT_EQ(Mode->PendingPress, RBLButtonId::Options);
     Game().Step(1);
     EXPECT_EQ(Mode->MenuPage, static_cast<int32_t>(ERBLMenuPage::Options));
+}
+} // namespace
+
+namespace
+{
+// MAIN MENU offers the run film a take only when one was wrapped in this level: leaving from the
+// director's edit of a fresh setup says nothing about a take.
+TEST_F(FMenuTest, MainMenuFilesATakeOnlyWhenOneWasWrappedHere)
+{
+    for (const bool bWrapped : {false, true})
+    {
+        ASSERT_TRUE(Game().OpenMap("/Game/RBL/Maps/L_Generated", "Seed=3")) << Game().GetLastError();
+        Game().Step(1);
+        ASSERT_TRUE(GameMode()->bGeneratedLevel);
+        URBLFilmSubsystem* Film = URBLFilmSubsystem::Get(GetWorld());
+        ASSERT_NE(Film, nullptr);
+        ASSERT_TRUE(Film->NewRunFilm("menu_test"));
+        GameMode()->bLastTakeValid = bWrapped;
+        GameMode()->OnButtonPressed(RBLButtonId::MainMenu);
+        EXPECT_EQ(GameMode()->PendingLevel, "/Game/RBL/Maps/L_MainMenu");
+        EXPECT_EQ(GameMode()->bTakeFiled, bWrapped);
+        // The wrapped take here is an empty one: offered, and refused with a word to the player.
+        EXPECT_EQ(GameMode()->MessageText == "This take is too short to go on the run film.", bWrapped);
+        GameMode()->PendingLevel.clear();
+    }
 }
 } // namespace
