@@ -96,23 +96,25 @@ void ARBLGameMode::BuildRunPages()
     if (Page == ERBLMenuPage::Heat)
     {
         const int32_t Level = RBLHeatLevel(Heat);
-        SpawnMenuButton(0,
-                        FStringUtil::Printf("HEAT %d   (this studio has earned up to %d)     score and points x%.1f\nRun "
-                                            "%d: every run you clear locks one more of these on for good",
-                                            Level, Studio ? Studio->GetMaxHeat() : 0, 1.0 + 0.2 * Level, NextRun),
-                        C + Z * 176.0, 150.f, 12.f, 3.7f, false);
+        SpawnMenuButton(
+            0,
+            FStringUtil::Printf("HEAT %d   (this studio has earned up to %d)     score and points x%.1f\nRun "
+                                "%d: every run you clear locks one more of these on for good",
+                                Level, Studio ? Studio->GetMaxHeat() : 0, 1.0 + 0.2 * Level, NextRun),
+            C + Z * 176.0, 150.f, 12.f, 3.7f, false);
         for (int32_t Index = 0; Index < 6; ++Index)
         {
             const FRBLHeatRule* Rule = RBLGetHeatRule(Index);
             const char* State = (Forced & Rule->bit) != 0 ? "LOCKED ON" : (Heat & Rule->bit) != 0 ? "ON" : "  ";
             const FVector At = C + R * (Index % 2 == 0 ? -58.0 : 58.0) + Z * (157.0 - (Index / 2) * 21.85);
-            SpawnMenuButton(RBLButtonId::FirstHeatRule + Index,
-                            FStringUtil::Printf("[%s]  %s  +%d\n%s", State, Rule->title, Rule->weight,
-                                                Rule->description),
-                            At, 110.f, 18.f, 3.8f, true);
+            SpawnMenuButton(
+                RBLButtonId::FirstHeatRule + Index,
+                FStringUtil::Printf("[%s]  %s  +%d\n%s", State, Rule->title, Rule->weight, Rule->description), At,
+                110.f, 18.f, 3.8f, true);
         }
         SpawnMenuButton(RBLButtonId::StartHeatRun,
-                        Level == 0 ? std::string("START RUN (no heat)") : FStringUtil::Printf("START HEAT %d RUN", Level),
+                        Level == 0 ? std::string("START RUN (no heat)")
+                                   : FStringUtil::Printf("START HEAT %d RUN", Level),
                         C - R * 42.0 + Z * 86.7, 80.f, 15.f, 5.5f, true);
         SpawnMenuButton(RBLButtonId::Back, "BACK", C + R * 42.0 + Z * 86.7, 80.f, 15.f, 6.5f, true);
         return;
@@ -194,9 +196,10 @@ bool ARBLGameMode::OnRunMenuButton(int32_t ButtonId)
             }
             else if (!Studio->ToggleHeatBit(Rule->bit))
             {
-                ShowMessage(FStringUtil::Printf("Heat %d is the most this studio has earned. Complete runs to raise it.",
-                                                Studio->GetMaxHeat()),
-                            4.f, White);
+                ShowMessage(
+                    FStringUtil::Printf("Heat %d is the most this studio has earned. Complete runs to raise it.",
+                                        Studio->GetMaxHeat()),
+                    4.f, White);
             }
         }
         BuildMainMenu();

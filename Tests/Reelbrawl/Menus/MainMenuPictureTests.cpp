@@ -91,7 +91,8 @@ TEST_F(FMainMenuPicture, EveryMainMenuSignShowsItsText)
         std::vector<int> Sorted = Lum;
         std::nth_element(Sorted.begin(), Sorted.begin() + Sorted.size() / 2, Sorted.end());
         const int Plate = Sorted[Sorted.size() / 2];
-        const long Strokes = std::count_if(Lum.begin(), Lum.end(), [Plate](int L) { return std::abs(L - Plate) > 350; });
+        const long Strokes =
+            std::count_if(Lum.begin(), Lum.end(), [Plate](int L) { return std::abs(L - Plate) > 350; });
         EXPECT_GT(Strokes, 15) << "no text on " << Sign->Label;
         ++Checked;
     }

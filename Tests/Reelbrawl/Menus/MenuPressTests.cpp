@@ -91,7 +91,7 @@ TEST_F(FMenuTest, EveryButtonOfEveryPageStoresItsIdWhenPointedAtAndPressed)
 struct FDispatchCase
 {
     int32_t Id;
-    ERBLMenuPage Page;       // the page the press leaves shown
+    ERBLMenuPage Page;        // the page the press leaves shown
     const char* PendingLevel; // the level the press asks for; "" none
 };
 
