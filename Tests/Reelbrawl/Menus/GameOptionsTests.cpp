@@ -110,6 +110,17 @@ TEST_F(FMenuTest, OptionsPageChangesRoundTripThroughTheFileAndApply)
     EXPECT_EQ(Read.CameraShake, Expected.CameraShake);
 }
 
+// A shake level above the top reads and saves as HIGH.
+TEST_F(FMenuTest, ShakeLevelsAboveTheTopAreClampedWhenReadAndSaved)
+{
+    WriteSettings("[Reelbrawl.Settings]\nCameraShake=4\n");
+    OpenMainMenu();
+    EXPECT_EQ(RBLGetGameOptions().CameraShake, 3);
+    RBLGetGameOptions().CameraShake = 4;
+    GameMode()->OnButtonPressed(11);
+    EXPECT_NE(ReadSettings().find("CameraShake=3"), std::string::npos) << ReadSettings();
+}
+
 // Opening the page saves nothing.
 TEST_F(FMenuTest, OpeningTheOptionsPageWritesNothing)
 {

@@ -104,5 +104,7 @@ TEST(GameOptionLabels, EachOptionButtonSaysItsValueAndCycles)
     Options.CameraShake = -4;
     EXPECT_EQ(RBLGameOptionLabel(16, Options), "VOLUME:  100%");
     EXPECT_EQ(RBLGameOptionLabel(600, Options), "CAMERA SHAKE:  OFF");
+    Options.CameraShake = 4;
+    EXPECT_EQ(RBLGameOptionLabel(600, Options), "CAMERA SHAKE:  HIGH");
 }
 } // namespace
