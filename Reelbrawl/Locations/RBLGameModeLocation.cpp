@@ -5,6 +5,7 @@
 #include "SceneFlow/RBLTimeSubsystem.h"
 
 #include "Cast/RBLEnemy.h"
+#include "Locations/RBLBackdropScenes.h"
 #include "Locations/RBLGeneratedLevel.h"
 #include "Locations/RBLPlanGeneration.h"
 #include "Locations/RBLPlanJson.h"
@@ -14,6 +15,7 @@
 #include "Player/RBLProjectile.h"
 #include "Player/RBLWeaponPickup.h"
 #include "Runs/RBLRunSubsystem.h"
+#include "Runs/RBLRunWrap.h"
 #include "SetPieces/RBLEntrance.h"
 #include "SetPieces/RBLShutDoor.h"
 #include "Takes/RBLFilmClip.h"
@@ -23,13 +25,14 @@
 #include "World/World.h"
 
 #include "Core/CommandLine.h"
+#include "Core/Parse.h"
 #include "Core/StringUtil.h"
 
 #include <algorithm>
 
-// The game mode's side of a generated location played outside a run: the level's plan is read from
-// its set record or generated from the switches and URL options, the set is built, and its setups
-// are made current one at a time. The run flow adds the run's parameters, items and readouts.
+// The game mode's side of a generated location: the level's plan is read from its set record, or
+// generated from the run's location, the run movie's clip or (outside a run) the switches and URL
+// options; the set is built, its run items laid out, and its setups made current one at a time.
 
 namespace
 {
@@ -57,10 +60,10 @@ FRBLGenParams ParamsOfClip(const FRBLFilmClip& Clip)
     Params.seed = Clip.Seed;
     Params.location = Clip.Location;
     Params.theme = static_cast<ERBLTheme>(Clip.Theme);
-    Params.depth = Clip.Depth;
-    Params.heat = Clip.Heat;
-    Params.unlocks = Clip.Unlocks;
-    Params.runLevel = Clip.RunLevel;
+    Params.depth = std::clamp(Clip.Depth, 1, 5);
+    Params.heat = Clip.Heat & 63;
+    Params.unlocks = Clip.Unlocks & 7;
+    Params.runLevel = std::max(Clip.RunLevel, 0);
     Params.shape = -1;
     return Params;
 }
@@ -69,13 +72,16 @@ FRBLGenParams ParamsOfClip(const FRBLFilmClip& Clip)
 bool ARBLGameMode::StartGeneratedLevel()
 {
     UWorld* World = GetWorld();
-    if (!World)
+    URBLRunSubsystem* Run = URBLRunSubsystem::Get(this);
+    if (!World || !Run)
     {
         return false;
     }
     // A level opened by the run movie builds the set of the clip it renders.
     BindRunMovieLevel();
-    URBLRunSubsystem* Run = URBLRunSubsystem::Get(this);
+    FRBLFilmClip Clip;
+    const URBLFilmSubsystem* Film = URBLFilmSubsystem::Get(this);
+    const bool bClip = bRunMovieLevel && Film && Film->GetClip(RunMovieClip, Clip);
     TActorIterator<ARBLSetInfo> Baked(World);
     if (Baked)
     {
@@ -85,7 +91,11 @@ bool ARBLGameMode::StartGeneratedLevel()
             return false;
         }
         bGeneratedLevel = true;
-        if (Run && !IsRunInProgress(Run))
+        if (bClip)
+        {
+            Run->StartAdhocRunWithWeapons(ParamsOfPlan(Plan), Clip.Table);
+        }
+        else if (!IsRunInProgress(Run))
         {
             Run->StartAdhocRun(ParamsOfPlan(Plan));
         }
@@ -96,11 +106,12 @@ bool ARBLGameMode::StartGeneratedLevel()
         return false;
     }
     FRBLGenParams Params;
-    FRBLFilmClip Clip;
-    const URBLFilmSubsystem* Film = URBLFilmSubsystem::Get(this);
-    if (bRunMovieLevel && Film && Film->GetClip(RunMovieClip, Clip))
+    if (bClip)
     {
         Params = ParamsOfClip(Clip);
+        std::string Shape;
+        Params.shape = FParse::Value(FCommandLine::Get(), "RBLGenShape=", Shape) ? RBLSetShapeFromName(Shape) : -1;
+        Run->StartAdhocRunWithWeapons(Params, Clip.Table);
     }
     else if (IsRunInProgress(Run))
     {
@@ -109,9 +120,12 @@ bool ARBLGameMode::StartGeneratedLevel()
     else
     {
         Params = RBLGenParamsFromCommandLine(FCommandLine::Get(), OptionsString);
-        if (Run)
+        Run->StartAdhocRun(Params);
+        const std::string CommandLine = FCommandLine::Get();
+        URBLFilmSubsystem* AdhocFilm = URBLFilmSubsystem::Get(this);
+        if (AdhocFilm && (FParse::Param(CommandLine, "RBLRunFilm") || FParse::Param(CommandLine, "RBLRunBotMovie")))
         {
-            Run->StartAdhocRun(Params);
+            AdhocFilm->NewRunFilm(FStringUtil::Printf("adhoc_%d_%d", Params.seed, Params.location));
         }
     }
     FRBLLocationPlan Generated;
@@ -138,19 +152,55 @@ void ARBLGameMode::BeginGeneratedLocation()
         Entrance->HeadYaw = Row.headYaw;
         Entrance->SetRecess(Row.recess, Row.headRecess);
     }
+    SpawnRunItems();
+    PlaceEntranceReadouts();
     const int32_t Count = static_cast<int32_t>(Plan.setups.size());
     if (Count == 0)
     {
         return;
     }
-    const URBLRunSubsystem* Run = URBLRunSubsystem::Get(this);
-    // The run movie's clip plays its own setup (and challenge) again.
-    const int32_t Setup = bRunMovieLevel ? CurrentSetup : (IsRunInProgress(Run) ? Run->setup : 0);
-    const ERBLPhase Before = Phase;
-    SelectSetup(std::clamp(Setup, 0, Count - 1), bRunMovieLevel && bChallengeTake);
-    if (Before == ERBLPhase::Logos)
+    if (bRunMovieLevel)
     {
-        Phase = ERBLPhase::Logos;
+        // The run movie's clip plays its own setup (and challenge) again.
+        SelectSetup(std::clamp(CurrentSetup, 0, Count - 1), bChallengeTake);
+        bRunClipStarted = false;
+        bRunClipLevelReady = false;
+        return;
+    }
+    URBLRunSubsystem* Run = URBLRunSubsystem::Get(this);
+    const int32_t Setup = Run ? Run->setup : 0;
+    const ERBLPhase Before = Phase;
+    SelectSetup(std::clamp(Setup, 0, Count - 1), false);
+    if (Setup < Count)
+    {
+        if (Before == ERBLPhase::Logos)
+        {
+            // The studio logos of the first level still play; they lead to the slate.
+            Phase = ERBLPhase::Logos;
+        }
+        return;
+    }
+    // Every setup is booked: the location was cleared (a continued run stopped in its draft).
+    if (Run && IsRunInProgress(Run) && !Run->adhoc && Run->locations <= Run->location)
+    {
+        // Stopped between the last setup's booking and the location's: book it now.
+        RunWrapText = Run->ClearLocation();
+    }
+    else
+    {
+        RunWrapText = "LOCATION CLEARED";
+    }
+    if (Run && IsRunInProgress(Run) && Run->draftPicks < 1)
+    {
+        // Stopped after the last pick: nothing is left to draft, so the run moves on.
+        LeaveDraft();
+    }
+    Phase = ERBLPhase::Wrapped;
+    PhaseTimer = 0.f;
+    bWrapMenuShown = false;
+    if (RunWrapState != static_cast<int32_t>(ERBLRunWrap::RunOver))
+    {
+        RunWrapState = static_cast<int32_t>(ERBLRunWrap::LocationCleared);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "SceneFlow/RBLGameMode.h"
 
 #include "Cast/RBLEnemy.h"
+#include "Locations/RBLPlanVocabulary.h"
 #include "SetPieces/RBLEntrance.h"
 #include "SetPieces/RBLProp.h"
 
@@ -196,24 +197,7 @@ void ARBLGameMode::UpdateEntranceReadouts()
         }
         if (!Due.empty() && bBlocked)
         {
-            const ARBLEntrance* Nearest = nullptr;
-            double NearestDistance = std::numeric_limits<double>::max();
-            for (const TWeakObjectPtr<ARBLEntrance>& WeakOther : Entrances)
-            {
-                ARBLEntrance* Other = WeakOther.Get();
-                if (!Other || Other == Entrance || Other->SetupIndex != CurrentSetup ||
-                    std::fabs(Other->GetActorLocation().Z - Entrance->GetActorLocation().Z) > 100.0 ||
-                    IsEntranceBlocked(Other, nullptr))
-                {
-                    continue;
-                }
-                const double Distance = FVector::Dist(Other->GetActorLocation(), Entrance->GetActorLocation());
-                if (Distance < NearestDistance)
-                {
-                    NearestDistance = Distance;
-                    Nearest = Other;
-                }
-            }
+            const ARBLEntrance* Nearest = FindOtherWayIn(*Entrance);
             Text += Nearest ? "\n" + Reason + ": ROUND TO " + Nearest->DisplayName + ", 4s LATE"
                             : "\n" + Reason + ": NOBODY GETS IN";
         }
@@ -299,14 +283,92 @@ void ARBLGameMode::NotifyEntranceUsed(ARBLEnemy* Enemy)
 
 uint8_t ARBLGameMode::RerouteFromLockedEntrance(ARBLEnemy* Enemy, FVector& OutOffset)
 {
-    const ARBLEntrance* Entrance = Enemy ? FindEntrance(Enemy->CurrentEntrance) : nullptr;
+    ARBLEntrance* Entrance = Enemy ? FindEntrance(Enemy->CurrentEntrance) : nullptr;
     if (!bGeneratedLevel || !Entrance)
     {
         return 0;
     }
-    const FVector Ahead = Entrance->GetPointAhead(45.f) - Enemy->HomeTransform.GetLocation();
-    OutOffset = FVector(Ahead.X, Ahead.Y, 0.0);
-    return 0;
+    const auto StepIn = [Enemy, &OutOffset](const ARBLEntrance& Through)
+    {
+        const FVector Ahead = Through.GetPointAhead(45.f) - Enemy->HomeTransform.GetLocation();
+        OutOffset = FVector(Ahead.X, Ahead.Y, 0.0);
+    };
+    if (!IsEntranceBlocked(Entrance, nullptr))
+    {
+        StepIn(*Entrance);
+        return 0;
+    }
+    ARBLEntrance* Other = FindOtherWayIn(*Entrance);
+    if (!Other)
+    {
+        return 2;
+    }
+    Enemy->CurrentEntrance = Other->EntranceIndex;
+    StepIn(*Other);
+    return 1;
+}
+
+ARBLEntrance* ARBLGameMode::FindOtherWayIn(const ARBLEntrance& Blocked) const
+{
+    ARBLEntrance* Nearest = nullptr;
+    double NearestDistance = std::numeric_limits<double>::max();
+    for (const TWeakObjectPtr<ARBLEntrance>& WeakOther : Entrances)
+    {
+        ARBLEntrance* Other = WeakOther.Get();
+        if (!Other || Other == &Blocked || Other->SetupIndex != Blocked.SetupIndex ||
+            std::fabs(Other->GetActorLocation().Z - Blocked.GetActorLocation().Z) > 100.0 ||
+            IsEntranceBlocked(Other, nullptr))
+        {
+            continue;
+        }
+        const double Distance = FVector::Dist(Other->GetActorLocation(), Blocked.GetActorLocation());
+        if (Distance < NearestDistance)
+        {
+            NearestDistance = Distance;
+            Nearest = Other;
+        }
+    }
+    return Nearest;
+}
+
+void ARBLGameMode::ResetEntranceSchedule()
+{
+    LastBarrelTime = -100.f;
+    Infighting = 0;
+    BarrelChain = 0;
+    ArmedTool = -1;
+    UpdateEntranceReadouts();
+    DoorsBlockedCount = 0;
+    for (const TWeakObjectPtr<ARBLEntrance>& Weak : Entrances)
+    {
+        ARBLEntrance* Entrance = Weak.Get();
+        if (!Entrance || Entrance->SetupIndex != CurrentSetup || !IsEntranceBlocked(Entrance, nullptr))
+        {
+            continue;
+        }
+        const bool bSomeoneDue =
+            std::any_of(Enemies.begin(), Enemies.end(),
+                        [Entrance](const TWeakObjectPtr<ARBLEnemy>& Enemy)
+                        { return Enemy.IsValid() && !Enemy->bCut && Enemy->EntranceIndex == Entrance->EntranceIndex; });
+        DoorsBlockedCount += bSomeoneDue ? 1 : 0;
+    }
+}
+
+void ARBLGameMode::PlaceEntranceReadouts()
+{
+    const FRBLThemeTemplate* Template = RBLGetThemeTemplate(Plan.theme);
+    const float Ceiling = Template && Template->roofed ? static_cast<float>(Template->height) : 0.f;
+    for (const TWeakObjectPtr<ARBLEntrance>& Weak : Entrances)
+    {
+        ARBLEntrance* Entrance = Weak.Get();
+        if (!Entrance || Entrance->SetupIndex < 0 || Entrance->SetupIndex >= static_cast<int32_t>(Plan.setups.size()))
+        {
+            continue;
+        }
+        const FVector Eye = Plan.setups[static_cast<size_t>(Entrance->SetupIndex)].mark + FVector(0.0, 0.0, 165.0);
+        // An upper-storey entrance has no ceiling above it.
+        Entrance->SetViewPoint(Eye, Entrance->GetActorLocation().Z > 100.0 ? 0.f : Ceiling);
+    }
 }
 
 ARBLEnemy* ARBLGameMode::FindNearestActiveEnemy(ARBLEnemy* Enemy) const

@@ -454,8 +454,35 @@ public:
     // Each entrance of the current setup shows who is due through it and when (names, icons, and
     // what shuts it).
     void UpdateEntranceReadouts();
-    // Books the wrapped setup with the run and keeps its result text for the wrap HUD.
+    // Books the wrapped setup with the run and keeps its result text for the wrap HUD; the last
+    // setup of the location also clears the location (RunWrapState says which).
     void ReportSetupResult();
+    // Props tables and bench items of every setup that has a table, each in play with its setup.
+    void SpawnRunItems();
+    // MOVING ON (bChallenge false) or DIRECTOR'S CHALLENGE: files the wrapped take and makes the
+    // next setup current. Nothing unless a setup is complete and another follows.
+    void NextSetup(bool bChallenge);
+    // A new saved run (Seed 0: from the clock) with a new run film, its first location opening on
+    // the next Tick; false, with the message, when the run could not be started.
+    bool StartRun(int32_t Seed, int32_t HeatBits);
+    // Asks for the run's current location level (opened by the next Tick).
+    void OpenRunLocation();
+    // The draft of a cleared location is over (no pick left): the next location opens, or after
+    // the last one the run ends completed (RunWrapState RunOver, the run film closed).
+    void LeaveDraft();
+    // The slate text of the current run setup: title, hint (the challenge first when played as
+    // one) and the run's title line; empty for a setup outside the plan.
+    std::string GetChallengeText() const;
+    // The run tool buttons (780 + item id) in the director's edit: arms a once-per-location tool
+    // the run holds, or puts the armed one down; false when the id is not such a tool or the
+    // phase is not the edit.
+    bool ArmRunTool(int32_t ItemId);
+    // Pieces of the current setup the tool is on.
+    int32_t CountToolUses(uint8_t Tool) const;
+    // Whether the tool is on the piece (a lock on a broken door is not).
+    bool IsToolApplied(uint8_t Tool, ARBLSceneActor* Actor) const;
+    // Each bound entrance's readout is laid out for the eye over its setup's mark.
+    void PlaceEntranceReadouts();
     // What lies in a driving car's way at Point: 1 when a barrel there (or beside the car) was set
     // off, 2 when a heavy prop blocks it, else 0.
     uint8_t TestCarPath(ARBLVehicle* Car, const FVector& Point);
@@ -485,6 +512,8 @@ public:
     // 0 (OutOffset the step in from his entrance, untouched outside generated locations), 1 when
     // he was sent round to another entrance, 2 when no entrance can take him.
     uint8_t RerouteFromLockedEntrance(ARBLEnemy* Enemy, FVector& OutOffset);
+    // The nearest open entrance of the same setup at most 1 m higher or lower; null when none.
+    ARBLEntrance* FindOtherWayIn(const ARBLEntrance& Blocked) const;
     // The nearest other enemy that is an active hostile and no longer waiting to enter; null when none.
     ARBLEnemy* FindNearestActiveEnemy(ARBLEnemy* Enemy) const;
 
@@ -755,8 +784,10 @@ public:
     bool bMovingOnSlate = false;
 
     // run state
-    int32_t ArmedTool = -1;
-    std::string SetupResultText;
+    int32_t ArmedTool = -1;        // run item id of the armed tool, -1 none
+    int32_t RunWrapState = 0;      // ERBLRunWrap: what the run wrap menu shows
+    std::string RunWrapText;       // result text of the last setup or location
+    int32_t DoorsBlockedCount = 0; // entrances of the setup blocked at take start with someone due
 
     ERBLPhase Phase = ERBLPhase::Slate;
     bool bSceneStarted = false;

@@ -45,7 +45,7 @@ FRBLHudState ARBLGameMode::GetHudState(const ARBLPlayerPawn* Pawn) const
     State.LevelKind = LevelKind;
     State.bGeneratedLevel = bGeneratedLevel;
     State.bMakingRunMovie = bRenderingRunClip;
-    State.SetupResultText = SetupResultText;
+    State.SetupResultText = RunWrapText;
     if (Pawn)
     {
         State.bVRPlay = Pawn->bVRPlay;
