@@ -129,7 +129,8 @@ bool ARBLGameMode::ApplyArmedTool(ARBLSceneActor* Actor)
     Entry.bToolApplied = bWasApplied ? 1 : 0;
     EditUndo.push_back(Entry);
     SetToolApplied(Tool, Actor, !bWasApplied);
-    HintText = FStringUtil::Printf("%s %s %s", Item->Title, bWasApplied ? "taken off" : "on", Actor->DisplayName.c_str());
+    HintText =
+        FStringUtil::Printf("%s %s %s", Item->Title, bWasApplied ? "taken off" : "on", Actor->DisplayName.c_str());
     HintSeconds = AppliedHintSeconds;
     FAudioStatics::PlaySound2D(this, CutSound, SoundVolume, bWasApplied ? TakenOffPitch : PutOnPitch);
     BuildRunToolMenu();

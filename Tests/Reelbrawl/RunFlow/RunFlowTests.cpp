@@ -40,33 +40,32 @@ TEST(RunFlow, AWholeRunOfFiveLocationsIsBookedDraftedAndScored)
     std::vector<int32_t> SetupsPerLocation(5, 0);
     int32_t LastLocation = -1;
     int32_t Drafts = 0;
-    const bool bEnded = Game.PlayToEnd(RunFrameLimit,
-                                       [&](ARBLGameMode& Mode)
-                                       {
-                                           const std::string Text = RunFlowRead(Game.RunFile());
-                                           // Every step is on disk by the time its menu is up.
-                                           EXPECT_EQ(Text, Run->MakeRunJson()) << "wrap " << Saved.size();
-                                           Saved.push_back(Text);
-                                           if (Mode.RunWrapState == static_cast<int32_t>(ERBLRunWrap::RunOver))
-                                           {
-                                               return;
-                                           }
-                                           if (Mode.RunWrapState ==
-                                               static_cast<int32_t>(ERBLRunWrap::LocationCleared))
-                                           {
-                                               ++Drafts;
-                                               // The last setup of the plan ends the location.
-                                               EXPECT_EQ(Mode.CurrentSetup,
-                                                         static_cast<int32_t>(Mode.Plan.setups.size()) - 1);
-                                               EXPECT_GE(Run->draftPicks, 1);
-                                           }
-                                           if (Mode.Plan.location != LastLocation)
-                                           {
-                                               LastLocation = Mode.Plan.location;
-                                               SetupsPerLocation[static_cast<size_t>(LastLocation)] =
-                                                   static_cast<int32_t>(Mode.Plan.setups.size());
-                                           }
-                                       });
+    const bool bEnded =
+        Game.PlayToEnd(RunFrameLimit,
+                       [&](ARBLGameMode& Mode)
+                       {
+                           const std::string Text = RunFlowRead(Game.RunFile());
+                           // Every step is on disk by the time its menu is up.
+                           EXPECT_EQ(Text, Run->MakeRunJson()) << "wrap " << Saved.size();
+                           Saved.push_back(Text);
+                           if (Mode.RunWrapState == static_cast<int32_t>(ERBLRunWrap::RunOver))
+                           {
+                               return;
+                           }
+                           if (Mode.RunWrapState == static_cast<int32_t>(ERBLRunWrap::LocationCleared))
+                           {
+                               ++Drafts;
+                               // The last setup of the plan ends the location.
+                               EXPECT_EQ(Mode.CurrentSetup, static_cast<int32_t>(Mode.Plan.setups.size()) - 1);
+                               EXPECT_GE(Run->draftPicks, 1);
+                           }
+                           if (Mode.Plan.location != LastLocation)
+                           {
+                               LastLocation = Mode.Plan.location;
+                               SetupsPerLocation[static_cast<size_t>(LastLocation)] =
+                                   static_cast<int32_t>(Mode.Plan.setups.size());
+                           }
+                       });
     ASSERT_TRUE(bEnded) << "the run did not end; location " << Run->location << " setup " << Run->setup;
 
     Game.World().StepSeconds(1.0); // the last take's save is collected
