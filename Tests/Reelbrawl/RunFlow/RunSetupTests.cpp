@@ -58,9 +58,10 @@ TEST(RunSetup, EveryTableSetupGetsItsPropsTableLaidOut)
         const FRotator Q(0.0, Setup.markYaw, 0.0);
         for (const FSlot& Slot : Slots)
         {
-            const std::string Name = FStringUtil::Printf("Gen_L%d_S%d_Item_%02d", Mode->Plan.location + 1,
-                                                         Setup.index + 1, Slot.Number);
-            const ARBLWeaponPickup* Item = Cast<ARBLWeaponPickup>(Game->World().GetWorld()->FindActorByName(FName(Name)));
+            const std::string Name =
+                FStringUtil::Printf("Gen_L%d_S%d_Item_%02d", Mode->Plan.location + 1, Setup.index + 1, Slot.Number);
+            const ARBLWeaponPickup* Item =
+                Cast<ARBLWeaponPickup>(Game->World().GetWorld()->FindActorByName(FName(Name)));
             ASSERT_NE(Item, nullptr) << Name;
             EXPECT_EQ(Item->WeaponType, Slot.Kind) << Name;
             EXPECT_EQ(Item->SetupIndex, Setup.index);
@@ -69,8 +70,7 @@ TEST(RunSetup, EveryTableSetupGetsItsPropsTableLaidOut)
             const FVector Place = Setup.mark + Q.RotateVector(Slot.Offset);
             EXPECT_LT(FVector::Dist2D(Item->GetItemLocation(), Place), 2.0) << Name;
         }
-        const std::string Fifth =
-            FStringUtil::Printf("Gen_L%d_S%d_Item_05", Mode->Plan.location + 1, Setup.index + 1);
+        const std::string Fifth = FStringUtil::Printf("Gen_L%d_S%d_Item_05", Mode->Plan.location + 1, Setup.index + 1);
         EXPECT_EQ(Game->World().GetWorld()->FindActorByName(FName(Fifth)), nullptr);
     }
     EXPECT_GT(Tables, 0);
@@ -157,12 +157,11 @@ TEST(RunSetup, TheHudAndSlateSayWhichSetupOfTheRunThisIs)
     EXPECT_EQ(Mode->GetSetupOnlyWeapon(), 0);
     Setup.only = ERBLWeapon::Star;
     EXPECT_EQ(Mode->GetSetupOnlyWeapon(), static_cast<uint8_t>(ERBLWeapon::Star));
-    EXPECT_TRUE(FStringUtil::StartsWith(Mode->GetRunHudLine(),
-                                        FStringUtil::Printf("   SETUP 2/%d   EDITS LEFT 7   SEED %d   ", Count,
-                                                            Mode->Plan.runSeed)));
-    EXPECT_GT(Mode->GetRunHudLine().size(), FStringUtil::Printf("   SETUP 2/%d   EDITS LEFT 7   SEED %d   ", Count,
-                                                                 Mode->Plan.runSeed)
-                                                 .size());
+    EXPECT_TRUE(
+        FStringUtil::StartsWith(Mode->GetRunHudLine(), FStringUtil::Printf("   SETUP 2/%d   EDITS LEFT 7   SEED %d   ",
+                                                                           Count, Mode->Plan.runSeed)));
+    EXPECT_GT(Mode->GetRunHudLine().size(),
+              FStringUtil::Printf("   SETUP 2/%d   EDITS LEFT 7   SEED %d   ", Count, Mode->Plan.runSeed).size());
 
     Setup.title = "THE TITLE";
     Setup.hint = "The hint.";
@@ -267,11 +266,10 @@ struct FDraftResumeCase
 // missed, and moves on (or ends) when no pick is left: it never waits on a draft it cannot leave.
 TEST(RunSetup, AContinuedRunStoppedInItsDraftAlwaysMovesOn)
 {
-    const FDraftResumeCase Cases[] = {
-        {"draft", 1, true, 1, ERBLRunWrap::LocationCleared, false},
-        {"clearing not booked", 1, false, 0, ERBLRunWrap::LocationCleared, false},
-        {"no pick left", 1, true, 0, ERBLRunWrap::LocationCleared, true},
-        {"no pick left at the last location", 4, true, 0, ERBLRunWrap::RunOver, false}};
+    const FDraftResumeCase Cases[] = {{"draft", 1, true, 1, ERBLRunWrap::LocationCleared, false},
+                                      {"clearing not booked", 1, false, 0, ERBLRunWrap::LocationCleared, false},
+                                      {"no pick left", 1, true, 0, ERBLRunWrap::LocationCleared, true},
+                                      {"no pick left at the last location", 4, true, 0, ERBLRunWrap::RunOver, false}};
     for (const FDraftResumeCase& Case : Cases)
     {
         SCOPED_TRACE(Case.Name);
