@@ -12,6 +12,8 @@
 #include "SetPieces/RBLBarrel.h"
 #include "SetPieces/RBLProp.h"
 
+#include "World/ActorIterator.h"
+#include "World/StaticMeshActor.h"
 #include "World/World.h"
 
 #include "Core/StringUtil.h"
@@ -70,6 +72,19 @@ TEST(RunSetup, EveryTableSetupGetsItsPropsTableLaidOut)
             const FVector Place = Setup.mark + Q.RotateVector(Slot.Offset);
             EXPECT_LT(FVector::Dist2D(Item->GetItemLocation(), Place), 2.0) << Name;
         }
+        // The table itself: a box 70 deep, 190 long and 88 high standing at (55, 130) from the mark.
+        const FVector Middle = Setup.mark + Q.RotateVector(FVector(55, 130, 44));
+        bool bTable = false;
+        for (TActorIterator<AStaticMeshActor> It(Game->World().GetWorld()); It; ++It)
+        {
+            if (FVector::Dist(It->GetActorLocation(), Middle) < 1.0)
+            {
+                bTable = true;
+                const FVector Scale = It->GetActorScale3D();
+                EXPECT_TRUE(Scale.Equals(FVector(0.7, 1.9, 0.88), 1e-4)) << Scale.X << " " << Scale.Y << " " << Scale.Z;
+            }
+        }
+        EXPECT_TRUE(bTable) << "setup " << Setup.index;
         const std::string Fifth = FStringUtil::Printf("Gen_L%d_S%d_Item_05", Mode->Plan.location + 1, Setup.index + 1);
         EXPECT_EQ(Game->World().GetWorld()->FindActorByName(FName(Fifth)), nullptr);
     }
@@ -250,6 +265,30 @@ TEST(RunSetup, TheLastSetupClearsTheLocationWhateverItsFlag)
         EXPECT_EQ(Mode->CurrentSetup, Case.State == ERBLRunWrap::SetupComplete ? Setup + 1 : Setup);
         EXPECT_EQ(Mode->bMovingOnSlate, Case.State == ERBLRunWrap::SetupComplete);
     }
+}
+
+// A run that cannot be saved does not start: the player is told, white, for 10 s. The end of a
+// draft does nothing once the run is no longer played.
+TEST(RunSetup, ARunThatCannotBeSavedDoesNotStart)
+{
+    FRunFlowGame Game;
+    ASSERT_TRUE(Game.OpenStage());
+    ARBLGameMode* Mode = Game.Mode();
+    URBLRunSubsystem* Run = Game.Run();
+    Run->runsFolder.clear();
+    EXPECT_FALSE(Mode->StartRun(77, 0));
+    EXPECT_EQ(Mode->MessageText, "Could not start the run. Check free storage.");
+    EXPECT_EQ(Mode->MessageColor, FColor(255, 255, 255, 255));
+    EXPECT_FLOAT_EQ(Mode->MessageSeconds, 10.f);
+    EXPECT_TRUE(Mode->PendingLevel.empty());
+
+    Run->active = false;
+    Run->ended = false;
+    Run->location = 2;
+    Mode->LeaveDraft();
+    EXPECT_EQ(Run->location, 2);
+    EXPECT_FALSE(Run->ended);
+    EXPECT_TRUE(Mode->PendingLevel.empty());
 }
 
 struct FDraftResumeCase

@@ -11,6 +11,7 @@
 #include "Render/TextRenderComponent.h"
 #include "Runs/RBLRunItem.h"
 #include "Runs/RBLRunSubsystem.h"
+#include "SetPieces/RBLDoor.h"
 #include "SetPieces/RBLEntrance.h"
 
 #include "Core/StringUtil.h"
@@ -22,7 +23,7 @@
 
 namespace
 {
-constexpr const char* ToolItems = " -RBLRunItems=recast,reschedule,lockdoor,turncoat";
+constexpr const char* ToolItems = " -RBLRunItems=recast,reschedule,lockdoor,turncoat,squib";
 
 std::string Switches(int32_t Seed)
 {
@@ -106,6 +107,11 @@ protected:
     ARBLGameMode* Mode = nullptr;
 };
 
+bool bEntranceTool(uint8_t Tool)
+{
+    return Tool == RBLRunItemIds::Reschedule || Tool == RBLRunItemIds::LockDoor;
+}
+
 struct FToolCase
 {
     uint8_t Tool;
@@ -156,11 +162,56 @@ TEST_F(FRunToolTest, EachToolArmedAndAppliedSpendsItsUseAndComesOffAgain)
         EXPECT_EQ(bEntrance, Case.Tool == RBLRunItemIds::Reschedule || Case.Tool == RBLRunItemIds::LockDoor);
         const std::string ReadoutBefore = bEntrance ? Cast<ARBLEntrance>(Targets[0])->Readout->GetText() : "";
 
+        EXPECT_FLOAT_EQ(Mode->HintSeconds, 3.f);
+        // Only its own kind of target takes it.
+        for (const TWeakObjectPtr<ARBLSceneActor>& Weak : Mode->SceneActors)
+        {
+            if (Weak.IsValid() && (Cast<ARBLEntrance>(Weak.Get()) != nullptr) != bEntranceTool(Case.Tool))
+            {
+                EXPECT_FALSE(Mode->CanArmedToolTarget(Weak.Get())) << Weak->GetName();
+                EXPECT_FALSE(Mode->ApplyArmedTool(Weak.Get())) << Weak->GetName();
+            }
+        }
+        if (ARBLEnemy* Enemy = Cast<ARBLEnemy>(Targets[0]))
+        {
+            // A close-combat fighter is neither recast nor turned; an armoured one is not turned.
+            Enemy->bCloseCombat = true;
+            EXPECT_FALSE(Mode->CanArmedToolTarget(Enemy));
+            Enemy->bCloseCombat = false;
+        }
+        Mode->bGeneratedLevel = false;
+        EXPECT_FALSE(Mode->CanArmedToolTarget(Targets[0])) << "tools are for generated sets";
+        Mode->bGeneratedLevel = true;
+        int32_t OtherUses[4] = {};
+        for (const FToolCase& Other : Cases)
+        {
+            OtherUses[Other.Tool] = Mode->CountToolUses(Other.Tool);
+        }
+
         EXPECT_EQ(Run->GetItemUsesLeft(Case.Tool) - Mode->CountToolUses(Case.Tool), 1);
         ASSERT_TRUE(Mode->ApplyArmedTool(Targets[0]));
+        EXPECT_FLOAT_EQ(Mode->HintSeconds, 2.f);
+        for (const FToolCase& Other : Cases)
+        {
+            EXPECT_EQ(Mode->CountToolUses(Other.Tool), OtherUses[Other.Tool] + (Other.Tool == Case.Tool ? 1 : 0))
+                << Other.Title << " counts only its own";
+        }
         EXPECT_TRUE(Mode->IsToolApplied(Case.Tool, Targets[0]));
         EXPECT_EQ(Mode->CountToolUses(Case.Tool), 1);
         EXPECT_EQ(Mode->HintText, std::string(Case.Title) + " on " + Targets[0]->DisplayName);
+        if (Case.Tool == RBLRunItemIds::LockDoor)
+        {
+            // A lock on a door shot to pieces holds nothing shut and is no use of the tool.
+            ARBLEntrance* Entrance = Cast<ARBLEntrance>(Targets[0]);
+            if (Entrance->Door)
+            {
+                Entrance->Door->Break(FVector(1, 0, 0));
+                EXPECT_FALSE(Mode->IsToolApplied(Case.Tool, Entrance));
+                EXPECT_EQ(Mode->CountToolUses(Case.Tool), 0);
+                Entrance->Door->ResetDoor();
+                EXPECT_TRUE(Mode->IsToolApplied(Case.Tool, Entrance));
+            }
+        }
         if (bEntrance)
         {
             // The director's edit rebuilds the readouts every tick.
@@ -174,6 +225,7 @@ TEST_F(FRunToolTest, EachToolArmedAndAppliedSpendsItsUseAndComesOffAgain)
         const size_t UndoDepth = Mode->EditUndo.size();
         EXPECT_FALSE(Mode->ApplyArmedTool(Targets[1]));
         EXPECT_EQ(Mode->HintText, std::string(Case.Title) + " is used up for this location - undo it first");
+        EXPECT_FLOAT_EQ(Mode->HintSeconds, 2.5f);
         EXPECT_FALSE(Mode->IsToolApplied(Case.Tool, Targets[1]));
         EXPECT_EQ(Mode->EditUndo.size(), UndoDepth);
         // Undo frees it for the other target; grip again takes it off.
@@ -189,7 +241,7 @@ TEST_F(FRunToolTest, EachToolArmedAndAppliedSpendsItsUseAndComesOffAgain)
         EXPECT_EQ(Mode->ArmedTool, -1);
         EXPECT_EQ(Mode->HintText, "Tool put down");
     }
-    // A tool the run does not hold, or any other item, cannot be armed.
+    // Only the once-per-location tools are armed (the run holds a squib too).
     EXPECT_FALSE(Mode->ArmRunTool(RBLRunItemIds::Squib));
     EXPECT_FALSE(Mode->ArmRunTool(-1));
     EXPECT_FALSE(Mode->ArmRunTool(RBLRunItemCount));
