@@ -211,13 +211,23 @@ TEST(RunKill, AKilledRunContinuesFromItsLastSavedStep)
                 EXPECT_EQ(Setup, Before.Setup);
                 EXPECT_EQ(State, static_cast<int32_t>(ERBLRunWrap::None));
             }
+            else if (Before.DraftPicks > 0 || Before.Locations <= Before.Location)
+            {
+                // Stopped in the draft (or before the clearing was booked): the draft again.
+                EXPECT_EQ(Location, Before.Location);
+                EXPECT_EQ(Setup, Setups - 1);
+                EXPECT_EQ(State, static_cast<int32_t>(ERBLRunWrap::LocationCleared));
+            }
+            else if (Before.Location < 4)
+            {
+                // Stopped after the last pick: on to the next location.
+                EXPECT_EQ(Location, Before.Location + 1);
+                EXPECT_EQ(Setup, 0);
+                EXPECT_EQ(State, static_cast<int32_t>(ERBLRunWrap::None));
+            }
             else
             {
-                // Stopped in the draft (or just after its last pick): the draft again, or on.
-                EXPECT_EQ(Setup, Setups - 1);
-                EXPECT_TRUE(State == static_cast<int32_t>(ERBLRunWrap::LocationCleared) ||
-                            (Before.DraftPicks == 0 && Location == Before.Location))
-                    << "state " << State;
+                EXPECT_EQ(State, static_cast<int32_t>(ERBLRunWrap::RunOver));
             }
         }
         const FSavedRun After = ReadSavedRun(SavedDir);
