@@ -72,6 +72,14 @@ TEST(ThemeKits, PieceObjectsReadByTheFileRules)
     EXPECT_EQ(Tiles.Variants[0], "/Game/K/SM_B.SM_B");
     EXPECT_EQ(Tiles.Variants[1], "/Game/K/SM_C.SM_C");
     EXPECT_FLOAT_EQ(Parse(R"({"yaw": -90, "scale": 2.5})").Yaw, -90.f);
+
+    // A field that is no number leaves its default, whatever number came before it.
+    const FRBLKitPieceDesc Words = Parse(R"({"scale": 2.5, "yaw": "left", "health": "much"})");
+    EXPECT_FLOAT_EQ(Words.Scale, 2.5f);
+    EXPECT_FLOAT_EQ(Words.Yaw, 0.f);
+    EXPECT_EQ(Words.Health, -1);
+    EXPECT_FLOAT_EQ(Parse(R"({"scale": "big"})").Scale, 1.f);
+    EXPECT_EQ(RBLExpandKitMaterial(""), "");
 }
 
 TEST(ThemeKits, ThemeEntryBeforeSlotEntryBeforeFallbackWithoutCase)
@@ -123,15 +131,23 @@ TEST(ThemeKits, SkiesNeedMeshAndMaterialAndCompleteBoth)
         {{std::string("RBL/Data/ThemeKits.json"),
           R"({"skies": {"day": [{"mesh": "/Game/S/SM_Dome", "material": "M_Day", "tint": [0.5, 0.25, 1]},
                                                      {"mesh": "/Game/S/SM_Dome"},
-                                                     {"mesh": "/Game/S/SM_Dome", "material": "/Game/S/M_Own", "tint": [2]}],
+                                                     {"mesh": "/Game/S/SM_Dome", "material": "/Game/S/M_Own", "tint": [2]},
+                                                     {"material": "M_Day"}, {"mesh": 3, "material": "M_Day"},
+                                                     {"mesh": "/Game/S/SM_Dome", "material": 7},
+                                                     {"mesh": "/Game/S/SM_Dusk", "material": "M_Dusk", "tint": ["red", 0.5, 0.5]}],
                                              "night": [], "dusk": {"mesh": "x"}}})"}});
     const std::vector<FRBLSkyPiece>& Day = RBLFindKitSkies("DAY");
-    ASSERT_EQ(Day.size(), 2u);
+    ASSERT_EQ(Day.size(), 3u) << "a sky without a mesh and a material named in words is no sky";
     EXPECT_EQ(Day[0].Mesh, "/Game/S/SM_Dome.SM_Dome");
     EXPECT_EQ(Day[0].Material, "/Game/RBL/Materials/M_Day.M_Day");
     EXPECT_FLOAT_EQ(Day[0].Tint.G, 0.25f);
+    EXPECT_FLOAT_EQ(Day[0].Tint.A, 1.f);
     EXPECT_EQ(Day[1].Material, "/Game/S/M_Own.M_Own");
     EXPECT_FLOAT_EQ(Day[1].Tint.R, 1.f);
+    // A tint with a word in it is no tint: the sky stays white.
+    EXPECT_EQ(Day[2].Mesh, "/Game/S/SM_Dusk.SM_Dusk");
+    EXPECT_FLOAT_EQ(Day[2].Tint.R, 1.f);
+    EXPECT_FLOAT_EQ(Day[2].Tint.G, 1.f);
     EXPECT_TRUE(RBLFindKitSkies("night").empty());
     EXPECT_TRUE(RBLFindKitSkies("dusk").empty());
 }
@@ -167,11 +183,24 @@ TEST(ThemeKits, FitsNativeBoxAndDefaultPieces)
     ExpectNear(B.TransformPosition(FVector(50.0, 10.0, 5.0)), Bottom, "box bottom centre");
     ExpectNear(B.TransformPosition(FVector(100.0, 30.0, 55.0)), Bottom + FVector(100.0, 30.0, 100.0), "box corner");
 
-    // Without usable bounds the box fit is the default cube fit.
-    for (UStaticMesh* Flat :
-         {static_cast<UStaticMesh*>(nullptr), MeshWithBounds(FVector(0.0), FVector(100.0, 1.0, 50.0))})
+    // Without usable bounds (a side of 1 cm or less) the box fit is the default cube fit, and so is
+    // a piece that is no box fit, even with a mesh.
+    FRBLKitPieceDesc Stretch;
+    struct FDefaultCase
     {
-        const FTransform D = RBLFitKitPiece(Box, Bottom, Size, 0.f, Flat);
+        const FRBLKitPieceDesc* Desc;
+        UStaticMesh* Mesh;
+    };
+    const FDefaultCase Defaults[] = {
+        {&Box, nullptr},
+        {&Box, MeshWithBounds(FVector(0.0), FVector(100.0, 1.0, 50.0))},
+        {&Box, MeshWithBounds(FVector(0.0), FVector(1.0, 30.0, 50.0))},
+        {&Box, MeshWithBounds(FVector(0.0), FVector(100.0, 30.0, 1.0))},
+        {&Stretch, Mesh},
+    };
+    for (const FDefaultCase& Case : Defaults)
+    {
+        const FTransform D = RBLFitKitPiece(*Case.Desc, Bottom, Size, 0.f, Case.Mesh);
         ExpectNear(D.GetLocation(), Bottom + FVector(0.0, 0.0, 50.0), "default location");
         ExpectNear(D.GetScale3D(), Size / 100.0, "default scale");
     }
@@ -187,8 +216,8 @@ TEST(ThemeKits, BoxFitSwapsSidesForAKitTurnWithinOneDegreeOfSideways)
         bool bSwapped;
     };
     // 89 lies within the degree of the rule, so it swaps like 90; 88 does not.
-    const FCase Cases[] = {{0.f, false},  {90.f, true},  {-270.f, true}, {89.f, true},  {91.f, true},
-                           {88.f, false}, {270.f, true}, {180.f, false}, {-90.5f, true}};
+    const FCase Cases[] = {{0.f, false},  {90.f, true},   {-270.f, true}, {89.f, true},   {91.f, true},  {88.f, false},
+                           {270.f, true}, {180.f, false}, {-90.5f, true}, {88.8f, false}, {91.2f, false}};
     for (const FCase& Case : Cases)
     {
         FRBLKitPieceDesc Desc;
