@@ -115,14 +115,14 @@ TEST_F(FPlanActors, CastTakesThePlansValuesInSecondsAndDegrees)
         B.name = "Gen_L2_S3_Man_0" + std::to_string(N);
         B.boss = I.bBoss;
         B.shots = I.Shots;
-        B.entrance = 5; // out of range: no entry point
-        B.enterAfter = -1;
+        B.entrance = 5;                 // out of range: no entry point
+        B.enterAfter = N == 1 ? 0 : -1; // 0 enters at once, below 0 waits for no time
         B.auxA = FVector(100.0, 0.0, 0.0);
         B.auxB = FVector(0.0, 100.0, 0.0);
         ARBLEnemy* Man = Spawn<ARBLEnemy>(B);
         ASSERT_NE(Man, nullptr);
         EXPECT_FLOAT_EQ(Man->ShotInterval, I.Interval);
-        EXPECT_FLOAT_EQ(Man->EnterAfter, -1.f);
+        EXPECT_FLOAT_EQ(Man->EnterAfter, N == 1 ? 0.f : -1.f);
         EXPECT_EQ(Man->EnterFrom, FVector::ZeroVector);
         EXPECT_EQ(Man->BossSpots.size(), I.bBoss ? 2u : 0u);
     }
@@ -135,6 +135,7 @@ TEST_F(FPlanActors, ShutDoorsPropsAndBarrelsFromTheirSlots)
     Shut.size = FVector(20.0, 170.4, 229.6);
     ARBLShutDoor* Door = Spawn<ARBLShutDoor>(Shut);
     ASSERT_NE(Door, nullptr);
+    EXPECT_EQ(Door->GetActorScale3D(), FVector(1.0)) << "shut doors, barrels and cars keep their own size";
     EXPECT_EQ(Door->Kind, "Door_Double");
     EXPECT_EQ(Door->Width, 170);
     EXPECT_EQ(Door->Height, 230);
@@ -182,6 +183,7 @@ TEST_F(FPlanActors, ShutDoorsPropsAndBarrelsFromTheirSlots)
     ARBLBarrel* Barrel = Spawn<ARBLBarrel>(B);
     ASSERT_NE(Barrel, nullptr);
     EXPECT_NEAR(Barrel->GetActorLocation().Z, 54.0, 1e-6);
+    EXPECT_EQ(Barrel->GetActorScale3D(), FVector(1.0));
     EXPECT_TRUE(Barrel->bStartsCut);
 }
 
@@ -195,6 +197,7 @@ TEST_F(FPlanActors, CarsDriveFromTheirKitAndCircuit)
     C.auxA = FVector(520.0, -40.0, 3.4);
     ARBLVehicle* Car = Spawn<ARBLVehicle>(C);
     ASSERT_NE(Car, nullptr);
+    EXPECT_EQ(Car->GetActorScale3D(), FVector(1.0));
     EXPECT_FLOAT_EQ(Car->Speed, 900.f);
     EXPECT_FLOAT_EQ(Car->Distance, 3000.f);
     EXPECT_FLOAT_EQ(Car->StartDelay, 0.f);

@@ -204,6 +204,12 @@ TEST(ThemeKits, FitsNativeBoxAndDefaultPieces)
         ExpectNear(D.GetLocation(), Bottom + FVector(0.0, 0.0, 50.0), "default location");
         ExpectNear(D.GetScale3D(), Size / 100.0, "default scale");
     }
+    // A side just over the centimetre is fitted.
+    for (const FVector& Thin : {FVector(1.2, 30.0, 50.0), FVector(100.0, 1.2, 50.0), FVector(100.0, 30.0, 1.2)})
+    {
+        const FTransform T = RBLFitKitPiece(Box, Bottom, Size, 0.f, MeshWithBounds(FVector(0.0), Thin));
+        ExpectNear(T.GetScale3D(), FVector(Size.X / Thin.X, Size.Y / Thin.Y, Size.Z / Thin.Z), "thin box scale");
+    }
 }
 
 TEST(ThemeKits, BoxFitSwapsSidesForAKitTurnWithinOneDegreeOfSideways)
