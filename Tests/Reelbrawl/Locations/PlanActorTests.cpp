@@ -156,6 +156,7 @@ TEST_F(FPlanActors, ShutDoorsPropsAndBarrelsFromTheirSlots)
         {"Cover_Skip", 1, 3, ERBLSurface::Metal, 6, false},       // the kit sets Metal and 6
         {"Cover_Desk", 2, 5, ERBLSurface::Wood, 5, false},        // kit surface, no kit health
         {"Floor_Nothing", 3, 4, ERBLSurface::Concrete, 4, false}, // no kit entry: the plan's
+        {"Floor_Nothing", 9, 2, ERBLSurface::Glass, 2, false},    // a surface past the last is the last
         {"glass_window", 2, 1, ERBLSurface::Glass, 1, true},
     };
     int32_t N = 0;
