@@ -16,6 +16,7 @@
 #include "Render/ParticleSystem.h"
 #include "Render/SceneCaptureComponent2D.h"
 
+#include "Core/CommandLine.h"
 #include "Core/StringUtil.h"
 
 #include <cmath>
@@ -484,8 +485,53 @@ TEST_F(CuttingRoom, LeavingPutsTheLiveSceneBack)
 TEST_F(CuttingRoom, NothingOpensWithoutACompleteTake)
 {
     GM->LeavePostProduction();
+    GM->TakeLog.LeadTrack.resize(2);
+    GM->EnterPostProduction();
+    EXPECT_EQ(GM->Phase, ERBLPhase::Cutting) << "two lead samples make a film";
+    GM->LeavePostProduction();
+    Cache()->GetTakeData().bComplete = false;
+    GM->EnterPostProduction();
+    EXPECT_EQ(GM->Phase, ERBLPhase::Wrapped) << "an incomplete take";
+    Cache()->GetTakeData().bComplete = true;
     GM->TakeLog.LeadTrack.resize(1);
     GM->EnterPostProduction();
     EXPECT_EQ(GM->Phase, ERBLPhase::Wrapped) << "one lead sample is too few";
+}
+
+TEST_F(CuttingRoom, EnteringRunsAutoOnlyOnAnUntouchedEditWithoutTheTestSwitches)
+{
+    const std::string Line = FCommandLine::Get();
+    struct FCase
+    {
+        const char* Switch;
+        bool bAutoPlay;
+        bool bTouched;
+        bool bAuto;
+        int32_t SpeedIndex;
+    };
+    const FCase Cases[] = {
+        {"", false, false, true, 3},
+        {"", false, true, false, 3},
+        {" -RBLNoAutoCut", false, false, false, 3},
+        {" -RBLTestScrubber", false, false, false, 3},
+        {" -RBLTestCast", false, false, false, 3},
+        {" -RBLTestCast", true, false, false, 0}, // unattended, the cast test starts at the slowest speed
+    };
+    for (const FCase& Case : Cases)
+    {
+        SCOPED_TRACE(std::string(Case.Switch) + (Case.bAutoPlay ? " unattended" : "") +
+                     (Case.bTouched ? " touched" : ""));
+        GM->LeavePostProduction();
+        GM->ResetEdit();
+        GM->bCamerasTouched = Case.bTouched;
+        GM->bAutoPlay = Case.bAutoPlay;
+        FCommandLine::Set(std::string("-RBLNoLogos") + Case.Switch);
+        GM->EnterPostProduction();
+        ASSERT_EQ(GM->Phase, ERBLPhase::Cutting);
+        EXPECT_EQ(!GM->Cuts.empty(), Case.bAuto) << "AUTO cut the film";
+        EXPECT_EQ(GM->SpeedIndex, Case.SpeedIndex);
+    }
+    GM->bAutoPlay = false;
+    FCommandLine::Set(Line);
 }
 } // namespace
