@@ -14,6 +14,9 @@
 #include "SetPieces/RBLProp.h"
 #include "SetPieces/RBLShutDoor.h"
 
+#include "Render/LightActors.h"
+#include "Render/SkyLightComponent.h"
+
 #include "World/ActorIterator.h"
 #include "World/PlayerStart.h"
 #include "World/StaticMesh.h"
@@ -287,6 +290,21 @@ TEST_P(FSetBuildTable, PlanBuildsIntoAPlayableSet)
     EXPECT_EQ(Info->Seed, Plan.seed);
     EXPECT_EQ(Info->Theme, RBLThemeName(Plan.theme));
     CheckBuiltSet(GetWorld(), Plan);
+
+    // The key light and the sky fill shine as the plan says (intensities in hundredths), the fill's
+    // lower half a warm grey.
+    TActorIterator<ADirectionalLight> Key(GetWorld());
+    ASSERT_TRUE(Key);
+    ASSERT_NE((*Key)->GetLightComponent(), nullptr);
+    EXPECT_FLOAT_EQ((*Key)->GetLightComponent()->Intensity, static_cast<float>(Plan.sunIntensity) * 0.01f);
+    EXPECT_FALSE((*Key)->GetLightComponent()->CastShadows);
+    TActorIterator<ASkyLight> Fill(GetWorld());
+    ASSERT_TRUE(Fill);
+    const USkyLightComponent* Sky = (*Fill)->GetLightComponent();
+    ASSERT_NE(Sky, nullptr);
+    EXPECT_FLOAT_EQ(Sky->Intensity, static_cast<float>(Plan.skyIntensity) * 0.01f);
+    EXPECT_TRUE(Sky->bLowerHemisphereIsBlack);
+    EXPECT_EQ(Sky->LowerHemisphereColor, FLinearColor(0.42f, 0.40f, 0.38f, 1.f));
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryThemeAndShape, FSetBuildTable, testing::ValuesIn(SetCases()), CaseName);
