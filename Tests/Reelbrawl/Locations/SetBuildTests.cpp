@@ -32,6 +32,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <map>
@@ -305,6 +306,25 @@ TEST_P(FSetBuildTable, PlanBuildsIntoAPlayableSet)
     EXPECT_FLOAT_EQ(Sky->Intensity, static_cast<float>(Plan.skyIntensity) * 0.01f);
     EXPECT_TRUE(Sky->bLowerHemisphereIsBlack);
     EXPECT_EQ(Sky->LowerHemisphereColor, FLinearColor(0.42f, 0.40f, 0.38f, 1.f));
+
+    // A set with a setup out of doors has a sky dome, reaching 1.5 km out from the middle of the
+    // ground.
+    const AStaticMeshActor* Dome = nullptr;
+    for (TActorIterator<AStaticMeshActor> It(GetWorld()); It; ++It)
+    {
+        Dome = It->GetName() == "Gen_SkyDome" ? *It : Dome;
+    }
+    if (std::any_of(Plan.setups.begin(), Plan.setups.end(),
+                    [](const FRBLPlanSetup& Setup) { return Setup.shape != ERBLSetShape::Room; }))
+    {
+        ASSERT_NE(Dome, nullptr);
+    }
+    if (!Dome)
+    {
+        return;
+    }
+    const FBox DomeMesh = Dome->GetStaticMeshComponent()->GetStaticMesh()->GetBoundingBox();
+    EXPECT_NEAR(DomeMesh.Max.X * Dome->GetActorScale3D().X, 150000.0, 1.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryThemeAndShape, FSetBuildTable, testing::ValuesIn(SetCases()), CaseName);

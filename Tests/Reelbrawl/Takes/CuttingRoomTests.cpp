@@ -281,6 +281,34 @@ TEST_F(CuttingRoom, APlacedEffectGetsATrackAndScrubsWithTheFilm)
     EXPECT_EQ(GM->Effects.back().Time, 0.f);
 }
 
+TEST_F(CuttingRoom, APointedEffectIsPlacedAtTheNextTriggerPressOnly)
+{
+    ARBLPlayerPawn* Pawn = RBLGetPlayerPawn(GetWorld());
+    GM->StartPlayback(false);
+    GM->SeekFilm(0.4f * L);
+    GM->EffectKind = 6; // a sound alone
+    // Down at the floor ahead, away from the desk, the timeline and the cameras.
+    const FVector Floor = Pawn->GetActorLocation() + FVector(150.0, 0.0, -150.0);
+    auto Frames = [&](bool bTrigger)
+    {
+        Pawn->SetScriptedInput(bTrigger, false, false, true, Floor);
+        Game().Step(2);
+    };
+    Frames(false);
+    Frames(true);
+    Frames(false);
+    EXPECT_TRUE(GM->Effects.empty()) << "a trigger press places nothing unless an effect is chosen";
+
+    GM->bPlacingEffect = true;
+    Frames(false);
+    EXPECT_TRUE(GM->Effects.empty()) << "placing waits for the trigger";
+    EXPECT_TRUE(GM->bPlacingEffect);
+    Frames(true);
+    ASSERT_EQ(GM->Effects.size(), 1u);
+    EXPECT_EQ(GM->Effects[0].Time, 0.4f * L);
+    EXPECT_FALSE(GM->bPlacingEffect);
+}
+
 TEST_F(CuttingRoom, TheStatusTellsWhatTheRoomIsDoing)
 {
     std::string Headline;
