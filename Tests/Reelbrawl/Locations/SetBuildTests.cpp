@@ -5,6 +5,7 @@
 #include "Locations/RBLPlanVocabulary.h"
 #include "Locations/RBLSceneGeometry.h"
 #include "Locations/RBLSetInfo.h"
+#include "Locations/RBLSetSpawner.h"
 
 #include "Cast/RBLEnemy.h"
 #include "Cast/RBLVehicle.h"
@@ -348,5 +349,38 @@ TEST_F(FSetWithoutKits, BuiltInPiecesAloneBuildAPlayableSet)
     }
     EXPECT_TRUE(ActorsWithPrefix("Gen_L3_Backdrop").empty());
     CheckBuiltSet(GetWorld(), Plan);
+
+    // The plain sky: a horizon from the sun's colour and a zenith, both darkening with the daylight;
+    // the same plan again in a weaker sun (its daylight about 0.43).
+    FRBLLocationPlan Dusk = Plan;
+    Dusk.sunIntensity = Plan.sunIntensity * 6 / 10;
+    for (const FRBLLocationPlan* Lit : {&Plan, &Dusk})
+    {
+        if (Lit == &Dusk)
+        {
+            OpenBareLevel();
+            ASSERT_NE(RBLBuildSet(GetWorld(), Dusk), nullptr);
+            Game().Step(1);
+        }
+        const AStaticMeshActor* Dome = Cast<AStaticMeshActor>(FindActor("Gen_SkyDome"));
+        ASSERT_NE(Dome, nullptr);
+        const std::vector<float>& Data = Dome->GetStaticMeshComponent()->GetCustomPrimitiveData().Data;
+        ASSERT_GE(Data.size(), 8u);
+        const float Day = RBLDaylightLevel(*Lit);
+        SCOPED_TRACE(Day);
+        const float Sun[3] = {Lit->sun.R, Lit->sun.G, Lit->sun.B};
+        const float Clear[3] = {0.6f, 0.7f, 0.84f};
+        const float Dark[3] = {0.05f, 0.06f, 0.11f};
+        const float Zenith[3][2] = {{0.122f, 0.008f}, {0.268f, 0.012f}, {0.565f, 0.035f}};
+        for (size_t C = 0; C < 3; ++C)
+        {
+            EXPECT_NEAR(Data[C], (((Sun[C] - 1.f) * 0.6f + 1.f) * Clear[C] - Dark[C]) * Day + Dark[C], 1e-5) << C;
+            EXPECT_NEAR(Data[4 + C], Day * Zenith[C][0] + Zenith[C][1], 1e-5) << C;
+        }
+        EXPECT_EQ(Data[3], 1.f);
+        EXPECT_EQ(Data[7], 1.f);
+    }
+    EXPECT_GT(RBLDaylightLevel(Dusk), 0.3f);
+    EXPECT_LT(RBLDaylightLevel(Dusk), 0.6f);
 }
 } // namespace
