@@ -218,12 +218,19 @@ void CheckBuiltSet(const UWorld* World, const FRBLLocationPlan& Plan)
     // colliders overlap only as much as the plan's boxes do); pieces that do not collide block nothing.
     for (const FRBLPlanPiece& Piece : Plan.shell)
     {
-        if (RBLClassifyShellPiece(Plan, Piece) == 1)
+        const uint8_t Kind = RBLClassifyShellPiece(Plan, Piece);
+        if (Kind == 1)
         {
+            EXPECT_EQ(FindActor(Piece.name), nullptr) << Piece.name << " gave way to a backdrop scene";
             continue;
         }
         AActor* Col = FindActor(Piece.name + "_Col");
         AActor* Visible = FindActor(Piece.name);
+        if (Kind == 2 && Visible)
+        {
+            EXPECT_FALSE(Cast<AStaticMeshActor>(Visible)->GetStaticMeshComponent()->IsVisible())
+                << Piece.name << " lies hidden under a backdrop scene";
+        }
         AActor* Solid = Col ? Col : Visible;
         if (!Solid)
         {
