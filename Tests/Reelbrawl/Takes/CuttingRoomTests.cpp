@@ -16,6 +16,9 @@
 #include "Render/ParticleSystem.h"
 #include "Render/SceneCaptureComponent2D.h"
 
+#include "World/PhysicsTypes.h"
+#include "World/World.h"
+
 #include "Core/CommandLine.h"
 #include "Core/StringUtil.h"
 
@@ -289,9 +292,10 @@ TEST_F(CuttingRoom, APointedEffectIsPlacedAtTheNextTriggerPressOnly)
     GM->EffectKind = 6; // a sound alone
     // Down at the floor ahead, away from the desk, the timeline and the cameras.
     const FVector Floor = Pawn->GetActorLocation() + FVector(150.0, 0.0, -150.0);
+    FVector Aim = Floor;
     auto Frames = [&](bool bTrigger)
     {
-        Pawn->SetScriptedInput(bTrigger, false, false, true, Floor);
+        Pawn->SetScriptedInput(bTrigger, false, false, true, Aim);
         Game().Step(2);
     };
     Frames(false);
@@ -307,6 +311,25 @@ TEST_F(CuttingRoom, APointedEffectIsPlacedAtTheNextTriggerPressOnly)
     ASSERT_EQ(GM->Effects.size(), 1u);
     EXPECT_EQ(GM->Effects[0].Time, 0.4f * L);
     EXPECT_FALSE(GM->bPlacingEffect);
+
+    // It stands 6 cm short of what the pointer meets; pointed at the open sky, 4 m along the ray.
+    FVector Origin;
+    FVector Direction;
+    Pawn->GetPointerRay(Origin, Direction);
+    FHitResult Hit;
+    ASSERT_TRUE(GetWorld()->LineTraceSingleByChannel(Hit, Origin, Origin + Direction * 4000.0, ECC_Visibility,
+                                                     FCollisionQueryParams(FName("RBLTestEffect"), false, Pawn)));
+    EXPECT_LT(FVector::Dist(GM->Effects[0].Location, Hit.Location - Direction * 6.0), 0.01);
+    GM->bPlacingEffect = true;
+    const FVector Sky = Pawn->GetActorLocation() + FVector(300.0, 0.0, 3000.0);
+    Aim = Sky;
+    Frames(false);
+    Pawn->GetPointerRay(Origin, Direction);
+    ASSERT_FALSE(GetWorld()->LineTraceSingleByChannel(Hit, Origin, Origin + Direction * 4000.0, ECC_Visibility,
+                                                      FCollisionQueryParams(FName("RBLTestEffect"), false, Pawn)));
+    Frames(true);
+    ASSERT_EQ(GM->Effects.size(), 2u);
+    EXPECT_LT(FVector::Dist(GM->Effects[1].Location, Origin + Direction * 400.0), 0.01);
 }
 
 TEST_F(CuttingRoom, TheStatusTellsWhatTheRoomIsDoing)
