@@ -7,6 +7,7 @@
 #include "SceneFlow/RBLStatics.h"
 #include "SceneFlow/RBLTimeSubsystem.h"
 #include "Takes/RBLCuttingRoomTables.h"
+#include "Takes/RBLLeadDouble.h"
 #include "Takes/RBLMovieCamera.h"
 #include "Takes/RBLTakeCache.h"
 #include "Takes/RBLTakeData.h"
@@ -141,6 +142,42 @@ TEST_F(CuttingRoom, TheLatestRecordAtOrBeforeAMomentIsInForce)
     GM->Cuts.push_back({0.25f * L, 1});
     GM->SeekFilm(0.3f * L);
     EXPECT_EQ(GM->LiveCamera, 1);
+}
+
+TEST_F(CuttingRoom, TheDoubleFollowsTheLeadTrackAndCutCamerasWrap)
+{
+    ARBLLeadDouble* Double = GM->LeadDouble.Get();
+    ASSERT_NE(Double, nullptr);
+    const std::vector<FRBLLeadSample>& Lead = GM->TakeLog.LeadTrack;
+    ASSERT_GT(Lead.size(), 20u);
+    // The head in force is the last sample at or before the playhead, backwards as well as forwards.
+    const float AtSample = Lead[Lead.size() / 3].FilmTime;
+    for (const float At : {0.9f * L, 0.1f * L, AtSample, 0.5f * L, 0.f})
+    {
+        SCOPED_TRACE(At);
+        GM->SeekFilm(At);
+        size_t InForce = 0;
+        while (InForce + 1 < Lead.size() && Lead[InForce + 1].FilmTime <= GM->Playhead)
+        {
+            ++InForce;
+        }
+        EXPECT_EQ(Double->LastHead, Lead[InForce].Head);
+    }
+    GM->SeekFilm(AtSample);
+    EXPECT_EQ(Double->LastHead, Lead[Lead.size() / 3].Head) << "a sample counts from its own time";
+
+    // A cut's camera outside the rig (a take's own numbers) wraps round the cameras there are.
+    struct FCase
+    {
+        int32_t Camera;
+        int32_t Shown;
+    };
+    for (const FCase& Case : {FCase{-1, 2}, FCase{-4, 2}, FCase{5, 2}, FCase{3, 0}, FCase{1, 1}})
+    {
+        GM->Cuts = {{0.f, Case.Camera}};
+        GM->SeekFilm(0.5f * L);
+        EXPECT_EQ(GM->LiveCamera, Case.Shown) << Case.Camera;
+    }
 }
 
 TEST_F(CuttingRoom, SeeksClampIntoTheFilmAndEndPaused)

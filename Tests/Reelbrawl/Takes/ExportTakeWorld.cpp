@@ -22,8 +22,10 @@
 #include "Core/Json.h"
 #include "Core/StringUtil.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 #include <unistd.h>
 
@@ -119,6 +121,11 @@ bool FExportTakeTest::StepUntilExported(int32_t MaxFrames)
         if (GM->PostMode == ERBLPostMode::CutReady && !GM->IsEncoding() && !GM->ExportResult.empty())
         {
             return true;
+        }
+        if (GM->IsEncoding())
+        {
+            // Leave the machine to ffmpeg while the frames only poll the worker.
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         Game().Step(1);
     }

@@ -22,6 +22,8 @@
 #include "Core/Paths.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 namespace
 {
@@ -111,6 +113,11 @@ TEST_F(RunMovie, ThreeFiledTakesBecomeTheMovieAndItsVerticalEdition)
     for (int32_t Frame = 0; Frame < 20000 && (Film->bRendering || Film->bAssembling || GameMode()->bAwaitingSaves);
          ++Frame)
     {
+        if ((GameMode() && GameMode()->IsEncoding()) || Film->bAssembling)
+        {
+            // Leave the machine to ffmpeg while the frames only poll it.
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
         Game().Step(1);
         if (!Level.IsValid() && GameMode())
         {
