@@ -28,8 +28,8 @@
 
 namespace
 {
-constexpr float FilmTail = 1.6f; // the film plays on this long past the take
-const FLinearColor DefaultBeam(1.0f, 0.7f, 0.1f, 1.0f);
+constexpr float FilmTail = 1.6f;                        // the film plays on this long past the take
+const FLinearColor DefaultBeam(1.0f, 0.7f, 0.1f, 1.0f); // mutants: skip (a colour, looked at)
 constexpr float DefaultBeamLength = 3000.f;
 
 bool HasSwitch(const char* Name)

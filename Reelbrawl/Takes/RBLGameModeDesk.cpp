@@ -37,9 +37,11 @@ constexpr double DeskTop = 170.0;
 constexpr double DeskRowStep = 13.5;
 constexpr float TimelineWidth = 76.f;
 constexpr double TimelineReach = 700.0; // cm: the pointer scrubs the bar this far away
+// mutants: off (colours, looked at in pictures)
 const FColor AutoAmber(255, 176, 32, 255);
 const FColor Red(255, 60, 40, 255);
 const FLinearColor TimelineBeam(0.4f, 0.9f, 1.0f, 1.0f);
+// mutants: on
 
 FVector Horizontal(double YawDegrees)
 {

@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <tuple>
 
@@ -192,6 +193,105 @@ TEST_F(FInstancingRules, GroupsPlainLookAlikesPerSetupAndLeavesTheRest)
     {
         EXPECT_EQ(Holder->IsHidden(), Holder->Tags.back() == FName("RBL_Setup_0")) << Holder->Tags.back().ToString();
     }
+}
+
+TEST_F(FInstancingRules, OneDifferenceInLookOrCollisionKeepsTwoPiecesApart)
+{
+    UStaticMesh* Sphere = FAssetRegistry::Find<UStaticMesh>("/Engine/BasicShapes/Sphere.Sphere");
+    UMaterialInterface* Metal =
+        FAssetRegistry::Find<UMaterialInterface>("/Game/RBL/Materials/MI_RBL_Metal.MI_RBL_Metal");
+    ASSERT_TRUE(Sphere && Metal);
+    struct FCase
+    {
+        const char* What;
+        std::function<void(UStaticMeshComponent&)> Change;
+    };
+    const FCase Cases[] = {
+        {"mesh", [&](UStaticMeshComponent& C) { C.SetStaticMesh(Sphere); }},
+        {"material", [&](UStaticMeshComponent& C) { C.SetMaterial(0, Metal); }},
+        {"mobility", [](UStaticMeshComponent& C) { C.SetMobility(EComponentMobility::Static); }},
+        {"collision", [](UStaticMeshComponent& C) { C.SetCollisionEnabled(ECollisionEnabled::QueryOnly); }},
+        {"object type", [](UStaticMeshComponent& C) { C.SetCollisionObjectType(ECC_WorldDynamic); }},
+        {"response", [](UStaticMeshComponent& C) { C.SetCollisionResponseToChannel(ECC_Camera, ECR_Ignore); }},
+        {"shadow", [](UStaticMeshComponent& C) { C.CastShadow = !C.CastShadow; }},
+        {"decals", [](UStaticMeshComponent& C) { C.bReceivesDecals = !C.bReceivesDecals; }},
+        {"custom depth", [](UStaticMeshComponent& C) { C.bRenderCustomDepth = !C.bRenderCustomDepth; }},
+        {"hidden in captures", [](UStaticMeshComponent& C) { C.bHiddenInSceneCapture = !C.bHiddenInSceneCapture; }},
+        {"captures only",
+         [](UStaticMeshComponent& C) { C.bVisibleInSceneCaptureOnly = !C.bVisibleInSceneCaptureOnly; }},
+        {"light channel 0",
+         [](UStaticMeshComponent& C) { C.LightingChannels.bChannel0 = !C.LightingChannels.bChannel0; }},
+        {"light channel 1",
+         [](UStaticMeshComponent& C) { C.LightingChannels.bChannel1 = !C.LightingChannels.bChannel1; }},
+        {"light channel 2",
+         [](UStaticMeshComponent& C) { C.LightingChannels.bChannel2 = !C.LightingChannels.bChannel2; }},
+        {"near cull", [](UStaticMeshComponent& C) { C.MinDrawDistance = 100.f; }},
+        {"far cull", [](UStaticMeshComponent& C) { C.LDMaxDrawDistance = 5000.f; }},
+        {"dynamic shadow", [](UStaticMeshComponent& C) { C.bCastDynamicShadow = !C.bCastDynamicShadow; }},
+        {"static shadow", [](UStaticMeshComponent& C) { C.bCastStaticShadow = !C.bCastStaticShadow; }},
+        {"custom data", [](UStaticMeshComponent& C) { C.SetCustomPrimitiveDataFloat(0, 0.5f); }},
+    };
+    int32_t Row = 0;
+    for (const FCase& Case : Cases)
+    {
+        ++Row;
+        AStaticMeshActor* A = Plain(FStringUtil::Printf("Gen_L1_S1_A_%02d", Row), FVector(0.0, 300.0 * Row, 50.0));
+        AStaticMeshActor* B = Plain(FStringUtil::Printf("Gen_L1_S1_B_%02d", Row), FVector(300.0, 300.0 * Row, 50.0));
+        ASSERT_TRUE(RBLSameInstancingLook(*A->GetStaticMeshComponent(), *B->GetStaticMeshComponent()));
+        Case.Change(*B->GetStaticMeshComponent());
+        EXPECT_FALSE(RBLSameInstancingLook(*A->GetStaticMeshComponent(), *B->GetStaticMeshComponent())) << Case.What;
+    }
+}
+
+TEST_F(FInstancingRules, PiecesThatMoveOverlapOrCarryMoreAreNotMerged)
+{
+    UMaterialInterface* Overlay =
+        FAssetRegistry::Find<UMaterialInterface>("/Game/RBL/Materials/MI_RBL_Metal.MI_RBL_Metal");
+    AActor* Parent = Plain("Gen_L1_S9_Parent", FVector(0.0, -3000.0, 50.0));
+    Parent->Tags.push_back(FName("Keep"));
+    struct FCase
+    {
+        const char* What;
+        std::function<void(AStaticMeshActor&)> Change;
+    };
+    const FCase Cases[] = {
+        {"attached",
+         [&](AStaticMeshActor& A) { A.AttachToActor(Parent, FAttachmentTransformRules::KeepWorldTransform); }},
+        {"component tag", [](AStaticMeshActor& A) { A.GetStaticMeshComponent()->ComponentTags.push_back(FName("X")); }},
+        {"invisible", [](AStaticMeshActor& A) { A.GetStaticMeshComponent()->SetVisibility(false); }},
+        {"overlaps", [](AStaticMeshActor& A) { A.GetStaticMeshComponent()->SetGenerateOverlapEvents(true); }},
+        {"overlay", [&](AStaticMeshActor& A) { A.GetStaticMeshComponent()->SetOverlayMaterial(Overlay); }},
+        {"custom depth", [](AStaticMeshActor& A) { A.GetStaticMeshComponent()->bRenderCustomDepth = true; }},
+        {"mirrored X",
+         [](AStaticMeshActor& A) { A.GetStaticMeshComponent()->SetRelativeScale3D(FVector(-1.0, 1.0, 1.0)); }},
+        {"flat Y", [](AStaticMeshActor& A) { A.GetStaticMeshComponent()->SetRelativeScale3D(FVector(1.0, 0.0, 1.0)); }},
+        {"mirrored Z",
+         [](AStaticMeshActor& A) { A.GetStaticMeshComponent()->SetRelativeScale3D(FVector(1.0, 1.0, -1.0)); }},
+    };
+    int32_t Row = 0;
+    for (const FCase& Case : Cases)
+    {
+        ++Row;
+        std::vector<AStaticMeshActor*> Pair;
+        for (int32_t N = 0; N < 2; ++N)
+        {
+            Pair.push_back(
+                Plain(FStringUtil::Printf("Gen_L1_S1_Case%02d_%d", Row, N), FVector(300.0 * N, 300.0 * Row, 50.0)));
+            Case.Change(*Pair.back());
+        }
+        Game().Step(1);
+        EXPECT_EQ(RBLInstanceStaticScenery(GetWorld()), 0) << Case.What;
+        for (AStaticMeshActor* Left : Pair)
+        {
+            Left->Destroy();
+        }
+        Game().Step(1);
+    }
+    // The same pair left plain does merge.
+    Plain("Gen_L1_S1_Plain_0", FVector(0.0, -600.0, 50.0));
+    Plain("Gen_L1_S1_Plain_1", FVector(300.0, -600.0, 50.0));
+    Game().Step(1);
+    EXPECT_EQ(RBLInstanceStaticScenery(GetWorld()), 1);
 }
 
 TEST_F(FInstancingRules, MaterialWithoutInstancingOrTheSwitchOffMergesNothing)

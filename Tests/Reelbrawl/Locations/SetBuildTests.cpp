@@ -6,6 +6,7 @@
 #include "Locations/RBLSceneGeometry.h"
 #include "Locations/RBLSetInfo.h"
 #include "Locations/RBLSetSpawner.h"
+#include "Locations/RBLSpawnHelpers.h"
 
 #include "Cast/RBLEnemy.h"
 #include "Cast/RBLVehicle.h"
@@ -19,6 +20,7 @@
 #include "Render/SkyLightComponent.h"
 
 #include "World/ActorIterator.h"
+#include "World/AssetRegistry.h"
 #include "World/PlayerStart.h"
 #include "World/StaticMesh.h"
 #include "World/StaticMeshActor.h"
@@ -336,6 +338,37 @@ TEST_P(FSetBuildTable, PlanBuildsIntoAPlayableSet)
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryThemeAndShape, FSetBuildTable, testing::ValuesIn(SetCases()), CaseName);
+
+using FSetupVisibility = FSetTest;
+
+TEST_F(FSetupVisibility, ShowingASetupHidesOnlyWhatItHidItselfAndLeavesTheCrew)
+{
+    OpenBareLevel();
+    RBLResetSetupVisibility();
+    UStaticMesh* Cube = FAssetRegistry::Find<UStaticMesh>("/Engine/BasicShapes/Cube.Cube");
+    auto Spawn = [&](const char* Name)
+    { return RBLSpawnStaticMeshActor(*GetWorld(), Name, FTransform(FVector(0.0, 0.0, 50.0)), Cube); };
+    AStaticMeshActor* Wall = Spawn("Gen_L1_S2_Wall_01");
+    AStaticMeshActor* Hidden = Spawn("Gen_L1_S2_Wall_02");
+    AStaticMeshActor* Crew = Spawn("Gen_L1_S2_Grip_01");
+    AStaticMeshActor* Other = Spawn("Gen_L1_S1_Wall_01");
+    ASSERT_TRUE(Wall && Hidden && Crew && Other);
+    Hidden->SetActorHiddenInGame(true);
+    Crew->Tags.push_back(FName("RBL_Crew"));
+
+    RBLShowOnlySetup(GetWorld(), 0);
+    EXPECT_TRUE(Wall->IsHidden());
+    EXPECT_TRUE(Hidden->IsHidden());
+    EXPECT_FALSE(Crew->IsHidden()) << "the crew shows by the cutting room's rule, not the setup's";
+    EXPECT_FALSE(Other->IsHidden());
+    EXPECT_EQ(RBLShownSetupIndex(), 0);
+
+    RBLShowOnlySetup(GetWorld(), 1);
+    EXPECT_FALSE(Wall->IsHidden());
+    EXPECT_TRUE(Hidden->IsHidden()) << "hidden before the switch, so not shown by it";
+    EXPECT_TRUE(Other->IsHidden());
+    RBLResetSetupVisibility();
+}
 
 using FSetWithoutKits = FSetTest;
 

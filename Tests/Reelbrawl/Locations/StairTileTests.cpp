@@ -110,6 +110,36 @@ TEST_F(FTiledPieces, UnitsLaidEndToEndOfAboutThePiecesHeight)
     }
 }
 
+TEST_F(FTiledPieces, OnlyAUnitOfAboutThePiecesHeightAndSomeThicknessTiles)
+{
+    OpenBareLevel();
+    UStaticMesh* Cube = FAssetRegistry::Find<UStaticMesh>("/Engine/BasicShapes/Cube.Cube");
+    // A 400 x 40 x 100 cm piece takes a unit from 100 / 1.7 to 100 / 0.6 cm tall, at least 1 cm
+    // on every side, and at most twice as long as the piece.
+    struct FCase
+    {
+        FVector Unit;
+        bool bTiled;
+    };
+    const FCase Cases[] = {
+        {FVector(150.0, 50.0, 58.8), false},  {FVector(150.0, 50.0, 59.0), true},  {FVector(150.0, 50.0, 166.0), true},
+        {FVector(150.0, 50.0, 167.0), false}, {FVector(150.0, 0.9, 100.0), false}, {FVector(150.0, 1.0, 100.0), true},
+        {FVector(0.9, 50.0, 100.0), false},   {FVector(150.0, 50.0, 0.9), false},  {FVector(800.0, 50.0, 100.0), true},
+        {FVector(820.0, 50.0, 100.0), false},
+    };
+    int32_t Row = 0;
+    for (const FCase& Case : Cases)
+    {
+        ++Row;
+        const std::string Mesh = FStringUtil::Printf("SM_Unit_%02d", Row);
+        TestMesh(Mesh, Case.Unit);
+        const FRBLPlanPiece P = Piece(FStringUtil::Printf("Gen_L1_S1_Wall_%02d", Row), FVector(0.0, Row * 500.0, 50.0),
+                                      FVector(400.0, 40.0, 100.0));
+        EXPECT_EQ(RBLSpawnTiledPiece(GetWorld(), TileDesc(Mesh), P, Cube) > 0, Case.bTiled)
+            << Case.Unit.X << " x " << Case.Unit.Y << " x " << Case.Unit.Z;
+    }
+}
+
 TEST_F(FTiledPieces, SamePositionSameTilesAndLongInYRunsAlongY)
 {
     OpenBareLevel();

@@ -453,6 +453,8 @@ TEST_F(CuttingRoom, TheDeskLabelsEveryButton)
         EXPECT_EQ(DeskButton(Case.Id)->Label, Case.Label) << Case.Id;
     }
     EXPECT_EQ(DeskButton(38)->Label.rfind("CAM 1 LENS:\n", 0), 0u);
+    ASSERT_NE(DeskButton(907), nullptr) << "the AI cinema's cinematic cut stands on the desk";
+    EXPECT_EQ(DeskButton(907)->Label, GM->GetCinematicCutLabel());
     GM->StartPlayback(false);
     GM->BuildDeskButtons();
     EXPECT_EQ(DeskButton(20)->Label, "PAUSE");
