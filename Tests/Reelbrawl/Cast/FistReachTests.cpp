@@ -71,7 +71,8 @@ TEST_F(FFistReach, EachBoneCapsuleHasItsRadius)
                 continue; // another capsule is in the way
             }
             EXPECT_NEAR((Point - Middle).Size(), 0.0, 0.5) << "the point on the bone";
-            const bool bOutside = E->TraceBodySegments(Start, Middle + N * (Row.Radius + 0.3), 0.f, Point, Bone, DistSq);
+            const bool bOutside =
+                E->TraceBodySegments(Start, Middle + N * (Row.Radius + 0.3), 0.f, Point, Bone, DistSq);
             EXPECT_FALSE(bOutside && Bone == FName(Row.Reported)) << "stopping outside the radius";
             bChecked = true;
             break;

@@ -111,4 +111,53 @@ TEST(ServiceReplyRules, PollRepliesJudgedCodeByCode)
     FRBLVideoPoll Out;
     EXPECT_FALSE(RBLJudgePollReply(200, "done", true, nullptr, Out)) << "no reader understands nothing";
 }
+
+// A task id or model path takes ASCII letters and digits, '-', '.' and '_' (and '/' for paths):
+// the characters on each side of every range are refused.
+TEST(ServiceReplyRules, UrlPartsTakeOnlyTheirCharacters)
+{
+    for (const char* Good : {"a", "z", "A", "Z", "0", "9", "-", "_", "aZ09.x"})
+    {
+        EXPECT_TRUE(RBLIsSafeUrlPart(Good)) << Good;
+    }
+    for (const char* Bad : {"`", "{", "@", "[", "/", ":", "+", "~", "%"})
+    {
+        EXPECT_FALSE(RBLIsSafeUrlPart(Bad)) << Bad;
+        EXPECT_EQ(RBLIsSafeUrlPart(Bad, true), std::string(Bad) == "/") << Bad;
+    }
+}
+
+// A submission is accepted only with a 2xx status and a non-empty id; else the failure's own rule.
+TEST(ServiceReplyRules, SubmissionsAcceptedOnlyWithASuccessAndAnId)
+{
+    struct FCase
+    {
+        int32_t Code;
+        bool bConnected;
+        const char* Body;
+        bool bOk;
+        int32_t HttpCode;
+        bool bRetry;
+    };
+    const FCase Cases[] = {
+        {200, true, "{\"id\":\"t-1\"}", true, 200, false},  {201, true, "{\"id\":\"t-1\"}", true, 201, false},
+        {299, true, "{\"id\":\"t-1\"}", true, 299, false},  {300, true, "{\"id\":\"t-1\"}", false, 300, false},
+        {199, true, "{\"id\":\"t-1\"}", false, 199, false}, {200, false, "{\"id\":\"t-1\"}", false, 200, true},
+        {200, true, "{\"id\":\"\"}", false, 0, false},      {200, true, "[1]", false, 0, false},
+        {429, true, "{\"id\":\"t-1\"}", false, 429, true},
+    };
+    for (const FCase& C : Cases)
+    {
+        SCOPED_TRACE(testing::Message() << C.Code << " " << C.Body);
+        const FRBLVideoReply R = RBLSubmissionReply(C.Code, C.Body, C.bConnected, "id", "no task");
+        EXPECT_EQ(R.bOk, C.bOk);
+        EXPECT_EQ(R.HttpCode, C.HttpCode);
+        EXPECT_EQ(R.bRetry, C.bRetry);
+        EXPECT_EQ(R.Value, C.bOk ? "t-1" : "");
+        if (!C.bOk && C.HttpCode == 0)
+        {
+            EXPECT_EQ(R.Error, "no task");
+        }
+    }
+}
 } // namespace
