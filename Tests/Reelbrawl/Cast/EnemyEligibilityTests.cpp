@@ -66,13 +66,15 @@ TEST_F(FEnemyEligibility, WhoCanBeKnockedDown)
         Flag("no weapon", &ARBLEnemy::WeaponType, ERBLWeapon::None),
         Flag("sniper", &ARBLEnemy::WeaponType, ERBLWeapon::Sniper),
         Flag("stunt fall", &ARBLEnemy::StuntFall, FVector(0, 0, 1)),
-        {"no get-up from the back", [](ARBLEnemy& E, ARBLGameMode&, bool bOn)
+        {"no get-up from the back",
+         [](ARBLEnemy& E, ARBLGameMode&, bool bOn)
          {
              static UAnimSequence* Kept = nullptr;
              Kept = bOn ? E.GetUpAnims[0] : Kept;
              E.GetUpAnims[0] = bOn ? nullptr : Kept;
          }},
-        {"no get-up from the front", [](ARBLEnemy& E, ARBLGameMode&, bool bOn)
+        {"no get-up from the front",
+         [](ARBLEnemy& E, ARBLGameMode&, bool bOn)
          {
              static UAnimSequence* Kept = nullptr;
              Kept = bOn ? E.GetUpAnims[1] : Kept;
@@ -80,8 +82,8 @@ TEST_F(FEnemyEligibility, WhoCanBeKnockedDown)
          }},
         {"before the action", [](ARBLEnemy&, ARBLGameMode& G, bool bOn) { G.bActionStarted = !bOn; }},
         {"the take is ending", [](ARBLEnemy&, ARBLGameMode& G, bool bOn) { G.TakeEndKind = bOn ? 1 : 0; }},
-        {"outside live play", [](ARBLEnemy&, ARBLGameMode& G, bool bOn)
-         { G.Phase = bOn ? ERBLPhase::Wrapped : ERBLPhase::Action; }},
+        {"outside live play",
+         [](ARBLEnemy&, ARBLGameMode& G, bool bOn) { G.Phase = bOn ? ERBLPhase::Wrapped : ERBLPhase::Action; }},
     };
     for (const FBar& Bar : Bars)
     {

@@ -68,4 +68,16 @@ TEST(CinemaServiceTable, PricesByHeightBand)
         EXPECT_FLOAT_EQ(RBLCinemaPricePerSecond(Row.Service, 2160), Row.High);
     }
 }
+
+// A value past the table reads as the stand-in; no name parses as nothing.
+TEST(CinemaServiceTable, OutOfRangeValuesAndNoName)
+{
+    const auto Past = static_cast<ERBLCinemaService>(RBLCinemaServiceCount);
+    EXPECT_STREQ(RBLCinemaServiceName(Past), "mock");
+    EXPECT_STREQ(RBLCinemaModelLabel(Past), "local stand-in");
+    EXPECT_STREQ(RBLCinemaServiceName(static_cast<ERBLCinemaService>(RBLCinemaServiceCount - 1)), "mock");
+    ERBLCinemaService Parsed = ERBLCinemaService::Kling;
+    EXPECT_FALSE(RBLParseCinemaService(nullptr, Parsed));
+    EXPECT_EQ(Parsed, ERBLCinemaService::Kling);
+}
 } // namespace
