@@ -244,4 +244,45 @@ TEST_F(FEnemyFireRules, AimConesAndRoundSpeeds)
         }
     }
 }
+
+// A round from another gunman turns a hit enemy on him seven times in ten (always when the shooter
+// has turned on his own side), and he fires back within 0.35 s.
+TEST_F(FEnemyFireRules, FriendlyFireTurnsTheHitManOnTheShooter)
+{
+    OpenStage(EnemyJson("Shooter", FVector(900, -300, 0), 180, R"("MaxHealth": 50, "FirstShotDelay": 60)") + ",\n" +
+              EnemyJson("Hit", FVector(900, 300, 0), 180, R"("MaxHealth": 50, "FirstShotDelay": 60)"));
+    RollTake();
+    StartAction();
+    ARBLEnemy* Shooter = Enemy("Shooter");
+    ARBLEnemy* Hit = Enemy("Hit");
+    ASSERT_TRUE(Shooter->IsActiveHostile());
+    int32_t Turned = 0;
+    for (int Try = 0; Try < 30; ++Try)
+    {
+        Hit->CurrentTarget.Reset();
+        Hit->FireTimer = 5.f;
+        Hit->bRollDecided = true;
+        FRandomStream Stream = Hit->Random;
+        const bool bTurns = Stream.GetFraction() < 0.7f;
+        Hit->TakeBulletHit(1, HitAt(*Hit, "upperarm_l"), FromLead, Shooter);
+        EXPECT_EQ(Hit->CurrentTarget.Get() == Shooter, bTurns) << "try " << Try;
+        EXPECT_FLOAT_EQ(Hit->FireTimer, bTurns ? 0.35f : 5.f) << "try " << Try;
+        Turned += bTurns ? 1 : 0;
+    }
+    EXPECT_GT(Turned, 12);
+    EXPECT_LT(Turned, 30);
+    // A man with a target keeps it; a turncoat's round always turns him.
+    Hit->FireTimer = 5.f;
+    Shooter->bTurncoat = true;
+    for (int Try = 0; Try < 5; ++Try)
+    {
+        Hit->CurrentTarget.Reset();
+        Hit->TakeBulletHit(1, HitAt(*Hit, "upperarm_l"), FromLead, Shooter);
+        EXPECT_EQ(Hit->CurrentTarget.Get(), Shooter);
+    }
+    // His own round does nothing of the kind.
+    Hit->CurrentTarget.Reset();
+    Hit->TakeBulletHit(1, HitAt(*Hit, "upperarm_l"), FromLead, Hit);
+    EXPECT_EQ(Hit->CurrentTarget.Get(), nullptr);
+}
 } // namespace

@@ -218,3 +218,34 @@ TEST_F(FAimAssist, ABystanderIsNeverACandidate)
     EXPECT_FALSE(Pawn()->Hands[1].bAssistAimValid);
 }
 } // namespace
+
+namespace
+{
+// The bolt handle is taken within 9 cm of the free hand and let go beyond 28 cm.
+TEST_F(FGunHandling, TheBoltIsTakenWithinNineCentimetresAndLetGoPastTwentyEight)
+{
+    RollTake();
+    ARBLPlayerPawn* P = Pawn();
+    P->SetHandWeapon(1, ERBLWeapon::Sniper);
+    PlaceGun(P->GetHeadLocation() + FVector(40.0, 10.0, -20.0));
+    Game().Step(2);
+    P->FireHandGun(1);
+    FRBLHandRig& R = P->Hands[1];
+    ASSERT_TRUE(R.bBoltDue);
+    Game().StepSeconds(1.0);
+    const FVector Handle = PivotPoint(RBLBoltHandlePoint(0.f, 1.f));
+    PlaceHand(EControllerHand::Left, Handle + FVector(0.0, 0.0, 9.3));
+    HoldLeftGrip(true);
+    EXPECT_EQ(R.BoltHand, -1) << "9.3 cm is too far";
+    PlaceHand(EControllerHand::Left, Handle + FVector(0.0, 0.0, 8.7));
+    Game().Step(2);
+    EXPECT_EQ(R.BoltHand, 0);
+    PlaceHand(EControllerHand::Left, Handle + FVector(0.0, 0.0, 27.5));
+    Game().Step(2);
+    EXPECT_EQ(R.BoltHand, 0) << "held to 28 cm";
+    PlaceHand(EControllerHand::Left, Handle + FVector(0.0, 0.0, 28.5));
+    Game().Step(2);
+    EXPECT_EQ(R.BoltHand, -1);
+    EXPECT_TRUE(R.bBoltDue) << "let go before the bolt went back";
+}
+} // namespace
