@@ -6,6 +6,112 @@
 #include "Core/Utf8.h"
 #include "Http/HttpManager.h"
 
+#include <cstdio>
+
+namespace
+{
+std::string GHosts[static_cast<size_t>(ERBLServiceHost::Count)];
+
+const char* PublishedHost(ERBLServiceHost Host)
+{
+    switch (Host)
+    {
+    case ERBLServiceHost::Runway:
+        return "api.dev.runwayml.com";
+    case ERBLServiceHost::Kling:
+        return "api-singapore.klingai.com";
+    case ERBLServiceHost::Higgsfield:
+        return "platform.higgsfield.ai";
+    case ERBLServiceHost::FalQueue:
+        return "queue.fal.run";
+    default:
+        return "rest.alpha.fal.ai";
+    }
+}
+
+bool IsHostText(const std::string& Value)
+{
+    const size_t Colon = Value.find(':');
+    const std::string Name = Value.substr(0, Colon);
+    if (Name.empty() || Name.size() > 253 || Name.find("..") != std::string::npos || Name.front() == '.' ||
+        Name.front() == '-')
+    {
+        return false;
+    }
+    for (const char C : Name)
+    {
+        const bool bAlnum = (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z') || (C >= '0' && C <= '9');
+        if (!bAlnum && C != '-' && C != '.')
+            return false;
+    }
+    if (Colon == std::string::npos)
+    {
+        return true;
+    }
+    const std::string Port = Value.substr(Colon + 1);
+    if (Port.empty() || Port.size() > 5 || Port.find_first_not_of("0123456789") != std::string::npos)
+    {
+        return false;
+    }
+    const int32_t Number = std::stoi(Port);
+    return Number >= 1 && Number <= 65535;
+}
+
+FRBLHttpReply ReplyOf(const FHttpResponse& Response)
+{
+    FRBLHttpReply Reply;
+    Reply.Result = Response.Result;
+    Reply.bConnected = Response.IsOk();
+    if (Reply.bConnected)
+    {
+        Reply.Code = Response.Code;
+        Reply.Body = Response.Body;
+        Reply.BodyBytes = Response.BodyBytes;
+        Reply.RetryAfterSeconds = Response.RetryAfterSeconds;
+    }
+    return Reply;
+}
+} // namespace
+
+const std::string& RBLGetServiceHost(ERBLServiceHost Host)
+{
+    std::string& Slot = GHosts[static_cast<size_t>(Host) % static_cast<size_t>(ERBLServiceHost::Count)];
+    if (Slot.empty())
+    {
+        Slot = PublishedHost(Host);
+    }
+    return Slot;
+}
+
+bool RBLSetServiceHost(ERBLServiceHost Host, const std::string& Value)
+{
+    if (Host >= ERBLServiceHost::Count || !IsHostText(Value))
+    {
+        return false;
+    }
+    GHosts[static_cast<size_t>(Host)] = Value;
+    return true;
+}
+
+void RBLResetServiceHosts()
+{
+    for (std::string& Slot : GHosts)
+    {
+        Slot.clear();
+    }
+}
+
+std::string RBLServiceUrl(ERBLServiceHost Host, const std::string& Path)
+{
+    return "https://" + RBLGetServiceHost(Host) + Path;
+}
+
+void RBLSendServiceRequest(FHttpRequestDesc Desc, FRBLHttpReplyFn Done)
+{
+    FHttpManager::Get().Send(std::move(Desc),
+                             [Done = std::move(Done)](const FHttpResponse& Response) { Done(ReplyOf(Response)); });
+}
+
 void RBLSendServiceRequest(const std::string& Verb, const std::string& Url, const FRBLHeaderList& Headers,
                            const std::string& JsonText, const std::string* Bytes, float TimeoutSeconds,
                            FRBLHttpReplyFn Done, int64_t MaxReplyBytes)
@@ -25,14 +131,7 @@ void RBLSendServiceRequest(const std::string& Verb, const std::string& Url, cons
     }
     Desc.TimeoutSeconds = TimeoutSeconds;
     Desc.MaxResponseBytes = MaxReplyBytes;
-    FHttpManager::Get().Send(std::move(Desc),
-                             [Done = std::move(Done)](const FHttpResponse& Response)
-                             {
-                                 if (Response.IsOk())
-                                     Done(Response.Code, Response.Body, true);
-                                 else
-                                     Done(0, std::string(), false);
-                             });
+    RBLSendServiceRequest(std::move(Desc), std::move(Done));
 }
 
 std::optional<FJson> RBLParseReplyJson(const std::string& Body)
@@ -88,6 +187,36 @@ FRBLVideoReply RBLServiceFailure(int32_t Code, const std::string& Body, bool bCo
     return Reply;
 }
 
+FRBLVideoReply RBLServiceFailure(const FRBLHttpReply& Reply)
+{
+    if (Reply.Result == EHttpResult::TlsFailed)
+    {
+        return RBLRefusal(RBLTlsFailureText);
+    }
+    FRBLVideoReply Failure = RBLServiceFailure(Reply.Code, Reply.Body, Reply.bConnected);
+    if (Reply.MayHaveArrived())
+    {
+        Failure.Error = RBLNoWholeAnswerText;
+        Failure.bMayHaveArrived = true;
+    }
+    Failure.RetryAfterSeconds = Reply.RetryAfterSeconds;
+    return Failure;
+}
+
+FRBLVideoReply RBLRefusal(const std::string& Text, bool bRetry)
+{
+    FRBLVideoReply Reply;
+    Reply.Error = Text;
+    Reply.bRetry = bRetry;
+    return Reply;
+}
+
+std::string RBLFileNameOf(const std::string& Path)
+{
+    const size_t Slash = Path.find_last_of('/');
+    return Slash == std::string::npos ? Path : Path.substr(Slash + 1);
+}
+
 bool RBLIsSafeUrlPart(const std::string& Text, bool bAllowSlash)
 {
     if (Text.empty() || Text.size() > 96 || Text.find("..") != std::string::npos)
@@ -125,35 +254,32 @@ FRBLHeaderList RBLRunwayHeaders(const std::string& Key)
     return {{"Authorization", "Bearer " + Key}, {"X-Runway-Version", RBLRunwayApiVersion}};
 }
 
-FRBLVideoReply RBLSubmissionReply(int32_t Code, const std::string& Body, bool bConnected, const char* IdField,
-                                  const char* NoTaskText)
+FRBLVideoReply RBLSubmissionReply(const FRBLHttpReply& Reply, const char* IdField, const char* NoTaskText)
 {
-    if (!bConnected || Code < 200 || Code > 299)
+    if (!Reply.IsSuccess())
     {
-        return RBLServiceFailure(Code, Body, bConnected);
+        return RBLServiceFailure(Reply);
     }
-    FRBLVideoReply Reply;
     std::string Id;
-    const std::optional<FJson> Root = RBLParseReplyJson(Body);
+    const std::optional<FJson> Root = RBLParseReplyJson(Reply.Body);
     if (Root && FJsonUtil::TryGetStringField(*Root, IdField, Id) && !Id.empty())
     {
-        Reply.bOk = true;
-        Reply.Value = Id;
-        Reply.HttpCode = Code;
-        return Reply;
+        FRBLVideoReply Ok;
+        Ok.bOk = true;
+        Ok.Value = Id;
+        Ok.HttpCode = Reply.Code;
+        return Ok;
     }
-    Reply.Error = NoTaskText;
-    return Reply;
+    return RBLRefusal(NoTaskText);
 }
 
-bool RBLJudgePollReply(int32_t Code, const std::string& Body, bool bConnected, const FRBLPollReader& Reader,
-                       FRBLVideoPoll& Out)
+bool RBLJudgePollReply(const FRBLHttpReply& Reply, const FRBLPollReader& Reader, FRBLVideoPoll& Out)
 {
     Out = FRBLVideoPoll();
-    if (bConnected && Code >= 200 && Code <= 299)
+    if (Reply.IsSuccess())
     {
         FRBLVideoPoll Read;
-        if (Reader && Reader(Body, Read))
+        if (Reader && Reader(Reply.Body, Read))
         {
             Read.Error = FUtf8::Left(Read.Error, 220);
             Out = std::move(Read);
@@ -161,11 +287,17 @@ bool RBLJudgePollReply(int32_t Code, const std::string& Body, bool bConnected, c
         }
         return false;
     }
-    if (bConnected && (Code == 401 || Code == 403 || Code == 404))
+    if (Reply.bConnected && (Reply.Code == 401 || Reply.Code == 403 || Reply.Code == 404))
     {
         Out.State = ERBLVideoTaskState::Failed;
-        Out.Error = RBLServiceErrorText(Code, Body, bConnected);
-        Out.bRetry = false;
+        Out.Error = RBLServiceErrorText(Reply.Code, Reply.Body, true);
+        return true;
+    }
+    if (Reply.Result == EHttpResult::TlsFailed)
+    {
+        // A certificate that cannot be checked does not mend itself between polls.
+        Out.State = ERBLVideoTaskState::Failed;
+        Out.Error = RBLTlsFailureText;
         return true;
     }
     return false;
@@ -182,14 +314,65 @@ void RBLPollServiceTask(const std::string& TaskId, const std::string& Url, const
         Done(true, Refused);
         return;
     }
-    RBLSendServiceRequest(
-        "GET", Url, Headers, std::string(), nullptr, RBLServiceTimeouts::Poll,
-        [Reader = std::move(Reader), Done = std::move(Done)](int32_t Code, const std::string& Body, bool bConnected)
-        {
-            FRBLVideoPoll Record;
-            const bool bAnswered = RBLJudgePollReply(Code, Body, bConnected, Reader, Record);
-            Done(bAnswered, Record);
-        });
+    RBLSendServiceRequest("GET", Url, Headers, std::string(), nullptr, RBLServiceTimeouts::Poll,
+                          [Reader = std::move(Reader), Done = std::move(Done)](const FRBLHttpReply& Reply)
+                          {
+                              FRBLVideoPoll Record;
+                              const bool bAnswered = RBLJudgePollReply(Reply, Reader, Record);
+                              Done(bAnswered, Record);
+                          });
+}
+
+namespace
+{
+bool IsReadableFile(const std::string& Path)
+{
+    std::FILE* File = std::fopen(Path.c_str(), "rb");
+    if (!File)
+    {
+        return false;
+    }
+    std::fclose(File);
+    return FFileUtil::FileExists(Path);
+}
+} // namespace
+
+void RBLSendFileBytes(const std::string& Verb, const std::string& Path, FRBLUploadTransfer Transfer,
+                      const std::string& UnreadableText, FRBLVideoReplyFn Done)
+{
+    if (!IsReadableFile(Path))
+    {
+        Done(RBLRefusal(UnreadableText));
+        return;
+    }
+    FHttpRequestDesc Desc;
+    Desc.Verb = Verb;
+    Desc.Url = Transfer.UploadUrl;
+    Desc.Headers = std::move(Transfer.Headers);
+    Desc.Body = std::move(Transfer.BodyPrefix);
+    Desc.BodyFile = Path;
+    Desc.BodySuffix = std::move(Transfer.BodySuffix);
+    Desc.TimeoutSeconds = RBLServiceTimeouts::FileBytes;
+    Desc.MaxResponseBytes = RBLServiceReplyMaxBytes;
+    RBLSendServiceRequest(std::move(Desc),
+                          [PublicUrl = std::move(Transfer.PublicUrl), UnreadableText, Done](const FRBLHttpReply& Reply)
+                          {
+                              if (Reply.Result == EHttpResult::Refused)
+                              {
+                                  Done(RBLRefusal(UnreadableText));
+                                  return;
+                              }
+                              if (!Reply.IsSuccess())
+                              {
+                                  Done(RBLServiceFailure(Reply));
+                                  return;
+                              }
+                              FRBLVideoReply Ok;
+                              Ok.bOk = true;
+                              Ok.Value = PublicUrl;
+                              Ok.HttpCode = Reply.Code;
+                              Done(Ok);
+                          });
 }
 
 void RBLUploadLocalFile(const std::string& Path, FRBLUploadRequest Request, FRBLVideoReplyFn Done)
@@ -200,48 +383,23 @@ void RBLUploadLocalFile(const std::string& Path, FRBLUploadRequest Request, FRBL
     const std::string Json = Request.JsonText;
     RBLSendServiceRequest(
         Verb, Url, Headers, Json, nullptr, RBLServiceTimeouts::UploadStart,
-        [Path, Request = std::move(Request), Done = std::move(Done)](int32_t Code, const std::string& Body,
-                                                                     bool bConnected)
+        [Path, Request = std::move(Request), Done = std::move(Done)](const FRBLHttpReply& Reply)
         {
-            if (!bConnected || Code < 200 || Code > 299)
+            if (!Reply.IsSuccess())
             {
-                Done(RBLServiceFailure(Code, Body, bConnected));
+                Done(RBLServiceFailure(Reply));
                 return;
             }
-            std::string UploadUrl, PublicUrl;
-            const bool bRead = Request.ReadAddresses && Request.ReadAddresses(Body, UploadUrl, PublicUrl);
-            if (!bRead || UploadUrl.empty() || PublicUrl.empty() ||
-                !FStringUtil::StartsWith(UploadUrl, "https://", true) ||
-                (Request.bPublicMustBeHttps && !FStringUtil::StartsWith(PublicUrl, "https://", true)))
+            FRBLUploadTransfer Transfer;
+            Transfer.Headers = Request.UploadHeaders;
+            const bool bRead = Request.ReadTransfer && Request.ReadTransfer(Reply.Body, Transfer);
+            if (!bRead || Transfer.UploadUrl.empty() || Transfer.PublicUrl.empty() ||
+                !FStringUtil::StartsWith(Transfer.UploadUrl, "https://", true) ||
+                (Request.bPublicMustBeHttps && !FStringUtil::StartsWith(Transfer.PublicUrl, "https://", true)))
             {
-                FRBLVideoReply Reply;
-                Reply.Error = Request.NotUnderstoodText;
-                Reply.bRetry = true;
-                Done(Reply);
+                Done(RBLRefusal(Request.NotUnderstoodText, true));
                 return;
             }
-            std::string Bytes;
-            if (!FFileUtil::LoadFileToString(Path, Bytes))
-            {
-                FRBLVideoReply Reply;
-                Reply.Error = Request.UnreadableText;
-                Done(Reply);
-                return;
-            }
-            RBLSendServiceRequest(Request.UploadVerb, UploadUrl, Request.UploadHeaders, std::string(), &Bytes,
-                                  RBLServiceTimeouts::FileBytes,
-                                  [PublicUrl, Done](int32_t PutCode, const std::string& PutBody, bool bPutConnected)
-                                  {
-                                      if (!bPutConnected || PutCode < 200 || PutCode > 299)
-                                      {
-                                          Done(RBLServiceFailure(PutCode, PutBody, bPutConnected));
-                                          return;
-                                      }
-                                      FRBLVideoReply Reply;
-                                      Reply.bOk = true;
-                                      Reply.Value = PublicUrl;
-                                      Reply.HttpCode = PutCode;
-                                      Done(Reply);
-                                  });
+            RBLSendFileBytes(Request.UploadVerb, Path, std::move(Transfer), Request.UnreadableText, Done);
         });
 }

@@ -37,26 +37,45 @@ void RBLDownloadVideo(const std::string& Url, const std::string& Path, FRBLDownl
         Done(false, "the finished video is not at an https address");
         return;
     }
+    // The video streams into a temporary name beside the target and replaces it only when whole.
+    const std::string Part = Path + ".part";
+    FHttpRequestDesc Desc;
+    Desc.Url = Url;
+    Desc.TimeoutSeconds = RBLServiceTimeouts::Download;
+    Desc.MaxResponseBytes = RBLDownloadMaxBytes;
+    Desc.ResponseFile = Part;
     RBLSendServiceRequest(
-        "GET", Url, {}, std::string(), nullptr, RBLServiceTimeouts::Download,
-        [Path, Done = std::move(Done)](int32_t Code, const std::string& Body, bool bConnected)
+        std::move(Desc),
+        [Path, Part, Done = std::move(Done)](const FRBLHttpReply& Reply)
         {
-            if (!bConnected)
+            if (!Reply.IsSuccess())
+            {
+                FFileUtil::Delete(Part);
+            }
+            if (Reply.Result == EHttpResult::TlsFailed)
+            {
+                Done(false, RBLTlsFailureText);
+            }
+            else if (Reply.Result == EHttpResult::FileFailed)
+            {
+                Done(false, "the finished video could not be saved");
+            }
+            else if (!Reply.bConnected)
             {
                 Done(false, "the finished video could not be fetched");
             }
-            else if (Code < 200 || Code > 299)
+            else if (Reply.Code < 200 || Reply.Code > 299)
             {
-                Done(false, FStringUtil::Printf("the finished video could not be fetched (HTTP %d)", Code));
+                Done(false, FStringUtil::Printf("the finished video could not be fetched (HTTP %d)", Reply.Code));
             }
-            else if (Body.size() < 1024 || !FFileUtil::SaveStringToFile(Body, Path))
+            else if (Reply.BodyBytes < 1024 || !FFileUtil::Move(Part, Path, true))
             {
+                FFileUtil::Delete(Part);
                 Done(false, "the finished video could not be saved");
             }
             else
             {
                 Done(true, std::string());
             }
-        },
-        RBLDownloadMaxBytes);
+        });
 }

@@ -43,6 +43,10 @@ struct FRBLVideoReply
     std::string Error;
     bool bRetry = false;
     int32_t HttpCode = 0;
+    // The request went out but no whole answer came back: the service may have it (and bill it).
+    bool bMayHaveArrived = false;
+    // The wait the service asked for before the next try (s); 0 for none.
+    double RetryAfterSeconds = 0.0;
 };
 
 enum class ERBLVideoTaskState : uint8_t

@@ -7,6 +7,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <vector>
@@ -22,6 +23,13 @@ struct FTransfer
     FHttpCompletion Completion;
     std::string Body;
     bool bTooLarge = false;
+    // The streamed request body (Desc.Body, then BodyFile, then BodySuffix) and where it stands.
+    std::FILE* InFile = nullptr;
+    int64_t InFileSize = 0;
+    int64_t SentBytes = 0;
+    // The reply body's file, and its length so far.
+    std::FILE* OutFile = nullptr;
+    int64_t OutBytes = 0;
     char ErrorBuffer[CURL_ERROR_SIZE] = {};
     // Where the request goes now and how (a redirect changes them).
     std::string Url;
@@ -44,9 +52,30 @@ struct FTransfer
             curl_slist_free_all(HeaderList);
             HeaderList = nullptr;
         }
+        CloseFiles();
         Body.clear();
         bTooLarge = false;
+        SentBytes = 0;
+        OutBytes = 0;
         ErrorBuffer[0] = '\0';
+    }
+    void CloseFiles()
+    {
+        if (InFile)
+        {
+            std::fclose(InFile);
+            InFile = nullptr;
+        }
+        if (OutFile)
+        {
+            std::fclose(OutFile);
+            OutFile = nullptr;
+        }
+    }
+    bool IsStreamed() const { return !Desc.BodyFile.empty(); }
+    int64_t StreamedSize() const
+    {
+        return static_cast<int64_t>(Desc.Body.size()) + InFileSize + static_cast<int64_t>(Desc.BodySuffix.size());
     }
 };
 
@@ -81,13 +110,60 @@ size_t WriteBody(char* Data, size_t Size, size_t Count, void* User)
 {
     FTransfer* Transfer = static_cast<FTransfer*>(User);
     const size_t Bytes = Size * Count;
-    if (static_cast<int64_t>(Transfer->Body.size() + Bytes) > Transfer->Desc.MaxResponseBytes)
+    const int64_t Had = Transfer->OutFile ? Transfer->OutBytes : static_cast<int64_t>(Transfer->Body.size());
+    if (Had + static_cast<int64_t>(Bytes) > Transfer->Desc.MaxResponseBytes)
     {
         Transfer->bTooLarge = true;
         return 0; // aborts the transfer
     }
+    if (Transfer->OutFile)
+    {
+        if (std::fwrite(Data, 1, Bytes, Transfer->OutFile) != Bytes)
+        {
+            return 0;
+        }
+        Transfer->OutBytes += static_cast<int64_t>(Bytes);
+        return Bytes;
+    }
     Transfer->Body.append(Data, Bytes);
     return Bytes;
+}
+
+// Hands curl the next piece of a streamed body: the leading bytes, the file, the trailing bytes.
+size_t ReadBody(char* Out, size_t Size, size_t Count, void* User)
+{
+    FTransfer* T = static_cast<FTransfer*>(User);
+    const size_t Room = Size * Count;
+    size_t Given = 0;
+    const int64_t Head = static_cast<int64_t>(T->Desc.Body.size());
+    const int64_t FileEnd = Head + T->InFileSize;
+    while (Given < Room && T->SentBytes < T->StreamedSize())
+    {
+        size_t Piece = 0;
+        if (T->SentBytes < Head)
+        {
+            Piece = std::min<size_t>(Room - Given, static_cast<size_t>(Head - T->SentBytes));
+            std::copy_n(T->Desc.Body.data() + T->SentBytes, Piece, Out + Given);
+        }
+        else if (T->SentBytes < FileEnd)
+        {
+            const size_t Want = std::min<size_t>(Room - Given, static_cast<size_t>(FileEnd - T->SentBytes));
+            Piece = T->InFile ? std::fread(Out + Given, 1, Want, T->InFile) : 0;
+            if (Piece == 0)
+            {
+                return CURL_READFUNC_ABORT; // the file shrank or failed under the request
+            }
+        }
+        else
+        {
+            const size_t From = static_cast<size_t>(T->SentBytes - FileEnd);
+            Piece = std::min(Room - Given, T->Desc.BodySuffix.size() - From);
+            std::copy_n(T->Desc.BodySuffix.data() + From, Piece, Out + Given);
+        }
+        Given += Piece;
+        T->SentBytes += static_cast<int64_t>(Piece);
+    }
+    return Given;
 }
 
 EHttpResult ResultOf(CURLcode Code, bool bTooLarge)
@@ -189,6 +265,15 @@ bool FHttpManager::FImpl::Start(std::unique_ptr<FTransfer>& Transfer, const std:
     curl_easy_setopt(Easy, CURLOPT_CONNECTTIMEOUT_MS, std::min(TimeoutMs, 30000L));
     curl_easy_setopt(Easy, CURLOPT_MAXFILESIZE_LARGE,
                      static_cast<curl_off_t>(std::max<int64_t>(0, D.MaxResponseBytes)));
+    if (!D.ResponseFile.empty())
+    {
+        T->OutFile = std::fopen(D.ResponseFile.c_str(), "wb");
+        if (!T->OutFile)
+        {
+            T->Reset();
+            return false;
+        }
+    }
     curl_easy_setopt(Easy, CURLOPT_WRITEFUNCTION, &WriteBody);
     curl_easy_setopt(Easy, CURLOPT_WRITEDATA, T);
     curl_easy_setopt(Easy, CURLOPT_ERRORBUFFER, T->ErrorBuffer);
@@ -216,6 +301,29 @@ bool FHttpManager::FImpl::Start(std::unique_ptr<FTransfer>& Transfer, const std:
     if (T->Verb == "GET")
     {
         curl_easy_setopt(Easy, CURLOPT_HTTPGET, 1L);
+    }
+    else if (T->bSendBody && T->IsStreamed())
+    {
+        T->InFile = std::fopen(D.BodyFile.c_str(), "rb");
+        if (!T->InFile || std::fseek(T->InFile, 0, SEEK_END) != 0)
+        {
+            T->Reset();
+            return false;
+        }
+        T->InFileSize = std::max<int64_t>(0, static_cast<int64_t>(std::ftell(T->InFile)));
+        std::rewind(T->InFile);
+        curl_easy_setopt(Easy, CURLOPT_READFUNCTION, &ReadBody);
+        curl_easy_setopt(Easy, CURLOPT_READDATA, T);
+        if (T->Verb == "PUT")
+        {
+            curl_easy_setopt(Easy, CURLOPT_UPLOAD, 1L);
+            curl_easy_setopt(Easy, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(T->StreamedSize()));
+        }
+        else
+        {
+            curl_easy_setopt(Easy, CURLOPT_POST, 1L);
+            curl_easy_setopt(Easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(T->StreamedSize()));
+        }
     }
     else
     {
@@ -424,9 +532,13 @@ void FHttpManager::Tick()
             }
             std::unique_ptr<FTransfer> Transfer = std::move(It->second);
             Impl->Active.erase(It);
+            const int64_t Written = Transfer->OutBytes;
+            const bool bFileFailed =
+                Transfer->OutFile && (std::fflush(Transfer->OutFile) != 0 || Code == CURLE_WRITE_ERROR);
 
             FHttpResponse Response;
-            Response.Result = ResultOf(Code, Transfer->bTooLarge);
+            Response.Result =
+                bFileFailed && !Transfer->bTooLarge ? EHttpResult::FileFailed : ResultOf(Code, Transfer->bTooLarge);
             if (Response.Result == EHttpResult::Ok)
             {
                 long Status = 0;
@@ -450,11 +562,16 @@ void FHttpManager::Tick()
                 else
                 {
                     Response.Body = std::move(Transfer->Body);
+                    Response.BodyBytes = Transfer->OutFile ? Written : static_cast<int64_t>(Response.Body.size());
                 }
             }
             else if (Response.Result == EHttpResult::TooLarge)
             {
                 Response.Error = "the reply was larger than allowed";
+            }
+            else if (Response.Result == EHttpResult::FileFailed)
+            {
+                Response.Error = "the reply could not be written to its file";
             }
             else if (Response.Result == EHttpResult::BadReply)
             {
@@ -464,6 +581,7 @@ void FHttpManager::Tick()
             {
                 Response.Error = Transfer->ErrorBuffer[0] ? Transfer->ErrorBuffer : curl_easy_strerror(Code);
             }
+            Transfer->CloseFiles();
             Finished.emplace_back(std::move(Transfer->Completion), std::move(Response));
         }
     }

@@ -3,7 +3,7 @@
 #include "CinemaTestEnv.h"
 
 #include "Cinema/RBLKeyStore.h"
-#include "Cinema/RBLPendingVideoService.h"
+#include "Cinema/RBLServiceClient.h"
 
 #include "Core/FileUtil.h"
 #include "Core/Paths.h"
@@ -245,7 +245,7 @@ TEST_F(CinemaKeys, EnvironmentKeyLastsTheSessionAndKeepsTheStoredOne)
     EXPECT_EQ(Cinema->GetKeyStatus(Runway), "set for this session (environment)");
     ASSERT_TRUE(Cinema->PasteKey(Fal, FalKey, Message));
     EXPECT_TRUE(FilesHolding(Env, EnvKey).empty()) << "the environment's key never reaches a file";
-    const auto Client = std::dynamic_pointer_cast<FRBLPendingVideoService>(Cinema->MakeService(Runway));
+    const auto Client = std::dynamic_pointer_cast<FRBLServiceClient>(Cinema->MakeService(Runway));
     ASSERT_TRUE(Client);
     EXPECT_EQ(Client->GetConfig().Key, EnvKey);
 
@@ -264,7 +264,7 @@ TEST_F(CinemaKeys, EachClientGetsOnlyItsOwnKey)
     Cinema->PasteKey(Fal, FalKey, Message);
     Cinema->Models[Fal] = "fal-ai/some-model";
     auto Config = [&](uint8_t Service)
-    { return std::dynamic_pointer_cast<FRBLPendingVideoService>(Cinema->MakeService(Service))->GetConfig(); };
+    { return std::dynamic_pointer_cast<FRBLServiceClient>(Cinema->MakeService(Service))->GetConfig(); };
     EXPECT_EQ(Config(Runway).Key, RunwayKey);
     EXPECT_TRUE(Config(Runway).StoreKey.empty());
     EXPECT_TRUE(Config(Fal).StoreKey.empty());

@@ -106,13 +106,22 @@ protected:
         std::string Body;
         bool bConnected = false;
     };
+    static FRBLHttpReply HttpReply(const FReply& R)
+    {
+        FRBLHttpReply Reply;
+        Reply.Code = R.Code;
+        Reply.Body = R.Body;
+        Reply.bConnected = R.bConnected;
+        Reply.Result = R.bConnected ? EHttpResult::Ok : EHttpResult::NoConnection;
+        return Reply;
+    }
     FReply Send(const std::string& Verb, const std::string& Url, const std::string& Json = std::string(),
                 float Timeout = 10.0f)
     {
         std::optional<FReply> Got;
         RBLSendServiceRequest(Verb, Url, RBLKeyAuthHeaders("id:secret"), Json, nullptr, Timeout,
-                              [&Got](int32_t Code, const std::string& Body, bool bConnected) {
-                                  Got = FReply{Code, Body, bConnected};
+                              [&Got](const FRBLHttpReply& Reply) {
+                                  Got = FReply{Reply.Code, Reply.Body, Reply.bConnected};
                               });
         EXPECT_TRUE(FHttpManager::Get().WaitForAll(20.0));
         EXPECT_TRUE(Got.has_value());
@@ -159,11 +168,11 @@ protected:
         Request.Url = Server.Url("/upload-start");
         Request.Headers = RBLRunwayHeaders("secret-key");
         Request.JsonText = Json;
-        Request.ReadAddresses = [](const std::string& Body, std::string& OutUpload, std::string& OutPublic)
+        Request.ReadTransfer = [](const std::string& Body, FRBLUploadTransfer& Out)
         {
             const std::optional<FJson> Root = RBLParseReplyJson(Body);
-            return Root && FJsonUtil::TryGetStringField(*Root, "upload_url", OutUpload) &&
-                   FJsonUtil::TryGetStringField(*Root, "url", OutPublic);
+            return Root && FJsonUtil::TryGetStringField(*Root, "upload_url", Out.UploadUrl) &&
+                   FJsonUtil::TryGetStringField(*Root, "url", Out.PublicUrl);
         };
         Request.NotUnderstoodText = "Runway's upload reply was not understood";
         Request.UploadHeaders = {{"Content-Type", "video/mp4"}};
@@ -227,15 +236,14 @@ TEST_F(ServiceRequests, SubmissionReadsTheId)
     Body["prompt"] = "a warehouse";
     Body["seed"] = 7;
     const FReply R = Send("POST", Server.Url("/submit"), RBLJsonBodyText(Body));
-    const FRBLVideoReply Reply =
-        RBLSubmissionReply(R.Code, R.Body, R.bConnected, "id", "Runway accepted the clip but gave no task");
+    const FRBLVideoReply Reply = RBLSubmissionReply(HttpReply(R), "id", "Runway accepted the clip but gave no task");
     EXPECT_TRUE(Reply.bOk);
     EXPECT_EQ(Reply.Value, "task-7");
     EXPECT_NE(R.Body.find("{\"prompt\":\"a warehouse\",\"seed\":7}"), std::string::npos) << "keys in the order set";
 
     const FReply Empty = Send("POST", Server.Url("/submit-empty"), "{}");
     const FRBLVideoReply NoTask =
-        RBLSubmissionReply(Empty.Code, Empty.Body, Empty.bConnected, "id", "Runway accepted the clip but gave no task");
+        RBLSubmissionReply(HttpReply(Empty), "id", "Runway accepted the clip but gave no task");
     EXPECT_FALSE(NoTask.bOk);
     EXPECT_EQ(NoTask.Error, "Runway accepted the clip but gave no task");
     EXPECT_EQ(NoTask.HttpCode, 0);

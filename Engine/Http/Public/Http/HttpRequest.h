@@ -23,6 +23,12 @@ struct FHttpRequestDesc
     std::vector<std::pair<std::string, std::string>> Headers;
     // The request body as bytes; empty sends none. The caller's headers carry its content type.
     std::string Body;
+    // A file whose bytes follow Body, read in pieces while the request goes out (never whole in
+    // memory), then BodySuffix. A file that cannot be opened refuses the request.
+    std::string BodyFile;
+    std::string BodySuffix;
+    // When set, the reply body is written to this file (replaced, in pieces) instead of Body.
+    std::string ResponseFile;
     // The whole request, from connecting to the last byte of the reply (s).
     double TimeoutSeconds = 30.0;
     // A reply body larger than this is refused (bytes).
@@ -39,6 +45,7 @@ enum class EHttpResult : uint8_t
     TooLarge,     // the reply body passed MaxResponseBytes
     BadReply,     // sent, but the answer was no HTTP reply (a malformed status line or header)
     Refused,      // not sent: an address that is not https, or a request that cannot be made
+    FileFailed,   // sent, but the reply could not be written to ResponseFile
 };
 
 struct FHttpResponse
@@ -46,8 +53,10 @@ struct FHttpResponse
     EHttpResult Result = EHttpResult::NoConnection;
     // The HTTP status; 0 unless Result is Ok.
     int32_t Code = 0;
-    // The reply body; empty unless Result is Ok.
+    // The reply body; empty unless Result is Ok, and always empty when it went to ResponseFile.
     std::string Body;
+    // Bytes of the reply body written to ResponseFile.
+    int64_t BodyBytes = 0;
     // A short reason when Result is not Ok (never holds request headers or bodies).
     std::string Error;
     // The wait a 429 or 503 reply asked for with Retry-After (seconds or a date), at most
