@@ -3,9 +3,12 @@
 #include "Cinema/RBLCinemaJobRunner.h"
 
 #include "Core/ChildProcess.h"
+#include "Core/FileUtil.h"
 #include "Core/PlatformTime.h"
 #include "Core/StringUtil.h"
 #include "Core/WorkerPool.h"
+
+#include <unistd.h>
 
 FRBLMovieProbe RBLRunEncoderProbe(const std::string& EncoderPath, const std::string& Movie, double TimeoutSeconds)
 {
@@ -43,7 +46,19 @@ std::string RBLJoinEncoderArgs(const std::vector<std::string>& Args)
     return FStringUtil::Join(Args, " ");
 }
 
-bool FRBLCinemaJobRunner::StartEncoder(const std::vector<std::string>& Args, FRBLEncoderDone Done)
+std::string RBLEncoderTempPath(const std::string& Output)
+{
+    const size_t Slash = Output.find_last_of('/');
+    const size_t Dot = Output.find_last_of('.');
+    const std::string Stamp = ".enc" + std::to_string(static_cast<long long>(::getpid()));
+    if (Dot == std::string::npos || (Slash != std::string::npos && Dot < Slash))
+    {
+        return Output + Stamp;
+    }
+    return Output.substr(0, Dot) + Stamp + Output.substr(Dot);
+}
+
+bool FRBLCinemaJobRunner::StartEncoder(const std::vector<std::string>& Args, FRBLEncoderDone Done, bool bTempOutput)
 {
     if (EncoderDone)
     {
@@ -52,6 +67,23 @@ bool FRBLCinemaJobRunner::StartEncoder(const std::vector<std::string>& Args, FRB
     FChildProcessParams Params;
     Params.Program = EncoderPath;
     Params.Args = Args;
+    // The output is written under a name of this process and takes its own name only when the run
+    // succeeded, so a half-written file (an encoder orphaned by a killed game) is never taken.
+    if (bTempOutput && !Args.empty() && !Args.back().empty() && Args.back().front() == '/')
+    {
+        const std::string Output = Args.back();
+        const std::string Temp = RBLEncoderTempPath(Output);
+        Params.Args.back() = Temp;
+        Done = [Output, Temp, Inner = std::move(Done)](bool bOk)
+        {
+            const bool bKept = bOk && FFileUtil::Move(Temp, Output, true);
+            if (!bKept)
+            {
+                FFileUtil::Delete(Temp);
+            }
+            Inner(bKept);
+        };
+    }
     Params.bCaptureOutput = false;
     auto Child = std::make_unique<FChildProcess>();
     if (EncoderPath.empty() || !Child->Launch(Params))

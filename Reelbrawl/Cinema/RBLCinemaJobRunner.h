@@ -11,6 +11,7 @@
 
 class FChildProcess;
 class IRBLVideoService;
+struct FRBLVideoReply;
 
 // The length of a movie and whether it has a sound track, as the encoder's probe reads them.
 struct FRBLMovieProbe
@@ -52,6 +53,16 @@ int32_t RBLCinemaSeedFromId(const std::string& Id);
 // The retry rule of a failed step: with bRetry and at most three tries spent, the clip goes back to
 // BackTo after a wait of Tries x (15 + 7.5 x r) s (r uniform in 0..1); otherwise it fails with Text.
 void RBLRetryOrFailSegment(FRBLCinemaSegment& Segment, ERBLCinemaStage BackTo, const std::string& Text, bool bRetry);
+// A submission that failed: one that may have reached the service fails the clip with the billing
+// warning (never sent again blindly); otherwise retried or failed as above, not before the wait the
+// service asked for.
+void RBLFailedSubmission(FRBLCinemaSegment& Segment, ERBLCinemaStage BackTo, const std::string& Prefix,
+                         const FRBLVideoReply& Reply);
+// False for a download failure that trying again cannot mend (a refused certificate, no https).
+bool RBLIsDownloadRetryable(const std::string& Error);
+// The name an encoder run writes its output under until it has succeeded: the output's name with
+// ".enc<process id>" before its extension.
+std::string RBLEncoderTempPath(const std::string& Output);
 // The encoder's arguments joined with blanks (for tests and messages).
 std::string RBLJoinEncoderArgs(const std::vector<std::string>& Args);
 
@@ -95,7 +106,7 @@ public:
     void ProbeMovie(const std::string& Movie, FRBLProbeDone Done);
     // Starts the encoder with Args; false (Done dropped) when a run is under way. Done(false) at
     // once when it cannot start; otherwise the pump calls it when the child ends (true for exit 0).
-    bool StartEncoder(const std::vector<std::string>& Args, FRBLEncoderDone Done);
+    bool StartEncoder(const std::vector<std::string>& Args, FRBLEncoderDone Done, bool bTempOutput = true);
     bool IsEncoderBusy() const { return static_cast<bool>(EncoderDone); }
 
     // The job file (RBLCinemaJobFile.h): written whole after each change; read back and repaired

@@ -105,19 +105,21 @@ void FRBLCinemaJobRunner::JoinFilm(const std::shared_ptr<FRBLCinemaJob>& Job)
                                          Partial};
         Job->bJoinBusy = true;
         const std::string Target = Source.SceneOutput;
-        StartEncoder(Args,
-                     [WeakRunner, WeakJob, Partial, Target](bool bOk)
-                     {
-                         const std::shared_ptr<FRBLCinemaJobRunner> Runner = WeakRunner.lock();
-                         const std::shared_ptr<FRBLCinemaJob> Film = WeakJob.lock();
-                         if (!Runner || !Film || Film->State != ERBLCinemaJobState::Joining)
-                             return;
-                         Film->bJoinBusy = false;
-                         if (bOk && RBLFileAtLeast(Partial, 1024) && FFileUtil::Move(Partial, Target, true))
-                             ++Film->JoinStep;
-                         else
-                             Runner->FinishJob(Film, false, "the scene could not be joined back together");
-                     });
+        StartEncoder(
+            Args,
+            [WeakRunner, WeakJob, Partial, Target](bool bOk)
+            {
+                const std::shared_ptr<FRBLCinemaJobRunner> Runner = WeakRunner.lock();
+                const std::shared_ptr<FRBLCinemaJob> Film = WeakJob.lock();
+                if (!Runner || !Film || Film->State != ERBLCinemaJobState::Joining)
+                    return;
+                Film->bJoinBusy = false;
+                if (bOk && RBLFileAtLeast(Partial, 1024) && FFileUtil::Move(Partial, Target, true))
+                    ++Film->JoinStep;
+                else
+                    Runner->FinishJob(Film, false, "the scene could not be joined back together");
+            },
+            false);
         return;
     }
     if (Step == Count && Count > 1)
@@ -159,22 +161,24 @@ void FRBLCinemaJobRunner::JoinFilm(const std::shared_ptr<FRBLCinemaJob>& Job)
         Job->bJoinBusy = true;
         const std::string Target = Job->Output;
         const std::string VTarget = Job->OutputVertical;
-        StartEncoder(Args,
-                     [WeakRunner, WeakJob, Partial, Target, VPartial, VTarget, Count](bool bRan)
-                     {
-                         const std::shared_ptr<FRBLCinemaJobRunner> Runner = WeakRunner.lock();
-                         const std::shared_ptr<FRBLCinemaJob> Film = WeakJob.lock();
-                         if (!Runner || !Film || Film->State != ERBLCinemaJobState::Joining)
-                             return;
-                         Film->bJoinBusy = false;
-                         bool bOk = bRan;
-                         if (bOk && !VTarget.empty())
-                             bOk = FFileUtil::Move(VPartial, VTarget, true);
-                         if (bOk && RBLFileAtLeast(Partial, 1024) && FFileUtil::Move(Partial, Target, true))
-                             Film->JoinStep = Count + 1;
-                         else
-                             Runner->FinishJob(Film, false, "the film could not be joined together");
-                     });
+        StartEncoder(
+            Args,
+            [WeakRunner, WeakJob, Partial, Target, VPartial, VTarget, Count](bool bRan)
+            {
+                const std::shared_ptr<FRBLCinemaJobRunner> Runner = WeakRunner.lock();
+                const std::shared_ptr<FRBLCinemaJob> Film = WeakJob.lock();
+                if (!Runner || !Film || Film->State != ERBLCinemaJobState::Joining)
+                    return;
+                Film->bJoinBusy = false;
+                bool bOk = bRan;
+                if (bOk && !VTarget.empty())
+                    bOk = FFileUtil::Move(VPartial, VTarget, true);
+                if (bOk && RBLFileAtLeast(Partial, 1024) && FFileUtil::Move(Partial, Target, true))
+                    Film->JoinStep = Count + 1;
+                else
+                    Runner->FinishJob(Film, false, "the film could not be joined together");
+            },
+            false);
         return;
     }
     FinishJob(Job, true, std::string());

@@ -5,6 +5,8 @@
 
 #include "Cinema/RBLCinemaPaths.h"
 #include "Cinema/RBLCinemaSavedPaths.h"
+#include "Cinema/RBLMockService.h"
+#include "Cinema/RBLServiceRequests.h"
 #include "Cinema/RBLVideoService.h"
 
 #include "Core/FileUtil.h"
@@ -128,6 +130,29 @@ void RetryOrFail(FRBLCinemaSegment& S, ERBLCinemaStage BackTo, const std::string
 void RBLRetryOrFailSegment(FRBLCinemaSegment& Segment, ERBLCinemaStage BackTo, const std::string& Text, bool bRetry)
 {
     RetryOrFail(Segment, BackTo, Text, bRetry);
+}
+
+bool RBLIsDownloadRetryable(const std::string& Error)
+{
+    return Error != RBLTlsFailureText && Error != "the finished video is not at an https address";
+}
+
+void RBLFailedSubmission(FRBLCinemaSegment& Segment, ERBLCinemaStage BackTo, const std::string& Prefix,
+                         const FRBLVideoReply& Reply)
+{
+    if (Reply.bMayHaveArrived)
+    {
+        // Sent, but the answer never came whole: sending again could pay twice.
+        Segment.Stage = ERBLCinemaStage::Failed;
+        Segment.Error = "the service's answer to this clip was cut short. It may have been accepted and billed: look "
+                        "at the service's dashboard, then RETRY";
+        return;
+    }
+    RetryOrFail(Segment, BackTo, Prefix + Reply.Error, Reply.bRetry);
+    if (Segment.Stage == BackTo && Reply.RetryAfterSeconds > 0.0)
+    {
+        Segment.NextTime = std::max(Segment.NextTime, Now() + Reply.RetryAfterSeconds);
+    }
 }
 
 void FRBLCinemaJobRunner::PumpJob(const std::shared_ptr<FRBLCinemaJob>& Job)
@@ -564,7 +589,7 @@ void FRBLCinemaJobRunner::StartSubmit(const std::shared_ptr<FRBLCinemaJob>& Job,
                                 }
                                 else
                                 {
-                                    RetryOrFail(*Seg, E::Uploaded, "send: " + Reply.Error, Reply.bRetry);
+                                    RBLFailedSubmission(*Seg, E::Uploaded, "send: ", Reply);
                                 }
                                 Runner->SaveJob(*Film);
                             });
@@ -585,6 +610,8 @@ void FRBLCinemaJobRunner::StartStillSubmit(const std::shared_ptr<FRBLCinemaJob>&
         return;
     }
     S.Stage = E::StillSubmitting;
+    // Saved before the request goes out, as a clip's submission is: a restart never pays twice.
+    SaveJob(*Job);
     std::vector<std::string> Urls{S.StillUri};
     for (const std::string& Path : Pictures)
     {
@@ -625,7 +652,7 @@ void FRBLCinemaJobRunner::StartStillSubmit(const std::shared_ptr<FRBLCinemaJob>&
                                  }
                                  else
                                  {
-                                     RetryOrFail(*Seg, E::StillUploaded, "still: " + Reply.Error, Reply.bRetry);
+                                     RBLFailedSubmission(*Seg, E::StillUploaded, "still: ", Reply);
                                  }
                                  Runner->SaveJob(*Film);
                              });
@@ -743,7 +770,8 @@ void FRBLCinemaJobRunner::StartDownload(const std::shared_ptr<FRBLCinemaJob>& Jo
 {
     FRBLCinemaSegment& S = Job->Segments[Index];
     const char* const CouldNotRender = "the stand-in could not render";
-    if (FStringUtil::StartsWith(S.Url, "mock://", true))
+    // Only the stand-in's own jobs may name a local render; a real service's answer never can.
+    if (dynamic_cast<const FRBLMockService*>(Job->Client.get()) && FStringUtil::StartsWith(S.Url, "mock://", true))
     {
         const std::string File = S.Url.substr(7);
         if (EncoderPath.empty())
@@ -791,7 +819,7 @@ void FRBLCinemaJobRunner::StartDownload(const std::shared_ptr<FRBLCinemaJob>& Jo
                          if (bOk)
                              Seg->Stage = E::Downloaded;
                          else
-                             RetryOrFail(*Seg, E::Rendered, Error, true);
+                             RetryOrFail(*Seg, E::Rendered, Error, RBLIsDownloadRetryable(Error));
                          Runner->SaveJob(*Film);
                      });
 }

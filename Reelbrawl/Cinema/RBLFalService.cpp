@@ -59,8 +59,7 @@ void FRBLFalService::UploadClip(const std::string& Path, FRBLVideoReplyFn Done)
     Body["content_type"] = "video/mp4";
     Body["file_name"] = RBLFileNameOf(Path);
     FRBLUploadRequest Request;
-    Request.Url =
-        RBLServiceUrl(ERBLServiceHost::FalUpload, "/storage/upload/initiate?storage_type=fal-cdn-v3");
+    Request.Url = RBLServiceUrl(ERBLServiceHost::FalUpload, "/storage/upload/initiate?storage_type=fal-cdn-v3");
     Request.Headers = RBLKeyAuthHeaders(Config.Key);
     Request.JsonText = RBLJsonBodyText(Body);
     Request.NotUnderstoodText = "fal's upload reply was not understood";
@@ -94,11 +93,11 @@ std::string FRBLFalService::BuildSubmitBody(const FRBLVideoRequest& Request) con
 
 void FRBLFalService::SubmitClip(const FRBLVideoRequest& Request, FRBLVideoReplyFn Done)
 {
-    RBLSendServiceRequest("POST", RBLServiceUrl(ERBLServiceHost::FalQueue, "/" + Config.Model),
-                          RBLKeyAuthHeaders(Config.Key), BuildSubmitBody(Request), nullptr,
-                          RBLServiceTimeouts::Submit,
-                          [Done = std::move(Done)](const FRBLHttpReply& Reply)
-                          { Done(RBLSubmissionReply(Reply, "request_id", "fal accepted the clip but gave no request")); });
+    RBLSendServiceRequest(
+        "POST", RBLServiceUrl(ERBLServiceHost::FalQueue, "/" + Config.Model), RBLKeyAuthHeaders(Config.Key),
+        BuildSubmitBody(Request), nullptr, RBLServiceTimeouts::Submit,
+        [Done = std::move(Done)](const FRBLHttpReply& Reply)
+        { Done(RBLSubmissionReply(Reply, "request_id", "fal accepted the clip but gave no request")); });
 }
 
 FRBLVideoPoll FRBLFalService::ParseResult(const FRBLHttpReply& Reply)
@@ -159,40 +158,41 @@ void FRBLFalService::Poll(const std::string& TaskId, FRBLVideoPollFn Done)
         return;
     }
     const FRBLHeaderList Headers = RBLKeyAuthHeaders(Config.Key);
-    RBLSendServiceRequest(
-        "GET", RequestUrl + "/status", Headers, std::string(), nullptr, RBLServiceTimeouts::Poll,
-        [RequestUrl, Headers, Done = std::move(Done)](const FRBLHttpReply& Status)
-        {
-            const std::optional<FJson> Root = Status.IsSuccess() ? RBLParseReplyJson(Status.Body) : std::nullopt;
-            std::string Word;
-            if (!Root || !FJsonUtil::TryGetStringField(*Root, "status", Word))
-            {
-                FRBLVideoPoll Record;
-                const bool bAnswered = RBLJudgePollReply(Status, nullptr, Record);
-                Done(bAnswered, Record);
-                return;
-            }
-            if (FStringUtil::EqualsIgnoreCase(Word, "COMPLETED"))
-            {
-                // The chained second request: the result itself.
-                RBLSendServiceRequest("GET", RequestUrl, Headers, std::string(), nullptr,
-                                      RBLServiceTimeouts::UploadStart,
-                                      [Done](const FRBLHttpReply& Result)
-                                      {
-                                          if (!Result.bConnected)
-                                          {
-                                              Done(false, FRBLVideoPoll());
-                                              return;
-                                          }
-                                          Done(true, ParseResult(Result));
-                                      });
-                return;
-            }
-            FRBLVideoPoll Record;
-            Record.State = FStringUtil::EqualsIgnoreCase(Word, "IN_PROGRESS") ? ERBLVideoTaskState::Running
-                                                                               : ERBLVideoTaskState::Waiting;
-            Done(true, Record);
-        });
+    RBLSendServiceRequest("GET", RequestUrl + "/status", Headers, std::string(), nullptr, RBLServiceTimeouts::Poll,
+                          [RequestUrl, Headers, Done = std::move(Done)](const FRBLHttpReply& Status)
+                          {
+                              const std::optional<FJson> Root =
+                                  Status.IsSuccess() ? RBLParseReplyJson(Status.Body) : std::nullopt;
+                              std::string Word;
+                              if (!Root || !FJsonUtil::TryGetStringField(*Root, "status", Word))
+                              {
+                                  FRBLVideoPoll Record;
+                                  const bool bAnswered = RBLJudgePollReply(Status, nullptr, Record);
+                                  Done(bAnswered, Record);
+                                  return;
+                              }
+                              if (FStringUtil::EqualsIgnoreCase(Word, "COMPLETED"))
+                              {
+                                  // The chained second request: the result itself.
+                                  RBLSendServiceRequest("GET", RequestUrl, Headers, std::string(), nullptr,
+                                                        RBLServiceTimeouts::UploadStart,
+                                                        [Done](const FRBLHttpReply& Result)
+                                                        {
+                                                            if (!Result.bConnected)
+                                                            {
+                                                                Done(false, FRBLVideoPoll());
+                                                                return;
+                                                            }
+                                                            Done(true, ParseResult(Result));
+                                                        });
+                                  return;
+                              }
+                              FRBLVideoPoll Record;
+                              Record.State = FStringUtil::EqualsIgnoreCase(Word, "IN_PROGRESS")
+                                                 ? ERBLVideoTaskState::Running
+                                                 : ERBLVideoTaskState::Waiting;
+                              Done(true, Record);
+                          });
 }
 
 void FRBLFalService::TestKey(FRBLVideoReplyFn Done)

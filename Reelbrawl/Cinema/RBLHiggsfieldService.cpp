@@ -30,8 +30,7 @@ FRBLHiggsfieldService::FRBLHiggsfieldService(ERBLCinemaService InService, const 
 {
     if (!RBLIsSafeUrlPart(Config.Model, true))
     {
-        Config.Model =
-            bRealistic ? "higgsfield/genjutsu/motion-transfer/v1.0" : "higgsfield/genjutsu/restyle/v1.0";
+        Config.Model = bRealistic ? "higgsfield/genjutsu/motion-transfer/v1.0" : "higgsfield/genjutsu/restyle/v1.0";
     }
     if (Config.Resolution != "480p" && Config.Resolution != "1080p")
     {

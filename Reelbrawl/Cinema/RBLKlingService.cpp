@@ -124,8 +124,7 @@ void FRBLKlingService::SubmitClip(const FRBLVideoRequest& Request, FRBLVideoRepl
     Body["contents"] = FJson::array({Prompt, Video});
     Body["settings"] = Settings;
     RBLSendServiceRequest("POST", RBLServiceUrl(ERBLServiceHost::Kling, "/omni-video/" + Config.Model),
-                          RBLBearerAuthHeaders(Config.Key), RBLJsonBodyText(Body), nullptr,
-                          RBLServiceTimeouts::Submit,
+                          RBLBearerAuthHeaders(Config.Key), RBLJsonBodyText(Body), nullptr, RBLServiceTimeouts::Submit,
                           [Done = std::move(Done)](const FRBLHttpReply& Reply) { Done(ParseSubmit(Reply)); });
 }
 

@@ -37,7 +37,6 @@ void RepairStage(const FRBLCinemaJob& Job, int32_t Index, bool bEncoder, FRBLCin
     case E::Framed:
     case E::StillUploading:
     case E::StillUploaded:
-    case E::StillSubmitting:
         S.Stage = E::Uploaded;
         break;
     case E::StillRendering:
@@ -55,7 +54,7 @@ void RepairStage(const FRBLCinemaJob& Job, int32_t Index, bool bEncoder, FRBLCin
     default:
         break;
     }
-    if (S.Stage == E::Submitting)
+    if (S.Stage == E::Submitting || S.Stage == E::StillSubmitting)
     {
         S.Stage = E::Failed;
         S.Error = "the game closed while this clip was being sent. It may have been accepted and billed: look at the "

@@ -7,9 +7,13 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <thread>
+
+#include <stdlib.h>
 
 namespace
 {
@@ -440,4 +444,59 @@ TEST_F(HttpManagerTest, AMalformedStatusLineIsABadReplyOfARequestSent)
         EXPECT_EQ(R.Code, 0) << Reply;
         EXPECT_EQ(Raw.GetRequests(), 1) << Reply;
     }
+}
+
+TEST_F(HttpManagerTest, BodiesStreamFromAndIntoFiles)
+{
+    char Pattern[] = "/tmp/rbl-http-stream-XXXXXX";
+    const std::string Dir = mkdtemp(Pattern);
+    const std::string Source = Dir + "/clip.bin";
+    std::string Bytes;
+    for (int I = 0; I < 90000; ++I)
+        Bytes.push_back(static_cast<char>('a' + I % 26));
+    {
+        std::FILE* File = std::fopen(Source.c_str(), "wb");
+        ASSERT_TRUE(File);
+        std::fwrite(Bytes.data(), 1, Bytes.size(), File);
+        std::fclose(File);
+    }
+
+    // Head, then the file, then the tail, as one body; a PUT and a POST (which a 307 sends again).
+    FHttpRequestDesc P = Get("/put");
+    P.Verb = "PUT";
+    P.Body = "head";
+    P.BodyFile = Source;
+    P.BodySuffix = "tail";
+    EXPECT_EQ(Run(P).Body, "put 90008");
+    FHttpRequestDesc Post = Get("/pay-here");
+    Post.Verb = "POST";
+    Post.Body = "<";
+    Post.BodyFile = Source;
+    Post.BodySuffix = ">";
+    const FHttpResponse Charged = Run(Post);
+    EXPECT_EQ(Charged.Body, "charged <" + Bytes + ">") << "the file is read anew for the redirect";
+
+    FHttpRequestDesc Missing = P;
+    Missing.BodyFile = Dir + "/none.bin";
+    EXPECT_EQ(Run(Missing).Result, EHttpResult::Refused) << "a body file that cannot be opened is not sent";
+
+    FHttpRequestDesc Down = Get("/big");
+    Down.ResponseFile = Dir + "/big.bin";
+    const FHttpResponse Saved = Run(Down);
+    EXPECT_EQ(Saved.Result, EHttpResult::Ok);
+    EXPECT_EQ(Saved.BodyBytes, 300000);
+    EXPECT_TRUE(Saved.Body.empty()) << "the body went to the file, not to memory";
+    std::FILE* Got = std::fopen(Down.ResponseFile.c_str(), "rb");
+    ASSERT_TRUE(Got);
+    std::fseek(Got, 0, SEEK_END);
+    EXPECT_EQ(std::ftell(Got), 300000);
+    std::fclose(Got);
+
+    Down.ResponseFile = Dir + "/no-such-folder/big.bin";
+    EXPECT_NE(Run(Down).Result, EHttpResult::Ok) << "a reply file that cannot be made fails the request";
+    Down.ResponseFile = Dir + "/capped.bin";
+    Down.MaxResponseBytes = 1000;
+    EXPECT_EQ(Run(Down).Result, EHttpResult::TooLarge) << "the cap holds for a reply into a file too";
+
+    std::filesystem::remove_all(Dir);
 }

@@ -235,7 +235,7 @@ TEST_F(CinemaJobs, RepairTable)
         {"cutting", "", "", {}, true, ERBLCinemaStage::Pending},
         {"UPLOADING", "", "", {{"clip_000.mp4", 2000}}, true, ERBLCinemaStage::Cut},
         {"uploading", "", "", {}, true, ERBLCinemaStage::Pending},
-        {"stillSubmitting", "", "", {{"clip_000.mp4", 2000}}, true, ERBLCinemaStage::Uploaded},
+        {"stillSubmitting", "", "", {{"clip_000.mp4", 2000}}, true, ERBLCinemaStage::Failed}, // may be billed
         {"submitting", "t1", "", {{"clip_000.mp4", 2000}, {"raw_000.mp4", 2000}}, true, ERBLCinemaStage::Failed},
         {"rendering", "t1", "", {}, true, ERBLCinemaStage::Rendering},
         {"rendering", "", "", {}, true, ERBLCinemaStage::Pending},

@@ -84,16 +84,17 @@ TEST(CinemaPipelineArgs, CutConformAndJoinOfAShortDarkScene)
                   "scale=854:480:flags=lanczos,setsar=1,tpad=stop_mode=clone:stop_duration=0.533 -map 0:v:0 -map "
                   "1:a:0 -r 30 -frames:v 61 -c:v libx264 -preset medium -crf 15 -pix_fmt yuv420p -c:a aac -b:a 160k "
                   "-movflags +faststart " +
-                  Clip);
+                  RBLEncoderTempPath(Clip))
+        << "written under a temporary name, renamed once the run succeeds";
     EXPECT_EQ(Args(Record, 1), "-y -nostdin -loglevel error -i " + Clip +
                                    " -vf fps=24,eq=saturation=0.35:contrast=1.25,scale=iw*3/4:-2 -an -c:v libx264 "
                                    "-preset veryfast -crf 20 -pix_fmt yuv420p " +
-                                   Job->Folder + "/raw_000.mp4");
+                                   RBLEncoderTempPath(Job->Folder + "/raw_000.mp4"));
     EXPECT_EQ(Args(Record, 2), "-y -nostdin -loglevel error -i " + Job->Folder +
                                    "/raw_000.mp4 -vf fps=30,scale=854:480:flags=lanczos:force_original_aspect_ratio="
                                    "increase,crop=854:480,setsar=1,tpad=stop_mode=clone:stop_duration=3 -frames:v 45 "
                                    "-an -r 30 -c:v libx264 -preset medium -crf 16 -pix_fmt yuv420p " +
-                                   Job->Folder + "/done_000.mp4");
+                                   RBLEncoderTempPath(Job->Folder + "/done_000.mp4"));
     EXPECT_EQ(Args(Record, 3),
               "-y -nostdin -loglevel error -f concat -safe 0 -i " + Job->Folder + "/scene_00.ffconcat -i " + Movie +
                   " -filter_complex [0:v]drawbox=x=0:y=ih-32:w=iw:h=32:color=0x121212:t=fill,drawtext=text='REELBRAWL "
@@ -171,14 +172,14 @@ TEST(CinemaPipelineArgs, OneStillServesEveryClipOfItsScene)
     for (int N = 0; FFileUtil::Exists(Record + "/args_" + std::to_string(N) + ".txt"); ++N)
     {
         const std::string Run = Args(Record, N);
-        if (Run.find(Key) != std::string::npos)
+        if (Run.find(RBLEncoderTempPath(Key)) != std::string::npos)
         {
             EXPECT_FALSE(bFramed) << "one key frame";
             bFramed = true;
             EXPECT_NE(Run.find(FStringUtil::Printf("-vf select='eq(n\\,%d)',", Scene.PickStillFrame())),
                       std::string::npos)
                 << Run;
-            EXPECT_NE(Run.find(" -frames:v 1 " + Key), std::string::npos) << Run;
+            EXPECT_NE(Run.find(" -frames:v 1 " + RBLEncoderTempPath(Key)), std::string::npos) << Run;
         }
     }
     EXPECT_TRUE(bFramed);
