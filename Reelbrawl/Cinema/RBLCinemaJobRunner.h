@@ -58,6 +58,8 @@ void RBLRetryOrFailSegment(FRBLCinemaSegment& Segment, ERBLCinemaStage BackTo, c
 // service asked for.
 void RBLFailedSubmission(FRBLCinemaSegment& Segment, ERBLCinemaStage BackTo, const std::string& Prefix,
                          const FRBLVideoReply& Reply);
+// The clock of the pipeline's waits (retries, polls); null for the platform's seconds.
+void RBLSetCinemaClock(double (*Clock)());
 // False for a download failure that trying again cannot mend (a refused certificate, no https).
 bool RBLIsDownloadRetryable(const std::string& Error);
 // The name an encoder run writes its output under until it has succeeded: the output's name with

@@ -7,6 +7,7 @@
 #include "Cinema/RBLKeyStore.h"
 #include "Cinema/RBLSaveStringAtomic.h"
 
+#include "Core/ChildProcess.h"
 #include "Core/FileUtil.h"
 #include "Core/Json.h"
 #include "Core/JsonWriter.h"
@@ -201,14 +202,36 @@ void URBLCinemaSubsystem::RemoveKey(uint8_t InService)
 void URBLCinemaSubsystem::LoadKeys()
 {
     const std::string Path = KeysDatPath(*this);
-    std::string Bytes;
-    if (Path.empty() || !FFileUtil::LoadFileToString(Path, Bytes))
+    if (Path.empty())
     {
+        return;
+    }
+    // A store that cannot be opened (its key file lost or replaced) is kept aside, never replaced
+    // by a store holding only the next pasted key, and the player is told.
+    auto KeepStoreAside = [this, &Path]()
+    {
+        const std::string Aside = FFileUtil::KeepAside(Path);
+        KeyMessage = Aside.empty() ? std::string("The stored keys could not be read. Paste your keys again.")
+                                   : "The stored keys could not be read; the old store was kept as " +
+                                         FPaths::GetCleanFilename(Aside) + ". Paste your keys again.";
+    };
+    struct stat Link;
+    if (::lstat(Path.c_str(), &Link) != 0)
+    {
+        return;
+    }
+    std::string Bytes;
+    if (!S_ISREG(Link.st_mode) || !FFileUtil::LoadFileToString(Path, Bytes, 1 << 20))
+    {
+        RBLWipeString(Bytes);
+        KeepStoreAside();
         return;
     }
     // Version 1 only: the scrambled version 2 of older builds is read as no keys (it had a key built in).
     if (Bytes.size() < 6 || Bytes.compare(0, 4, "RBLK") != 0 || Bytes[4] != 1)
     {
+        RBLWipeString(Bytes);
+        KeepStoreAside();
         return;
     }
     std::string Plain;
@@ -216,6 +239,7 @@ void URBLCinemaSubsystem::LoadKeys()
     RBLWipeString(Bytes);
     if (!bOpened)
     {
+        KeepStoreAside();
         return;
     }
     if (!Plain.empty() && Plain.back() == '\0')
@@ -338,6 +362,8 @@ void URBLCinemaSubsystem::LoadEnvironmentKeys()
 {
     for (size_t I = 0; I < std::size(SlotOwners); ++I)
     {
+        // The encoder and the file browser are never handed a key through their environment.
+        FChildProcess::HideEnvironmentVariable(EnvironmentNames[I]);
         const char* Value = std::getenv(EnvironmentNames[I]);
         if (!Value)
         {

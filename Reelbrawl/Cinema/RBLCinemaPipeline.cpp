@@ -26,9 +26,11 @@ int32_t RoundHalfUp(double Value)
     return static_cast<int32_t>(std::floor(Value + 0.5));
 }
 
+double (*GClock)() = nullptr;
+
 double Now()
 {
-    return FPlatformTime::Seconds();
+    return GClock ? GClock() : FPlatformTime::Seconds();
 }
 
 bool IsAtService(ERBLCinemaStage Stage)
@@ -130,6 +132,11 @@ void RetryOrFail(FRBLCinemaSegment& S, ERBLCinemaStage BackTo, const std::string
 void RBLRetryOrFailSegment(FRBLCinemaSegment& Segment, ERBLCinemaStage BackTo, const std::string& Text, bool bRetry)
 {
     RetryOrFail(Segment, BackTo, Text, bRetry);
+}
+
+void RBLSetCinemaClock(double (*Clock)())
+{
+    GClock = Clock;
 }
 
 bool RBLIsDownloadRetryable(const std::string& Error)

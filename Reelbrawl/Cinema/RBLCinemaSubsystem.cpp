@@ -133,6 +133,11 @@ void URBLCinemaSubsystem::Deinitialize()
         *Alive = false;
     }
     TestService.reset();
+    for (const std::unique_ptr<FChildProcess>& Browser : Browsers)
+    {
+        Browser->Detach();
+    }
+    Browsers.clear();
     JobRunner.reset();
     Super::Deinitialize();
 }
@@ -140,6 +145,9 @@ void URBLCinemaSubsystem::Deinitialize()
 bool URBLCinemaSubsystem::TickJobs(float DeltaTime)
 {
     (void)DeltaTime;
+    Browsers.erase(std::remove_if(Browsers.begin(), Browsers.end(),
+                                  [](const std::unique_ptr<FChildProcess>& Browser) { return !Browser->IsRunning(); }),
+                   Browsers.end());
     if (JobRunner)
     {
         JobRunner->Pump();
@@ -292,10 +300,10 @@ bool URBLCinemaSubsystem::ShowInFolder()
         Params.Program = "xdg-open";
         Params.Args = {FPaths::GetPath(Last)};
         Params.bCaptureOutput = false;
-        FChildProcess Browser;
-        if (Browser.Launch(Params))
+        auto Browser = std::make_unique<FChildProcess>();
+        if (Browser->Launch(Params))
         {
-            Browser.Wait(5.0);
+            Browsers.push_back(std::move(Browser));
         }
     }
     return true;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+class FChildProcess;
 class FRBLCinemaJobRunner;
 class IRBLVideoService;
 
@@ -85,6 +86,8 @@ public:
     std::string PendingKeyId;
     std::string KeyMessage;
     std::shared_ptr<IRBLVideoService> TestService;
+    // File browsers SHOW IN FOLDER started, reaped by the pump once they end; never killed.
+    std::vector<std::unique_ptr<FChildProcess>> Browsers;
     bool bMock = false;
 
 private:

@@ -54,22 +54,27 @@ bool LoadKey(unsigned char* OutKey)
     return bOk;
 }
 
-// Makes a new key file (never replacing one); false when it cannot be written.
+// Makes a new key file (never replacing one); false when it cannot be written. The key is
+// written whole under a temporary name, synced, then linked in under its own name, so a crash
+// never leaves a short key file behind to refuse every later save.
 bool MakeKey(unsigned char* OutKey)
 {
     const std::string Path = RBLKeyStoreKeyPath();
     FFileUtil::MakeDirectory(FPaths::GetPath(Path), true);
-    const int File = ::open(Path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    const std::string Temp = Path + "." + std::to_string(static_cast<long long>(::getpid())) + ".tmp";
+    ::unlink(Temp.c_str());
+    const int File = ::open(Temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
     if (File < 0)
     {
         return false;
     }
     randombytes_buf(OutKey, KeyBytes);
-    const bool bOk = ::write(File, OutKey, KeyBytes) == static_cast<ssize_t>(KeyBytes) && ::fsync(File) == 0;
+    bool bOk = ::write(File, OutKey, KeyBytes) == static_cast<ssize_t>(KeyBytes) && ::fsync(File) == 0;
     ::close(File);
+    bOk = bOk && ::link(Temp.c_str(), Path.c_str()) == 0;
+    ::unlink(Temp.c_str());
     if (!bOk)
     {
-        ::unlink(Path.c_str());
         sodium_memzero(OutKey, KeyBytes);
     }
     return bOk;

@@ -20,6 +20,23 @@ extern char** environ;
 
 namespace
 {
+std::vector<std::string>& HiddenNames()
+{
+    static std::vector<std::string> Names;
+    return Names;
+}
+} // namespace
+
+void FChildProcess::HideEnvironmentVariable(const std::string& Name)
+{
+    if (!Name.empty() && std::find(HiddenNames().begin(), HiddenNames().end(), Name) == HiddenNames().end())
+    {
+        HiddenNames().push_back(Name);
+    }
+}
+
+namespace
+{
 constexpr size_t MaxOutputBytes = 64u << 20;
 
 bool IsExecutableFile(const std::string& Path)
@@ -151,8 +168,23 @@ bool FChildProcess::Launch(const FChildProcessParams& Params)
         Argv.push_back(const_cast<char*>(Arg.c_str()));
     Argv.push_back(nullptr);
 
+    // The environment as it is, less the hidden names.
+    std::vector<char*> Envp;
+    for (char** Entry = environ; Entry && *Entry; ++Entry)
+    {
+        const std::string_view Line(*Entry);
+        const std::string_view Name = Line.substr(0, Line.find('='));
+        if (std::none_of(HiddenNames().begin(), HiddenNames().end(),
+                         [Name](const std::string& Hidden) { return Hidden == Name; }))
+        {
+            Envp.push_back(*Entry);
+        }
+    }
+    Envp.push_back(nullptr);
+
     pid_t Child = 0;
-    const int Result = posix_spawn(&Child, Program.c_str(), &Setup.Actions, &Setup.Attributes, Argv.data(), environ);
+    const int Result =
+        posix_spawn(&Child, Program.c_str(), &Setup.Actions, &Setup.Attributes, Argv.data(), Envp.data());
     if (Params.bCaptureOutput)
         close(Pipe[1]);
     if (Result != 0)
@@ -277,6 +309,13 @@ void FChildProcess::Kill()
         kill(static_cast<pid_t>(Pid), SIGKILL); // in case the group could not be reached
         Reap(true);
     }
+}
+
+void FChildProcess::Detach()
+{
+    CloseOutput();
+    Pid = 0;
+    bExited = false;
 }
 
 bool FChildProcess::Run(const FChildProcessParams& Params, double TimeoutSeconds, int32_t& OutReturnCode,

@@ -13,6 +13,13 @@
 
 namespace
 {
+// Whole numbers only from JSON numbers: a number written as text (or a boolean) is left out.
+bool ReadNumber(const FJson& Obj, const char* Key, int32_t& Out)
+{
+    const FJson* Field = FJsonUtil::FindField(Obj, Key);
+    return Field && Field->is_number() && FJsonUtil::TryGetIntField(Obj, Key, Out);
+}
+
 constexpr size_t MaxSources = 200;
 constexpr size_t MaxSegments = 4000;
 
@@ -147,9 +154,14 @@ std::shared_ptr<FRBLCinemaJob> RBLLoadCinemaJob(const std::string& Folder, bool 
     std::string Provider;
     const bool bService = FJsonUtil::TryGetStringField(Root, "provider", Provider) &&
                           RBLParseCinemaService(Provider.c_str(), Job->Service);
-    FJsonUtil::TryGetIntField(Root, "style", Job->Style);
-    FJsonUtil::TryGetIntField(Root, "height", Job->Height);
-    FJsonUtil::TryGetIntField(Root, "seed", Job->Seed);
+    ReadNumber(Root, "style", Job->Style);
+    ReadNumber(Root, "height", Job->Height);
+    // A picture height is one the service can make (0: the scene's own).
+    if (Job->Height != 0)
+    {
+        Job->Height = std::clamp(Job->Height, 360, std::min(2160, FRBLServiceLimits(Job->Service).MaxHeight));
+    }
+    ReadNumber(Root, "seed", Job->Seed);
     FJsonUtil::TryGetStringField(Root, "output", Job->Output);
     FJsonUtil::TryGetStringField(Root, "outputVertical", Job->OutputVertical);
     FJsonUtil::TryGetStringField(Root, "error", Job->Error);
@@ -205,15 +217,15 @@ std::shared_ptr<FRBLCinemaJob> RBLLoadCinemaJob(const std::string& Folder, bool 
             return nullptr;
         }
         FRBLCinemaSegment S;
-        FJsonUtil::TryGetIntField(Item, "source", S.Source);
-        FJsonUtil::TryGetIntField(Item, "first", S.First);
-        FJsonUtil::TryGetIntField(Item, "end", S.End);
+        ReadNumber(Item, "source", S.Source);
+        ReadNumber(Item, "first", S.First);
+        ReadNumber(Item, "end", S.End);
         if (const FJson* Mid = FJsonUtil::FindField(Item, "midShot"); Mid && Mid->is_boolean())
         {
             S.bMidShot = Mid->get<bool>();
         }
         FJsonUtil::TryGetStringField(Item, "prompt", S.Prompt);
-        FJsonUtil::TryGetIntField(Item, "promptChars", S.PromptChars);
+        ReadNumber(Item, "promptChars", S.PromptChars);
         FJsonUtil::TryGetStringField(Item, "uri", S.Uri);
         FJsonUtil::TryGetStringField(Item, "task", S.Task);
         FJsonUtil::TryGetStringField(Item, "url", S.Url);
@@ -222,7 +234,8 @@ std::shared_ptr<FRBLCinemaJob> RBLLoadCinemaJob(const std::string& Folder, bool 
         FJsonUtil::TryGetStringField(Item, "still", S.Still);
         FJsonUtil::TryGetStringField(Item, "clip", S.Clip);
         FJsonUtil::TryGetStringField(Item, "error", S.Error);
-        FJsonUtil::TryGetIntField(Item, "tries", S.Tries);
+        ReadNumber(Item, "tries", S.Tries);
+        S.Tries = std::max(S.Tries, 0);
         if (S.Source < 0 || S.Source >= static_cast<int32_t>(Job->Sources.size()) || S.First < 0 || S.First >= S.End ||
             S.End > Job->Sources[S.Source].Scene.frames || !IsAllowedPath(S.Clip))
         {

@@ -46,15 +46,23 @@ void ReadString(const FJson& Obj, const char* Key, std::string& Out)
     FJsonUtil::TryGetStringField(Obj, Key, Out);
 }
 
+// Numbers are read only from JSON numbers: a number written as text (or a boolean) is left out.
+bool IsNumberField(const FJson& Obj, const char* Key)
+{
+    const FJson* Field = FJsonUtil::FindField(Obj, Key);
+    return Field && Field->is_number();
+}
+
 void ReadInt(const FJson& Obj, const char* Key, int32_t& Out)
 {
-    FJsonUtil::TryGetIntField(Obj, Key, Out);
+    if (IsNumberField(Obj, Key))
+        FJsonUtil::TryGetIntField(Obj, Key, Out);
 }
 
 void ReadFloat(const FJson& Obj, const char* Key, float& Out)
 {
     double Value = 0.0;
-    if (FJsonUtil::TryGetNumberField(Obj, Key, Value))
+    if (IsNumberField(Obj, Key) && FJsonUtil::TryGetNumberField(Obj, Key, Value))
     {
         Out = static_cast<float>(Value);
     }
@@ -152,7 +160,7 @@ bool RBLReadCinemaScene(const std::string& Text, FRBLCinemaScene& Out)
         return false;
     }
     const FJson* VersionValue = FJsonUtil::FindField(Root, "version");
-    if (!VersionValue || !VersionValue->is_number())
+    if (!VersionValue || !VersionValue->is_number() || VersionValue->get<double>() != 1.0)
     {
         return false;
     }

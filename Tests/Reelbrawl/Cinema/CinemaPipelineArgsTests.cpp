@@ -5,6 +5,10 @@
 
 #include "Cinema/RBLCinemaJobRunner.h"
 #include "Cinema/RBLMockService.h"
+#include "Cinema/RBLServiceRequests.h"
+#include "Cinema/RBLVideoService.h"
+#include "Http/HttpManager.h"
+#include "Support/LoopbackHttpsServer.h"
 
 #include "Core/FileUtil.h"
 #include "Core/PlatformTime.h"
@@ -14,6 +18,7 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -207,4 +212,157 @@ TEST(CinemaPipeline, RetryRuleWaitsLongerEachTimeThenFails)
     RBLRetryOrFailSegment(Final, ERBLCinemaStage::Uploaded, "refused", false);
     EXPECT_EQ(Final.Stage, ERBLCinemaStage::Failed);
     EXPECT_EQ(Final.Tries, 0);
+}
+
+namespace
+{
+// Runway played on the loopback address: the send answers Statuses in turn (then an id), a
+// "cut" status ends the answer before its body; a finished task names VideoUrl.
+class FLoopbackRunway
+{
+public:
+    explicit FLoopbackRunway(std::vector<std::string> InStatuses) : Statuses(std::move(InStatuses))
+    {
+        httplib::Server& R = Server.Routes();
+        R.Post("/v1/uploads",
+               [this](const httplib::Request&, httplib::Response& Res)
+               {
+                   Res.set_content("{\"uploadUrl\":\"" + Server.Url("/bucket") +
+                                       "\",\"runwayUri\":\"runway://u/1\",\"fields\":{}}",
+                                   "application/json");
+               });
+        R.Post("/bucket", [](const httplib::Request&, httplib::Response& Res) { Res.status = 204; });
+        R.Post("/v1/video_to_video",
+               [this](const httplib::Request&, httplib::Response& Res)
+               {
+                   const int N = Submits++;
+                   const std::string Status = N < static_cast<int>(Statuses.size()) ? Statuses[N] : "200";
+                   if (Status == "cut")
+                   {
+                       Res.set_content_provider(400, "application/json",
+                                                [](size_t Offset, size_t, httplib::DataSink& Sink)
+                                                {
+                                                    if (Offset > 0)
+                                                        return false;
+                                                    Sink.write("{\"id\"", 5);
+                                                    return true;
+                                                });
+                       return;
+                   }
+                   Res.status = std::stoi(Status);
+                   Res.set_content(Res.status == 200 ? "{\"id\":\"t1\"}" : "upstream down", "application/json");
+               });
+        R.Get("/v1/tasks/t1",
+              [this](const httplib::Request&, httplib::Response& Res)
+              {
+                  const std::string Url = VideoUrl.empty() ? Server.Url("/out.mp4") : VideoUrl;
+                  Res.set_content("{\"status\":\"SUCCEEDED\",\"output\":[\"" + Url + "\"]}", "application/json");
+              });
+        R.Get("/out.mp4", [](const httplib::Request&, httplib::Response& Res)
+              { Res.set_content(std::string(3000, 'v'), "video/mp4"); });
+        bStarted = Server.Start();
+        for (uint8_t H = 0; H < static_cast<uint8_t>(ERBLServiceHost::Count); ++H)
+            RBLSetServiceHost(static_cast<ERBLServiceHost>(H), "127.0.0.1:" + std::to_string(Server.GetPort()));
+        OldCa = FHttpManager::Get().GetCaFile();
+        FHttpManager::Get().SetCaFile(FLoopbackHttpsServer::CertFile());
+        RBLSetCinemaClock([] { return FakeNow; });
+    }
+    ~FLoopbackRunway()
+    {
+        RBLSetCinemaClock(nullptr);
+        RBLResetServiceHosts();
+        FHttpManager::Get().SetCaFile(OldCa);
+    }
+
+    // Pumps with the wait clock running 1 s a pump, until the film is no longer active.
+    static void PumpFilm(FRBLCinemaJobRunner& Runner)
+    {
+        for (int32_t I = 0; I < 4000 && Runner.HasActiveFilm(); ++I)
+        {
+            Runner.Pump();
+            FHttpManager::Get().WaitForAll(0.02);
+            FakeNow += 1.0;
+        }
+    }
+
+    static inline double FakeNow = 1000.0;
+    FLoopbackHttpsServer Server;
+    bool bStarted = false;
+    std::vector<std::string> Statuses;
+    std::atomic<int> Submits{0};
+    std::string VideoUrl;
+    std::string OldCa;
+};
+
+std::shared_ptr<FRBLCinemaJob> SendToRunway(FCinemaTestEnv& Env, FRBLCinemaJobRunner*& OutRunner,
+                                            std::shared_ptr<FRBLCinemaJobRunner>& Keep)
+{
+    const std::string Movie = Env.Saved() + "/Movies/Alley.mp4";
+    CinemaWriteBytes(Movie, 4096);
+    EXPECT_TRUE(RBLSaveCinemaScene(Movie, CinemaTestScene(90)));
+    const std::string Record = Env.Root() + "/runs";
+    FFileUtil::MakeDirectory(Record);
+    Keep = std::make_shared<FRBLCinemaJobRunner>(Env.Saved() + "/AICinema/Jobs", RecordingEncoder(Record));
+    Keep->ClientFactory = [](ERBLCinemaService)
+    {
+        FRBLVideoServiceConfig Config;
+        Config.Key = "rw-key-0123456789";
+        return RBLMakeVideoService(0, Config);
+    };
+    FRBLCinemaFilmRequest Request;
+    Request.Movies = {Movie};
+    Request.Service = ERBLCinemaService::Runway;
+    std::string Message;
+    EXPECT_TRUE(Keep->SendFilm(Request, Message)) << Message;
+    OutRunner = Keep.get();
+    return Keep->Jobs.empty() ? nullptr : Keep->Jobs[0];
+}
+} // namespace
+
+TEST(CinemaPipelineRunway, TwoServerFaultsAreTriedAgainAndTheThirdSendFinishes)
+{
+    FCinemaTestEnv Env;
+    FLoopbackRunway Runway({"500", "503"});
+    ASSERT_TRUE(Runway.bStarted);
+    FRBLCinemaJobRunner* Runner = nullptr;
+    std::shared_ptr<FRBLCinemaJobRunner> Keep;
+    const std::shared_ptr<FRBLCinemaJob> Job = SendToRunway(Env, Runner, Keep);
+    ASSERT_TRUE(Job);
+    FLoopbackRunway::PumpFilm(*Runner);
+    EXPECT_EQ(Job->State, ERBLCinemaJobState::Ready) << Job->Error << " / " << Runner->GetStatusLine();
+    EXPECT_EQ(Runway.Submits.load(), 3);
+    EXPECT_EQ(Job->Segments[0].Tries, 2);
+}
+
+TEST(CinemaPipelineRunway, ASendWhoseAnswerIsCutShortIsNotSentAgain)
+{
+    FCinemaTestEnv Env;
+    FLoopbackRunway Runway({"cut"});
+    ASSERT_TRUE(Runway.bStarted);
+    FRBLCinemaJobRunner* Runner = nullptr;
+    std::shared_ptr<FRBLCinemaJobRunner> Keep;
+    const std::shared_ptr<FRBLCinemaJob> Job = SendToRunway(Env, Runner, Keep);
+    ASSERT_TRUE(Job);
+    FLoopbackRunway::PumpFilm(*Runner);
+    EXPECT_EQ(Runway.Submits.load(), 1) << "the service may have it: never sent blindly again";
+    EXPECT_EQ(Job->Segments[0].Stage, ERBLCinemaStage::Failed);
+    EXPECT_NE(Job->Segments[0].Error.find("may have been accepted and billed"), std::string::npos)
+        << Job->Segments[0].Error;
+}
+
+TEST(CinemaPipelineRunway, ARealServiceCannotNameALocalFile)
+{
+    FCinemaTestEnv Env;
+    FLoopbackRunway Runway({});
+    ASSERT_TRUE(Runway.bStarted);
+    const std::string Secret = Env.Saved() + "/Movies/Alley.clean.mp4";
+    Runway.VideoUrl = "mock://" + Secret;
+    FRBLCinemaJobRunner* Runner = nullptr;
+    std::shared_ptr<FRBLCinemaJobRunner> Keep;
+    const std::shared_ptr<FRBLCinemaJob> Job = SendToRunway(Env, Runner, Keep);
+    ASSERT_TRUE(Job);
+    FLoopbackRunway::PumpFilm(*Runner);
+    EXPECT_NE(Job->State, ERBLCinemaJobState::Ready);
+    EXPECT_EQ(Job->Segments[0].Error, "the finished video is not at an https address");
+    EXPECT_EQ(Job->Segments[0].Tries, 0) << "not tried again: another try cannot mend it";
 }

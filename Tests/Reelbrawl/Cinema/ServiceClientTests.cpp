@@ -103,8 +103,8 @@ protected:
                                  "\",\"runwayUri\":\"runway://ephemeral/clip-1\",\"fields\":{\"key\":\"u/clip-1\","
                                  "\"po\\\"licy\":\"p=\\\"1\\\"\",\"size\":5}}");
                });
-        R.Post("/runway-bucket", [this](const httplib::Request& Req, httplib::Response& Res)
-               { Heard.Note(Req), Res.status = 204; });
+        R.Post("/runway-bucket",
+               [this](const httplib::Request& Req, httplib::Response& Res) { Heard.Note(Req), Res.status = 204; });
         R.Post("/v1/video_to_video",
                [this, Json](const httplib::Request& Req, httplib::Response& Res)
                {
@@ -116,12 +116,12 @@ protected:
               [this, Json](const httplib::Request& Req, httplib::Response& Res)
               {
                   Heard.Note(Req);
-                  Json(Res, NextPoll("runway") == 1 ? "{\"status\":\"RUNNING\",\"progress\":0.4}"
-                                                   : "{\"status\":\"SUCCEEDED\",\"output\":[\"" +
-                                                         Server.Url(VideoBytesPath) + "\"]}");
+                  Json(Res, NextPoll("runway") == 1
+                                ? "{\"status\":\"RUNNING\",\"progress\":0.4}"
+                                : "{\"status\":\"SUCCEEDED\",\"output\":[\"" + Server.Url(VideoBytesPath) + "\"]}");
               });
-        R.Get("/v1/organization", [Json](const httplib::Request&, httplib::Response& Res)
-              { Json(Res, "{\"creditBalance\":12500.9}"); });
+        R.Get("/v1/organization",
+              [Json](const httplib::Request&, httplib::Response& Res) { Json(Res, "{\"creditBalance\":12500.9}"); });
         // Higgsfield (also Kling's file store).
         R.Post("/files/generate-upload-url",
                [this, Json](const httplib::Request& Req, httplib::Response& Res)
@@ -132,8 +132,8 @@ protected:
                                  "\"upload_headers\":{\"content-type\":\"video/mp4\",\"x-amz-acl\":\"public-read\","
                                  "\"x-ignored\":3}}");
                });
-        R.Put("/hf-bucket/clip", [this](const httplib::Request& Req, httplib::Response& Res)
-              { Heard.Note(Req), Res.status = 200; });
+        R.Put("/hf-bucket/clip",
+              [this](const httplib::Request& Req, httplib::Response& Res) { Heard.Note(Req), Res.status = 200; });
         R.Post("/higgsfield/genjutsu/restyle/v1.0",
                [this, Json](const httplib::Request& Req, httplib::Response& Res)
                {
@@ -172,8 +172,8 @@ protected:
                                   "\"url\":\"https://x/p.png\"},{\"type\":\"VIDEO\",\"url\":\"" +
                                       Server.Url(VideoBytesPath) + "\"}]}]}");
               });
-        R.Put(R"(/clips/([0-9a-f]{32})\.mp4)", [this](const httplib::Request& Req, httplib::Response& Res)
-              { Heard.Note(Req), Res.status = 201; });
+        R.Put(R"(/clips/([0-9a-f]{32})\.mp4)",
+              [this](const httplib::Request& Req, httplib::Response& Res) { Heard.Note(Req), Res.status = 201; });
         // fal.
         R.Post("/storage/upload/initiate",
                [this, Json](const httplib::Request& Req, httplib::Response& Res)
@@ -186,8 +186,8 @@ protected:
                    Json(Res, "{\"upload_url\":\"" + Server.Url("/fal-bucket") +
                                  "\",\"file_url\":\"https://v3.fal.media/files/clip.mp4\"}");
                });
-        R.Put("/fal-bucket", [this](const httplib::Request& Req, httplib::Response& Res)
-              { Heard.Note(Req), Res.status = 200; });
+        R.Put("/fal-bucket",
+              [this](const httplib::Request& Req, httplib::Response& Res) { Heard.Note(Req), Res.status = 200; });
         R.Post("/blackforestlabs/flux-3/edit-video",
                [this, Json](const httplib::Request& Req, httplib::Response& Res)
                {
@@ -349,7 +349,9 @@ TEST_F(ServiceClients, EachClientUploadsSubmitsPollsAndDownloads)
         const std::string Raw = Dir + "/raw" + std::to_string(C.Service) + ".mp4";
         std::optional<std::pair<bool, std::string>> Fetched;
         RBLDownloadVideo(Done.second.VideoUrl, Raw,
-                         [&Fetched](bool bOk, const std::string& Error) { Fetched = {bOk, Error}; });
+                         [&Fetched](bool bOk, const std::string& Error) {
+                             Fetched = {bOk, Error};
+                         });
         const auto Got = Await(Fetched);
         EXPECT_TRUE(Got.first) << Got.second;
         EXPECT_EQ(FFileUtil::FileSize(Raw), 1536);
@@ -727,8 +729,7 @@ TEST_F(ServiceClients, TheKeyNeverFollowsARedirectToAnotherPort)
                                Res.set_content("{\"status\":\"RUNNING\"}", "application/json");
                            });
     ASSERT_TRUE(Elsewhere.Start());
-    Server.Routes().Get("/v1/tasks/moved",
-                        [&Elsewhere](const httplib::Request&, httplib::Response& Res)
+    Server.Routes().Get("/v1/tasks/moved", [&Elsewhere](const httplib::Request&, httplib::Response& Res)
                         { Res.set_redirect(Elsewhere.Url("/v1/tasks/moved"), 302); });
     FRBLVideoServiceConfig Config;
     Config.Key = "rw-secret-key";

@@ -44,6 +44,8 @@ public:
     bool GetReturnCode(int32_t& OutCode) const;
     // Sends SIGKILL to the whole process group and reaps the child.
     void Kill();
+    // Lets the child run on by itself: this object forgets it and will neither kill nor reap it.
+    void Detach();
 
     // Captured stdout and stderr so far (interleaved as written).
     const std::string& GetOutput() const { return Output; }
@@ -54,6 +56,10 @@ public:
     // exit code when the program ran to its end. False when it could not start or timed out.
     static bool Run(const FChildProcessParams& Params, double TimeoutSeconds, int32_t& OutReturnCode,
                     std::string* OutOutput = nullptr);
+
+    // Names of environment variables no child is ever given (secrets the process read at start),
+    // for every launch from now on.
+    static void HideEnvironmentVariable(const std::string& Name);
 
     // Full path of an executable named Name, searched beside the running program, then on PATH.
     // A Name with a "/" is checked as it is. Empty when not found.

@@ -1,0 +1,126 @@
+// What an exported scene leaves for the AI cinema, through the real export: the cinema scene file
+// beside the movie, the film the stand-in service makes of it (and its vertical copy), and in the
+// encoder-less mode the per-shot clip movies.
+#include "../Takes/ExportTakeWorld.h"
+
+#include "Cinema/RBLCinemaJobRunner.h"
+#include "Cinema/RBLCinemaPaths.h"
+#include "Cinema/RBLCinemaScene.h"
+#include "Cinema/RBLCinemaSubsystem.h"
+#include "SceneFlow/RBLGameMode.h"
+#include "Support/HeadlessPictures.h"
+
+#include "Render/RenderModule.h"
+
+#include "Core/CommandLine.h"
+#include "Core/FileUtil.h"
+#include "Core/Paths.h"
+
+namespace
+{
+class CinemaSceneExport : public THeadlessPictures<FExportTakeTest, 1280, 720>
+{
+protected:
+    FGameTestOptions MakeOptions() const override
+    {
+        FGameTestOptions Options = FExportTakeTest::MakeOptions();
+        Options.CommandLine += " -RBLCinemaMock" + ExtraSwitches;
+        return Options;
+    }
+    // Shoots a take of about Seconds, exports it and returns the movie's path.
+    std::string ExportTake(float Seconds)
+    {
+        ShootAndEnterCutting(static_cast<int32_t>(Seconds * 90.f), Seconds);
+        EXPECT_TRUE(GameMode()->HandleDeskButton(39)) << "EXPORT VIDEO";
+        EXPECT_TRUE(StepUntilExported(200000)) << "the encode never came back";
+        return FPaths::Combine(FPaths::Combine(FPaths::ProjectSavedDir(), "Movies"), "Reelbrawl_Scene01_Take01.mp4");
+    }
+    URBLCinemaSubsystem* Cinema() const { return URBLCinemaSubsystem::Get(GameMode()); }
+
+    std::string ExtraSwitches;
+};
+
+class CinemaSceneExportNoEncoder : public CinemaSceneExport
+{
+protected:
+    CinemaSceneExportNoEncoder() { ExtraSwitches = " -RBLCinemaNoEncoder"; }
+};
+
+double MeanLuma(const std::vector<FColor>& Pixels, int32_t Width, int32_t Y0, int32_t Y1)
+{
+    double Sum = 0.0;
+    for (int32_t Y = Y0; Y < Y1; ++Y)
+        for (int32_t X = 0; X < Width; ++X)
+        {
+            const FColor& C = Pixels[static_cast<size_t>(Y) * Width + X];
+            Sum += 0.299 * C.R + 0.587 * C.G + 0.114 * C.B;
+        }
+    return Sum / (static_cast<double>(Y1 - Y0) * Width);
+}
+} // namespace
+
+TEST_F(CinemaSceneExport, TheSceneFileLiesBesideTheMovieAndTheStandInFilmsIt)
+{
+    ASSERT_TRUE(bRendering) << "no headless GL context: " << FRenderModule::GetLastError();
+    const std::string Movie = ExportTake(4.f);
+    FRBLCinemaScene Scene;
+    ASSERT_TRUE(RBLLoadCinemaScene(Movie, Scene)) << RBLCinemaScenePath(Movie);
+    const FMovieProbe Source = RBLTestProbeMovie(Movie);
+    ASSERT_TRUE(Source.bRead);
+    EXPECT_EQ(Scene.frames, Source.VideoFrames) << "one record per frame of the movie";
+    EXPECT_EQ(Scene.fps, 30);
+    EXPECT_EQ(Scene.width, 1280);
+    EXPECT_EQ(Scene.height, 720);
+    EXPECT_EQ(Scene.title, "Reelbrawl_Scene01") << "a story scene is titled by its map";
+    ASSERT_FALSE(Scene.shots.empty());
+    EXPECT_EQ(Scene.shots.front().first, 0);
+    EXPECT_EQ(Scene.shots.back().end, Scene.frames);
+    EXPECT_GT(Scene.luma, 0.0f);
+    EXPECT_TRUE(Scene.clips.empty()) << "with the encoder the scene is cut by the job queue";
+
+    URBLCinemaSubsystem* Cin = Cinema();
+    ASSERT_TRUE(Cin);
+    Cin->Height = 720;
+    const std::string Output = RBLChangeExtension(Movie, "ai.mp4");
+    const std::string Vertical = RBLChangeExtension(Movie, "ai.vertical.mp4");
+    std::string Message;
+    ASSERT_TRUE(Cin->SendFilm({Movie}, Output, Vertical, "Scene 1", Message)) << Message;
+    for (int32_t Frame = 0; Frame < 400000 && Cin->JobRunner->HasActiveFilm(); ++Frame)
+    {
+        Game().Step(1);
+    }
+    ASSERT_FALSE(Cin->JobRunner->HasActiveFilm()) << Cin->JobRunner->GetStatusLine();
+    ASSERT_EQ(Cin->JobRunner->Jobs[0]->State, ERBLCinemaJobState::Ready) << Cin->JobRunner->Jobs[0]->Error;
+    for (const std::string& Path : {Output, Vertical})
+    {
+        SCOPED_TRACE(Path);
+        const FMovieProbe Probe = RBLTestProbeMovie(Path);
+        ASSERT_TRUE(Probe.bRead);
+        EXPECT_EQ(Probe.VideoFrames, Scene.frames);
+        EXPECT_TRUE(Probe.bHasAudio);
+    }
+    int32_t W = 0, H = 0;
+    std::vector<FColor> Pixels;
+    ASSERT_TRUE(RBLTestDecodeFrame(Output, 2.0, W, H, Pixels));
+    ASSERT_EQ(H, 720);
+    EXPECT_LT(MeanLuma(Pixels, W, H - 48, H), 30.0) << "the watermark bar darkens the bottom 48 rows";
+}
+
+TEST_F(CinemaSceneExportNoEncoder, WithoutTheEncoderEachClipSpanBecomesAMovie)
+{
+    ASSERT_TRUE(bRendering) << "no headless GL context: " << FRenderModule::GetLastError();
+    const std::string Movie = ExportTake(3.f);
+    FRBLCinemaScene Scene;
+    ASSERT_TRUE(RBLLoadCinemaScene(Movie, Scene));
+    ASSERT_EQ(Scene.clips.size(), 1u) << "a short scene is one clip";
+    EXPECT_EQ(Scene.clips[0].first, 0);
+    EXPECT_EQ(Scene.clips[0].end, Scene.frames);
+    const std::string Clip = RBLChangeExtension(Movie, Scene.clips[0].file);
+    for (int32_t Frame = 0; Frame < 20000 && !FFileUtil::FileExists(Clip); ++Frame)
+    {
+        Game().Step(1);
+    }
+    const FMovieProbe Probe = RBLTestProbeMovie(Clip);
+    ASSERT_TRUE(Probe.bRead) << Clip;
+    EXPECT_EQ(Probe.VideoFrames, Scene.frames) << "the clip holds exactly its span";
+}
