@@ -303,6 +303,17 @@ bool RBLJudgePollReply(const FRBLHttpReply& Reply, const FRBLPollReader& Reader,
     return false;
 }
 
+bool RBLJudgePollReply(int32_t Code, const std::string& Body, bool bConnected, const FRBLPollReader& Reader,
+                       FRBLVideoPoll& Out)
+{
+    FRBLHttpReply Reply;
+    Reply.bConnected = bConnected;
+    Reply.Result = bConnected ? EHttpResult::Ok : EHttpResult::NoConnection;
+    Reply.Code = bConnected ? Code : 0;
+    Reply.Body = bConnected ? Body : std::string();
+    return RBLJudgePollReply(Reply, Reader, Out);
+}
+
 void RBLPollServiceTask(const std::string& TaskId, const std::string& Url, const FRBLHeaderList& Headers,
                         const char* NotTaskText, FRBLPollReader Reader, FRBLVideoPollFn Done)
 {

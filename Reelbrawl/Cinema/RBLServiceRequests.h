@@ -109,6 +109,9 @@ using FRBLPollReader = std::function<bool(const std::string& Body, FRBLVideoPoll
 // that record; 401, 403 and 404 are answered Failed (no retry); everything else is not answered.
 // The record is cleared before Reader runs, and its failure text cut to 220 characters.
 bool RBLJudgePollReply(const FRBLHttpReply& Reply, const FRBLPollReader& Reader, FRBLVideoPoll& Out);
+// The same for a whole reply (bConnected) or one that did not connect.
+bool RBLJudgePollReply(int32_t Code, const std::string& Body, bool bConnected, const FRBLPollReader& Reader,
+                       FRBLVideoPoll& Out);
 // A poll: a TaskId that fails the address check is answered at once as Failed with NotTaskText;
 // otherwise Url (built by the caller from the id) is fetched with Headers and judged as above.
 void RBLPollServiceTask(const std::string& TaskId, const std::string& Url, const FRBLHeaderList& Headers,

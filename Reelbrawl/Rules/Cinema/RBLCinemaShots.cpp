@@ -129,8 +129,7 @@ std::vector<FRBLCinemaClip> RBLPlanCinemaClips(const FRBLServiceLimits& Limits, 
         if (Clips.size() < 32 && RBLShouldStartClip(Limits, Fps, TotalFrames, Clips.back().first, F, bNewShot))
         {
             Clips.back().end = F;
-            Clips.push_back(
-                {F, TotalFrames, FStringUtil::Printf("clip%02d.mp4", static_cast<int32_t>(Clips.size()))});
+            Clips.push_back({F, TotalFrames, FStringUtil::Printf("clip%02d.mp4", static_cast<int32_t>(Clips.size()))});
         }
     }
     return Clips;
@@ -141,31 +140,19 @@ std::vector<std::string> RBLClipTrimArgs(const std::string& Movie, const FRBLCin
 {
     const double Start = static_cast<double>(Clip.first) / Fps;
     const double End = static_cast<double>(Clip.end) / Fps;
-    return {"-y",
-            "-nostdin",
-            "-loglevel",
-            "error",
-            "-i",
-            Movie,
-            "-vf",
-            FStringUtil::Printf("trim=start_frame=%d:end_frame=%d,setpts=PTS-STARTPTS", Clip.first, Clip.end),
-            "-af",
-            FStringUtil::Printf("atrim=start=%.4f:end=%.4f,asetpts=PTS-STARTPTS", Start, End),
-            "-r",
-            std::to_string(Fps),
-            "-c:v",
-            "libx264",
-            "-preset",
-            "veryfast",
-            "-crf",
-            "16",
-            "-pix_fmt",
-            "yuv420p",
-            "-c:a",
-            "aac",
-            "-b:a",
-            "160k",
-            "-movflags",
-            "+faststart",
-            Output};
+    return {
+        "-y",        "-nostdin",
+        "-loglevel", "error",
+        "-i",        Movie,
+        "-vf",       FStringUtil::Printf("trim=start_frame=%d:end_frame=%d,setpts=PTS-STARTPTS", Clip.first, Clip.end),
+        "-af",       FStringUtil::Printf("atrim=start=%.4f:end=%.4f,asetpts=PTS-STARTPTS", Start, End),
+        "-r",        std::to_string(Fps),
+        "-c:v",      "libx264",
+        "-preset",   "veryfast",
+        "-crf",      "16",
+        "-pix_fmt",  "yuv420p",
+        "-c:a",      "aac",
+        "-b:a",      "160k",
+        "-movflags", "+faststart",
+        Output};
 }

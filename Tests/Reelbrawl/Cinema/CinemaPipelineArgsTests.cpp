@@ -274,13 +274,16 @@ public:
         FHttpManager::Get().SetCaFile(OldCa);
     }
 
-    // Pumps with the wait clock running 1 s a pump, until the film is no longer active.
+    // Pumps with the wait clock running 1 s a pump, until the film is no longer active (at most a
+    // minute of real time: the encoder runs are real children).
     static void PumpFilm(FRBLCinemaJobRunner& Runner)
     {
-        for (int32_t I = 0; I < 4000 && Runner.HasActiveFilm(); ++I)
+        const double Deadline = FPlatformTime::Seconds() + 60.0;
+        while (Runner.HasActiveFilm() && FPlatformTime::Seconds() < Deadline)
         {
             Runner.Pump();
-            FHttpManager::Get().WaitForAll(0.02);
+            FHttpManager::Get().WaitForAll(0.01);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
             FakeNow += 1.0;
         }
     }

@@ -15,6 +15,7 @@
 #include "Core/CommandLine.h"
 #include "Core/FileUtil.h"
 #include "Core/Paths.h"
+#include "World/World.h"
 
 namespace
 {
@@ -62,7 +63,7 @@ double MeanLuma(const std::vector<FColor>& Pixels, int32_t Width, int32_t Y0, in
 TEST_F(CinemaSceneExport, TheSceneFileLiesBesideTheMovieAndTheStandInFilmsIt)
 {
     ASSERT_TRUE(bRendering) << "no headless GL context: " << FRenderModule::GetLastError();
-    const std::string Movie = ExportTake(4.f);
+    const std::string Movie = ExportTake(2.f);
     FRBLCinemaScene Scene;
     ASSERT_TRUE(RBLLoadCinemaScene(Movie, Scene)) << RBLCinemaScenePath(Movie);
     const FMovieProbe Source = RBLTestProbeMovie(Movie);
@@ -71,7 +72,7 @@ TEST_F(CinemaSceneExport, TheSceneFileLiesBesideTheMovieAndTheStandInFilmsIt)
     EXPECT_EQ(Scene.fps, 30);
     EXPECT_EQ(Scene.width, 1280);
     EXPECT_EQ(Scene.height, 720);
-    EXPECT_EQ(Scene.title, "Reelbrawl_Scene01") << "a story scene is titled by its map";
+    EXPECT_EQ(Scene.title, FPaths::GetBaseFilename(GetWorld()->GetMapName())) << "a scene is titled by its map";
     ASSERT_FALSE(Scene.shots.empty());
     EXPECT_EQ(Scene.shots.front().first, 0);
     EXPECT_EQ(Scene.shots.back().end, Scene.frames);
@@ -81,27 +82,22 @@ TEST_F(CinemaSceneExport, TheSceneFileLiesBesideTheMovieAndTheStandInFilmsIt)
     URBLCinemaSubsystem* Cin = Cinema();
     ASSERT_TRUE(Cin);
     Cin->Height = 720;
-    const std::string Output = RBLChangeExtension(Movie, "ai.mp4");
-    const std::string Vertical = RBLChangeExtension(Movie, "ai.vertical.mp4");
+    const std::string Output = RBLCinematicMoviePath(Movie);
     std::string Message;
-    ASSERT_TRUE(Cin->SendFilm({Movie}, Output, Vertical, "Scene 1", Message)) << Message;
+    ASSERT_TRUE(Cin->SendScene(Movie, "Scene 1", Message)) << Message;
     for (int32_t Frame = 0; Frame < 400000 && Cin->JobRunner->HasActiveFilm(); ++Frame)
     {
         Game().Step(1);
     }
     ASSERT_FALSE(Cin->JobRunner->HasActiveFilm()) << Cin->JobRunner->GetStatusLine();
     ASSERT_EQ(Cin->JobRunner->Jobs[0]->State, ERBLCinemaJobState::Ready) << Cin->JobRunner->Jobs[0]->Error;
-    for (const std::string& Path : {Output, Vertical})
-    {
-        SCOPED_TRACE(Path);
-        const FMovieProbe Probe = RBLTestProbeMovie(Path);
-        ASSERT_TRUE(Probe.bRead);
-        EXPECT_EQ(Probe.VideoFrames, Scene.frames);
-        EXPECT_TRUE(Probe.bHasAudio);
-    }
+    const FMovieProbe Probe = RBLTestProbeMovie(Output);
+    ASSERT_TRUE(Probe.bRead) << Output;
+    EXPECT_EQ(Probe.VideoFrames, Scene.frames) << "the cinematic cut keeps the scene's frames";
+    EXPECT_TRUE(Probe.bHasAudio) << "and its sound";
     int32_t W = 0, H = 0;
     std::vector<FColor> Pixels;
-    ASSERT_TRUE(RBLTestDecodeFrame(Output, 2.0, W, H, Pixels));
+    ASSERT_TRUE(RBLTestDecodeFrame(Output, 1.0, W, H, Pixels));
     ASSERT_EQ(H, 720);
     EXPECT_LT(MeanLuma(Pixels, W, H - 48, H), 30.0) << "the watermark bar darkens the bottom 48 rows";
 }
@@ -109,7 +105,7 @@ TEST_F(CinemaSceneExport, TheSceneFileLiesBesideTheMovieAndTheStandInFilmsIt)
 TEST_F(CinemaSceneExportNoEncoder, WithoutTheEncoderEachClipSpanBecomesAMovie)
 {
     ASSERT_TRUE(bRendering) << "no headless GL context: " << FRenderModule::GetLastError();
-    const std::string Movie = ExportTake(3.f);
+    const std::string Movie = ExportTake(2.f);
     FRBLCinemaScene Scene;
     ASSERT_TRUE(RBLLoadCinemaScene(Movie, Scene));
     ASSERT_EQ(Scene.clips.size(), 1u) << "a short scene is one clip";

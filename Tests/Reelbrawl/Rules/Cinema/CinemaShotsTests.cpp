@@ -30,11 +30,11 @@ TEST(CinemaShots, TheLeadIsFramedByDistanceAndCentring)
     const FCase Cases[] = {
         {FVector(156.0, 0.0, 0.0), true, 1.0f},
         {FVector(312.0, 0.0, 0.0), true, 0.5f},
-        {FVector(25.0, 0.0, 0.0), false, 0.0f},                         // nearer than 30 cm
-        {FVector(-200.0, 0.0, 0.0), false, 0.0f},                       // behind
-        {FVector(400.0, 0.96 * G * 400.0, 0.0), false, 0.0f},           // past the side
-        {FVector(400.0, 0.0, 0.96 * 0.5625 * G * 400.0), false, 0.0f},  // past the top
-        {FVector(400.0, 0.94 * G * 400.0, 0.0), true, 0.0234f}, // near the edge: nearly 0
+        {FVector(25.0, 0.0, 0.0), false, 0.0f},                        // nearer than 30 cm
+        {FVector(-200.0, 0.0, 0.0), false, 0.0f},                      // behind
+        {FVector(400.0, 0.96 * G * 400.0, 0.0), false, 0.0f},          // past the side
+        {FVector(400.0, 0.0, 0.96 * 0.5625 * G * 400.0), false, 0.0f}, // past the top
+        {FVector(400.0, 0.94 * G * 400.0, 0.0), true, 0.0234f},        // near the edge: nearly 0
     };
     for (const FCase& C : Cases)
     {
