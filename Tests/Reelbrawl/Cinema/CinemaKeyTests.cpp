@@ -5,6 +5,7 @@
 #include "Cinema/RBLKeyStore.h"
 #include "Cinema/RBLServiceClient.h"
 
+#include "Core/ChildProcess.h"
 #include "Core/FileUtil.h"
 #include "Core/Paths.h"
 #include "Input/ClipboardProvider.h"
@@ -302,4 +303,55 @@ TEST_F(CinemaKeys, MockModeNeedsAndWritesNothing)
     EXPECT_EQ(Cinema->Service, ERBLCinemaService::Mock);
     EXPECT_FALSE(FFileUtil::Exists(Env.Config() + "/GameUserSettings.ini"));
     EXPECT_EQ(Cinema->GetCinemaDir(), Env.Saved() + "/AICinemaTests");
+}
+
+TEST_F(CinemaKeys, AStoreThatCannotBeReadIsKeptAsideAndTold)
+{
+    std::string Message;
+    Env.Boot()->PasteKey(Runway, RunwayKey, Message);
+    std::string Damaged = CinemaRead(KeysDat());
+    Damaged[Damaged.size() - 3] ^= 0x20;
+    FFileUtil::SaveStringToFile(Damaged, KeysDat());
+    URBLCinemaSubsystem* Cinema = Env.Boot();
+    EXPECT_TRUE(Cinema->Keys[0].empty());
+    EXPECT_NE(Cinema->KeyMessage.find("The stored keys could not be read; the old store was kept as keys.dat.damaged-"),
+              std::string::npos)
+        << Cinema->KeyMessage;
+    std::vector<std::string> Aside;
+    for (const std::string& File : CinemaListFilesDeep(FPaths::GetPath(KeysDat())))
+        if (FPaths::GetCleanFilename(File).rfind("keys.dat.damaged-", 0) == 0)
+            Aside.push_back(File);
+    ASSERT_EQ(Aside.size(), 1u);
+    EXPECT_EQ(CinemaRead(Aside[0]), Damaged) << "the old store is kept as it was";
+
+    ASSERT_TRUE(Cinema->PasteKey(Fal, FalKey, Message));
+    EXPECT_EQ(CinemaRead(Aside[0]), Damaged) << "a new paste never replaces the store kept aside";
+    EXPECT_EQ(Env.Boot()->Keys[4], FalKey);
+
+    // A link in place of the store is not followed.
+    ASSERT_TRUE(FFileUtil::Delete(KeysDat()));
+    ASSERT_EQ(::symlink(Aside[0].c_str(), KeysDat().c_str()), 0);
+    EXPECT_TRUE(Env.Boot()->Keys[4].empty());
+    struct stat Info;
+    EXPECT_NE(::lstat(KeysDat().c_str(), &Info), 0) << "the link was moved aside";
+}
+
+TEST_F(CinemaKeys, TheKeyFileIsWrittenWholeAndNoChildSeesAKey)
+{
+    std::string Message;
+    Env.SetEnv("RBL_FAL_KEY", FalKey);
+    URBLCinemaSubsystem* Cinema = Env.Boot();
+    ASSERT_TRUE(Cinema->PasteKey(Runway, RunwayKey, Message));
+    EXPECT_EQ(FFileUtil::FileSize(RBLKeyStoreKeyPath()), 32);
+    for (const std::string& File : CinemaListFilesDeep(Env.Config()))
+        EXPECT_EQ(File.find(".tmp"), std::string::npos) << File << ": no temporary key file is left";
+
+    FChildProcessParams Params;
+    Params.Program = "/usr/bin/env";
+    int32_t Code = -1;
+    std::string Output;
+    ASSERT_TRUE(FChildProcess::Run(Params, 30.0, Code, &Output));
+    EXPECT_EQ(Output.find(FalKey), std::string::npos) << "the environment's key is never handed to a child";
+    EXPECT_EQ(Output.find("RBL_FAL_KEY"), std::string::npos);
+    EXPECT_NE(Output.find("RBL_SAVED_DIR"), std::string::npos) << "the rest of the environment goes as it is";
 }
