@@ -149,7 +149,12 @@ TEST(ServiceReplyRules, SubmissionsAcceptedOnlyWithASuccessAndAnId)
     for (const FCase& C : Cases)
     {
         SCOPED_TRACE(testing::Message() << C.Code << " " << C.Body);
-        const FRBLVideoReply R = RBLSubmissionReply(C.Code, C.Body, C.bConnected, "id", "no task");
+        FRBLHttpReply Http;
+        Http.Code = C.Code;
+        Http.Body = C.Body;
+        Http.bConnected = C.bConnected;
+        Http.Result = C.bConnected ? EHttpResult::Ok : EHttpResult::NoConnection;
+        const FRBLVideoReply R = RBLSubmissionReply(Http, "id", "no task");
         EXPECT_EQ(R.bOk, C.bOk);
         EXPECT_EQ(R.HttpCode, C.HttpCode);
         EXPECT_EQ(R.bRetry, C.bRetry);
