@@ -57,11 +57,11 @@ ARBLSceneActor* FTakeFlowTest::Piece(const std::string& Name) const
 
 void FTakeFlowTest::HoldFullMotion()
 {
-    UWorld* World = GetWorld();
+    // The world is looked up each frame: a test that opens the map again gets a new one.
     Game().SetBeforeFrame(
-        [World](int64_t)
+        [this](int64_t)
         {
-            if (URBLTimeSubsystem* Time = URBLTimeSubsystem::Get(World))
+            if (URBLTimeSubsystem* Time = URBLTimeSubsystem::Get(GetWorld()))
             {
                 Time->PulseMotion(0.1f, 1.f);
             }
