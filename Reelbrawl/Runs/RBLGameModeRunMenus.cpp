@@ -4,18 +4,27 @@
 #include "SceneFlow/RBLStatics.h"
 
 #include "SceneFlow/RBLButton.h"
+#include "SceneFlow/RBLSceneActor.h"
 #include "SceneFlow/RBLTextUtilities.h"
 
+#include "Cinema/RBLCinemaSubsystem.h"
 #include "Locations/RBLPlanVocabulary.h"
 #include "Locations/RBLRunRules.h"
 #include "Player/RBLPlayerPawn.h"
 #include "Runs/RBLMenuPage.h"
+#include "Runs/RBLRunItem.h"
 #include "Runs/RBLRunSubsystem.h"
+#include "Runs/RBLRunWrap.h"
 #include "Runs/RBLStudioSubsystem.h"
+#include "Takes/RBLFilmSubsystem.h"
+#include "Takes/RBLTakeCache.h"
 
 #include "World/World.h"
 
+#include "Core/MathUtil.h"
 #include "Core/StringUtil.h"
+
+#include <algorithm>
 
 #include <cstdlib>
 
@@ -31,18 +40,194 @@ void ARBLGameMode::BuildRunToolMenu()
     const FVector O = StartMark.GetLocation();
     const FVector F = StartMark.GetRotation().GetForwardVector();
     const FVector R = StartMark.GetRotation().GetRightVector();
+    const FVector Z(0.0, 0.0, 1.0);
     const FVector P = O - F * 25.0 - R * 95.0;
-    SpawnMenuButton(RBLButtonId::MainMenu, "MAIN MENU", P + FVector(0.0, 0.0, 140.0), 60.f, 14.f, 6.f, true);
+    SpawnMenuButton(RBLButtonId::MainMenu, "MAIN MENU", P + Z * 140.0, 60.f, 14.f, 6.f, true);
+    if (bGeneratedLevel)
+    {
+        const UWorld* World = GetWorld();
+        const bool bConfirm = World && World->GetTimeSeconds() < ShutDownConfirmUntil;
+        SpawnMenuButton(RBLButtonId::ShutDown, bConfirm ? "PRESS AGAIN TO END THE RUN" : "SHUT DOWN PRODUCTION",
+                        P + Z * 122.0, 66.f, 12.f, 3.8f, true);
+    }
+    const URBLRunSubsystem* Run = URBLRunSubsystem::Get(this);
+    if (!Run)
+    {
+        return;
+    }
+    FVector Row = O - F * 25.0 + R * 100.0 + Z * 152.0;
+    for (uint8_t Id = 0; Id < RBLRunItemCount; ++Id)
+    {
+        const FRBLRunItem* Item = RBLGetRunItem(Id);
+        if (!Item || !Item->bOncePerLocation || std::find(Run->items.begin(), Run->items.end(), Id) == Run->items.end())
+        {
+            continue;
+        }
+        const int32_t Left = Run->GetItemUsesLeft(Id) - CountToolUses(Id);
+        const bool bArmed = ArmedTool == Id;
+        SpawnMenuButton(RBLButtonId::FirstRunTool + Id,
+                        FStringUtil::Printf("%s%s  (%d left)", Item->Title, bArmed ? "  - ARMED: grip a target" : "",
+                                            FMath::Max(Left, 0)),
+                        Row, 76.f, 12.f, 3.8f, Left > 0 || CountToolUses(Id) > 0 || bArmed);
+        Row -= Z * 15.0;
+    }
+    if (std::find(Run->items.begin(), Run->items.end(), RBLRunItemIds::Squib) != Run->items.end() && !Run->squibSpent)
+    {
+        SpawnMenuButton(0, "SQUIB: the first barrel you add here is free", Row, 76.f, 9.f, 3.2f, false);
+        Row -= Z * 12.0;
+    }
+    if (Run->freeMoves)
+    {
+        SpawnMenuButton(0, "FREE MOVES: dragging cover costs nothing here", Row, 76.f, 9.f, 3.2f, false);
+    }
 }
 
 void ARBLGameMode::ShowRunWrapMenu()
 {
     ClearButtons();
     const FVector At = StartMark.GetLocation() + FVector(0.0, 0.0, 150.0);
-    SpawnMenuButton(RBLButtonId::MainMenu, "MAIN MENU", At, 86.f, 14.f, 5.5f, true);
+    URBLRunSubsystem* Run = URBLRunSubsystem::Get(this);
+    const URBLFilmSubsystem* Film = URBLFilmSubsystem::Get(this);
+    const ARBLTakeCache* Cache = TakeCache.Get();
+    const bool bKeepable = Cache && Cache->IsTakeComplete() && TakeLog.LeadTrack.size() > 1;
+    const bool bCinema = bKeepable && URBLCinemaSubsystem::Get(this);
+    const ERBLRunWrap State = static_cast<ERBLRunWrap>(RunWrapState);
+    const int32_t SetupCount = static_cast<int32_t>(Plan.setups.size());
+
+    if (!Run)
+    {
+        SpawnMenuButton(RBLButtonId::MainMenu, "MAIN MENU", At, 86.f, 14.f, 5.5f, true);
+    }
+    else if (State == ERBLRunWrap::LocationCleared)
+    {
+        std::string Text = RunWrapText;
+        FStringUtil::ReplaceInline(Text, "\n", "   ");
+        SpawnMenuButton(0, FStringUtil::Printf("THE PROPS DEPARTMENT - take %d\n%s", Run->draftPicks, Text.c_str()), At,
+                        124.f, 12.f, 3.3f, false);
+        std::vector<uint8_t> Offer;
+        Run->GetDraftOffer(Offer);
+        const int32_t Cards = Run->draftPicks > 0 ? static_cast<int32_t>(Offer.size()) : 0;
+        for (int32_t Index = 0; Index < Cards && Index < 8; ++Index)
+        {
+            SpawnMenuButton(RBLButtonId::FirstDraftPick + Index, Run->DescribeItem(Offer[size_t(Index)]), At, 124.f,
+                            14.f, 3.5f, true);
+        }
+        // A draft with nothing left to take still leads on: the run never stalls here.
+        if (Cards == 0)
+        {
+            SpawnMenuButton(RBLButtonId::LeaveDraft, "ON TO THE NEXT LOCATION", At, 124.f, 14.f, 4.6f, true);
+        }
+        SpawnMenuButton(RBLButtonId::PostProduction,
+                        bKeepable ? "POST PRODUCTION" : "POST PRODUCTION (this take was too long to keep)", At, 124.f,
+                        10.f, bKeepable ? 4.f : 3.3f, bKeepable);
+        if (bCinema)
+        {
+            SpawnMenuButton(907, GetCinematicCutLabel(), At, 124.f, 10.f, 3.3f, true);
+        }
+        AddCinemaReadyCard(At, At, 124.f, 13.f, 9.f, 3.f);
+    }
+    else if (State == ERBLRunWrap::RunOver)
+    {
+        if (ARBLButton* Title = SpawnMenuButton(
+                0,
+                Run->completed ? FStringUtil::Printf("THAT'S A WRAP\nRUN %d COMPLETE", Run->runLevel + 1)
+                               : std::string("PRODUCTION SHUT DOWN"),
+                At, 124.f, Run->completed ? 21.f : 12.f, 5.5f, false))
+        {
+            if (Run->completed)
+            {
+                Title->SetStyle(ERBLSignStyle::Award);
+            }
+        }
+        SpawnMenuButton(0, Run->GetSummaryText(), At, 124.f, 34.f, 3.3f, false);
+        if (!Run->adhoc)
+        {
+            SpawnMenuButton(0, Run->GetResultText(), At, 132.f, 16.f, 3.3f, false);
+        }
+        if (Film && Film->bFilmOpen && Film->GetClipCount() > 0 && !Film->bMovieReady)
+        {
+            SpawnMenuButton(RBLButtonId::CreateRunMovie,
+                            FStringUtil::Printf("CREATE RUN MOVIE  (%d setups on film)", Film->GetClipCount()), At,
+                            124.f, 13.f, 4.6f, true);
+        }
+        SpawnMenuButton(RBLButtonId::MainMenu, "MAIN MENU", At, 124.f, 13.f, 5.5f, true);
+    }
+    else
+    {
+        const int32_t Next = CurrentSetup + 1;
+        SpawnMenuButton(
+            0, FStringUtil::Printf("SETUP %d OF %d COMPLETE\n%s", CurrentSetup + 1, SetupCount, RunWrapText.c_str()),
+            At, 104.f, 13.f, 3.4f, false);
+        std::string MovingOn = "MOVING ON";
+        if (Next >= 0 && Next < SetupCount)
+        {
+            const FRBLPlanSetup& Setup = Plan.setups[size_t(Next)];
+            MovingOn = FStringUtil::Printf("MOVING ON:  %s", Setup.finalStand || Next == SetupCount - 1
+                                                                 ? "THE FINAL STAND"
+                                                                 : RBLGagName(Setup.gag));
+        }
+        SpawnMenuButton(RBLButtonId::MovingOn, MovingOn, At, 104.f, 15.f, 5.6f, true);
+        if (Next >= 0 && Next < SetupCount && !Plan.setups[size_t(Next)].challengeNote.empty())
+        {
+            SpawnMenuButton(RBLButtonId::DirectorsChallenge,
+                            FStringUtil::Printf("DIRECTOR'S CHALLENGE\n%s: bonus points, a second draft pick",
+                                                Plan.setups[size_t(Next)].challengeNote.c_str()),
+                            At, 104.f, 14.f, 3.5f, true);
+        }
+        SpawnMenuButton(RBLButtonId::PostProduction,
+                        bKeepable ? "POST PRODUCTION" : "POST PRODUCTION (this take was too long to keep)", At, 104.f,
+                        11.f, bKeepable ? 4.6f : 3.4f, bKeepable);
+        if (bCinema)
+        {
+            SpawnMenuButton(907, GetCinematicCutLabel(), At, 104.f, 11.f, 3.4f, true);
+        }
+        SpawnMenuButton(RBLButtonId::MainMenu, "MAIN MENU (the run is saved)", At, 104.f, 10.f, 3.8f, true);
+        AddCinemaReadyCard(At, At, 104.f, 13.f, 9.f, 3.f);
+    }
     bMenuFollowsHead = true;
     bMenuPanelPlaced = false;
     KeepMenuInView(RBLGetPlayerPawn(this), 0.f);
+}
+
+void ARBLGameMode::ShutDownProduction()
+{
+    if (URBLRunSubsystem* Run = URBLRunSubsystem::Get(this))
+    {
+        Run->EndRun(false);
+    }
+    if (URBLFilmSubsystem* Film = URBLFilmSubsystem::Get(this))
+    {
+        Film->CloseRun();
+    }
+    for (const TWeakObjectPtr<ARBLSceneActor>& Weak : SceneActors)
+    {
+        if (ARBLSceneActor* Piece = Weak.Get())
+        {
+            Piece->SetEditView(false);
+        }
+    }
+    Hovered = nullptr;
+    Grabbed = nullptr;
+    if (ARBLPlayerPawn* Pawn = RBLGetPlayerPawn(this))
+    {
+        Pawn->ShowEditButtons(false);
+        Pawn->SetHoverLabel(std::string(), Pawn->GetHeadLocation());
+        Pawn->bTriggerLatch = true;
+    }
+    Phase = ERBLPhase::Wrapped;
+    PhaseTimer = 0.f;
+    bWrapMenuShown = true;
+    RunWrapState = static_cast<int32_t>(ERBLRunWrap::RunOver);
+    ShowRunWrapMenu();
+}
+
+void ARBLGameMode::FinishDraft()
+{
+    LeaveDraft();
+    if (RunWrapState == static_cast<int32_t>(ERBLRunWrap::RunOver))
+    {
+        ShowRunWrapMenu();
+    }
 }
 
 void ARBLGameMode::BuildRunPages()
@@ -154,6 +339,105 @@ bool ARBLGameMode::OnRunMenuButton(int32_t ButtonId)
         MenuPage = static_cast<int32_t>(Page);
         BuildMainMenu();
     };
+    URBLRunSubsystem* Run = URBLRunSubsystem::Get(this);
+    const UWorld* World = GetWorld();
+    const double Now = World ? World->GetTimeSeconds() : 0.0;
+    switch (ButtonId)
+    {
+    case RBLButtonId::NewRun:
+        StartRun(0, 0);
+        return true;
+    case RBLButtonId::ContinueRun:
+        if (Run && Run->ContinueLatestRun())
+        {
+            if (URBLFilmSubsystem* Film = URBLFilmSubsystem::Get(this); Film && !Film->ReopenRunFilm(Run->id))
+            {
+                Film->NewRunFilm(Run->id);
+            }
+            OpenRunLocation();
+        }
+        return true;
+    case RBLButtonId::StartHeatRun:
+        StartRun(0, Studio ? Studio->heat : 0);
+        return true;
+    case RBLButtonId::StartSeededRun:
+    {
+        const int32_t Seed = SeedEntry.empty() ? 0 : std::atoi(SeedEntry.c_str());
+        if (Seed >= 1)
+        {
+            StartRun(Seed, Studio ? Studio->heat : 0);
+        }
+        else
+        {
+            ShowMessage("Enter a seed first.", 2.f, White);
+        }
+        return true;
+    }
+    case RBLButtonId::MovingOn:
+        NextSetup(false);
+        return true;
+    case RBLButtonId::DirectorsChallenge:
+        NextSetup(true);
+        return true;
+    case RBLButtonId::ShutDown:
+        if (Phase != ERBLPhase::Edit || !bGeneratedLevel)
+        {
+            return true;
+        }
+        if (Now < ShutDownConfirmUntil)
+        {
+            ShutDownProduction();
+        }
+        else
+        {
+            ShutDownConfirmUntil = Now + 6.0;
+            HintText = "Shut down production? That ends the run and scores it. Press again to confirm.";
+            HintSeconds = 6.f;
+            BuildRunToolMenu();
+        }
+        return true;
+    case RBLButtonId::LeaveDraft:
+        if (Run && RunWrapState == static_cast<int32_t>(ERBLRunWrap::LocationCleared))
+        {
+            FileTakeToRunFilm();
+            FinishDraft();
+        }
+        return true;
+    default:
+        break;
+    }
+    if (ButtonId >= RBLButtonId::FirstDraftPick && ButtonId < RBLButtonId::FirstDraftPick + 8)
+    {
+        std::vector<uint8_t> Offer;
+        if (Run)
+        {
+            Run->GetDraftOffer(Offer);
+        }
+        const size_t Index = static_cast<size_t>(ButtonId - RBLButtonId::FirstDraftPick);
+        if (!Run || RunWrapState != static_cast<int32_t>(ERBLRunWrap::LocationCleared) || Index >= Offer.size())
+        {
+            return true;
+        }
+        FileTakeToRunFilm();
+        if (Run->TakeDraftPick(Offer[Index]))
+        {
+            RunWrapText = FStringUtil::Printf("Taken: %s", RBLGetRunItem(Offer[Index])->Title);
+            if (Run->draftPicks > 0)
+            {
+                ShowRunWrapMenu();
+            }
+            else
+            {
+                FinishDraft();
+            }
+        }
+        return true;
+    }
+    if (ButtonId >= RBLButtonId::FirstRunTool && ButtonId <= RBLButtonId::LastRunTool)
+    {
+        ArmRunTool(ButtonId - RBLButtonId::FirstRunTool);
+        return true;
+    }
     switch (ButtonId)
     {
     case RBLButtonId::SeededRun:

@@ -55,6 +55,7 @@ inline constexpr int32_t Studio = 704;
 inline constexpr int32_t MovingOn = 710;
 inline constexpr int32_t DirectorsChallenge = 711;
 inline constexpr int32_t ShutDown = 712;
+inline constexpr int32_t LeaveDraft = 713;     // a draft with nothing left to take
 inline constexpr int32_t FirstDraftPick = 720; // to 727
 inline constexpr int32_t FirstHeatRule = 730;  // to 735
 inline constexpr int32_t StartHeatRun = 739;
@@ -62,7 +63,8 @@ inline constexpr int32_t FirstUpgrade = 740; // to 748
 inline constexpr int32_t FirstDigit = 760;   // to 769
 inline constexpr int32_t ClearSeed = 770;
 inline constexpr int32_t StartSeededRun = 771;
-inline constexpr int32_t FirstRunTool = 780; // to 801
+inline constexpr int32_t FirstRunTool = 780;
+inline constexpr int32_t LastRunTool = 801;
 inline constexpr int32_t AICinema = 900;
 } // namespace RBLButtonId
 

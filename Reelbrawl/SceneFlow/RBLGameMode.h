@@ -432,6 +432,10 @@ public:
     void ShowRunWrapMenu();
     // The run buttons (700 to 801); false for any other id.
     bool OnRunMenuButton(int32_t ButtonId);
+    // SHUT DOWN PRODUCTION confirmed: the run ends unfinished and its wrap menu shows.
+    void ShutDownProduction();
+    // The draft is over: the next location opens, or the end of the run shows.
+    void FinishDraft();
     // The director's-edit side menu (MAIN MENU, and in a run the run's tools).
     void BuildRunToolMenu();
     std::string GetSlateText() const;
