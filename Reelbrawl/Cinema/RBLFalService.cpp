@@ -203,19 +203,7 @@ void FRBLFalService::TestKey(FRBLVideoReplyFn Done)
         Done(RBLRefusal("not a fal request"));
         return;
     }
-    RBLSendServiceRequest("GET", Url + "/status", RBLKeyAuthHeaders(Config.Key), std::string(), nullptr,
-                          RBLServiceTimeouts::KeyTest,
-                          [Done = std::move(Done)](const FRBLHttpReply& Reply)
-                          {
-                              if (Reply.bConnected && (Reply.Code == 404 || Reply.IsSuccess()))
-                              {
-                                  FRBLVideoReply Ok;
-                                  Ok.bOk = true;
-                                  Ok.Value = "key accepted";
-                                  Ok.HttpCode = Reply.Code;
-                                  Done(Ok);
-                                  return;
-                              }
-                              Done(RBLServiceFailure(Reply));
-                          });
+    RBLSendServiceRequest(
+        "GET", Url + "/status", RBLKeyAuthHeaders(Config.Key), std::string(), nullptr, RBLServiceTimeouts::KeyTest,
+        [Done = std::move(Done)](const FRBLHttpReply& Reply) { Done(RBLMissingRequestKeyTestReply(Reply)); });
 }

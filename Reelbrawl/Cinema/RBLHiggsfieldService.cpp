@@ -233,16 +233,5 @@ void FRBLHiggsfieldService::TestKey(FRBLVideoReplyFn Done)
     RBLSendServiceRequest("GET", HiggsfieldUrl("requests/00000000-0000-4000-8000-000000000000/status"),
                           RBLKeyAuthHeaders(Config.Key), std::string(), nullptr, RBLServiceTimeouts::KeyTest,
                           [Done = std::move(Done)](const FRBLHttpReply& Reply)
-                          {
-                              if (Reply.bConnected && (Reply.Code == 404 || Reply.IsSuccess()))
-                              {
-                                  FRBLVideoReply Ok;
-                                  Ok.bOk = true;
-                                  Ok.Value = "key accepted";
-                                  Ok.HttpCode = Reply.Code;
-                                  Done(Ok);
-                                  return;
-                              }
-                              Done(RBLServiceFailure(Reply));
-                          });
+                          { Done(RBLMissingRequestKeyTestReply(Reply)); });
 }

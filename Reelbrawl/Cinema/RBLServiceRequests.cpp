@@ -273,6 +273,19 @@ FRBLVideoReply RBLSubmissionReply(const FRBLHttpReply& Reply, const char* IdFiel
     return RBLRefusal(NoTaskText);
 }
 
+FRBLVideoReply RBLMissingRequestKeyTestReply(const FRBLHttpReply& Reply)
+{
+    if (!Reply.bConnected || (Reply.Code != 404 && !Reply.IsSuccess()))
+    {
+        return RBLServiceFailure(Reply);
+    }
+    FRBLVideoReply Ok;
+    Ok.bOk = true;
+    Ok.Value = "key accepted";
+    Ok.HttpCode = Reply.Code;
+    return Ok;
+}
+
 bool RBLJudgePollReply(const FRBLHttpReply& Reply, const FRBLPollReader& Reader, FRBLVideoPoll& Out)
 {
     Out = FRBLVideoPoll();

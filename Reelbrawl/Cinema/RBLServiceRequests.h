@@ -156,6 +156,9 @@ void RBLUploadLocalFile(const std::string& Path, FRBLUploadRequest Request, FRBL
 // The shared reading of a submission reply: a success status with a non-empty string IdField.
 // NoTaskText is the client's sentence for a success status without it.
 FRBLVideoReply RBLSubmissionReply(const FRBLHttpReply& Reply, const char* IdField, const char* NoTaskText);
+// The reading of a key test made by asking for a request that does not exist: a 404 or a success
+// means the key was accepted.
+FRBLVideoReply RBLMissingRequestKeyTestReply(const FRBLHttpReply& Reply);
 // Sends bytes of a file with the given headers (no key) and answers Value = PublicUrl on success.
 void RBLSendFileBytes(const std::string& Verb, const std::string& Path, FRBLUploadTransfer Transfer,
                       const std::string& UnreadableText, FRBLVideoReplyFn Done);
