@@ -236,6 +236,11 @@ int FRenderModule::GetLastSceneDrawCount()
     return FSceneRenderer::Get().GetLastDrawCount();
 }
 
+int FRenderModule::GetSceneColorTargetsMade()
+{
+    return FSceneRenderer::Get().GetSceneColorCreateCount();
+}
+
 bool FRenderModule::ReadGameViewPixels(std::vector<FColor>& OutPixels, int& OutWidth, int& OutHeight)
 {
     return FRenderFrame::ReadGameView(OutPixels, OutWidth, OutHeight);

@@ -24,6 +24,8 @@
 #include "World/SkeletalMesh.h"
 
 #include <algorithm>
+#include <tuple>
+#include <utility>
 
 namespace
 {
@@ -645,4 +647,45 @@ TEST_F(SceneCaptures, CullDistanceAndViewEdgesDecideWhatDraws)
     Near->GetStaticMeshComponent()->SetCullDistance(0.f);
     Capture->CaptureScene();
     EXPECT_GT(At(Read(Capture), Width, Width / 2, Height / 2).R, 200);
+}
+
+// The game view and a headset's eyes (here: the game view and two captures of other sizes) draw at
+// different sizes in every frame: each size keeps its scene colour target, so frames after the first
+// make none, and each picture is still whole (its corners see the wall, nothing of another size).
+TEST_F(SceneCaptures, AlternatingSizesKeepTheirSceneTargets)
+{
+    Wall(FLinearColor::Green);
+    USceneCaptureComponent2D* Left = SpawnCapture(FVector::ZeroVector, 200, 224);
+    USceneCaptureComponent2D* Small = SpawnCapture(FVector::ZeroVector, 96, 54);
+    const auto DrawFrame = [&]
+    {
+        Left->CaptureScene();
+        Small->CaptureScene();
+        Tick(1); // the 1280 x 720 game view
+    };
+    DrawFrame();
+    const int Made = FRenderModule::GetSceneColorTargetsMade();
+    for (int Frame = 0; Frame < 5; ++Frame)
+    {
+        DrawFrame();
+    }
+    EXPECT_EQ(FRenderModule::GetSceneColorTargetsMade(), Made);
+    for (auto [Capture, W, H] : {std::tuple{Left, 200, 224}, std::tuple{Small, 96, 54}})
+    {
+        const std::vector<FColor> Pixels = Read(Capture);
+        for (auto [X, Y] : {std::pair{0, 0}, std::pair{W - 1, 0}, std::pair{0, H - 1}, std::pair{W - 1, H - 1}})
+        {
+            EXPECT_GT(At(Pixels, W, X, Y).G, 200) << W << " x " << H << " at " << X << ", " << Y;
+        }
+    }
+
+    // The kept sizes are bounded: after ten other sizes the first is made anew.
+    for (int Size = 0; Size < 10; ++Size)
+    {
+        SpawnCapture(FVector::ZeroVector, 40 + Size, 40)->CaptureScene();
+    }
+    const int AfterOthers = FRenderModule::GetSceneColorTargetsMade();
+    EXPECT_EQ(AfterOthers, Made + 10);
+    Left->CaptureScene();
+    EXPECT_EQ(FRenderModule::GetSceneColorTargetsMade(), AfterOthers + 1);
 }

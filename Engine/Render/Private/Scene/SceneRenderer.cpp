@@ -27,6 +27,8 @@ constexpr float FarPlane = 400000.f;
 constexpr int MinShadowSize = 512;
 constexpr int MaxShadowSize = 2048;
 constexpr float ShadowRadius = 2500.f;
+// Scene colour targets kept by size: the window's view, the eyes and a few capture sizes.
+constexpr size_t MaxSceneColorTargets = 6;
 
 void FillCustomData(const UPrimitiveComponent& Primitive, float Out[36])
 {
@@ -86,7 +88,7 @@ void FSceneRenderer::Release()
 {
     Caches.Release();
     Materials.Clear();
-    SceneColor = FGpuRenderTarget();
+    SceneColors.clear();
     ShadowMaps.clear();
 }
 
@@ -267,6 +269,34 @@ void FSceneRenderer::DrawLayer(std::vector<FDraw>& Opaque, std::vector<FDraw>& T
     }
 }
 
+FGpuRenderTarget* FSceneRenderer::GetSceneColor(int Width, int Height)
+{
+    auto Kept =
+        std::find_if(SceneColors.begin(), SceneColors.end(),
+                     [&](const FSceneColorTarget& Entry) { return Entry.Width == Width && Entry.Height == Height; });
+    if (Kept == SceneColors.end())
+    {
+        FSceneColorTarget Entry;
+        Entry.Width = Width;
+        Entry.Height = Height;
+        if (!Entry.Target.Create(Width, Height, EGpuTextureFormat::RGBA16F, true))
+        {
+            return nullptr;
+        }
+        ++SceneColorCreateCount;
+        if (SceneColors.size() >= MaxSceneColorTargets)
+        {
+            SceneColors.pop_back(); // the least recently used
+        }
+        SceneColors.push_front(std::move(Entry));
+    }
+    else
+    {
+        SceneColors.splice(SceneColors.begin(), SceneColors, Kept);
+    }
+    return &SceneColors.front().Target;
+}
+
 bool FSceneRenderer::Render(const FSceneRenderRequest& Request, FGpuRenderTarget& Output)
 {
     FRenderDevice* Device = FRenderDevice::Get();
@@ -276,10 +306,12 @@ bool FSceneRenderer::Render(const FSceneRenderRequest& Request, FGpuRenderTarget
     }
     const int Width = Output.GetWidth();
     const int Height = Output.GetHeight();
-    if (!SceneColor.Create(Width, Height, EGpuTextureFormat::RGBA16F, true))
+    FGpuRenderTarget* Found = GetSceneColor(Width, Height);
+    if (!Found)
     {
         return false;
     }
+    const FGpuRenderTarget& SceneColor = *Found;
     // Materials are resolved per render: textures updated between two renders upload again.
     Materials.Clear();
     UWorld& World = *Request.World;

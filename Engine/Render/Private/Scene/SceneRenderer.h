@@ -10,6 +10,7 @@
 
 #include "Core/Vector.h"
 
+#include <list>
 #include <map>
 #include <optional>
 #include <vector>
@@ -49,6 +50,8 @@ public:
     void Release();
     // Draw calls of the colour pass of the last scene rendered (its shadow pass not counted).
     int32_t GetLastDrawCount() const { return LastDrawCount; }
+    // Scene colour targets made so far: one per output size in use, kept while it is used.
+    int32_t GetSceneColorCreateCount() const { return SceneColorCreateCount; }
 
 private:
     // Hands the primitive to the collector of its type (see PrimitiveCollectors.h).
@@ -60,7 +63,19 @@ private:
 
     FRenderCaches Caches;
     FMaterialResolver Materials;
-    FGpuRenderTarget SceneColor;
+    // The scene colour target for an output size, made when none of that size is kept (null when it
+    // cannot be made). The last used sizes are kept, most recent first: the window's view and the
+    // eyes alternate every frame, and re-making a target per view would churn the heap.
+    FGpuRenderTarget* GetSceneColor(int Width, int Height);
+
+    struct FSceneColorTarget
+    {
+        int Width = 0;
+        int Height = 0;
+        FGpuRenderTarget Target;
+    };
+    std::list<FSceneColorTarget> SceneColors; // stable addresses while the order changes
+    int32_t SceneColorCreateCount = 0;
     struct FShadowMap
     {
         FGLFramebuffer Framebuffer;

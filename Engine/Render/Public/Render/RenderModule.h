@@ -55,6 +55,9 @@ struct FRenderModule
     static unsigned long long GetFramesDrawn();
     // Draw calls of the colour pass of the last scene drawn (game view or capture); 0 before any.
     static int GetLastSceneDrawCount();
+    // Scene colour targets the renderer has made: one for each output size it draws at, kept while
+    // that size is in use (the window's view and a headset's eyes alternate without re-making one).
+    static int GetSceneColorTargetsMade();
     // The last game view drawn: its pixels (top row first) and size; false when none was drawn.
     static bool ReadGameViewPixels(std::vector<FColor>& OutPixels, int& OutWidth, int& OutHeight);
 };
