@@ -152,6 +152,26 @@ bool IsWindowSwitch(std::string_view Arg)
 #endif
 }
 
+// The game's own switches a player gives the game: the early filter drops them with every other
+// game switch, so the program hands them on past it.
+constexpr const char* PlayerGameSwitches[] = {"RBLEnableSceneSelect"};
+
+bool IsPlayerGameSwitch(std::string_view Arg)
+{
+    if (Arg.size() < 2 || (Arg[0] != '-' && Arg[0] != '/'))
+    {
+        return false;
+    }
+    for (const char* Name : PlayerGameSwitches)
+    {
+        if (FStringUtil::EqualsIgnoreCase(std::string(Arg.substr(1)), Name))
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool IsKnownGameSwitch(std::string_view Arg, const FProgramInfo& Program)
 {
     const std::string Name = SwitchName(Arg);
@@ -472,7 +492,8 @@ bool RBLParseRunOptions(int Argc, const char* const* Argv, const FProgramInfo& P
             OutError = "unexpected argument '" + std::string(Arg) + "' (see --help)";
             return false;
         }
-        if (!IsWindowSwitch(Arg) && !(Program.bAutomation && IsKnownGameSwitch(Arg, Program)))
+        if (!IsWindowSwitch(Arg) && !IsPlayerGameSwitch(Arg) &&
+            !(Program.bAutomation && IsKnownGameSwitch(Arg, Program)))
         {
             if (Program.bAutomation)
             {
@@ -517,7 +538,8 @@ std::string RBLProgramHelp(const FProgramInfo& Program)
     }
     Text += "\nWindow switches (the game keeps only these): -windowed, -fullscreen, -ResX=W, -ResY=H, -WinX=X,\n"
             "  -WinY=Y, -vsync, -novsync, -nosound, -nohmd, -vr (and -nosplash, -dx11, -d3d11, -dx12, -d3d12,\n"
-            "  -vulkan, which change nothing here)\n";
+            "  -vulkan, which change nothing here)\n"
+            "\nGame switch: -RBLEnableSceneSelect (DEBUG SCENES on the main menu: every story scene)\n";
     if (Program.bAutomation && Program.NumGameSwitches > 0)
     {
         Text += "\nGame switches (passed to the game's command line):\n";
@@ -637,6 +659,18 @@ int RBLRunGame(int Argc, const char* const* Argv, const FProgramInfo& Program, c
     {
         // The automation runner's own arguments reach the game past the early filter.
         FCommandLine::Set(JoinArguments(Options.GameArguments));
+    }
+    else
+    {
+        std::string Kept = FCommandLine::Get();
+        for (const std::string& Arg : Options.GameArguments)
+        {
+            if (IsPlayerGameSwitch(Arg))
+            {
+                Kept += " " + Arg;
+            }
+        }
+        FCommandLine::Set(Kept);
     }
 
 #ifdef RBL_HAS_RENDER

@@ -37,7 +37,6 @@ constexpr double ShieldSide = 260.0;
 constexpr double FirstItemSide = 45.0;
 constexpr double ItemRowLength = 170.0;
 constexpr float RestockAfterRest = 1.f; // s at rest before a spent one-weapon item goes back
-constexpr int32_t LastRunLocation = 4;  // a run has five locations, 0..4
 
 bool IsRunInProgress(const URBLRunSubsystem* Run)
 {
@@ -332,7 +331,7 @@ void ARBLGameMode::OpenRunLocation()
 {
     if (const URBLRunSubsystem* Run = URBLRunSubsystem::Get(this))
     {
-        PendingLevel = Run->GetLocationMapPath();
+        OpenLevelDeferred(Run->GetLocationMapPath().c_str());
     }
 }
 
@@ -343,9 +342,8 @@ void ARBLGameMode::LeaveDraft()
     {
         return;
     }
-    // The last location ends the run as it stands: stepping past it first would save a location
-    // the run file cannot name.
-    if (!Run->adhoc && Run->location < LastRunLocation && Run->NextLocation())
+    // The last location (and an ad-hoc one) has no next: the run ends where it stands.
+    if (Run->NextLocation())
     {
         OpenRunLocation();
         return;

@@ -490,6 +490,12 @@ std::string URBLRunSubsystem::GetLatestRunSummary() const
 
 bool URBLRunSubsystem::NextLocation()
 {
+    // The last location (or an ad-hoc one) has no next: the run stays as it ended, so its end is
+    // scored and saved at a location the run file can name.
+    if (adhoc || location >= LastLocation)
+    {
+        return false;
+    }
     location = RBLAddClamped(location, 1);
     freeMoves = freeMovesNext;
     freeMovesNext = false;
@@ -499,10 +505,6 @@ bool URBLRunSubsystem::NextLocation()
     challengeNext = false;
     locationChallenges = 0;
     draftPicks = 0;
-    if (adhoc || location > LastLocation)
-    {
-        return false;
-    }
     SaveRun();
     return true;
 }

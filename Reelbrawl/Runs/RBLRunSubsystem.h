@@ -62,7 +62,8 @@ public:
     // The sentence for the player about a damaged run file that was kept aside, once; empty after
     // that and when there was none.
     std::string PopLoadNotice();
-    // Steps to the next location; false for an ad-hoc run or after the fifth (nothing saved then).
+    // Steps to the next location and saves; false for an ad-hoc run or at the fifth, which are left
+    // as they are.
     bool NextLocation();
     // Ends an active run once: final score, production points, the studio's booking, saved.
     void EndRun(bool bCompleted);

@@ -1,5 +1,6 @@
 #include "RunFlowDriver.h"
 
+#include "SceneFlow/RBLButton.h"
 #include "SceneFlow/RBLGameMode.h"
 #include "SceneFlow/RBLGameModule.h"
 #include "SceneFlow/RBLSceneActor.h"
@@ -7,6 +8,7 @@
 #include "Cast/RBLDrone.h"
 #include "Cast/RBLEnemy.h"
 #include "Player/RBLPlayerPawn.h"
+#include "Runs/RBLMenuPage.h"
 #include "Runs/RBLRunSubsystem.h"
 #include "Runs/RBLRunWrap.h"
 #include "Runs/RBLStudioSubsystem.h"
@@ -18,10 +20,14 @@
 
 #include "Core/FileUtil.h"
 #include "Core/Paths.h"
+#include "Core/StringUtil.h"
+
+#include <string>
 
 namespace
 {
 constexpr float KillAfterActionSeconds = 0.6f; // real seconds of action before the lead wins
+constexpr int32_t PointerFrames = 300;         // frames a press waits for the menu and the pointer
 
 ARBLPlayerPawn* PawnOf(const UWorld* World)
 {
@@ -93,52 +99,146 @@ bool FRunFlowGame::OpenGenerated()
     return Mode() != nullptr && Mode()->bGeneratedLevel;
 }
 
-void FRunFlowGame::Press(int32_t ButtonId)
+bool FRunFlowGame::OpenMainMenu()
 {
-    ARBLGameMode* GameMode = Mode();
-    if (!GameMode)
+    if (!Game->OpenMap("/Game/RBL/Maps/L_MainMenu"))
     {
-        return;
+        return false;
     }
-    ++Presses;
-    // Until the run menus dispatch these ids, a press of one reaches the flow they call.
-    const int32_t State = GameMode->RunWrapState;
-    if (ButtonId == 710 || ButtonId == 711)
-    {
-        GameMode->NextSetup(ButtonId == 711);
-    }
-    else if (ButtonId >= 720 && ButtonId <= 727 && State == static_cast<int32_t>(ERBLRunWrap::LocationCleared))
-    {
-        URBLRunSubsystem* R = Run();
-        std::vector<uint8_t> Offer;
-        R->GetDraftOffer(Offer);
-        const size_t Index = static_cast<size_t>(ButtonId - 720);
-        if (Index < Offer.size())
-        {
-            GameMode->FileTakeToRunFilm();
-            if (R->TakeDraftPick(Offer[Index]))
-            {
-                ++PicksTaken;
-                if (R->draftPicks < 1)
-                {
-                    GameMode->LeaveDraft();
-                }
-            }
-        }
-    }
-    else
-    {
-        GameMode->OnButtonPressed(ButtonId);
-    }
+    Game->Step(1);
+    return Mode() != nullptr && Mode()->Phase == ERBLPhase::Menu;
 }
 
-bool FRunFlowGame::Drive(const std::function<void(ARBLGameMode&)>& OnStep)
+ARBLButton* FRunFlowGame::FindButton(int32_t ButtonId) const
+{
+    const ARBLGameMode* GameMode = Mode();
+    if (!GameMode)
+    {
+        return nullptr;
+    }
+    for (const TWeakObjectPtr<ARBLButton>& Weak : GameMode->Buttons)
+    {
+        if (ARBLButton* Button = Weak.Get(); Button && !Button->IsActorBeingDestroyed() && Button->Id == ButtonId)
+        {
+            return Button;
+        }
+    }
+    return nullptr;
+}
+
+bool FRunFlowGame::PressButton(int32_t ButtonId)
+{
+    ARBLGameMode* GameMode = Mode();
+    ARBLPlayerPawn* Pawn = PawnOf(Game->GetWorld());
+    ARBLButton* Button = FindButton(ButtonId);
+    if (!GameMode || !Pawn || !Button)
+    {
+        LastFailure = FStringUtil::Printf("no button %d on the menu", ButtonId);
+        return false;
+    }
+    bStartHeld = false;
+    for (int32_t Frame = 0; Frame < PointerFrames; ++Frame)
+    {
+        Button = FindButton(ButtonId);
+        if (!Button || Mode() != GameMode)
+        {
+            LastFailure = FStringUtil::Printf("button %d went away before it was pressed", ButtonId);
+            return false;
+        }
+        if (GameMode->bMenuActive && GameMode->HoveredButton.Get() == Button)
+        {
+            break;
+        }
+        Pawn->SetScriptedInput(false, false, false, true, Button->GetActorLocation());
+        Game->Step(1);
+    }
+    if (!GameMode->bMenuActive || GameMode->HoveredButton.Get() != Button)
+    {
+        LastFailure = FStringUtil::Printf("button %d (%s) never took the pointer", ButtonId, Button->Label.c_str());
+        return false;
+    }
+    const FVector Aim = Button->GetActorLocation();
+    Pawn->SetScriptedInput(true, false, false, true, Aim);
+    bool bStored = false;
+    for (int32_t Frame = 0; Frame < 4 && !bStored; ++Frame)
+    {
+        Game->Step(1);
+        bStored = GameMode->PendingPress == ButtonId;
+    }
+    Pawn->SetScriptedInput(false, false, false, true, Aim);
+    if (!bStored)
+    {
+        LastFailure = FStringUtil::Printf("the trigger on button %d stored %d", ButtonId, GameMode->PendingPress);
+        return false;
+    }
+    Game->Step(1); // the next Tick dispatches the press
+    return true;
+}
+
+bool FRunFlowGame::StartSeededRunFromMenu(int32_t Seed)
+{
+    if (!PressButton(RBLButtonId::SeededRun))
+    {
+        return false;
+    }
+    for (const char Digit : std::to_string(Seed))
+    {
+        if (!PressButton(RBLButtonId::FirstDigit + (Digit - '0')))
+        {
+            return false;
+        }
+    }
+    return PressButton(RBLButtonId::StartSeededRun);
+}
+
+bool FRunFlowGame::WaitForGeneratedLevel(int64_t MaxFrames)
+{
+    for (int64_t Frame = 0; Frame < MaxFrames; ++Frame)
+    {
+        const ARBLGameMode* GameMode = Mode();
+        if (GameMode && GameMode->bGeneratedLevel && GameMode->bSceneStarted && GameMode->PendingLevel.empty())
+        {
+            return true;
+        }
+        Game->Step(1);
+    }
+    LastFailure = "no generated level started";
+    return false;
+}
+
+bool FRunFlowGame::GripSceneActor(ARBLSceneActor* Actor)
+{
+    ARBLGameMode* GameMode = Mode();
+    ARBLPlayerPawn* Pawn = PawnOf(Game->GetWorld());
+    if (!GameMode || !Pawn || !Actor)
+    {
+        return false;
+    }
+    const FVector Aim = Actor->GetEditBounds().GetCenter();
+    for (int32_t Frame = 0; Frame < PointerFrames && GameMode->Hovered.Get() != Actor; ++Frame)
+    {
+        Pawn->SetScriptedInput(false, false, false, true, Aim);
+        Game->Step(1);
+    }
+    if (GameMode->Hovered.Get() != Actor)
+    {
+        LastFailure = "the pointer never found " + Actor->GetName();
+        return false;
+    }
+    Pawn->SetScriptedInput(false, true, false, true, Aim);
+    Game->Step(1);
+    Pawn->SetScriptedInput(false, false, false, true, Aim);
+    Game->Step(1);
+    return true;
+}
+
+int32_t FRunFlowGame::Drive(const std::function<void(ARBLGameMode&)>& OnStep, bool bAnswer)
 {
     ARBLGameMode* GameMode = Mode();
     ARBLPlayerPawn* Pawn = PawnOf(Game->GetWorld());
     if (!GameMode || !Pawn || !GameMode->bSceneStarted || !GameMode->PendingLevel.empty())
     {
-        return false;
+        return 0;
     }
     // The start button goes down and up on alternate frames: one press edge every other frame.
     const bool bRoll = GameMode->Phase == ERBLPhase::Slate || GameMode->Phase == ERBLPhase::Edit;
@@ -165,9 +265,13 @@ bool FRunFlowGame::Drive(const std::function<void(ARBLGameMode&)>& OnStep)
         }
     }
 
-    if (GameMode->Phase != ERBLPhase::Wrapped || !GameMode->bWrapMenuShown)
+    if (GameMode->Phase != ERBLPhase::Wrapped || !GameMode->bWrapMenuShown || GameMode->Buttons.empty())
     {
-        return false;
+        return 0;
+    }
+    if (!bAnswer)
+    {
+        return -1;
     }
     const int32_t State = GameMode->RunWrapState;
     if (AnsweredMode == GameMode && AnsweredTake == GameMode->TakeNumber && AnsweredSetup == GameMode->CurrentSetup &&
@@ -176,7 +280,7 @@ bool FRunFlowGame::Drive(const std::function<void(ARBLGameMode&)>& OnStep)
         // This menu was answered; a draft with picks left shows again.
         if (State != static_cast<int32_t>(ERBLRunWrap::LocationCleared))
         {
-            return State == static_cast<int32_t>(ERBLRunWrap::RunOver);
+            return State == static_cast<int32_t>(ERBLRunWrap::RunOver) ? -1 : 0;
         }
     }
     AnsweredMode = GameMode;
@@ -191,28 +295,59 @@ bool FRunFlowGame::Drive(const std::function<void(ARBLGameMode&)>& OnStep)
     {
     case ERBLRunWrap::SetupComplete:
         ++Wraps;
-        Press(710);
-        return false;
+        return RBLButtonId::MovingOn;
     case ERBLRunWrap::LocationCleared:
-        Press(720);
-        return false;
+        // The first card, or the way on when nothing is left to take.
+        return FindButton(RBLButtonId::FirstDraftPick) ? RBLButtonId::FirstDraftPick : RBLButtonId::LeaveDraft;
     case ERBLRunWrap::RunOver:
-        return true;
+        return -1;
     default:
-        return false;
+        return 0;
     }
 }
 
 bool FRunFlowGame::PlayToEnd(int64_t MaxFrames, const std::function<void(ARBLGameMode&)>& OnStep)
 {
-    bool bEnded = false;
-    Game->SetBeforeFrame([this, &bEnded, &OnStep](int64_t) { bEnded = bEnded || Drive(OnStep); });
-    for (int64_t Frame = 0; Frame < MaxFrames && !bEnded; ++Frame)
+    for (int64_t Frame = 0; Frame < MaxFrames; ++Frame)
     {
+        const int32_t Wanted = Drive(OnStep, true);
+        if (Wanted < 0)
+        {
+            return true;
+        }
+        if (Wanted == 0)
+        {
+            Game->Step(1);
+            continue;
+        }
+        ++Presses;
+        const URBLRunSubsystem* R = Run();
+        const int32_t PicksBefore = R ? R->draftPicks : 0;
+        if (!PressButton(Wanted))
+        {
+            return false;
+        }
+        if (Wanted != RBLButtonId::MovingOn && Wanted != RBLButtonId::LeaveDraft && R && R->draftPicks < PicksBefore)
+        {
+            ++PicksTaken;
+        }
+    }
+    LastFailure = "the run did not end in time";
+    return false;
+}
+
+bool FRunFlowGame::PlayToWrapMenu(int64_t MaxFrames)
+{
+    for (int64_t Frame = 0; Frame < MaxFrames; ++Frame)
+    {
+        if (Drive({}, false) < 0)
+        {
+            return true;
+        }
         Game->Step(1);
     }
-    Game->SetBeforeFrame({});
-    return bEnded;
+    LastFailure = "no wrap menu came up";
+    return false;
 }
 
 std::string RunFlowRead(const std::string& Path)

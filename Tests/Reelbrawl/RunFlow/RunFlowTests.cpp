@@ -1,5 +1,6 @@
 // A whole production run played through the game's own flow: five generated locations, every
-// setup wrapped and booked, the draft between locations, the run's end in the studio.
+// setup wrapped and booked, the draft between locations, the run's end in the studio; every
+// button is pressed on its menu with the pointer.
 #include "RunFlowDriver.h"
 
 #include "SceneFlow/RBLGameMode.h"
@@ -28,13 +29,15 @@ constexpr int64_t RunFrameLimit = 120000;
 TEST(RunFlow, AWholeRunOfFiveLocationsIsBookedDraftedAndScored)
 {
     FRunFlowGame Game;
-    ASSERT_TRUE(Game.OpenStage());
+    ASSERT_TRUE(Game.OpenMainMenu());
     URBLRunSubsystem* Run = Game.Run();
     URBLStudioSubsystem* Studio = Game.Studio();
     ASSERT_NE(Run, nullptr);
     ASSERT_NE(Studio, nullptr);
     const int32_t PointsBefore = Studio->points;
-    ASSERT_TRUE(Game.Mode()->StartRun(RunSeed, 0));
+    // SEEDED RUN, the seed's digits and START RUN, pressed on the main menu.
+    ASSERT_TRUE(Game.StartSeededRunFromMenu(RunSeed)) << Game.LastFailure;
+    EXPECT_EQ(Run->seed, RunSeed);
 
     std::vector<std::string> Saved; // the run file at every wrap menu
     std::vector<int32_t> SetupsPerLocation(5, 0);
@@ -66,7 +69,7 @@ TEST(RunFlow, AWholeRunOfFiveLocationsIsBookedDraftedAndScored)
                                    static_cast<int32_t>(Mode.Plan.setups.size());
                            }
                        });
-    ASSERT_TRUE(bEnded) << "the run did not end; location " << Run->location << " setup " << Run->setup;
+    ASSERT_TRUE(bEnded) << Game.LastFailure << "; location " << Run->location << " setup " << Run->setup;
 
     Game.World().StepSeconds(1.0); // the last take's save is collected
     ARBLGameMode* Mode = Game.Mode();

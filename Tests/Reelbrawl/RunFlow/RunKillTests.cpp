@@ -3,9 +3,11 @@
 // twice, and the run always reaches its end.
 #include "RunFlowDriver.h"
 
+#include "SceneFlow/RBLButton.h"
 #include "SceneFlow/RBLGameMode.h"
 
 #include "Locations/RBLPlanGeneration.h"
+#include "Runs/RBLMenuPage.h"
 #include "Runs/RBLRunSubsystem.h"
 #include "Runs/RBLRunWrap.h"
 #include "Runs/RBLStudioSubsystem.h"
@@ -73,8 +75,8 @@ FSavedRun ReadSavedRun(const std::string& SavedDir)
     return Out;
 }
 
-// The child: continues the latest run (or starts one) and plays it to its end, saying where it
-// picked the run up.
+// The child: continues the latest run from the main menu (or starts one there) and plays it to its
+// end, saying where it picked the run up.
 TEST(RunFlowChild, PlaysTheLatestRunOn)
 {
     const char* Parent = std::getenv(ChildVariable);
@@ -89,28 +91,26 @@ TEST(RunFlowChild, PlaysTheLatestRunOn)
                           setenv("RBL_SAVED_DIR", (SavedDir + "/Saved").c_str(), 1);
                           setenv("RBL_CONFIG_DIR", (SavedDir + "/Config").c_str(), 1);
                       });
-    ASSERT_TRUE(Game.OpenStage());
+    ASSERT_TRUE(Game.OpenMainMenu());
     URBLRunSubsystem* Run = Game.Run();
     if (Run->HasUnfinishedRun())
     {
-        // CONTINUE RUN.
-        ASSERT_TRUE(Run->ContinueLatestRun());
-        if (URBLFilmSubsystem* Film = Game.Film(); Film && !Film->ReopenRunFilm(Run->id))
-        {
-            Film->NewRunFilm(Run->id);
-        }
-        Game.Mode()->OpenRunLocation();
+        // CONTINUE RUN, pressed on the main menu.
+        ASSERT_TRUE(Game.PressButton(RBLButtonId::ContinueRun)) << Game.LastFailure;
     }
     else if (ReadSavedRun(SavedDir + "/Saved").bValid)
     {
-        // The run ended in an earlier child.
+        // The run ended in an earlier child: CONTINUE is not offered.
+        const ARBLButton* Continue = Game.FindButton(RBLButtonId::ContinueRun);
+        ASSERT_NE(Continue, nullptr);
+        EXPECT_FALSE(Continue->bEnabled);
         std::printf("ENDED\n");
         std::fflush(stdout);
         return;
     }
     else
     {
-        ASSERT_TRUE(Game.Mode()->StartRun(KillSeed, 0));
+        ASSERT_TRUE(Game.StartSeededRunFromMenu(KillSeed)) << Game.LastFailure;
     }
     // Where the first location level picked the run up.
     for (int32_t Frame = 0; Frame < 600; ++Frame)
@@ -125,7 +125,8 @@ TEST(RunFlowChild, PlaysTheLatestRunOn)
             break;
         }
     }
-    ASSERT_TRUE(Game.PlayToEnd(120000)) << "soft-locked at location " << Run->location << " setup " << Run->setup;
+    ASSERT_TRUE(Game.PlayToEnd(120000)) << Game.LastFailure << "; soft-locked at location " << Run->location
+                                        << " setup " << Run->setup;
     std::printf("ENDED\n");
     std::fflush(stdout);
 }

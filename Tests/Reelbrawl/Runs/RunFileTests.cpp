@@ -234,8 +234,16 @@ TEST(RunFile, NextLocationStepsToTheEnd)
         EXPECT_NE(RunsTestRead(RunFile(Game, Run->id)).find("\"location\": " + std::to_string(Expected)),
                   std::string::npos);
     }
+    // The fifth location has no next: it is checked before anything steps, so the run ends where
+    // it stands (its setup and picks kept for the end's score and save).
+    Run->setup = 3;
+    Run->draftPicks = 1;
+    Run->freeMovesNext = true;
     EXPECT_FALSE(Run->NextLocation());
-    EXPECT_EQ(Run->location, 5);
+    EXPECT_EQ(Run->location, 4);
+    EXPECT_EQ(Run->setup, 3);
+    EXPECT_EQ(Run->draftPicks, 1);
+    EXPECT_TRUE(Run->freeMovesNext);
     EXPECT_NE(RunsTestRead(RunFile(Game, Run->id)).find("\"location\": 4"), std::string::npos);
 }
 
@@ -379,6 +387,7 @@ TEST(RunFile, AdhocRunsAreNeverSaved)
     EXPECT_TRUE(Run->id.empty());
     EXPECT_TRUE(Run->SaveRun());
     EXPECT_FALSE(Run->NextLocation());
+    EXPECT_EQ(Run->location, 2) << "an ad-hoc run has no next location to step to";
     EXPECT_EQ(Run->GetLocationParams(4).seed, 4040);
     EXPECT_EQ(Run->GetLocationParams(4).theme, ERBLTheme::Mall);
     EXPECT_EQ(Run->GetNextLocationGagMask(), 0u);

@@ -1,0 +1,280 @@
+// The run's buttons pressed as a player presses them: pointed at on their menus and triggered, so
+// each press goes through the game mode's own press dispatch on the next Tick.
+#include "RunFlowDriver.h"
+
+#include "SceneFlow/RBLButton.h"
+#include "SceneFlow/RBLGameMode.h"
+#include "SceneFlow/RBLSceneActor.h"
+
+#include "Cast/RBLEnemy.h"
+#include "Runs/RBLMenuPage.h"
+#include "Runs/RBLRunItem.h"
+#include "Runs/RBLRunSubsystem.h"
+#include "Runs/RBLRunWrap.h"
+#include "SetPieces/RBLEntrance.h"
+#include "Takes/RBLFilmSubsystem.h"
+
+#include "World/World.h"
+
+#include "Core/FileUtil.h"
+#include "Core/Paths.h"
+#include "Core/StringUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr int64_t TakeFrames = 60 * 60; // frames for one setup to be played and wrapped
+
+struct FStartCase
+{
+    const char* Name;
+    std::vector<int32_t> Presses; // main-menu buttons, in order; the last one starts the run
+    int32_t Seed;                 // the run seed it must have; 0 any
+};
+
+// NEW RUN, SEEDED RUN and HEAT RUN each start a saved run from the main menu: the press asks for
+// the first location's level, which opens on the next Tick (the deferred change), and the
+// location comes up at its first setup on the slate.
+TEST(RunButtons, EachRunStartOpensTheFirstLocationOnTheNextTick)
+{
+    const FStartCase Cases[] = {
+        {"NEW RUN", {RBLButtonId::NewRun}, 0},
+        {"SEEDED RUN", {RBLButtonId::SeededRun, 761, 762, 763, RBLButtonId::StartSeededRun}, 123},
+        {"HEAT RUN", {RBLButtonId::HeatRun, RBLButtonId::StartHeatRun}, 0},
+    };
+    for (const FStartCase& Case : Cases)
+    {
+        SCOPED_TRACE(Case.Name);
+        FRunFlowGame Game;
+        ASSERT_TRUE(Game.OpenMainMenu());
+        URBLRunSubsystem* Run = Game.Run();
+        for (const int32_t Id : Case.Presses)
+        {
+            ASSERT_TRUE(Game.PressButton(Id)) << Game.LastFailure;
+        }
+        // The press was dispatched: the run is saved and its level asked for, not yet open.
+        ASSERT_TRUE(Run->active);
+        EXPECT_FALSE(Run->adhoc);
+        EXPECT_FALSE(Run->id.empty());
+        if (Case.Seed != 0)
+        {
+            EXPECT_EQ(Run->seed, Case.Seed);
+        }
+        EXPECT_TRUE(FFileUtil::FileExists(Game.RunFile()));
+        ASSERT_NE(Game.Film(), nullptr);
+        EXPECT_TRUE(Game.Film()->bFilmOpen);
+        EXPECT_EQ(Game.Mode()->PendingLevel, Run->GetLocationMapPath());
+        EXPECT_NE(Game.World().GetWorld()->GetMapName().find("L_MainMenu"), std::string::npos);
+
+        Game.World().Step(1);
+        ASSERT_TRUE(Game.WaitForGeneratedLevel(3)) << "the level opens on the next Tick";
+        const ARBLGameMode* Mode = Game.Mode();
+        EXPECT_EQ(Mode->Plan.location, 0);
+        EXPECT_EQ(Mode->Plan.runSeed, Run->seed);
+        EXPECT_EQ(Mode->CurrentSetup, 0);
+        EXPECT_TRUE(Mode->PendingLevel.empty());
+        Game.World().Step(2);
+        EXPECT_EQ(Game.Mode()->Phase, ERBLPhase::Slate);
+    }
+}
+
+// CONTINUE RUN is offered only for an unfinished run, and pressed it reopens the run's location
+// at the setup it was saved at.
+TEST(RunButtons, ContinueRunReopensTheSavedSetup)
+{
+    FRunFlowGame Game;
+    ASSERT_TRUE(Game.OpenMainMenu());
+    ASSERT_NE(Game.FindButton(RBLButtonId::ContinueRun), nullptr);
+    EXPECT_FALSE(Game.FindButton(RBLButtonId::ContinueRun)->bEnabled);
+    ASSERT_TRUE(Game.PressButton(RBLButtonId::NewRun)) << Game.LastFailure;
+    ASSERT_TRUE(Game.WaitForGeneratedLevel()) << Game.LastFailure;
+    ASSERT_TRUE(Game.PlayToWrapMenu(TakeFrames)) << Game.LastFailure;
+    ASSERT_EQ(Game.Mode()->RunWrapState, static_cast<int32_t>(ERBLRunWrap::SetupComplete));
+    const std::string Id = Game.Run()->id;
+    // MAIN MENU (the run is saved), then CONTINUE RUN.
+    ASSERT_TRUE(Game.PressButton(RBLButtonId::MainMenu)) << Game.LastFailure;
+    Game.World().Step(2);
+    ASSERT_NE(Game.Mode(), nullptr);
+    ASSERT_EQ(Game.Mode()->Phase, ERBLPhase::Menu);
+    EXPECT_FALSE(Game.Run()->active);
+    ASSERT_NE(Game.FindButton(RBLButtonId::ContinueRun), nullptr);
+    EXPECT_TRUE(Game.FindButton(RBLButtonId::ContinueRun)->bEnabled);
+    ASSERT_TRUE(Game.PressButton(RBLButtonId::ContinueRun)) << Game.LastFailure;
+    EXPECT_EQ(Game.Run()->id, Id);
+    EXPECT_EQ(Game.Mode()->PendingLevel, Game.Run()->GetLocationMapPath());
+    ASSERT_TRUE(Game.WaitForGeneratedLevel()) << Game.LastFailure;
+    EXPECT_EQ(Game.Mode()->Plan.location, 0);
+    EXPECT_EQ(Game.Mode()->CurrentSetup, 1);
+}
+
+struct FDraftCase
+{
+    const char* Name;
+    int32_t Picks;                // picks the draft has left
+    int32_t Location;             // the run's location at the draft
+    std::vector<int32_t> Presses; // the buttons pressed in turn
+    bool bEndsRun;                // else the next location opens
+};
+
+// The draft after a location: each card pressed is taken ("Taken: %s"), the menu shows the next
+// pick while picks are left, and the last one opens the next location, or at the fifth ends the
+// run. A draft with nothing to take offers ON TO THE NEXT LOCATION instead of cards.
+TEST(RunButtons, DraftCardsAreTakenByPressingThem)
+{
+    const FDraftCase Cases[] = {
+        {"two picks", 2, 0, {721, 720}, false},
+        {"nothing left", 0, 0, {RBLButtonId::LeaveDraft}, false},
+        {"fifth location", 1, 4, {722}, true},
+    };
+    for (const FDraftCase& Case : Cases)
+    {
+        SCOPED_TRACE(Case.Name);
+        FRunFlowGame Game;
+        ASSERT_TRUE(Game.OpenMainMenu());
+        ASSERT_TRUE(Game.PressButton(RBLButtonId::NewRun)) << Game.LastFailure;
+        ASSERT_TRUE(Game.WaitForGeneratedLevel()) << Game.LastFailure;
+        ARBLGameMode* Mode = Game.Mode();
+        URBLRunSubsystem* Run = Game.Run();
+        Mode->SelectSetup(static_cast<int32_t>(Mode->Plan.setups.size()) - 1, false);
+        ASSERT_TRUE(Game.PlayToWrapMenu(TakeFrames)) << Game.LastFailure;
+        ASSERT_EQ(Mode->RunWrapState, static_cast<int32_t>(ERBLRunWrap::LocationCleared));
+        Run->draftPicks = Case.Picks;
+        Run->location = Case.Location;
+        Mode->ShowRunWrapMenu();
+        EXPECT_EQ(Game.FindButton(RBLButtonId::FirstDraftPick) != nullptr, Case.Picks > 0);
+        EXPECT_EQ(Game.FindButton(RBLButtonId::LeaveDraft) != nullptr, Case.Picks == 0);
+        EXPECT_EQ(Game.FindButton(RBLButtonId::MainMenu), nullptr) << "the draft has no way back to the menu";
+
+        const size_t ItemsBefore = Run->items.size();
+        for (const int32_t Id : Case.Presses)
+        {
+            std::vector<uint8_t> Offer;
+            Run->GetDraftOffer(Offer);
+            const bool bCard = Id != RBLButtonId::LeaveDraft;
+            const size_t Index = static_cast<size_t>(Id - RBLButtonId::FirstDraftPick);
+            ASSERT_TRUE(!bCard || Index < Offer.size());
+            const uint8_t Item = bCard ? Offer[Index] : 0;
+            const int32_t Held = bCard ? static_cast<int32_t>(std::count(Run->items.begin(), Run->items.end(), Item)) : 0;
+            ASSERT_TRUE(Game.PressButton(Id)) << Game.LastFailure;
+            if (bCard)
+            {
+                EXPECT_EQ(std::count(Run->items.begin(), Run->items.end(), Item), Held + 1);
+                EXPECT_EQ(Mode->RunWrapText, std::string("Taken: ") + RBLGetRunItem(Item)->Title);
+            }
+        }
+        EXPECT_EQ(Run->items.size(), ItemsBefore + (Case.Picks > 0 ? Case.Presses.size() : 0));
+        EXPECT_EQ(Run->draftPicks, 0);
+        if (Case.bEndsRun)
+        {
+            EXPECT_TRUE(Run->ended);
+            EXPECT_TRUE(Run->completed);
+            EXPECT_EQ(Run->location, 4);
+            EXPECT_TRUE(Mode->PendingLevel.empty());
+            EXPECT_EQ(Mode->RunWrapState, static_cast<int32_t>(ERBLRunWrap::RunOver));
+            const ARBLButton* Title = Mode->Buttons.empty() ? nullptr : Mode->Buttons.front().Get();
+            ASSERT_NE(Title, nullptr);
+            EXPECT_EQ(Title->Label, "THAT'S A WRAP\nRUN 1 COMPLETE");
+            EXPECT_NE(Game.FindButton(RBLButtonId::MainMenu), nullptr);
+            continue;
+        }
+        EXPECT_EQ(Run->location, Case.Location + 1);
+        EXPECT_EQ(Mode->PendingLevel, Run->GetLocationMapPath());
+        ASSERT_TRUE(Game.WaitForGeneratedLevel()) << Game.LastFailure;
+        EXPECT_EQ(Game.Mode()->Plan.location, Case.Location + 1);
+        EXPECT_EQ(Game.Mode()->CurrentSetup, 0);
+    }
+}
+
+struct FToolRowCase
+{
+    uint8_t Tool;
+    const char* Title;
+};
+
+// Every target of the current setup the tool takes.
+std::vector<ARBLSceneActor*> ToolTargets(const ARBLGameMode& Mode, uint8_t Tool)
+{
+    std::vector<ARBLSceneActor*> Out;
+    for (const TWeakObjectPtr<ARBLSceneActor>& Weak : Mode.SceneActors)
+    {
+        ARBLSceneActor* Actor = Weak.Get();
+        const ARBLEnemy* Enemy = Cast<ARBLEnemy>(Actor);
+        const bool bTakes = Tool == RBLRunItemIds::Recast     ? Enemy && Enemy->CanBeRecast()
+                            : Tool == RBLRunItemIds::Turncoat ? Enemy && Enemy->CanTurncoat()
+                                                              : Cast<ARBLEntrance>(Actor) != nullptr;
+        if (Actor && bTakes)
+        {
+            Out.push_back(Actor);
+        }
+    }
+    return Out;
+}
+
+// The tool column of the director's edit: a row pressed arms its tool, gripping a target with it
+// armed puts it on and the row counts the use, and pressing the row again puts the tool down.
+TEST(RunButtons, ToolRowsArmCountAndPutDownWhenPressed)
+{
+    FRunFlowGame Game("-RBLGenSeed=5 -RBLGenDepth=2 -RBLRunItems=recast,reschedule,lockdoor,turncoat");
+    ASSERT_TRUE(Game.OpenGenerated()) << Game.World().GetLastError();
+    ARBLGameMode* Mode = Game.Mode();
+    const FToolRowCase Cases[] = {{RBLRunItemIds::Recast, "RECAST"},
+                                  {RBLRunItemIds::Reschedule, "RESCHEDULE"},
+                                  {RBLRunItemIds::LockDoor, "LOCK DOOR"},
+                                  {RBLRunItemIds::Turncoat, "TURNCOAT"}};
+    for (const FToolRowCase& Case : Cases)
+    {
+        SCOPED_TRACE(Case.Title);
+        const int32_t Row = RBLButtonId::FirstRunTool + Case.Tool;
+        bool bApplied = false;
+        for (int32_t Setup = 0; Setup < static_cast<int32_t>(Mode->Plan.setups.size()) && !bApplied; ++Setup)
+        {
+            Mode->SelectSetup(Setup, false);
+            Mode->StartTake();
+            Game.World().Step(2);
+            Mode->EnterDirectorsEdit();
+            ASSERT_EQ(Mode->Phase, ERBLPhase::Edit);
+            const std::vector<ARBLSceneActor*> Targets = ToolTargets(*Mode, Case.Tool);
+            if (Targets.empty())
+            {
+                continue;
+            }
+            ASSERT_NE(Game.FindButton(Row), nullptr);
+            EXPECT_EQ(Game.FindButton(Row)->Label, std::string(Case.Title) + "  (1 left)");
+            ASSERT_TRUE(Game.PressButton(Row)) << Game.LastFailure;
+            EXPECT_EQ(Mode->ArmedTool, Case.Tool);
+            ASSERT_NE(Game.FindButton(Row), nullptr);
+            EXPECT_EQ(Game.FindButton(Row)->Label, std::string(Case.Title) + "  - ARMED: grip a target  (1 left)");
+            for (ARBLSceneActor* Target : Targets)
+            {
+                if (Game.GripSceneActor(Target))
+                {
+                    EXPECT_TRUE(Mode->IsToolApplied(Case.Tool, Target)) << Target->GetName();
+                    bApplied = true;
+                    break;
+                }
+            }
+            if (!bApplied)
+            {
+                continue;
+            }
+            ARBLButton* Counted = Game.FindButton(Row);
+            ASSERT_NE(Counted, nullptr);
+            EXPECT_EQ(Counted->Label, std::string(Case.Title) + "  - ARMED: grip a target  (0 left)");
+            EXPECT_TRUE(Counted->bEnabled) << "a used tool can still be put down";
+            ASSERT_TRUE(Game.PressButton(Row)) << Game.LastFailure;
+            EXPECT_EQ(Mode->ArmedTool, -1);
+            ASSERT_NE(Game.FindButton(Row), nullptr);
+            EXPECT_EQ(Game.FindButton(Row)->Label, std::string(Case.Title) + "  (0 left)");
+            // RESET takes it off: the row has its use back.
+            Mode->ResetScene();
+            EXPECT_EQ(Game.FindButton(Row)->Label, std::string(Case.Title) + "  (1 left)");
+        }
+        EXPECT_TRUE(bApplied) << "no setup had a target the pointer could reach";
+    }
+}
+} // namespace
