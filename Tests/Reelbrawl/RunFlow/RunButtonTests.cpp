@@ -5,8 +5,11 @@
 #include "SceneFlow/RBLButton.h"
 #include "SceneFlow/RBLGameMode.h"
 #include "SceneFlow/RBLSceneActor.h"
+#include "SceneFlow/RBLStatics.h"
 
 #include "Cast/RBLEnemy.h"
+#include "Player/RBLPlayerPawn.h"
+#include "Render/TextRenderComponent.h"
 #include "Runs/RBLMenuPage.h"
 #include "Runs/RBLRunItem.h"
 #include "Runs/RBLRunSubsystem.h"
@@ -29,6 +32,7 @@
 namespace
 {
 constexpr int64_t TakeFrames = 60 * 60; // frames for one setup to be played and wrapped
+constexpr int32_t ButtonSeed = 31337;   // the run the tests past the start play
 
 struct FStartCase
 {
@@ -91,7 +95,7 @@ TEST(RunButtons, ContinueRunReopensTheSavedSetup)
     ASSERT_TRUE(Game.OpenMainMenu());
     ASSERT_NE(Game.FindButton(RBLButtonId::ContinueRun), nullptr);
     EXPECT_FALSE(Game.FindButton(RBLButtonId::ContinueRun)->bEnabled);
-    ASSERT_TRUE(Game.PressButton(RBLButtonId::NewRun)) << Game.LastFailure;
+    ASSERT_TRUE(Game.StartSeededRunFromMenu(ButtonSeed)) << Game.LastFailure;
     ASSERT_TRUE(Game.WaitForGeneratedLevel()) << Game.LastFailure;
     ASSERT_TRUE(Game.PlayToWrapMenu(TakeFrames)) << Game.LastFailure;
     ASSERT_EQ(Game.Mode()->RunWrapState, static_cast<int32_t>(ERBLRunWrap::SetupComplete));
@@ -110,6 +114,51 @@ TEST(RunButtons, ContinueRunReopensTheSavedSetup)
     ASSERT_TRUE(Game.WaitForGeneratedLevel()) << Game.LastFailure;
     EXPECT_EQ(Game.Mode()->Plan.location, 0);
     EXPECT_EQ(Game.Mode()->CurrentSetup, 1);
+}
+
+struct FMoveOnCase
+{
+    int32_t Id;
+    bool bChallenge; // the next setup is played as its director's challenge
+};
+
+// On a setup's wrap menu MOVING ON plays the next setup as written and DIRECTOR'S CHALLENGE plays
+// it as its challenge; either way its slate says MOVING ON.
+TEST(RunButtons, MovingOnAndTheChallengeEachPlayTheNextSetup)
+{
+    const FMoveOnCase Cases[] = {{RBLButtonId::MovingOn, false}, {RBLButtonId::DirectorsChallenge, true}};
+    for (const FMoveOnCase& Case : Cases)
+    {
+        SCOPED_TRACE(Case.Id);
+        FRunFlowGame Game;
+        ASSERT_TRUE(Game.OpenMainMenu());
+        ASSERT_TRUE(Game.StartSeededRunFromMenu(ButtonSeed)) << Game.LastFailure;
+        ASSERT_TRUE(Game.WaitForGeneratedLevel()) << Game.LastFailure;
+        ARBLGameMode* Mode = Game.Mode();
+        // A setup whose next one has a challenge.
+        int32_t Setup = -1;
+        for (size_t Index = 0; Index + 1 < Mode->Plan.setups.size() && Setup < 0; ++Index)
+        {
+            if (!Mode->Plan.setups[Index + 1].challengeNote.empty())
+            {
+                Setup = static_cast<int32_t>(Index);
+            }
+        }
+        ASSERT_GE(Setup, 0) << "no challenge in the first location of run " << ButtonSeed;
+        Mode->SelectSetup(Setup, false);
+        ASSERT_TRUE(Game.PlayToWrapMenu(TakeFrames)) << Game.LastFailure;
+        ASSERT_EQ(Mode->RunWrapState, static_cast<int32_t>(ERBLRunWrap::SetupComplete));
+        ASSERT_NE(Game.FindButton(RBLButtonId::DirectorsChallenge), nullptr);
+        ASSERT_TRUE(Game.PressButton(Case.Id)) << Game.LastFailure;
+        EXPECT_EQ(Mode->CurrentSetup, Setup + 1);
+        EXPECT_EQ(Mode->bChallengeTake, Case.bChallenge);
+        EXPECT_EQ(Game.Run()->challengeNext, Case.bChallenge);
+        EXPECT_EQ(Mode->Phase, ERBLPhase::Slate);
+        const ARBLPlayerPawn* Pawn = RBLGetPlayerPawn(Game.World().GetWorld());
+        ASSERT_NE(Pawn, nullptr);
+        EXPECT_EQ(Pawn->ClapLine->GetText(), "MOVING ON");
+        EXPECT_EQ(FStringUtil::Contains(Mode->GetSlateText(), "DIRECTOR'S CHALLENGE: "), Case.bChallenge);
+    }
 }
 
 struct FDraftCase
@@ -136,7 +185,7 @@ TEST(RunButtons, DraftCardsAreTakenByPressingThem)
         SCOPED_TRACE(Case.Name);
         FRunFlowGame Game;
         ASSERT_TRUE(Game.OpenMainMenu());
-        ASSERT_TRUE(Game.PressButton(RBLButtonId::NewRun)) << Game.LastFailure;
+        ASSERT_TRUE(Game.StartSeededRunFromMenu(ButtonSeed)) << Game.LastFailure;
         ASSERT_TRUE(Game.WaitForGeneratedLevel()) << Game.LastFailure;
         ARBLGameMode* Mode = Game.Mode();
         URBLRunSubsystem* Run = Game.Run();
@@ -150,24 +199,39 @@ TEST(RunButtons, DraftCardsAreTakenByPressingThem)
         EXPECT_EQ(Game.FindButton(RBLButtonId::LeaveDraft) != nullptr, Case.Picks == 0);
         EXPECT_EQ(Game.FindButton(RBLButtonId::MainMenu), nullptr) << "the draft has no way back to the menu";
 
-        const size_t ItemsBefore = Run->items.size();
         for (const int32_t Id : Case.Presses)
         {
+            if (Id == RBLButtonId::LeaveDraft)
+            {
+                const std::vector<uint8_t> Items = Run->items;
+                ASSERT_TRUE(Game.PressButton(Id)) << Game.LastFailure;
+                EXPECT_EQ(Run->items, Items) << "nothing is taken on the way out";
+                continue;
+            }
             std::vector<uint8_t> Offer;
             Run->GetDraftOffer(Offer);
-            const bool bCard = Id != RBLButtonId::LeaveDraft;
             const size_t Index = static_cast<size_t>(Id - RBLButtonId::FirstDraftPick);
-            ASSERT_TRUE(!bCard || Index < Offer.size());
-            const uint8_t Item = bCard ? Offer[Index] : 0;
-            const int32_t Held = bCard ? static_cast<int32_t>(std::count(Run->items.begin(), Run->items.end(), Item)) : 0;
-            ASSERT_TRUE(Game.PressButton(Id)) << Game.LastFailure;
-            if (bCard)
+            ASSERT_LT(Index, Offer.size());
+            const uint8_t Item = Offer[Index];
+            // FREE MOVES and EXTRA REEL act at once; every other item is held.
+            const auto Held = [Run, Item]
             {
-                EXPECT_EQ(std::count(Run->items.begin(), Run->items.end(), Item), Held + 1);
-                EXPECT_EQ(Mode->RunWrapText, std::string("Taken: ") + RBLGetRunItem(Item)->Title);
+                return Item == RBLRunItemIds::FreeMoves ? int32_t(Run->freeMovesNext)
+                       : Item == RBLRunItemIds::ExtraReel
+                           ? Run->editsLeft / 2
+                           : int32_t(std::count(Run->items.begin(), Run->items.end(), Item));
+            };
+            const int32_t Before = Held();
+            const int32_t PicksBefore = Run->draftPicks;
+            ASSERT_TRUE(Game.PressButton(Id)) << Game.LastFailure;
+            EXPECT_EQ(Held(), Before + 1) << RBLGetRunItem(Item)->Title;
+            EXPECT_EQ(Mode->RunWrapText, std::string("Taken: ") + RBLGetRunItem(Item)->Title);
+            if (PicksBefore > 1)
+            {
+                EXPECT_EQ(Run->draftPicks, PicksBefore - 1);
+                EXPECT_NE(Game.FindButton(RBLButtonId::FirstDraftPick), nullptr) << "the next pick is offered";
             }
         }
-        EXPECT_EQ(Run->items.size(), ItemsBefore + (Case.Picks > 0 ? Case.Presses.size() : 0));
         EXPECT_EQ(Run->draftPicks, 0);
         if (Case.bEndsRun)
         {
