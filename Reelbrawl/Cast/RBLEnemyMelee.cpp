@@ -271,7 +271,7 @@ void ARBLEnemy::StepAround(const FVector& Delta, float DeltaSeconds)
     const FVector Along = Side * (Delta.Size() * (1.0 - F));
     const FVector Before = GetActorLocation();
     MoveStep(Along + Off, nullptr);
-    if (FVector::DistSquared2D(GetActorLocation(), Before) < 0.01)
+    if ((GetActorLocation() - Before).SizeSquared2D() < 0.01)
     {
         Side = -Side;
         MoveStep(Off - Along, nullptr);

@@ -106,16 +106,3 @@ void FAnimPose::SetBoneRotationKeepChildren(const FReferenceSkeleton& Skeleton, 
     }
     Component[Bone] = New;
 }
-
-bool FAnimPose::CapturePose(const USkinnedMeshComponent& Mesh, std::vector<FTransform>& OutLocal)
-{
-    OutLocal.clear();
-    const USkeletalMesh* Asset = Mesh.GetSkeletalMeshAsset();
-    const std::vector<FTransform>& Pose = Mesh.GetComponentSpaceTransforms();
-    if (!Asset || Pose.empty() || static_cast<int32_t>(Pose.size()) != Asset->GetRefSkeleton().GetNum())
-    {
-        return false;
-    }
-    ComponentToLocal(Asset->GetRefSkeleton(), Pose, OutLocal);
-    return true;
-}

@@ -28,11 +28,6 @@ USoundWave* FSoundAssets::RegisterStandIn(std::string_view Path, const FSoundSta
     return Register(Path, FSoundStandIn::Generate(Desc));
 }
 
-USoundWave* FSoundAssets::RegisterFile(std::string_view Path, const std::string& WavFile)
-{
-    return Register(Path, FWaveFile::LoadFromFile(WavFile));
-}
-
 USoundBase* FSoundAssets::Find(std::string_view Path)
 {
     return FAssetRegistry::Find<USoundBase>(Path);

@@ -225,12 +225,6 @@ bool FConfigFile::GetFloat(std::string_view Section, std::string_view Key, float
     return GetString(Section, Key, Text) && FStringUtil::ParseFloat(Text, Out);
 }
 
-bool FConfigFile::GetDouble(std::string_view Section, std::string_view Key, double& Out) const
-{
-    std::string Text;
-    return GetString(Section, Key, Text) && FStringUtil::ParseDouble(Text, Out);
-}
-
 bool FConfigFile::GetBool(std::string_view Section, std::string_view Key, bool& Out) const
 {
     std::string Text;

@@ -90,11 +90,6 @@ double FMath::FindDeltaAngleDegrees(double A1, double A2)
     return UnwindDegrees(A2 - A1);
 }
 
-double FMath::FindDeltaAngleRadians(double A1, double A2)
-{
-    return UnwindRadians(A2 - A1);
-}
-
 double FMath::ClampAngle(double AngleDegrees, double MinAngleDegrees, double MaxAngleDegrees)
 {
     const double MaxDelta = FRotator::ClampAxis(MaxAngleDegrees - MinAngleDegrees) * 0.5;
@@ -144,13 +139,6 @@ double FMath::SmoothStep(double A, double B, double X)
     }
     const double T = (X - A) / (B - A);
     return T * T * (3.0 - 2.0 * T);
-}
-
-double FMath::InterpEaseInOut(double A, double B, double Alpha, double Exponent)
-{
-    const double Eased =
-        Alpha < 0.5 ? 0.5 * std::pow(2.0 * Alpha, Exponent) : 1.0 - 0.5 * std::pow(2.0 * (1.0 - Alpha), Exponent);
-    return Lerp(A, B, Eased);
 }
 
 float FMath::FInterpTo(float Current, float Target, float DeltaTime, float InterpSpeed)
@@ -239,20 +227,6 @@ FVector FMath::VInterpConstantTo(const FVector& Current, const FVector& Target, 
         return Current;
     }
     return Target;
-}
-
-FVector2D FMath::Vector2DInterpTo(const FVector2D& Current, const FVector2D& Target, float DeltaTime, float InterpSpeed)
-{
-    if (InterpSpeed <= 0.f)
-    {
-        return Target;
-    }
-    const FVector2D Dist = Target - Current;
-    if (Dist.SizeSquared() < KINDA_SMALL_NUMBER)
-    {
-        return Target;
-    }
-    return Current + Dist * static_cast<double>(Clamp(DeltaTime * InterpSpeed, 0.f, 1.f));
 }
 
 FRotator FMath::RInterpTo(const FRotator& Current, const FRotator& Target, float DeltaTime, float InterpSpeed)
@@ -514,11 +488,6 @@ std::int32_t FMath::RandRange(std::int32_t Min, std::int32_t Max)
 double FMath::FRandRange(double Min, double Max)
 {
     return Min + (Max - Min) * static_cast<double>(FRand());
-}
-
-bool FMath::RandBool()
-{
-    return RandHelper(2) == 1;
 }
 
 FVector FMath::VRand()

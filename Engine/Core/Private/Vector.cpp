@@ -73,11 +73,6 @@ FRotator FVector::Rotation() const
                     FMath::RadiansToDegrees(std::atan2(Y, X)), 0.0);
 }
 
-FRotator FVector::ToOrientationRotator() const
-{
-    return Rotation();
-}
-
 FQuat FVector::ToOrientationQuat() const
 {
     // Same as Rotation().Quaternion() with no roll, without the trip through degrees.

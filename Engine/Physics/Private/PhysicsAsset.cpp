@@ -11,15 +11,3 @@ int32_t UPhysicsAsset::FindBodyIndex(FName BoneName) const
     }
     return -1;
 }
-
-int32_t UPhysicsAsset::FindConstraintIndex(FName ChildBone) const
-{
-    for (std::size_t I = 0; I < Constraints.size(); ++I)
-    {
-        if (Constraints[I].ChildBone == ChildBone)
-        {
-            return static_cast<int32_t>(I);
-        }
-    }
-    return -1;
-}

@@ -71,11 +71,6 @@ void FPhysicsModule::Shutdown()
     bStarted = false;
 }
 
-bool FPhysicsModule::IsStarted()
-{
-    return bStarted;
-}
-
 bool FPhysicsModule::RegisterHumanoidMesh(std::string_view MeshPath, std::string_view PhysicsAssetPath)
 {
     std::string Mesh;

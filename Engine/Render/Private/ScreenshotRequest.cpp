@@ -75,11 +75,6 @@ const std::string& FScreenshotRequest::GetFilename()
     return State().Filename;
 }
 
-bool FScreenshotRequest::ShouldShowUI()
-{
-    return State().bShowUI;
-}
-
 const std::string& FScreenshotRequest::GetLastWrittenPath()
 {
     return State().LastWritten;

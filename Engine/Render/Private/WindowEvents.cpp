@@ -19,22 +19,6 @@ bool FWindowEvents::ConsumeCloseRequest()
     return std::exchange(CloseRequested(), false);
 }
 
-bool FWindowEvents::HasWindow()
-{
-    FRenderDevice* Device = FRenderDevice::Get();
-    return Device && Device->IsWindowed();
-}
-
-void FWindowEvents::GetWindowSize(int& OutWidth, int& OutHeight)
-{
-    OutWidth = 0;
-    OutHeight = 0;
-    if (FRenderDevice* Device = FRenderDevice::Get())
-    {
-        Device->GetContext().GetDrawableSize(OutWidth, OutHeight);
-    }
-}
-
 void RBLNoteWindowCloseRequest()
 {
     CloseRequested() = true;

@@ -165,11 +165,6 @@ FVector AActor::GetActorRightVector() const
 {
     return RootComponent ? RootComponent->GetRightVector() : FVector::RightVector;
 }
-FVector AActor::GetActorUpVector() const
-{
-    return RootComponent ? RootComponent->GetUpVector() : FVector::UpVector;
-}
-
 bool AActor::SetActorLocation(const FVector& NewLocation, bool bSweep, FHitResult* OutSweepHitResult,
                               ETeleportType Teleport)
 {
@@ -232,38 +227,6 @@ void AActor::SetActorScale3D(const FVector& NewScale3D)
     }
 }
 
-void AActor::SetActorRelativeLocation(const FVector& NewRelativeLocation)
-{
-    if (RootComponent)
-    {
-        RootComponent->SetRelativeLocation(NewRelativeLocation);
-    }
-}
-
-void AActor::SetActorRelativeRotation(const FRotator& NewRelativeRotation)
-{
-    if (RootComponent)
-    {
-        RootComponent->SetRelativeRotation(NewRelativeRotation);
-    }
-}
-
-void AActor::SetActorRelativeTransform(const FTransform& NewRelativeTransform)
-{
-    if (RootComponent)
-    {
-        RootComponent->SetRelativeTransform(NewRelativeTransform);
-    }
-}
-
-void AActor::SetActorRelativeScale3D(const FVector& NewRelativeScale)
-{
-    if (RootComponent)
-    {
-        RootComponent->SetRelativeScale3D(NewRelativeScale);
-    }
-}
-
 void AActor::AddActorWorldOffset(const FVector& DeltaLocation, bool bSweep, FHitResult* OutSweepHitResult,
                                  ETeleportType Teleport)
 {
@@ -291,15 +254,6 @@ void AActor::AddActorWorldRotation(const FQuat& DeltaRotation, bool bSweep, FHit
     }
 }
 
-void AActor::AddActorLocalOffset(const FVector& DeltaLocation, bool bSweep, FHitResult* OutSweepHitResult,
-                                 ETeleportType Teleport)
-{
-    if (RootComponent)
-    {
-        RootComponent->AddLocalOffset(DeltaLocation, bSweep, OutSweepHitResult, Teleport);
-    }
-}
-
 void AActor::AddActorLocalRotation(const FRotator& DeltaRotation, bool bSweep, FHitResult* OutSweepHitResult,
                                    ETeleportType Teleport)
 {
@@ -316,26 +270,6 @@ void AActor::AddActorLocalRotation(const FQuat& DeltaRotation, bool bSweep, FHit
     {
         RootComponent->AddLocalRotation(DeltaRotation, bSweep, OutSweepHitResult, Teleport);
     }
-}
-
-void AActor::TeleportTo(const FVector& DestLocation, const FRotator& DestRotation)
-{
-    SetActorLocationAndRotation(DestLocation, DestRotation, false, nullptr, ETeleportType::TeleportPhysics);
-}
-
-double AActor::GetDistanceTo(const AActor* Other) const
-{
-    return Other ? FVector::Dist(GetActorLocation(), Other->GetActorLocation()) : 0.0;
-}
-
-double AActor::GetSquaredDistanceTo(const AActor* Other) const
-{
-    return Other ? FVector::DistSquared(GetActorLocation(), Other->GetActorLocation()) : 0.0;
-}
-
-double AActor::GetHorizontalDistanceTo(const AActor* Other) const
-{
-    return Other ? FVector::Dist2D(GetActorLocation(), Other->GetActorLocation()) : 0.0;
 }
 
 // ---- attachment ----

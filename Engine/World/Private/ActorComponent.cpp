@@ -118,18 +118,6 @@ void UActorComponent::Deactivate()
     }
 }
 
-void UActorComponent::SetActive(bool bNewActive, bool bReset)
-{
-    if (bNewActive)
-    {
-        Activate(bReset);
-    }
-    else
-    {
-        Deactivate();
-    }
-}
-
 void UActorComponent::SetComponentTickEnabled(bool bEnabled)
 {
     if (!PrimaryComponentTick.bCanEverTick)

@@ -31,14 +31,6 @@ bool FApp::UseFixedTimeStep()
 {
     return State().bFixed;
 }
-double FApp::GetFixedDeltaTime()
-{
-    return State().FixedDelta;
-}
-bool FApp::IsHeadless()
-{
-    return State().bHeadless;
-}
 bool FApp::IsUnattended()
 {
     return State().bUnattended;

@@ -292,11 +292,6 @@ std::string GetAssetPathForProperty(const UObject* Object)
     return FAssetRegistry::GetAssetPath(Object);
 }
 
-std::string FSoftObjectPath::GetLongPackageName() const
-{
-    return FPackageName::ObjectPathToPackageName(Path);
-}
-
 std::string FSoftObjectPath::GetAssetName() const
 {
     const size_t Dot = Path.find('.');

@@ -70,11 +70,6 @@ void UEngine::PreExit()
     }
 }
 
-UWorld* UEngine::GetWorldFromContextObject(const UObject* Object) const
-{
-    return Object ? Object->GetWorld() : nullptr;
-}
-
 UClass* UEngine::GetDefaultGameModeClass() const
 {
     return DefaultGameMode ? DefaultGameMode : StaticClass<AGameModeBase>();

@@ -207,32 +207,12 @@ void APlayerController::Destroyed()
     Super::Destroyed();
 }
 
-bool APlayerController::ConsoleCommand(std::string_view Command)
-{
-    return GEngine ? GEngine->Exec(GetWorld(), Command) : false;
-}
-
 // ---- camera manager ----
 
 APlayerCameraManager::APlayerCameraManager()
 {
     PrimaryActorTick.bCanEverTick = true;
     PrimaryActorTick.TickGroup = TG_PostPhysics;
-}
-
-void APlayerCameraManager::StartCameraFade(float FromAlpha, float ToAlpha, float Duration, FLinearColor Color,
-                                           bool bShouldFadeAudio, bool bHoldWhenFinished)
-{
-    bEnableFading = true;
-    FadeColor = Color;
-    FadeFromAlpha = FromAlpha;
-    FadeToAlpha = ToAlpha;
-    FadeAmount = FromAlpha;
-    bFadeAudio = bShouldFadeAudio;
-    FadeTime = Duration;
-    FadeTimeRemaining = Duration;
-    bAutoAnimateFade = true;
-    bHoldFadeWhenFinished = bHoldWhenFinished;
 }
 
 void APlayerCameraManager::StopCameraFade()
@@ -310,11 +290,6 @@ APawn::APawn() = default;
 APlayerController* APawn::GetPlayerController() const
 {
     return dynamic_cast<APlayerController*>(Controller);
-}
-
-bool APawn::IsPlayerControlled() const
-{
-    return Controller && Controller->IsLocalPlayerController();
 }
 
 FRotator APawn::GetControlRotation() const

@@ -39,13 +39,6 @@ void FGameplayStatics::OpenLevel(const UObject* WorldContextObject, std::string_
     GEngine->SetClientTravel(Url);
 }
 
-std::string FGameplayStatics::GetCurrentLevelName(const UObject* WorldContextObject, bool bRemovePrefixString)
-{
-    (void)bRemovePrefixString;
-    const UWorld* World = WorldOf(WorldContextObject);
-    return World ? World->GetMapName() : std::string();
-}
-
 UGameInstance* FGameplayStatics::GetGameInstance(const UObject* WorldContextObject)
 {
     const UWorld* World = WorldOf(WorldContextObject);
@@ -82,15 +75,6 @@ APawn* FGameplayStatics::GetPlayerPawn(const UObject* WorldContextObject, int32_
     return PC ? PC->GetPawn() : nullptr;
 }
 
-AActor* FGameplayStatics::FinishSpawningActor(AActor* Actor, const FTransform& SpawnTransform)
-{
-    if (Actor)
-    {
-        Actor->FinishSpawning(SpawnTransform);
-    }
-    return Actor;
-}
-
 void FGameplayStatics::GetAllActorsOfClass(const UObject* WorldContextObject, UClass* ActorClass,
                                            std::vector<AActor*>& OutActors)
 {
@@ -105,29 +89,6 @@ void FGameplayStatics::GetAllActorsOfClass(const UObject* WorldContextObject, UC
     }
 }
 
-void FGameplayStatics::GetAllActorsWithTag(const UObject* WorldContextObject, FName Tag,
-                                           std::vector<AActor*>& OutActors)
-{
-    OutActors.clear();
-    for (TActorIterator<AActor> It(WorldOf(WorldContextObject)); It; ++It)
-    {
-        if (It->ActorHasTag(Tag))
-        {
-            OutActors.push_back(*It);
-        }
-    }
-}
-
-AActor* FGameplayStatics::GetActorOfClass(const UObject* WorldContextObject, UClass* ActorClass)
-{
-    if (!ActorClass)
-    {
-        return nullptr;
-    }
-    TActorIterator<AActor> It(WorldOf(WorldContextObject), ActorClass);
-    return It ? *It : nullptr;
-}
-
 double FGameplayStatics::GetTimeSeconds(const UObject* WorldContextObject)
 {
     const UWorld* World = WorldOf(WorldContextObject);
@@ -138,12 +99,6 @@ double FGameplayStatics::GetRealTimeSeconds(const UObject* WorldContextObject)
 {
     const UWorld* World = WorldOf(WorldContextObject);
     return World ? World->GetRealTimeSeconds() : 0.0;
-}
-
-float FGameplayStatics::GetWorldDeltaSeconds(const UObject* WorldContextObject)
-{
-    const UWorld* World = WorldOf(WorldContextObject);
-    return World ? World->GetDeltaSeconds() : 0.f;
 }
 
 bool FGameplayStatics::HasOption(std::string_view Options, std::string_view Key)
@@ -168,15 +123,5 @@ void FSystemLibrary::QuitGame(const UObject* WorldContextObject, APlayerControll
     if (GEngine)
     {
         GEngine->RequestExit();
-    }
-}
-
-void FSystemLibrary::ExecuteConsoleCommand(const UObject* WorldContextObject, std::string_view Command,
-                                           APlayerController* SpecificPlayer)
-{
-    (void)SpecificPlayer;
-    if (GEngine)
-    {
-        GEngine->Exec(WorldOf(WorldContextObject), Command);
     }
 }

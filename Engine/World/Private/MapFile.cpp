@@ -524,11 +524,6 @@ void FMapFile::RegisterMap(const FMapData& Map)
     RegisteredMaps()[Package] = std::move(Copy);
 }
 
-void FMapFile::UnregisterMap(std::string_view PackagePath)
-{
-    RegisteredMaps().erase(StripAssetName(PackagePath));
-}
-
 void FMapFile::ResetForTests()
 {
     RegisteredMaps().clear();

@@ -67,12 +67,6 @@ EBlendMode UMaterialInterface::GetBlendMode() const
     return Base ? Base->BlendMode : BLEND_Opaque;
 }
 
-bool UMaterialInterface::IsTwoSided() const
-{
-    const UMaterial* Base = GetMaterial();
-    return Base ? Base->TwoSided : false;
-}
-
 // ---- base material ----
 
 bool UMaterial::GetScalarParameterValue(FName ParameterName, float& OutValue) const

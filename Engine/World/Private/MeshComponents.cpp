@@ -72,16 +72,6 @@ int32_t UMeshComponent::GetMaterialIndex(FName MaterialSlotName) const
     return -1;
 }
 
-std::vector<FName> UMeshComponent::GetMaterialSlotNames() const
-{
-    std::vector<FName> Names;
-    for (int32_t I = 0; I < GetAssetMaterialCount(); ++I)
-    {
-        Names.push_back(GetAssetMaterialSlotName(I));
-    }
-    return Names;
-}
-
 UMaterialInstanceDynamic* UMeshComponent::CreateDynamicMaterialInstance(int32_t ElementIndex,
                                                                         UMaterialInterface* SourceMaterial,
                                                                         FName OptionalName)
@@ -104,28 +94,6 @@ UMaterialInstanceDynamic* UMeshComponent::CreateDynamicMaterialInstance(int32_t 
     UMaterialInstanceDynamic* MID = UMaterialInstanceDynamic::Create(Current, this, OptionalName);
     SetMaterial(ElementIndex, MID);
     return MID;
-}
-
-void UMeshComponent::SetScalarParameterValueOnMaterials(FName ParameterName, float ParameterValue)
-{
-    for (int32_t I = 0; I < GetNumMaterials(); ++I)
-    {
-        if (UMaterialInstanceDynamic* MID = CreateDynamicMaterialInstance(I))
-        {
-            MID->SetScalarParameterValue(ParameterName, ParameterValue);
-        }
-    }
-}
-
-void UMeshComponent::SetVectorParameterValueOnMaterials(FName ParameterName, const FVector& ParameterValue)
-{
-    for (int32_t I = 0; I < GetNumMaterials(); ++I)
-    {
-        if (UMaterialInstanceDynamic* MID = CreateDynamicMaterialInstance(I))
-        {
-            MID->SetVectorParameterValue(ParameterName, ParameterValue);
-        }
-    }
 }
 
 void UMeshComponent::EmptyOverrideMaterials()

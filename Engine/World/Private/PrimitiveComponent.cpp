@@ -303,11 +303,6 @@ void UPrimitiveComponent::AddAngularImpulseInRadians(const FVector& Impulse, FNa
     }
 }
 
-void UPrimitiveComponent::AddAngularImpulseInDegrees(const FVector& Impulse, FName BoneName, bool bVelChange)
-{
-    AddAngularImpulseInRadians(Impulse * DegToRad, BoneName, bVelChange);
-}
-
 void UPrimitiveComponent::AddForce(const FVector& Force, FName BoneName, bool bAccelChange)
 {
     if (IPhysicsScene* Scene = GetPhysicsScene())
@@ -348,12 +343,6 @@ FVector UPrimitiveComponent::GetPhysicsLinearVelocity(FName BoneName) const
 {
     const IPhysicsScene* Scene = GetPhysicsScene();
     return Scene ? Scene->GetLinearVelocity(Scene->FindBody(this, BoneName)) : FVector::ZeroVector;
-}
-
-FVector UPrimitiveComponent::GetPhysicsLinearVelocityAtPoint(const FVector& Point, FName BoneName) const
-{
-    const IPhysicsScene* Scene = GetPhysicsScene();
-    return Scene ? Scene->GetVelocityAtPoint(Scene->FindBody(this, BoneName), Point) : FVector::ZeroVector;
 }
 
 void UPrimitiveComponent::SetPhysicsAngularVelocityInDegrees(const FVector& NewAngVel, bool bAddToCurrent,
@@ -432,56 +421,6 @@ void UPrimitiveComponent::WakeAllRigidBodies()
             Scene->WakeBody(B);
         }
     }
-}
-
-void UPrimitiveComponent::WakeRigidBody(FName BoneName)
-{
-    if (IPhysicsScene* Scene = GetPhysicsScene())
-    {
-        Scene->WakeBody(Scene->FindBody(this, BoneName));
-    }
-}
-
-void UPrimitiveComponent::PutAllRigidBodiesToSleep()
-{
-    if (IPhysicsScene* Scene = GetPhysicsScene())
-    {
-        for (FPhysicsBodyHandle B : GetAllBodies())
-        {
-            Scene->PutBodyToSleep(B);
-        }
-    }
-}
-
-void UPrimitiveComponent::PutRigidBodyToSleep(FName BoneName)
-{
-    if (IPhysicsScene* Scene = GetPhysicsScene())
-    {
-        Scene->PutBodyToSleep(Scene->FindBody(this, BoneName));
-    }
-}
-
-bool UPrimitiveComponent::RigidBodyIsAwake(FName BoneName) const
-{
-    const IPhysicsScene* Scene = GetPhysicsScene();
-    return Scene ? Scene->IsBodyAwake(Scene->FindBody(this, BoneName)) : false;
-}
-
-bool UPrimitiveComponent::IsAnyRigidBodyAwake() const
-{
-    const IPhysicsScene* Scene = GetPhysicsScene();
-    if (!Scene)
-    {
-        return false;
-    }
-    for (FPhysicsBodyHandle B : GetAllBodies())
-    {
-        if (Scene->IsBodyAwake(B))
-        {
-            return true;
-        }
-    }
-    return false;
 }
 
 bool UPrimitiveComponent::IsAtRest() const
@@ -600,14 +539,6 @@ void UPrimitiveComponent::SetTranslucentSortPriority(int32_t NewTranslucentSortP
     MarkRenderStateDirty();
 }
 
-void UPrimitiveComponent::SetLightingChannels(bool bChannel0, bool bChannel1, bool bChannel2)
-{
-    LightingChannels.bChannel0 = bChannel0;
-    LightingChannels.bChannel1 = bChannel1;
-    LightingChannels.bChannel2 = bChannel2;
-    MarkRenderStateDirty();
-}
-
 static void SetDataFloat(FCustomPrimitiveData& Data, int32_t Index, float Value)
 {
     if (Index < 0)
@@ -627,33 +558,12 @@ void UPrimitiveComponent::SetCustomPrimitiveDataFloat(int32_t DataIndex, float V
     MarkRenderStateDirty();
 }
 
-void UPrimitiveComponent::SetCustomPrimitiveDataVector2(int32_t DataIndex, float X, float Y)
-{
-    SetDataFloat(CustomPrimitiveData, DataIndex, X);
-    SetDataFloat(CustomPrimitiveData, DataIndex + 1, Y);
-    MarkRenderStateDirty();
-}
-
-void UPrimitiveComponent::SetCustomPrimitiveDataVector3(int32_t DataIndex, const FVector& Value)
-{
-    SetDataFloat(CustomPrimitiveData, DataIndex, static_cast<float>(Value.X));
-    SetDataFloat(CustomPrimitiveData, DataIndex + 1, static_cast<float>(Value.Y));
-    SetDataFloat(CustomPrimitiveData, DataIndex + 2, static_cast<float>(Value.Z));
-    MarkRenderStateDirty();
-}
-
 void UPrimitiveComponent::SetCustomPrimitiveDataVector4(int32_t DataIndex, const FVector4& Value)
 {
     SetDataFloat(CustomPrimitiveData, DataIndex, static_cast<float>(Value.X));
     SetDataFloat(CustomPrimitiveData, DataIndex + 1, static_cast<float>(Value.Y));
     SetDataFloat(CustomPrimitiveData, DataIndex + 2, static_cast<float>(Value.Z));
     SetDataFloat(CustomPrimitiveData, DataIndex + 3, static_cast<float>(Value.W));
-    MarkRenderStateDirty();
-}
-
-void UPrimitiveComponent::SetDefaultCustomPrimitiveDataFloat(int32_t DataIndex, float Value)
-{
-    SetDataFloat(DefaultCustomPrimitiveData, DataIndex, Value);
     MarkRenderStateDirty();
 }
 

@@ -209,24 +209,6 @@ void USceneComponent::SetRelativeTransform(const FTransform& NewTransform, bool 
     SetRelativeInternal(NewTransform.GetTranslation(), NewTransform.Rotator(), NewTransform.GetScale3D(), Teleport);
 }
 
-void USceneComponent::ResetRelativeTransform()
-{
-    SetRelativeInternal(FVector::ZeroVector, FRotator(0.0, 0.0, 0.0), FVector::OneVector, ETeleportType::None);
-}
-
-void USceneComponent::AddRelativeLocation(const FVector& DeltaLocation, bool bSweep, FHitResult* OutHit,
-                                          ETeleportType Teleport)
-{
-    SetRelativeLocation(RelativeLocation + DeltaLocation, bSweep, OutHit, Teleport);
-}
-
-void USceneComponent::AddRelativeRotation(const FRotator& DeltaRotation, bool bSweep, FHitResult* OutHit,
-                                          ETeleportType Teleport)
-{
-    const FQuat NewQuat = DeltaRotation.Quaternion() * RelativeRotation.Quaternion();
-    SetRelativeRotation(NewQuat, bSweep, OutHit, Teleport);
-}
-
 void USceneComponent::AddLocalOffset(const FVector& DeltaLocation, bool bSweep, FHitResult* OutHit,
                                      ETeleportType Teleport)
 {
@@ -244,12 +226,6 @@ void USceneComponent::AddLocalRotation(const FQuat& DeltaRotation, bool bSweep, 
                                        ETeleportType Teleport)
 {
     SetRelativeRotation(RelativeRotation.Quaternion() * DeltaRotation, bSweep, OutHit, Teleport);
-}
-
-void USceneComponent::AddLocalTransform(const FTransform& DeltaTransform, bool bSweep, FHitResult* OutHit,
-                                        ETeleportType Teleport)
-{
-    SetRelativeTransform(DeltaTransform * GetRelativeTransform(), bSweep, OutHit, Teleport);
 }
 
 // ---- world setters ----
@@ -318,14 +294,6 @@ void USceneComponent::AddWorldRotation(const FQuat& DeltaRotation, bool bSweep, 
                                        ETeleportType Teleport)
 {
     SetWorldRotation(DeltaRotation * GetComponentQuat(), bSweep, OutHit, Teleport);
-}
-
-void USceneComponent::AddWorldTransform(const FTransform& DeltaTransform, bool bSweep, FHitResult* OutHit,
-                                        ETeleportType Teleport)
-{
-    const FQuat NewRotation = DeltaTransform.GetRotation() * GetComponentQuat();
-    const FVector NewLocation = DeltaTransform.TransformPosition(GetComponentLocation());
-    SetWorldLocationAndRotation(NewLocation, NewRotation, bSweep, OutHit, Teleport);
 }
 
 void USceneComponent::SetAbsolute(bool bNewAbsoluteLocation, bool bNewAbsoluteRotation, bool bNewAbsoluteScale)
@@ -469,15 +437,6 @@ void USceneComponent::GetChildrenComponents(bool bIncludeAllDescendants,
         std::vector<USceneComponent*> Below;
         Child->GetChildrenComponents(true, Below);
         OutChildren.insert(OutChildren.end(), Below.begin(), Below.end());
-    }
-}
-
-void USceneComponent::GetParentComponents(std::vector<USceneComponent*>& OutParents) const
-{
-    OutParents.clear();
-    for (USceneComponent* P = AttachParent; P; P = P->AttachParent)
-    {
-        OutParents.push_back(P);
     }
 }
 

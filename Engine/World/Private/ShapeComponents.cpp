@@ -103,16 +103,6 @@ void UCapsuleComponent::SetCapsuleSize(float InRadius, float InHalfHeight, bool 
     MarkShapeDirty();
 }
 
-void UCapsuleComponent::SetCapsuleRadius(float Radius, bool bUpdateOverlaps)
-{
-    SetCapsuleSize(Radius, CapsuleHalfHeight, bUpdateOverlaps);
-}
-
-void UCapsuleComponent::SetCapsuleHalfHeight(float HalfHeight, bool bUpdateOverlaps)
-{
-    SetCapsuleSize(CapsuleRadius, HalfHeight, bUpdateOverlaps);
-}
-
 float UCapsuleComponent::GetScaledCapsuleRadius() const
 {
     const FVector S = GetComponentScale().GetAbs();

@@ -167,36 +167,6 @@ bool USkinnedMeshComponent::DoesSocketExist(FName InSocketName) const
     return SkeletalMesh && (SkeletalMesh->FindSocket(InSocketName) || GetBoneIndex(InSocketName) >= 0);
 }
 
-FName USkinnedMeshComponent::GetSocketBoneName(FName InSocketName) const
-{
-    if (!SkeletalMesh)
-    {
-        return NAME_None;
-    }
-    if (const FMeshSocket* Socket = SkeletalMesh->FindSocket(InSocketName))
-    {
-        return Socket->BoneName;
-    }
-    return GetBoneIndex(InSocketName) >= 0 ? InSocketName : NAME_None;
-}
-
-std::vector<FName> USkinnedMeshComponent::GetAllSocketNames() const
-{
-    std::vector<FName> Names;
-    if (SkeletalMesh)
-    {
-        for (const FMeshSocket& S : SkeletalMesh->Sockets)
-        {
-            Names.push_back(S.SocketName);
-        }
-        for (const FMeshBoneInfo& B : SkeletalMesh->GetRefSkeleton().BoneInfo)
-        {
-            Names.push_back(B.Name);
-        }
-    }
-    return Names;
-}
-
 FTransform USkinnedMeshComponent::GetSocketTransform(FName InSocketName, ERelativeTransformSpace Space) const
 {
     if (!SkeletalMesh)
@@ -410,14 +380,6 @@ void USkeletalMeshComponent::SetAllBodiesBelowSimulatePhysics(FName InBoneName, 
     if (IPhysicsScene* Scene = GetPhysicsScene())
     {
         Scene->SetAllBodiesBelowSimulatePhysics(this, InBoneName, bNewSimulate, bIncludeSelf);
-    }
-}
-
-void USkeletalMeshComponent::SetBodySimulatePhysics(FName InBoneName, bool bSimulate)
-{
-    if (IPhysicsScene* Scene = GetPhysicsScene())
-    {
-        Scene->SetSimulatePhysics(Scene->FindBody(this, InBoneName), bSimulate);
     }
 }
 

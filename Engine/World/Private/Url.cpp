@@ -99,17 +99,6 @@ int32_t FURL::GetIntOption(std::string_view Key, int32_t Default) const
     return ParseInt(GetOption(Key), Default);
 }
 
-void FURL::AddOption(std::string_view Option)
-{
-    const size_t Eq = Option.find('=');
-    const std::string_view Key = Eq == std::string_view::npos ? Option : Option.substr(0, Eq);
-    RemoveOption(Key);
-    if (!Key.empty())
-    {
-        Op.emplace_back(Option);
-    }
-}
-
 void FURL::RemoveOption(std::string_view Key)
 {
     for (size_t I = 0; I < Op.size();)

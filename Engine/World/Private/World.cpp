@@ -291,11 +291,6 @@ AActor* UWorld::SpawnActor(UClass* Class, const FVector* Location, const FRotato
     return SpawnActorInternal(Class, T, Params);
 }
 
-bool UWorld::DestroyActor(AActor* Actor)
-{
-    return Actor ? Actor->Destroy() : false;
-}
-
 void UWorld::NotifyActorDestroyed(AActor* Actor)
 {
     if (auto It = ActorsByName.find(Actor->GetFName()); It != ActorsByName.end() && It->second == Actor)
@@ -378,13 +373,6 @@ FDelegateHandle UWorld::AddOnPhysicsStepHandler(std::function<void(float)> Handl
     FDelegateHandle H{NextHandlerId()};
     PhysicsStepHandlers.emplace_back(H.Id, std::move(Handler));
     return H;
-}
-
-void UWorld::RemoveOnPhysicsStepHandler(FDelegateHandle Handle)
-{
-    PhysicsStepHandlers.erase(std::remove_if(PhysicsStepHandlers.begin(), PhysicsStepHandlers.end(),
-                                             [&](const auto& P) { return P.first == Handle.Id; }),
-                              PhysicsStepHandlers.end());
 }
 
 APlayerController* UWorld::GetFirstPlayerController() const

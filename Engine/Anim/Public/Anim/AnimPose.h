@@ -41,6 +41,4 @@ struct FAnimPose
     // below it keeps its transform relative to it. Nothing for a bad index.
     static void SetBoneRotationKeepChildren(const FReferenceSkeleton& Skeleton, std::vector<FTransform>& Component,
                                             int32_t Bone, const FQuat& NewRotation);
-    // The mesh's current pose in parent-bone space; false (OutLocal emptied) without a mesh or pose.
-    static bool CapturePose(const USkinnedMeshComponent& Mesh, std::vector<FTransform>& OutLocal);
 };

@@ -18,7 +18,6 @@ public:
     ~UAudioComponent() override;
 
     void SetSound(USoundBase* NewSound);
-    USoundBase* GetSound() const { return Sound; }
     // Starts the sound from StartTime seconds (restarting it when it plays). Nothing without a
     // sound with samples or without an audio device.
     void Play(float StartTime = 0.0f);

@@ -70,7 +70,6 @@ public:
     int32_t GetPlayingVoiceCount() const;
 
     void SetListener(const FAudioListener& InListener);
-    const FAudioListener& GetListener() const { return Listener; }
     // Scales the whole output; clamped to 0..4.
     void SetMasterVolume(float Volume);
     float GetMasterVolume() const { return MasterVolume; }

@@ -18,8 +18,6 @@ struct FSoundAssets
     static USoundWave* Register(std::string_view Path, std::shared_ptr<const FSoundWaveData> Wave);
     // A synthesised stand-in (FSoundStandIn) registered at Path. Null when the path is refused.
     static USoundWave* RegisterStandIn(std::string_view Path, const FSoundStandInDesc& Desc);
-    // A WAV file registered at Path. Null when the file does not read or the path is refused.
-    static USoundWave* RegisterFile(std::string_view Path, const std::string& WavFile);
     // The sound at Path; null (quietly) when none is registered or the asset is no sound.
     static USoundBase* Find(std::string_view Path);
     static bool Exists(std::string_view Path) { return Find(Path) != nullptr; }

@@ -33,7 +33,6 @@ public:
     // False when missing or not a number (Out untouched); GetInt rounds a fractional number.
     bool GetInt(std::string_view Section, std::string_view Key, int32_t& Out) const;
     bool GetFloat(std::string_view Section, std::string_view Key, float& Out) const;
-    bool GetDouble(std::string_view Section, std::string_view Key, double& Out) const;
     bool GetBool(std::string_view Section, std::string_view Key, bool& Out) const;
 
     // Sets a value (any bytes: values that need it are written quoted). False, with nothing

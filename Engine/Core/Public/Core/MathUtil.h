@@ -102,7 +102,6 @@ struct FMath
     static double UnwindRadians(double A);
     // Signed shortest turn from A1 to A2, in [-180, 180].
     static double FindDeltaAngleDegrees(double A1, double A2);
-    static double FindDeltaAngleRadians(double A1, double A2);
     // Clamps an angle into the arc from Min to Max (degrees, clockwise from Min), choosing the nearer
     // end; the result is normalised to (-180, 180].
     static double ClampAngle(double AngleDegrees, double MinAngleDegrees, double MaxAngleDegrees);
@@ -113,7 +112,6 @@ struct FMath
     static double GetMappedRangeValueClamped(double InMin, double InMax, double OutMin, double OutMax, double Value);
     static double GetMappedRangeValueUnclamped(double InMin, double InMax, double OutMin, double OutMax, double Value);
     static double SmoothStep(double A, double B, double X);
-    static double InterpEaseInOut(double A, double B, double Alpha, double Exp);
 
     // ---- interpolation toward a target (frame-rate dependent easing) ----
     // Covers DeltaTime * InterpSpeed of the remaining distance (clamped to all of it); speed <= 0
@@ -126,8 +124,6 @@ struct FMath
     // As FInterpTo; snaps to Target when the remaining squared distance is below KINDA_SMALL_NUMBER.
     static FVector VInterpTo(const FVector& Current, const FVector& Target, float DeltaTime, float InterpSpeed);
     static FVector VInterpConstantTo(const FVector& Current, const FVector& Target, float DeltaTime, float InterpSpeed);
-    static FVector2D Vector2DInterpTo(const FVector2D& Current, const FVector2D& Target, float DeltaTime,
-                                      float InterpSpeed);
     // Eases along the shortest turn of each axis; snaps when the remaining turn is nearly zero.
     static FRotator RInterpTo(const FRotator& Current, const FRotator& Target, float DeltaTime, float InterpSpeed);
     static FRotator RInterpConstantTo(const FRotator& Current, const FRotator& Target, float DeltaTime,
@@ -154,7 +150,6 @@ struct FMath
     static std::int32_t RandHelper(std::int32_t A);
     static std::int32_t RandRange(std::int32_t Min, std::int32_t Max);
     static double FRandRange(double Min, double Max);
-    static bool RandBool();
     static FVector VRand();
     static FVector VRandCone(const FVector& Dir, float ConeHalfAngleRad);
     static FVector VRandCone(const FVector& Dir, float HorizontalConeHalfAngleRad, float VerticalConeHalfAngleRad);

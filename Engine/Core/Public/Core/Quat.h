@@ -25,7 +25,6 @@ struct FQuat
     explicit FQuat(const FMatrix& M);
 
     static FQuat MakeFromAxisAngle(const FVector& Axis, double AngleRad) { return FQuat(Axis, AngleRad); }
-    static FQuat MakeFromRotator(const FRotator& R) { return FQuat(R); }
     // Euler angles in degrees as (roll, pitch, yaw).
     static FQuat MakeFromEuler(const FVector& Euler);
 
@@ -91,7 +90,6 @@ struct FQuat
     static FQuat FindBetweenNormals(const FVector& A, const FVector& B);
     // As FindBetweenNormals for vectors of any length.
     static FQuat FindBetweenVectors(const FVector& A, const FVector& B);
-    static FQuat FindBetween(const FVector& A, const FVector& B) { return FindBetweenVectors(A, B); }
 
     // Spherical interpolation along the shorter arc; the result is normalised.
     static FQuat Slerp(const FQuat& A, const FQuat& B, double Alpha);

@@ -39,12 +39,6 @@ struct FRandomStream
         return std::bit_cast<float>(Bits) - 1.0f;
     }
     float FRand() const { return GetFraction(); }
-    // One draw: the new state itself.
-    std::uint32_t GetUnsignedInt() const
-    {
-        MutateSeed();
-        return Seed;
-    }
     // Index below A: trunc(fraction * float(A)) (single precision), at most A - 1; 0 without a draw when A <= 0.
     std::int32_t RandHelper(std::int32_t A) const
     {

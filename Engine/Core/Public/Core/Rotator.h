@@ -68,7 +68,6 @@ struct FRotator
     FRotator Clamp() const { return {ClampAxis(Pitch), ClampAxis(Yaw), ClampAxis(Roll)}; }
     // Each axis in (-180, 180].
     FRotator GetNormalized() const { return {NormalizeAxis(Pitch), NormalizeAxis(Yaw), NormalizeAxis(Roll)}; }
-    FRotator GetDenormalized() const { return Clamp(); }
     void Normalize()
     {
         Pitch = NormalizeAxis(Pitch);

@@ -40,7 +40,6 @@ struct FTransform
     // Rotation, translation and scale each within its tolerance.
     bool Equals(const FTransform& Other, double Tolerance = FMath::KINDA_SMALL_NUMBER) const;
     bool ContainsNaN() const { return Rotation.ContainsNaN() || Translation.ContainsNaN() || Scale3D.ContainsNaN(); }
-    bool IsRotationNormalized() const { return Rotation.IsNormalized(); }
 
     // The transform that undoes this one. Exact for uniform (also negative) scale and for scale along
     // axes the rotation keeps; the translation is always exact. Zero scale axes invert to 0.
@@ -78,10 +77,7 @@ struct FTransform
     FQuat GetRotation() const { return Rotation; }
     FRotator Rotator() const { return Rotation.Rotator(); }
     FVector GetScale3D() const { return Scale3D; }
-    // World axis of this transform's X, Y or Z (scaled, or unit).
-    FVector GetScaledAxisX() const { return TransformVector(FVector(1.0, 0.0, 0.0)); }
-    FVector GetScaledAxisY() const { return TransformVector(FVector(0.0, 1.0, 0.0)); }
-    FVector GetScaledAxisZ() const { return TransformVector(FVector(0.0, 0.0, 1.0)); }
+    // World unit axis of this transform's X, Y or Z.
     FVector GetUnitAxisX() const { return Rotation.GetAxisX(); }
     FVector GetUnitAxisY() const { return Rotation.GetAxisY(); }
     FVector GetUnitAxisZ() const { return Rotation.GetAxisZ(); }
@@ -93,7 +89,6 @@ struct FTransform
     void SetScale3D(const FVector& S) { Scale3D = S; }
     void SetIdentity() { *this = FTransform(); }
     void AddToTranslation(const FVector& V) { Translation += V; }
-    void NormalizeRotation() { Rotation.Normalize(); }
 };
 
 inline constexpr FTransform FTransform::Identity{};

@@ -105,13 +105,11 @@ struct FVector
     static double Distance(const FVector& A, const FVector& B) { return Dist(A, B); }
     static constexpr double DistSquared(const FVector& A, const FVector& B) { return (B - A).SizeSquared(); }
     static double Dist2D(const FVector& A, const FVector& B) { return (B - A).Size2D(); }
-    static constexpr double DistSquared2D(const FVector& A, const FVector& B) { return (B - A).SizeSquared2D(); }
 
     // ---- queries ----
     double Size() const { return std::sqrt(X * X + Y * Y + Z * Z); }
     double Length() const { return Size(); }
     constexpr double SizeSquared() const { return X * X + Y * Y + Z * Z; }
-    constexpr double SquaredLength() const { return SizeSquared(); }
     double Size2D() const { return std::sqrt(X * X + Y * Y); }
     constexpr double SizeSquared2D() const { return X * X + Y * Y; }
     constexpr double GetMax() const { return FMath::Max(FMath::Max(X, Y), Z); }
@@ -139,10 +137,6 @@ struct FVector
     }
     constexpr bool IsZero() const { return X == 0.0 && Y == 0.0 && Z == 0.0; }
     bool IsNormalized() const { return FMath::Abs(1.0 - SizeSquared()) < FMath::THRESH_VECTOR_NORMALIZED; }
-    bool IsUnit(double LengthSquaredTolerance = FMath::KINDA_SMALL_NUMBER) const
-    {
-        return FMath::Abs(1.0 - SizeSquared()) < LengthSquaredTolerance;
-    }
     bool ContainsNaN() const { return !std::isfinite(X) || !std::isfinite(Y) || !std::isfinite(Z); }
     // True when every component differs from V's by at most Tolerance.
     bool Equals(const FVector& V, double Tolerance = FMath::KINDA_SMALL_NUMBER) const
@@ -164,7 +158,6 @@ struct FVector
     // ---- rotations and projections ----
     // Rotator whose forward vector points along this vector (roll 0).
     FRotator Rotation() const;
-    FRotator ToOrientationRotator() const;
     // Quaternion whose forward vector points along this vector (no roll).
     FQuat ToOrientationQuat() const;
     // Rotates by AngleDeg about Axis (unit), right-hand rule about the axis in this frame:

@@ -25,7 +25,6 @@ struct FVector4
     double& operator[](int I) { return I == 0 ? X : (I == 1 ? Y : (I == 2 ? Z : W)); }
     double operator[](int I) const { return I == 0 ? X : (I == 1 ? Y : (I == 2 ? Z : W)); }
 
-    constexpr FVector ToVector() const { return {X, Y, Z}; }
     bool Equals(const FVector4& V, double Tolerance = FMath::KINDA_SMALL_NUMBER) const
     {
         return FMath::Abs(X - V.X) <= Tolerance && FMath::Abs(Y - V.Y) <= Tolerance &&

@@ -45,7 +45,6 @@ public:
     // A press or release with the modifiers currently held (injected ones included) and the
     // character the key types with them.
     void InjectKey(const FKey& Key, bool bDown, bool bRepeat = false);
-    void InjectKeyEvent(const FKeyEvent& Event, bool bDown);
     void InjectAxis(const FKey& Key, float Value);
     void InjectMouseDelta(float DeltaX, float DeltaY);
     void InjectMouseWheel(float Delta);
@@ -69,7 +68,6 @@ public:
     std::string GetTypedText() const;
     // Asks the platform for text events (on by default).
     void SetTextInputEnabled(bool bEnabled);
-    bool IsTextInputEnabled() const { return bTextInput; }
     // The character Key types with Modifiers on a US layout (letters follow shift and caps lock,
     // the number pad ignores shift); 0 when it types none. Used where the platform gave none.
     static char32_t TranslateCharacter(const FKey& Key, const FModifierKeysState& Modifiers);
@@ -85,7 +83,6 @@ public:
     // The player input's mouse delta per pixel of mouse movement (1 by default; ignored unless
     // above 0).
     void SetMouseUnitsPerPixel(float Units);
-    float GetMouseUnitsPerPixel() const { return MouseUnitsPerPixel; }
     // With capture wanted, the platform holds the mouse in the focused window, hidden, so it turns
     // the view without end; Escape or a loss of focus lets it go, and a click in the window (not
     // passed on) or the window's focus coming back takes it again. Nothing without the platform.

@@ -39,8 +39,6 @@ struct FKeyEvent
     uint32_t KeyCode = 0; // the platform's key code, 0 for injected events
     int32_t UserIndex = 0;
 
-    const FKey& GetKey() const { return Key; }
-    bool IsRepeat() const { return bIsRepeat; }
     char32_t GetCharacter() const { return Character; }
     bool IsShiftDown() const { return Modifiers.IsShiftDown(); }
     bool IsControlDown() const { return Modifiers.IsControlDown(); }

@@ -42,7 +42,6 @@ struct FKey
     bool IsMotionControllerKey() const;
     // An axis (mouse movement, sticks, triggers) rather than a button.
     bool IsAxis1D() const;
-    bool IsAnalog() const { return IsAxis1D(); }
     bool IsDigital() const { return IsValid() && !IsAxis1D(); }
 
     // The character the key types on a US layout (0 for keys that type none).

@@ -44,6 +44,4 @@ public:
 
     // -1 when no body is attached to the bone.
     int32_t FindBodyIndex(FName BoneName) const;
-    // -1 when no joint has the bone as its child.
-    int32_t FindConstraintIndex(FName ChildBone) const;
 };

@@ -13,7 +13,6 @@ struct FPhysicsModule
     static void Startup();
     // Clears the physics-scene factory: worlds made later have no physics.
     static void Shutdown();
-    static bool IsStarted();
 
     // Registers the stand-in humanoid (FProceduralHumanoid) as the skeletal mesh at MeshPath, made on
     // first lookup, with the physics asset at PhysicsAssetPath (one asset for every mesh that names

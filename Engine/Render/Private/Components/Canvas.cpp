@@ -110,7 +110,6 @@ void UCanvas::DrawItem(FCanvasTextItem& Item)
     }
     Device->DrawCanvasTriangles(Vertices, Atlas, true, Gpu->GetWidth(), Gpu->GetHeight());
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    Target->NoteDrawn();
 }
 
 void UCanvas::DrawItem(FCanvasTileItem& Item)
@@ -146,7 +145,6 @@ void UCanvas::DrawItem(FCanvasTileItem& Item)
         Device->DrawCanvasTriangles(Vertices, Texture, false, Gpu->GetWidth(), Gpu->GetHeight());
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    Target->NoteDrawn();
 }
 
 UTextureRenderTarget2D* FRenderingLibrary::CreateRenderTarget2D(const UObject* WorldContextObject, int32_t Width,
@@ -181,7 +179,6 @@ void FRenderingLibrary::ClearRenderTarget2D(const UObject* WorldContextObject,
     {
         Gpu->Clear(ClearColor.R, ClearColor.G, ClearColor.B, ClearColor.A);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        TextureRenderTarget->NoteDrawn();
     }
 }
 

@@ -197,16 +197,6 @@ FVector UPoseableMeshComponent::GetBoneLocationByName(FName BoneName, EBoneSpace
     return GetBoneTransformByName(BoneName, BoneSpace).GetLocation();
 }
 
-FRotator UPoseableMeshComponent::GetBoneRotationByName(FName BoneName, EBoneSpaces::Type BoneSpace) const
-{
-    return GetBoneTransformByName(BoneName, BoneSpace).Rotator();
-}
-
-FVector UPoseableMeshComponent::GetBoneScaleByName(FName BoneName, EBoneSpaces::Type BoneSpace) const
-{
-    return GetBoneTransformByName(BoneName, BoneSpace).GetScale3D();
-}
-
 void UPoseableMeshComponent::ResetBoneTransformByName(FName BoneName)
 {
     const USkeletalMesh* Mesh = GetSkeletalMeshAsset();
@@ -221,41 +211,4 @@ void UPoseableMeshComponent::ResetBoneTransformByName(FName BoneName)
     }
     BoneSpaceTransforms[static_cast<size_t>(Bone)] = Mesh->GetRefSkeleton().GetRefBonePose()[static_cast<size_t>(Bone)];
     RefreshAfterBoneChange(Bone);
-}
-
-void UPoseableMeshComponent::CopyPoseFromSkeletalComponent(const USkinnedMeshComponent* InComponentToCopy)
-{
-    const USkeletalMesh* Mesh = GetSkeletalMeshAsset();
-    if (!Mesh || !InComponentToCopy || !InComponentToCopy->GetSkeletalMeshAsset())
-    {
-        return;
-    }
-    if (BoneSpaceTransforms.size() != static_cast<size_t>(GetNumBones()))
-    {
-        InitBoneSpaceTransforms();
-    }
-    const FReferenceSkeleton& Source = InComponentToCopy->GetSkeletalMeshAsset()->GetRefSkeleton();
-    const std::vector<FTransform>& SourcePose = InComponentToCopy->GetComponentSpaceTransforms();
-    const FReferenceSkeleton& Skeleton = Mesh->GetRefSkeleton();
-    std::vector<FTransform> Pose = GetComponentSpaceTransforms();
-    if (Pose.size() != static_cast<size_t>(Skeleton.GetNum()))
-    {
-        Pose = Skeleton.ComputeComponentSpaceRefPose();
-    }
-    for (int32_t Bone = 0; Bone < Skeleton.GetNum(); ++Bone)
-    {
-        const int32_t SourceBone = Source.FindBoneIndex(Skeleton.GetBoneName(Bone));
-        if (SourceBone >= 0 && static_cast<size_t>(SourceBone) < SourcePose.size())
-        {
-            Pose[static_cast<size_t>(Bone)] = SourcePose[static_cast<size_t>(SourceBone)];
-        }
-    }
-    for (int32_t Bone = 0; Bone < Skeleton.GetNum(); ++Bone)
-    {
-        const int32_t Parent = Skeleton.GetParentIndex(Bone);
-        BoneSpaceTransforms[static_cast<size_t>(Bone)] =
-            Parent >= 0 ? Pose[static_cast<size_t>(Bone)].GetRelativeTransform(Pose[static_cast<size_t>(Parent)])
-                        : Pose[static_cast<size_t>(Bone)];
-    }
-    RefreshBoneTransforms();
 }

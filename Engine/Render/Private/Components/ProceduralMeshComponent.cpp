@@ -96,36 +96,6 @@ void UProceduralMeshComponent::CreateMeshSection(int32_t SectionIndex, const std
     SetProcMeshSection(SectionIndex, Section);
 }
 
-void UProceduralMeshComponent::CreateMeshSection_LinearColor(
-    int32_t SectionIndex, const std::vector<FVector>& Vertices, const std::vector<int32_t>& Triangles,
-    const std::vector<FVector>& Normals, const std::vector<FVector2D>& UV0,
-    const std::vector<FLinearColor>& VertexColors, const std::vector<FProcMeshTangent>& Tangents, bool bCreateCollision)
-{
-    std::vector<FColor> Colors;
-    Colors.reserve(VertexColors.size());
-    for (const FLinearColor& C : VertexColors)
-    {
-        Colors.push_back(C.ToFColor(false));
-    }
-    CreateMeshSection(SectionIndex, Vertices, Triangles, Normals, UV0, Colors, Tangents, bCreateCollision);
-}
-
-void UProceduralMeshComponent::UpdateMeshSection(int32_t SectionIndex, const std::vector<FVector>& Vertices,
-                                                 const std::vector<FVector>& Normals, const std::vector<FVector2D>& UV0,
-                                                 const std::vector<FColor>& VertexColors,
-                                                 const std::vector<FProcMeshTangent>& Tangents)
-{
-    FProcMeshSection* Section = GetProcMeshSection(SectionIndex);
-    if (!Section || Vertices.size() != Section->ProcVertexBuffer.size())
-    {
-        return;
-    }
-    WriteVertices(Section->ProcVertexBuffer, Vertices, Normals, UV0, VertexColors, Tangents);
-    FinishSection(*Section);
-    SectionChanged();
-    UpdateComponentToWorld();
-}
-
 void UProceduralMeshComponent::ClearMeshSection(int32_t SectionIndex)
 {
     if (FProcMeshSection* Section = GetProcMeshSection(SectionIndex))

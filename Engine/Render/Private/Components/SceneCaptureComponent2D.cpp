@@ -71,49 +71,10 @@ void USceneCaptureComponent2D::CaptureScene()
     }
 }
 
-void USceneCaptureComponent2D::HideComponent(UPrimitiveComponent* InComponent)
-{
-    AddUnique(HiddenComponents, InComponent);
-}
-
-void USceneCaptureComponent2D::HideActorComponents(AActor* InActor, bool bIncludeFromChildActors)
-{
-    (void)bIncludeFromChildActors;
-    AddActorPrimitives(HiddenComponents, InActor);
-}
-
-void USceneCaptureComponent2D::ShowOnlyComponent(UPrimitiveComponent* InComponent)
-{
-    AddUnique(ShowOnlyComponents, InComponent);
-}
-
 void USceneCaptureComponent2D::ShowOnlyActorComponents(AActor* InActor, bool bIncludeFromChildActors)
 {
     (void)bIncludeFromChildActors;
     AddActorPrimitives(ShowOnlyComponents, InActor);
-}
-
-void USceneCaptureComponent2D::RemoveShowOnlyComponent(UPrimitiveComponent* InComponent)
-{
-    std::erase_if(ShowOnlyComponents, [InComponent](const TWeakObjectPtr<UPrimitiveComponent>& Entry)
-                  { return Entry.Get() == InComponent; });
-}
-
-void USceneCaptureComponent2D::RemoveShowOnlyActorComponents(AActor* InActor, bool bIncludeFromChildActors)
-{
-    (void)bIncludeFromChildActors;
-    std::erase_if(ShowOnlyComponents,
-                  [InActor](const TWeakObjectPtr<UPrimitiveComponent>& Entry)
-                  {
-                      const UPrimitiveComponent* Component = Entry.Get();
-                      return !Component || Component->GetOwner() == InActor;
-                  });
-}
-
-void USceneCaptureComponent2D::ClearShowOnlyComponents()
-{
-    ShowOnlyComponents.clear();
-    ShowOnlyActors.clear();
 }
 
 void USceneCaptureComponent2D::ClearHiddenComponents()

@@ -101,12 +101,6 @@ void UTextRenderComponent::SetHorizSpacingAdjust(float Value)
     MarkRenderStateDirty();
 }
 
-void UTextRenderComponent::SetVertSpacingAdjust(float Value)
-{
-    VertSpacingAdjust = Value;
-    MarkRenderStateDirty();
-}
-
 void UTextRenderComponent::SetHorizontalAlignment(EHorizontalTextAlignment Value)
 {
     HorizontalAlignment = Value;

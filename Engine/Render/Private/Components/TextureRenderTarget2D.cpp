@@ -73,7 +73,6 @@ void UTextureRenderTarget2D::UpdateResourceImmediate(bool bClearRenderTarget)
     {
         Target->Clear(ClearColor.R, ClearColor.G, ClearColor.B, ClearColor.A);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        NoteDrawn();
     }
 }
 

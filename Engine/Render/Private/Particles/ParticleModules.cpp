@@ -55,19 +55,6 @@ UParticleEmitter* UParticleSystem::AddEmitter(FName EmitterName)
     return Emitter;
 }
 
-int32_t UParticleSystem::GetNumLODs() const
-{
-    int32_t Result = 0;
-    for (const UParticleEmitter* Emitter : Emitters)
-    {
-        if (Emitter)
-        {
-            Result = std::max(Result, static_cast<int32_t>(Emitter->LODLevels.size()));
-        }
-    }
-    return Result;
-}
-
 bool UParticleSystem::IsLooping() const
 {
     for (const UParticleEmitter* Emitter : Emitters)

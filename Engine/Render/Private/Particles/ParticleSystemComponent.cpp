@@ -225,20 +225,6 @@ int32_t UParticleSystemComponent::GetNumActiveParticles() const
     return Count;
 }
 
-bool UParticleSystemComponent::SetLODLevel(int32_t NewLevel)
-{
-    bool bAny = false;
-    for (auto& Instance : EmitterInstances)
-    {
-        bAny = Instance->SetCurrentLODIndex(NewLevel) || bAny;
-    }
-    if (bAny || EmitterInstances.empty())
-    {
-        LODLevel = NewLevel;
-    }
-    return bAny;
-}
-
 FBox UParticleSystemComponent::GetWorldBounds() const
 {
     FBox Box;
@@ -287,32 +273,6 @@ UParticleSystemComponent* FParticleSpawn::SpawnEmitterAtLocation(const UObject* 
     Component->bDestroyOwnerWithSystem = bAutoDestroy;
     Component->Template = Template;
     Actor->FinishSpawning(FTransform(Rotation, Location, Scale));
-    Component->Activate(true);
-    return Component;
-}
-
-UParticleSystemComponent* FParticleSpawn::SpawnEmitterAttached(UParticleSystem* Template,
-                                                               USceneComponent* AttachToComponent,
-                                                               FName AttachPointName, const FVector& Location,
-                                                               const FRotator& Rotation, bool bAutoDestroy)
-{
-    AActor* OwnerActor = AttachToComponent ? AttachToComponent->GetOwner() : nullptr;
-    if (!Template || !OwnerActor)
-    {
-        return nullptr;
-    }
-    UParticleSystemComponent* Component = NewObject<UParticleSystemComponent>(OwnerActor);
-    if (!Component)
-    {
-        return nullptr;
-    }
-    Component->bAutoActivate = false;
-    Component->bAutoDestroy = bAutoDestroy;
-    Component->Template = Template;
-    Component->SetupAttachment(AttachToComponent, AttachPointName);
-    Component->SetRelativeLocationAndRotation(Location, Rotation);
-    OwnerActor->AddInstanceComponent(Component);
-    Component->RegisterComponent();
     Component->Activate(true);
     return Component;
 }

@@ -559,10 +559,5 @@ bool RBLRenderSceneCapture(USceneCaptureComponent2D& Capture)
     {
         RBLApplyPostSettings(Capture.PostProcessSettings, Capture.PostProcessBlendWeight, Request.Post);
     }
-    const bool bOk = FSceneRenderer::Get().Render(Request, *Gpu);
-    if (bOk)
-    {
-        Target->NoteDrawn();
-    }
-    return bOk;
+    return FSceneRenderer::Get().Render(Request, *Gpu);
 }

@@ -21,16 +21,12 @@ public:
     static void DeclareProperties(UClass& Class);
 
     void SetFieldOfView(float InFieldOfView) { FieldOfView = InFieldOfView; }
-    void SetAspectRatio(float InAspectRatio) { AspectRatio = InAspectRatio; }
-    void SetConstraintAspectRatio(bool bInConstrainAspectRatio) { bConstrainAspectRatio = bInConstrainAspectRatio; }
-    void SetPostProcessBlendWeight(float InWeight) { PostProcessBlendWeight = InWeight; }
 
     // Offset applied on top of the camera's transform (in its frame) and added field of view.
     void AddAdditiveOffset(const FTransform& Transform, float FOV);
     void ClearAdditiveOffset();
     bool HasAdditiveOffset() const { return bUseAdditiveOffset; }
     const FTransform& GetAdditiveOffset() const { return AdditiveOffset; }
-    float GetAdditiveFOVOffset() const { return AdditiveFOVOffset; }
 
     // The view of this camera now (additive offset included).
     virtual void GetCameraView(float DeltaTime, FMinimalViewInfo& DesiredView);

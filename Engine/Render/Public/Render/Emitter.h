@@ -13,7 +13,5 @@ public:
 
     AEmitter();
 
-    UParticleSystemComponent* GetParticleSystemComponent() const { return ParticleSystemComponent; }
-
     UParticleSystemComponent* ParticleSystemComponent = nullptr;
 };

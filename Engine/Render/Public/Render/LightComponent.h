@@ -21,7 +21,6 @@ public:
     void SetLightColor(const FLinearColor& NewLightColor, bool bSRGB = true);
     FLinearColor GetLightColor() const;
     virtual void SetIntensity(float NewIntensity) { Intensity = NewIntensity; }
-    void SetAffectsWorld(bool bNewAffectsWorld) { bAffectsWorld = bNewAffectsWorld; }
 
     float Intensity = 1.f;
     FColor LightColor = FColor::White;

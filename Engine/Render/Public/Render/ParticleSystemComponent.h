@@ -54,8 +54,6 @@ public:
     // Every emitter done and no particle alive (true for a component that never ran).
     bool HasCompleted() const;
     int32_t GetNumActiveParticles() const;
-    // Level of detail of every emitter; false when no emitter has that level.
-    bool SetLODLevel(int32_t LODLevel);
     int32_t GetLODLevel() const { return LODLevel; }
 
     FBoxSphereBounds CalcLocalBounds() const override;
@@ -96,11 +94,4 @@ struct FParticleSpawn
                                                             const FRotator& Rotation = FRotator(0.0, 0.0, 0.0),
                                                             const FVector& Scale = FVector::OneVector,
                                                             bool bAutoDestroy = true);
-    // A component attached to AttachToComponent (at a socket) playing Template, owned by the
-    // component's actor. Null without a component or template.
-    static UParticleSystemComponent* SpawnEmitterAttached(UParticleSystem* Template, USceneComponent* AttachToComponent,
-                                                          FName AttachPointName = NAME_None,
-                                                          const FVector& Location = FVector::ZeroVector,
-                                                          const FRotator& Rotation = FRotator(0.0, 0.0, 0.0),
-                                                          bool bAutoDestroy = true);
 };

@@ -27,12 +27,8 @@ public:
     // The bone's transform; identity for an unknown bone.
     FTransform GetBoneTransformByName(FName BoneName, EBoneSpaces::Type BoneSpace) const;
     FVector GetBoneLocationByName(FName BoneName, EBoneSpaces::Type BoneSpace) const;
-    FRotator GetBoneRotationByName(FName BoneName, EBoneSpaces::Type BoneSpace) const;
-    FVector GetBoneScaleByName(FName BoneName, EBoneSpaces::Type BoneSpace) const;
     // Back to the reference pose for one bone.
     void ResetBoneTransformByName(FName BoneName);
-    // Takes the pose of another skinned component with the same skeleton (bones matched by name).
-    void CopyPoseFromSkeletalComponent(const USkinnedMeshComponent* InComponentToCopy);
 
     // Rebuilds the component-space pose from the per-bone relative transforms.
     virtual void RefreshBoneTransforms();

@@ -66,14 +66,6 @@ public:
                            const std::vector<int32_t>& Triangles, const std::vector<FVector>& Normals,
                            const std::vector<FVector2D>& UV0, const std::vector<FColor>& VertexColors,
                            const std::vector<FProcMeshTangent>& Tangents, bool bCreateCollision);
-    void CreateMeshSection_LinearColor(int32_t SectionIndex, const std::vector<FVector>& Vertices,
-                                       const std::vector<int32_t>& Triangles, const std::vector<FVector>& Normals,
-                                       const std::vector<FVector2D>& UV0, const std::vector<FLinearColor>& VertexColors,
-                                       const std::vector<FProcMeshTangent>& Tangents, bool bCreateCollision);
-    // Changes the vertices of an existing section (same vertex count); nothing otherwise.
-    void UpdateMeshSection(int32_t SectionIndex, const std::vector<FVector>& Vertices,
-                           const std::vector<FVector>& Normals, const std::vector<FVector2D>& UV0,
-                           const std::vector<FColor>& VertexColors, const std::vector<FProcMeshTangent>& Tangents);
     void ClearMeshSection(int32_t SectionIndex);
     void ClearAllMeshSections();
     void SetMeshSectionVisible(int32_t SectionIndex, bool bNewVisibility);

@@ -53,13 +53,7 @@ public:
     // Asks for a capture at the end of this frame.
     void CaptureSceneDeferred() { bCaptureRequested = true; }
 
-    void HideComponent(UPrimitiveComponent* InComponent);
-    void HideActorComponents(AActor* InActor, bool bIncludeFromChildActors = false);
-    void ShowOnlyComponent(UPrimitiveComponent* InComponent);
     void ShowOnlyActorComponents(AActor* InActor, bool bIncludeFromChildActors = false);
-    void RemoveShowOnlyComponent(UPrimitiveComponent* InComponent);
-    void RemoveShowOnlyActorComponents(AActor* InActor, bool bIncludeFromChildActors = false);
-    void ClearShowOnlyComponents();
     void ClearHiddenComponents();
 
     // Whether this capture draws the primitive (lists, modes and the capture flags).

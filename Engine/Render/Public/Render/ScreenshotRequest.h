@@ -13,7 +13,6 @@ struct FScreenshotRequest
     static void RequestScreenshot(const std::string& Filename, bool bShowUI, bool bAddFilenameSuffix);
     static bool IsScreenshotRequested();
     static const std::string& GetFilename();
-    static bool ShouldShowUI();
     // The path of the last screenshot written and whether the write worked.
     static const std::string& GetLastWrittenPath();
     static bool LastWriteSucceeded();

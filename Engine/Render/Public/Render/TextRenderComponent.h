@@ -49,7 +49,6 @@ public:
     void SetXScale(float Value);
     void SetYScale(float Value);
     void SetHorizSpacingAdjust(float Value);
-    void SetVertSpacingAdjust(float Value);
     void SetHorizontalAlignment(EHorizontalTextAlignment Value);
     void SetVerticalAlignment(EVerticalTextAlignment Value);
     // Null restores the default font.

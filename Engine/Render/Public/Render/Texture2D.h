@@ -67,7 +67,6 @@ public:
     bool SetPixels(const std::vector<FColor>& NewPixels);
     // Marks the texels changed; the renderer uploads them before the next draw.
     void UpdateResource();
-    uint64_t GetPixelSerial() const { return PixelSerial; }
 
     TextureFilter Filter = TF_Bilinear;
     TextureMipGenSettings MipGenSettings = TMGS_FromTextureGroup;

@@ -92,12 +92,8 @@ public:
     // renderer shuts down.
     FGpuRenderTarget* GetGpuTarget();
     void ReleaseGpu();
-    // Bumped on every draw into the target (materials that sample it refresh nothing; for tests).
-    uint64_t GetDrawSerial() const { return DrawSerial; }
-    void NoteDrawn() { ++DrawSerial; }
 
 private:
     std::unique_ptr<FGpuRenderTarget> Gpu;
     std::unique_ptr<FTextureRenderTargetResource> Resource;
-    uint64_t DrawSerial = 0;
 };

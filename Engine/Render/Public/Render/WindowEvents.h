@@ -7,8 +7,4 @@ struct FWindowEvents
 {
     // True once the window was asked to close (cleared by the call).
     static bool ConsumeCloseRequest();
-    // True while a play window is open.
-    static bool HasWindow();
-    // Window drawable size in pixels; 0 x 0 without a window.
-    static void GetWindowSize(int& OutWidth, int& OutHeight);
 };

@@ -63,10 +63,8 @@ public:
     FRotator GetActorRotation() const;
     FQuat GetActorQuat() const;
     FVector GetActorScale3D() const;
-    FVector GetActorScale() const { return GetActorScale3D(); }
     FVector GetActorForwardVector() const;
     FVector GetActorRightVector() const;
-    FVector GetActorUpVector() const;
     bool SetActorLocation(const FVector& NewLocation, bool bSweep = false, FHitResult* OutSweepHitResult = nullptr,
                           ETeleportType Teleport = ETeleportType::None);
     bool SetActorRotation(const FRotator& NewRotation, ETeleportType Teleport = ETeleportType::None);
@@ -80,26 +78,16 @@ public:
     bool SetActorTransform(const FTransform& NewTransform, bool bSweep = false, FHitResult* OutSweepHitResult = nullptr,
                            ETeleportType Teleport = ETeleportType::None);
     void SetActorScale3D(const FVector& NewScale3D);
-    void SetActorRelativeLocation(const FVector& NewRelativeLocation);
-    void SetActorRelativeRotation(const FRotator& NewRelativeRotation);
-    void SetActorRelativeTransform(const FTransform& NewRelativeTransform);
-    void SetActorRelativeScale3D(const FVector& NewRelativeScale);
     void AddActorWorldOffset(const FVector& DeltaLocation, bool bSweep = false, FHitResult* OutSweepHitResult = nullptr,
                              ETeleportType Teleport = ETeleportType::None);
     void AddActorWorldRotation(const FRotator& DeltaRotation, bool bSweep = false,
                                FHitResult* OutSweepHitResult = nullptr, ETeleportType Teleport = ETeleportType::None);
     void AddActorWorldRotation(const FQuat& DeltaRotation, bool bSweep = false, FHitResult* OutSweepHitResult = nullptr,
                                ETeleportType Teleport = ETeleportType::None);
-    void AddActorLocalOffset(const FVector& DeltaLocation, bool bSweep = false, FHitResult* OutSweepHitResult = nullptr,
-                             ETeleportType Teleport = ETeleportType::None);
     void AddActorLocalRotation(const FRotator& DeltaRotation, bool bSweep = false,
                                FHitResult* OutSweepHitResult = nullptr, ETeleportType Teleport = ETeleportType::None);
     void AddActorLocalRotation(const FQuat& DeltaRotation, bool bSweep = false, FHitResult* OutSweepHitResult = nullptr,
                                ETeleportType Teleport = ETeleportType::None);
-    void TeleportTo(const FVector& DestLocation, const FRotator& DestRotation);
-    double GetDistanceTo(const AActor* Other) const;
-    double GetSquaredDistanceTo(const AActor* Other) const;
-    double GetHorizontalDistanceTo(const AActor* Other) const;
 
     // ---- attachment ----
     // Attaches this actor's root to Parent's root (or socket). False without both roots.
@@ -127,14 +115,9 @@ public:
     void SetActorTickEnabled(bool bEnabled);
     bool IsActorTickEnabled() const { return PrimaryActorTick.IsTickFunctionEnabled(); }
     void SetTickGroup(ETickingGroup NewGroup);
-    // The factor this actor's Tick delta is scaled by.
-    float GetActorTimeDilation() const { return CustomTimeDilation; }
 
     // ---- owner and instigator ----
     AActor* GetOwner() const { return Owner; }
-    void SetOwner(AActor* NewOwner) { Owner = NewOwner; }
-    APawn* GetInstigator() const { return Instigator; }
-    void SetInstigator(APawn* NewInstigator) { Instigator = NewInstigator; }
 
     // ---- life ----
     // Destroys the actor after Seconds of world time (0 clears a pending life span).

@@ -36,7 +36,6 @@ public:
     // ---- activation ----
     virtual void Activate(bool bReset = false);
     virtual void Deactivate();
-    void SetActive(bool bNewActive, bool bReset = false);
     bool IsActive() const { return bIsActive; }
     void SetAutoActivate(bool bNew) { bAutoActivate = bNew; }
 

@@ -11,9 +11,6 @@ struct FApp
     // Application time: the sum of frame times since the loop started.
     static double GetCurrentTime();
     static bool UseFixedTimeStep();
-    static double GetFixedDeltaTime();
-    // True when running without a window (tests, unattended play).
-    static bool IsHeadless();
     // Unattended play: no one is watching (set by the automation runner).
     static bool IsUnattended();
 

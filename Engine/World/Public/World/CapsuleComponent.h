@@ -15,8 +15,6 @@ public:
 
     // Half height below the radius is raised to the radius.
     void SetCapsuleSize(float InRadius, float InHalfHeight, bool bUpdateOverlaps = true);
-    void SetCapsuleRadius(float Radius, bool bUpdateOverlaps = true);
-    void SetCapsuleHalfHeight(float HalfHeight, bool bUpdateOverlaps = true);
     float GetUnscaledCapsuleRadius() const { return CapsuleRadius; }
     float GetUnscaledCapsuleHalfHeight() const { return CapsuleHalfHeight; }
     float GetScaledCapsuleRadius() const;

@@ -53,8 +53,6 @@ public:
     UObject* GetDefaultObject() const;
     template <class T> T* GetDefaultObject() const { return static_cast<T*>(GetDefaultObject()); }
 
-    // Properties declared by this class (not its parents), in declaration order.
-    const std::vector<FProperty>& GetOwnProperties() const { return Properties; }
     // Searches this class, then its parents. Null when none has the name.
     const FProperty* FindPropertyByName(FName PropertyName) const;
     // Every property of the class and its parents, parents first.

@@ -20,7 +20,6 @@ public:
     APawn* GetPawn() const { return Pawn; }
     template <class T> T* GetPawn() const { return dynamic_cast<T*>(Pawn); }
     virtual bool IsLocalPlayerController() const { return false; }
-    bool IsPlayerController() const { return IsLocalPlayerController(); }
 
     FRotator GetControlRotation() const { return ControlRotation; }
     virtual void SetControlRotation(const FRotator& NewRotation) { ControlRotation = NewRotation; }

@@ -34,7 +34,6 @@ public:
     UGameInstance* GetGameInstance() const { return GameInstance.get(); }
     // The current game world; null before the first level.
     UWorld* GetCurrentWorld() const { return World.get(); }
-    UWorld* GetWorldFromContextObject(const UObject* Object) const;
 
     // ---- levels ----
     // Opens a level now (between frames). False with a sentence when the map does not exist or the
@@ -44,8 +43,6 @@ public:
     bool BrowseMapData(const FMapData& Map, const FURL& URL, std::string& OutError);
     // Requests a level change, performed at the end of the current frame (the last request wins).
     void SetClientTravel(std::string_view URL);
-    bool HasPendingTravel() const { return !PendingTravel.empty(); }
-    const std::string& GetPendingTravel() const { return PendingTravel; }
     // Levels opened so far and the last open error (empty when the last open worked).
     int32_t GetLevelChangeCount() const { return LevelChanges; }
     const std::string& GetLastTravelError() const { return LastTravelError; }

@@ -26,24 +26,17 @@ struct FGameplayStatics
                           std::string_view Options = {});
     static void OpenLevel(const UObject* WorldContextObject, std::string_view LevelName, bool bAbsolute = true,
                           std::string_view Options = {});
-    // Short name of the current map ("L_MainMenu").
-    static std::string GetCurrentLevelName(const UObject* WorldContextObject, bool bRemovePrefixString = true);
 
     static UGameInstance* GetGameInstance(const UObject* WorldContextObject);
     static AGameModeBase* GetGameMode(const UObject* WorldContextObject);
     static APlayerController* GetPlayerController(const UObject* WorldContextObject, int32_t PlayerIndex);
     static APawn* GetPlayerPawn(const UObject* WorldContextObject, int32_t PlayerIndex);
 
-    // Finishes an actor spawned deferred; returns it.
-    static AActor* FinishSpawningActor(AActor* Actor, const FTransform& SpawnTransform);
     static void GetAllActorsOfClass(const UObject* WorldContextObject, UClass* ActorClass,
                                     std::vector<AActor*>& OutActors);
-    static void GetAllActorsWithTag(const UObject* WorldContextObject, FName Tag, std::vector<AActor*>& OutActors);
-    static AActor* GetActorOfClass(const UObject* WorldContextObject, UClass* ActorClass);
 
     static double GetTimeSeconds(const UObject* WorldContextObject);
     static double GetRealTimeSeconds(const UObject* WorldContextObject);
-    static float GetWorldDeltaSeconds(const UObject* WorldContextObject);
 
     // URL option strings ("?A=1?B"), keys without regard to case.
     static bool HasOption(std::string_view Options, std::string_view Key);
@@ -55,6 +48,4 @@ struct FGameplayStatics
 struct FSystemLibrary
 {
     static void QuitGame(const UObject* WorldContextObject, APlayerController* SpecificPlayer = nullptr);
-    static void ExecuteConsoleCommand(const UObject* WorldContextObject, std::string_view Command,
-                                      APlayerController* SpecificPlayer = nullptr);
 };

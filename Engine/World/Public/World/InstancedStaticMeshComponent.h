@@ -39,7 +39,6 @@ public:
     void SetInstanceTransforms(const std::vector<FTransform>& NewInstanceTransforms);
 
     void SetNumCustomDataFloats(int32_t InNumCustomDataFloats);
-    int32_t GetNumCustomDataFloats() const { return NumCustomDataFloats; }
     bool SetCustomDataValue(int32_t InstanceIndex, int32_t CustomDataIndex, float CustomDataValue,
                             bool bMarkRenderStateDirty = false);
     // NumCustomDataFloats values per instance.

@@ -47,7 +47,6 @@ struct FMapFile
 
     // Maps built in code, found by path before the files (tests, generated levels).
     static void RegisterMap(const FMapData& Map);
-    static void UnregisterMap(std::string_view PackagePath);
     static void ResetForTests();
 
     // Spawns the map's actors into World in file order (deferred: properties and component values

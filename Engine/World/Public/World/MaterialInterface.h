@@ -62,7 +62,6 @@ public:
 
     // The base material's settings (opaque, lit, one-sided without a base).
     EBlendMode GetBlendMode() const;
-    bool IsTwoSided() const;
     bool IsTranslucent() const
     {
         const EBlendMode B = GetBlendMode();

@@ -25,19 +25,11 @@ public:
     void SetMaterial(int32_t ElementIndex, UMaterialInterface* Material) override;
     void SetMaterialByName(FName MaterialSlotName, UMaterialInterface* Material);
     int32_t GetMaterialIndex(FName MaterialSlotName) const;
-    std::vector<FName> GetMaterialSlotNames() const;
     // A dynamic instance of the slot's material (or SourceMaterial), set on the slot; null when the
     // slot has no material.
     UMaterialInstanceDynamic* CreateDynamicMaterialInstance(int32_t ElementIndex,
                                                             UMaterialInterface* SourceMaterial = nullptr,
                                                             FName OptionalName = NAME_None);
-    UMaterialInstanceDynamic* CreateAndSetMaterialInstanceDynamic(int32_t ElementIndex)
-    {
-        return CreateDynamicMaterialInstance(ElementIndex);
-    }
-    // On every slot, making dynamic instances where needed.
-    void SetScalarParameterValueOnMaterials(FName ParameterName, float ParameterValue);
-    void SetVectorParameterValueOnMaterials(FName ParameterName, const FVector& ParameterValue);
     void EmptyOverrideMaterials();
 
     void SetOverlayMaterial(UMaterialInterface* NewOverlayMaterial);

@@ -85,9 +85,6 @@ public:
     // Called after construction once outer, name and class are set.
     virtual void PostInitProperties() {}
 
-    // Objects this one owns through NewObject, in creation order.
-    const std::vector<std::unique_ptr<UObject>>& GetOwnedObjects() const { return OwnedObjects; }
-
 private:
     friend struct FObjectInternals;
 

@@ -17,8 +17,6 @@ public:
     template <class T> T* GetController() const { return dynamic_cast<T*>(Controller); }
     // The controller when it is a player controller; null otherwise.
     APlayerController* GetPlayerController() const;
-    bool IsPlayerControlled() const;
-    bool IsControlled() const { return Controller != nullptr; }
     FRotator GetControlRotation() const;
 
     // Called by the controller.

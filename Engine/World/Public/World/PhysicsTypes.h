@@ -165,13 +165,6 @@ struct FCollisionQueryParams
             IgnoredActors.push_back(Actor);
         }
     }
-    void AddIgnoredActors(const std::vector<const AActor*>& Actors)
-    {
-        for (const AActor* A : Actors)
-        {
-            AddIgnoredActor(A);
-        }
-    }
     void AddIgnoredComponent(const UPrimitiveComponent* Component)
     {
         if (Component)
@@ -227,7 +220,6 @@ struct FCollisionObjectQueryParams
     }
 
     void AddObjectTypesToQuery(ECollisionChannel Channel) { ObjectTypesToQuery |= 1u << Channel; }
-    bool IsQueried(ECollisionChannel Channel) const { return (ObjectTypesToQuery >> Channel) & 1u; }
     bool IsValid() const { return ObjectTypesToQuery != 0; }
 
     static const FCollisionObjectQueryParams DefaultObjectQueryParam;
@@ -277,9 +269,6 @@ struct FCollisionShape
     }
 
     bool IsLine() const { return ShapeType == EType::Line; }
-    bool IsBox() const { return ShapeType == EType::Box; }
-    bool IsSphere() const { return ShapeType == EType::Sphere; }
-    bool IsCapsule() const { return ShapeType == EType::Capsule; }
     // A shape with no extent sweeps as a line.
     bool IsNearlyZero() const
     {
@@ -294,10 +283,7 @@ struct FCollisionShape
             return true;
         }
     }
-    float GetSphereRadius() const { return Radius; }
     FVector GetBox() const { return HalfExtent; }
-    float GetCapsuleRadius() const { return Radius; }
-    float GetCapsuleHalfHeight() const { return HalfHeight; }
 };
 
 // One hit of a trace or sweep.
@@ -330,7 +316,6 @@ struct FHitResult
     // The hit actor or component, null when none or gone.
     template <class T = AActor> AActor* GetActor() const { return Actor.Get(); }
     template <class T = UPrimitiveComponent> UPrimitiveComponent* GetComponent() const { return Component.Get(); }
-    bool IsValidBlockingHit() const { return bBlockingHit && !bStartPenetrating; }
     void Reset(float InTime = 1.f)
     {
         *this = FHitResult();

@@ -16,9 +16,6 @@ public:
 
     APlayerCameraManager();
 
-    // Fades from FromAlpha to ToAlpha over Duration seconds (real time).
-    void StartCameraFade(float FromAlpha, float ToAlpha, float Duration, FLinearColor Color,
-                         bool bShouldFadeAudio = false, bool bHoldWhenFinished = false);
     void StopCameraFade();
     // A fade amount set by the caller each frame (0 clear, 1 opaque).
     void SetManualCameraFade(float InFadeAmount, FLinearColor Color, bool bInFadeAudio);
@@ -26,7 +23,6 @@ public:
 
     AActor* GetViewTarget() const;
     void SetViewTarget(AActor* NewViewTarget) { ViewTarget = NewViewTarget; }
-    APlayerController* GetOwningPlayerController() const { return PCOwner; }
 
     // The camera point of view of the last rendered frame (written by the renderer / XR module).
     FVector GetCameraLocation() const { return CameraLocation; }

@@ -23,9 +23,6 @@ public:
     void EndPlay(EEndPlayReason::Type Reason) override;
     void Destroyed() override;
 
-    // Runs an engine console command ("quit" / "exit" ask the engine to quit). False when unknown.
-    bool ConsoleCommand(std::string_view Command);
-
     APlayerCameraManager* PlayerCameraManager = nullptr;
     bool bShowMouseCursor = false;
 };

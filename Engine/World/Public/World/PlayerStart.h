@@ -14,8 +14,6 @@ public:
 
     static void DeclareProperties(UClass& Class);
 
-    UCapsuleComponent* GetCapsuleComponent() const { return CapsuleComponent; }
-
     FName PlayerStartTag;
 
 private:

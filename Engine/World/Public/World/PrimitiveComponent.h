@@ -79,7 +79,6 @@ public:
     ECollisionEnabled::Type GetCollisionEnabled() const;
     bool IsCollisionEnabled() const { return GetCollisionEnabled() != ECollisionEnabled::NoCollision; }
     bool IsQueryCollisionEnabled() const { return CollisionEnabledHasQuery(GetCollisionEnabled()); }
-    bool IsPhysicsCollisionEnabled() const { return CollisionEnabledHasPhysics(GetCollisionEnabled()); }
     // The component's own setting, ignoring the owner's collision switch.
     ECollisionEnabled::Type GetCollisionEnabledSetting() const { return BodyInstance.CollisionEnabled; }
     void SetCollisionObjectType(ECollisionChannel Channel);
@@ -97,7 +96,6 @@ public:
     FName GetCollisionProfileName() const { return BodyInstance.CollisionProfileName; }
     void SetGenerateOverlapEvents(bool bInGenerateOverlapEvents) { bGenerateOverlapEvents = bInGenerateOverlapEvents; }
     bool GetGenerateOverlapEvents() const { return bGenerateOverlapEvents; }
-    void SetNotifyRigidBodyCollision(bool bNewNotify) { BodyInstance.bNotifyRigidBodyCollision = bNewNotify; }
     void SetCanEverAffectNavigation(bool bRelevant) { bCanEverAffectNavigation = bRelevant; }
     // The shape sweeps of this component use (a box of its local bounds unless overridden).
     virtual FCollisionShape GetCollisionShape(float Inflation = 0.f) const;
@@ -116,7 +114,6 @@ public:
     void AddImpulse(const FVector& Impulse, FName BoneName = NAME_None, bool bVelChange = false);
     void AddImpulseAtLocation(const FVector& Impulse, const FVector& Location, FName BoneName = NAME_None);
     void AddAngularImpulseInRadians(const FVector& Impulse, FName BoneName = NAME_None, bool bVelChange = false);
-    void AddAngularImpulseInDegrees(const FVector& Impulse, FName BoneName = NAME_None, bool bVelChange = false);
     // Forces act over the next physics step.
     void AddForce(const FVector& Force, FName BoneName = NAME_None, bool bAccelChange = false);
     void AddForceAtLocation(const FVector& Force, const FVector& Location, FName BoneName = NAME_None);
@@ -125,7 +122,6 @@ public:
                           bool bVelChange = false);
     void SetPhysicsLinearVelocity(const FVector& NewVel, bool bAddToCurrent = false, FName BoneName = NAME_None);
     FVector GetPhysicsLinearVelocity(FName BoneName = NAME_None) const;
-    FVector GetPhysicsLinearVelocityAtPoint(const FVector& Point, FName BoneName = NAME_None) const;
     void SetPhysicsAngularVelocityInDegrees(const FVector& NewAngVel, bool bAddToCurrent = false,
                                             FName BoneName = NAME_None);
     void SetPhysicsAngularVelocityInRadians(const FVector& NewAngVel, bool bAddToCurrent = false,
@@ -137,11 +133,6 @@ public:
     void SetEnableGravity(bool bGravityEnabled);
     bool IsGravityEnabled() const;
     void WakeAllRigidBodies();
-    void WakeRigidBody(FName BoneName = NAME_None);
-    void PutAllRigidBodiesToSleep();
-    void PutRigidBodyToSleep(FName BoneName = NAME_None);
-    bool RigidBodyIsAwake(FName BoneName = NAME_None) const;
-    bool IsAnyRigidBodyAwake() const;
     // Asleep, not simulating, or slow for a while (every body of the component).
     bool IsAtRest() const;
     void SetMassOverrideInKg(FName BoneName = NAME_None, float MassInKg = 1.f, bool bOverrideMass = true);
@@ -182,11 +173,6 @@ public:
         DepthPriorityGroup = NewDepthPriorityGroup;
         MarkRenderStateDirty();
     }
-    void SetRenderCustomDepth(bool bValue)
-    {
-        bRenderCustomDepth = bValue;
-        MarkRenderStateDirty();
-    }
     void SetReceivesDecals(bool bNewReceivesDecals)
     {
         bReceivesDecals = bNewReceivesDecals;
@@ -197,14 +183,10 @@ public:
         LDMaxDrawDistance = NewCullDistance;
         MarkRenderStateDirty();
     }
-    void SetLightingChannels(bool bChannel0, bool bChannel1, bool bChannel2);
     // Custom primitive data: one float per index, grown with zeros as needed.
     void SetCustomPrimitiveDataFloat(int32_t DataIndex, float Value);
-    void SetCustomPrimitiveDataVector2(int32_t DataIndex, float X, float Y);
-    void SetCustomPrimitiveDataVector3(int32_t DataIndex, const FVector& Value);
     void SetCustomPrimitiveDataVector4(int32_t DataIndex, const FVector4& Value);
     const FCustomPrimitiveData& GetCustomPrimitiveData() const { return CustomPrimitiveData; }
-    void SetDefaultCustomPrimitiveDataFloat(int32_t DataIndex, float Value);
     void SetDefaultCustomPrimitiveDataVector4(int32_t DataIndex, const FVector4& Value);
     const FCustomPrimitiveData& GetDefaultCustomPrimitiveData() const { return DefaultCustomPrimitiveData; }
 

@@ -46,23 +46,15 @@ public:
     void SetRelativeScale3D(const FVector& NewScale3D);
     void SetRelativeTransform(const FTransform& NewTransform, bool bSweep = false,
                               FHitResult* OutSweepHitResult = nullptr, ETeleportType Teleport = ETeleportType::None);
-    void ResetRelativeTransform();
-    void AddRelativeLocation(const FVector& DeltaLocation, bool bSweep = false, FHitResult* OutSweepHitResult = nullptr,
-                             ETeleportType Teleport = ETeleportType::None);
-    void AddRelativeRotation(const FRotator& DeltaRotation, bool bSweep = false,
-                             FHitResult* OutSweepHitResult = nullptr, ETeleportType Teleport = ETeleportType::None);
     void AddLocalOffset(const FVector& DeltaLocation, bool bSweep = false, FHitResult* OutSweepHitResult = nullptr,
                         ETeleportType Teleport = ETeleportType::None);
     void AddLocalRotation(const FRotator& DeltaRotation, bool bSweep = false, FHitResult* OutSweepHitResult = nullptr,
                           ETeleportType Teleport = ETeleportType::None);
     void AddLocalRotation(const FQuat& DeltaRotation, bool bSweep = false, FHitResult* OutSweepHitResult = nullptr,
                           ETeleportType Teleport = ETeleportType::None);
-    void AddLocalTransform(const FTransform& DeltaTransform, bool bSweep = false,
-                           FHitResult* OutSweepHitResult = nullptr, ETeleportType Teleport = ETeleportType::None);
 
     // ---- world transform ----
     const FTransform& GetComponentTransform() const { return ComponentToWorld; }
-    const FTransform& GetComponentToWorld() const { return ComponentToWorld; }
     FVector GetComponentLocation() const { return ComponentToWorld.GetLocation(); }
     FRotator GetComponentRotation() const { return ComponentToWorld.Rotator(); }
     FQuat GetComponentQuat() const { return ComponentToWorld.GetRotation(); }
@@ -91,16 +83,12 @@ public:
                           ETeleportType Teleport = ETeleportType::None);
     void AddWorldRotation(const FQuat& DeltaRotation, bool bSweep = false, FHitResult* OutSweepHitResult = nullptr,
                           ETeleportType Teleport = ETeleportType::None);
-    void AddWorldTransform(const FTransform& DeltaTransform, bool bSweep = false,
-                           FHitResult* OutSweepHitResult = nullptr, ETeleportType Teleport = ETeleportType::None);
     // Recomputes the world transform from the parent and the relative transform (and the children's).
     void UpdateComponentToWorld(ETeleportType Teleport = ETeleportType::None);
 
     // ---- absolute flags ----
     void SetAbsolute(bool bNewAbsoluteLocation, bool bNewAbsoluteRotation, bool bNewAbsoluteScale);
     bool IsUsingAbsoluteLocation() const { return bAbsoluteLocation; }
-    bool IsUsingAbsoluteRotation() const { return bAbsoluteRotation; }
-    bool IsUsingAbsoluteScale() const { return bAbsoluteScale; }
     void SetUsingAbsoluteLocation(bool b) { SetAbsolute(b, bAbsoluteRotation, bAbsoluteScale); }
     void SetUsingAbsoluteRotation(bool b) { SetAbsolute(bAbsoluteLocation, b, bAbsoluteScale); }
     void SetUsingAbsoluteScale(bool b) { SetAbsolute(bAbsoluteLocation, bAbsoluteRotation, b); }
@@ -121,8 +109,6 @@ public:
     USceneComponent* GetChildComponent(int32_t Index) const;
     // Children in attachment order; with descendants, depth first.
     void GetChildrenComponents(bool bIncludeAllDescendants, std::vector<USceneComponent*>& OutChildren) const;
-    // Parents from the direct one up to the root.
-    void GetParentComponents(std::vector<USceneComponent*>& OutParents) const;
     bool IsAttachedTo(const USceneComponent* Other) const;
 
     // ---- sockets (virtual lookup; a plain component has none) ----
@@ -134,14 +120,10 @@ public:
     // The socket's transform in Space; the component's own transform when it has no such socket.
     virtual FTransform GetSocketTransform(FName InSocketName, ERelativeTransformSpace Space = RTS_World) const;
     FVector GetSocketLocation(FName InSocketName) const { return GetSocketTransform(InSocketName).GetLocation(); }
-    FRotator GetSocketRotation(FName InSocketName) const { return GetSocketTransform(InSocketName).Rotator(); }
-    FQuat GetSocketQuaternion(FName InSocketName) const { return GetSocketTransform(InSocketName).GetRotation(); }
 
     // ---- visibility ----
     bool IsVisible() const { return bVisible; }
-    bool GetVisibleFlag() const { return bVisible; }
     void SetVisibility(bool bNewVisibility, bool bPropagateToChildren = false);
-    void ToggleVisibility(bool bPropagateToChildren = false) { SetVisibility(!bVisible, bPropagateToChildren); }
     bool IsHiddenInGame() const { return bHiddenInGame; }
     void SetHiddenInGame(bool bNewHidden, bool bPropagateToChildren = false);
     // Visible and not hidden in game, nor its owner hidden.

@@ -59,7 +59,6 @@ public:
     const FMeshSocket* FindSocket(FName InSocketName) const;
     FBoxSphereBounds GetBounds() const { return FBoxSphereBounds(ImportedBounds); }
     FBox GetImportedBounds() const { return ImportedBounds; }
-    void SetImportedBounds(const FBox& Box) { ImportedBounds = Box; }
     UPhysicsAsset* GetPhysicsAsset() const { return PhysicsAsset; }
     void SetPhysicsAsset(UPhysicsAsset* InPhysicsAsset) { PhysicsAsset = InPhysicsAsset; }
     int32_t GetNumMaterials() const { return static_cast<int32_t>(Materials.size()); }

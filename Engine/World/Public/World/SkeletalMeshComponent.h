@@ -34,7 +34,6 @@ public:
     void SetPhysicsAsset(UPhysicsAsset* NewPhysicsAsset, bool bForceReInit = false);
     void SetAllBodiesSimulatePhysics(bool bNewSimulate);
     void SetAllBodiesBelowSimulatePhysics(FName InBoneName, bool bNewSimulate, bool bIncludeSelf = true);
-    void SetBodySimulatePhysics(FName InBoneName, bool bSimulate);
     void SetPhysicsBlendWeight(float PhysicsBlendWeight);
     void SetAllBodiesPhysicsBlendWeight(float PhysicsBlendWeight, bool bSkipCustomPhysicsType = false);
     void SetAllBodiesBelowPhysicsBlendWeight(FName InBoneName, float PhysicsBlendWeight,

@@ -41,7 +41,6 @@ public:
     USkeletalMesh* GetSkeletalMeshAsset() const { return SkeletalMesh; }
     // Sets the mesh; the pose goes back to the reference pose.
     virtual void SetSkeletalMesh(USkeletalMesh* NewMesh, bool bReinitPose = true);
-    void SetSkeletalMeshAsset(USkeletalMesh* NewMesh) { SetSkeletalMesh(NewMesh); }
 
     int32_t GetNumBones() const;
     // -1 when the mesh has no such bone.
@@ -57,9 +56,6 @@ public:
 
     bool DoesSocketExist(FName InSocketName) const override;
     FTransform GetSocketTransform(FName InSocketName, ERelativeTransformSpace Space = RTS_World) const override;
-    // The bone a socket (or bone) name refers to; None when neither.
-    FName GetSocketBoneName(FName InSocketName) const;
-    std::vector<FName> GetAllSocketNames() const;
 
     // The pose in component space, one per bone.
     const std::vector<FTransform>& GetComponentSpaceTransforms() const { return ComponentSpaceTransforms; }

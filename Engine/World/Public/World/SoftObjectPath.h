@@ -19,13 +19,10 @@ struct FSoftObjectPath
     bool IsNull() const { return Path.empty(); }
     bool IsValid() const { return !Path.empty(); }
     const std::string& ToString() const { return Path; }
-    // "/Game/A/B.B" -> "/Game/A/B"; a path without "." is its own package.
-    std::string GetLongPackageName() const;
     // "/Game/A/B.B" -> "B"; without ".", the last path component.
     std::string GetAssetName() const;
     // The registered asset, loaded quietly; null when missing.
     UObject* TryLoad() const;
-    UObject* ResolveObject() const { return TryLoad(); }
 
     bool operator==(const FSoftObjectPath& O) const { return Path == O.Path; }
     bool operator!=(const FSoftObjectPath& O) const { return Path != O.Path; }
@@ -41,7 +38,6 @@ template <class T> struct TSoftObjectPtr
     TSoftObjectPtr(std::string_view P) : ObjectPath(P) {}
 
     bool IsNull() const { return ObjectPath.IsNull(); }
-    const FSoftObjectPath& ToSoftObjectPath() const { return ObjectPath; }
     std::string ToString() const { return ObjectPath.ToString(); }
     // The asset as T; null when missing or of another type.
     T* LoadSynchronous() const;

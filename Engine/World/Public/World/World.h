@@ -66,7 +66,6 @@ public:
     // ---- identity ----
     EWorldType::Type WorldType = EWorldType::Game;
     bool IsGameWorld() const;
-    bool IsEditorWorld() const { return WorldType == EWorldType::Editor || WorldType == EWorldType::EditorPreview; }
     // Short map name ("L_MainMenu"); empty for a world made without a map.
     const std::string& GetMapName() const { return MapName; }
     // Map package path ("/Game/RBL/Maps/L_MainMenu").
@@ -96,8 +95,6 @@ public:
     T* SpawnActorDeferred(
         UClass* Class, const FTransform& Transform, AActor* Owner = nullptr, APawn* Instigator = nullptr,
         ESpawnActorCollisionHandlingMethod CollisionHandling = ESpawnActorCollisionHandlingMethod::Undefined);
-    // Same as Actor->Destroy().
-    bool DestroyActor(AActor* Actor);
 
     // ---- actors ----
     // Every actor in spawn order, including ones pending kill until the end of the frame (use
@@ -115,14 +112,10 @@ public:
     void Tick(ELevelTick TickType, float DeltaSeconds);
     // Called right after the physics scene steps (also without a physics scene), with the world delta.
     FDelegateHandle AddOnPhysicsStepHandler(std::function<void(float)> Handler);
-    void RemoveOnPhysicsStepHandler(FDelegateHandle Handle);
-    bool IsTicking() const { return bInTick; }
-    ETickingGroup GetTickGroup() const { return CurrentTickGroup; }
 
     // ---- clocks ----
     double GetTimeSeconds() const { return TimeSeconds; }
     double GetRealTimeSeconds() const { return RealTimeSeconds; }
-    double GetUnpausedTimeSeconds() const { return UnpausedTimeSeconds; }
     // World delta of the current (or last) frame.
     float GetDeltaSeconds() const { return DeltaTimeSeconds; }
     // Frames ticked by this world.
@@ -139,8 +132,6 @@ public:
     template <class T> T* GetFirstPlayerController() const { return dynamic_cast<T*>(GetFirstPlayerController()); }
     const std::vector<APlayerController*>& GetPlayerControllers() const { return PlayerControllers; }
     bool HasBegunPlay() const { return bBegunPlay; }
-    bool AreActorsInitialized() const { return bActorsInitialized; }
-    bool IsTearingDown() const { return bTearingDown; }
 
     // ---- physics ----
     // Gravity along Z (cm/s^2); -980 by default.
@@ -242,7 +233,6 @@ public:
     void AddPlayerController(APlayerController* Controller);
     void RemovePlayerController(APlayerController* Controller);
     void BroadcastActorSpawned(AActor* Actor);
-    void SetGameMode(AGameModeBase* InGameMode) { GameMode = InGameMode; }
     void SetActorsInitialized() { bActorsInitialized = true; }
 
 private:

@@ -17,7 +17,6 @@ protected:
 
 public:
     UWorld* GetWorld() const override;
-    UWorld& GetWorldRef() const { return *GetWorld(); }
 
     // The base asks DoesSupportWorldType with the world's type.
     bool ShouldCreateSubsystem(UObject* Outer) const override;

@@ -21,7 +21,6 @@ public:
 
     // "LeftAim", "RightAim", "LeftGrip" or "RightGrip" ("Left" and "Right" are the grips).
     void SetTrackingMotionSource(FName NewSource) { MotionSource = NewSource; }
-    FName GetTrackingMotionSource() const { return MotionSource; }
     // Tracked at the last update.
     bool IsTracked() const { return bTracked; }
 
