@@ -290,7 +290,7 @@ int Generate(const std::string& Folder)
         std::printf("\n");
     }
     const std::string Stamp = StampText();
-    if (!FFileUtil::SaveStringAtomic(Stamp, FPaths::Combine(Folder, StampName)))
+    if (!FFileUtil::SaveStringAtomic(FPaths::Combine(Folder, StampName), Stamp))
     {
         std::fprintf(stderr, "rbl-score-banks: cannot write %s\n", FPaths::Combine(Folder, StampName).c_str());
         return 1;

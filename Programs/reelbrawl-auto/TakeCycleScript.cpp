@@ -113,7 +113,7 @@ FRBLTakeCycleScript::FRBLTakeCycleScript(ERBLCycleTail InTail, bool bInDamageTak
             if (FFileUtil::LoadFileToBytes(Path, Bytes) && Bytes.size() > 20)
             {
                 Bytes[Bytes.size() / 2] ^= 0x10;
-                FFileUtil::SaveBytesToFile(Bytes, Path);
+                FFileUtil::SaveBytesToFile(Path, Bytes);
             }
         };
     }

@@ -47,7 +47,7 @@ void FRBLFrameWriter::Write(std::int32_t Number, std::int32_t Width, std::int32_
             }
             std::vector<uint8_t> Png;
             const bool bOk =
-                FImageUtils::PNGCompressImageArray(Width, Height, *Frame, Png) && FFileUtil::SaveBytesToFile(Png, Path);
+                FImageUtils::PNGCompressImageArray(Width, Height, *Frame, Png) && FFileUtil::SaveBytesToFile(Path, Png);
             if (bOk)
             {
                 Written.fetch_add(1);

@@ -417,7 +417,7 @@ bool ARBLGameMode::SaveMonitorImage(const std::string& Path) const
         Pixel.A = 255;
     }
     std::vector<uint8_t> Png;
-    return FImageUtils::PNGCompressImageArray(Width, Height, Pixels, Png) && FFileUtil::SaveBytesToFile(Png, Path);
+    return FImageUtils::PNGCompressImageArray(Width, Height, Pixels, Png) && FFileUtil::SaveBytesToFile(Path, Png);
 }
 
 void ARBLGameMode::SwitchToCamera(int32_t Index, bool bRecordCut)

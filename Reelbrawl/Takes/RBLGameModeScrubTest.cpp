@@ -146,7 +146,7 @@ void ARBLGameMode::RunScrubberSelfTest()
         }
         const std::string Path = FPaths::Combine(FPaths::ProjectSavedDir(), TakeCopy);
         FFileUtil::MakeDirectory(FPaths::GetPath(Path), true);
-        if (!FFileUtil::SaveBytesToFile(Image, Path + ".tmp") || !FFileUtil::Move(Path + ".tmp", Path, true))
+        if (!FFileUtil::SaveBytesToFile(Path + ".tmp", Image) || !FFileUtil::Move(Path + ".tmp", Path, true))
         {
             return Fail("the take file could not be written");
         }
@@ -165,7 +165,7 @@ void ARBLGameMode::RunScrubberSelfTest()
             return Fail("the take file could not be read for the damaged copy");
         }
         Damaged[8] ^= 1;
-        FFileUtil::SaveBytesToFile(Damaged, Path + ".corrupt");
+        FFileUtil::SaveBytesToFile(Path + ".corrupt", Damaged);
         std::vector<uint8_t> Refused;
         if (RBLReadTakeFile(Path + ".corrupt", Refused))
         {

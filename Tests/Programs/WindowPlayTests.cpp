@@ -147,7 +147,7 @@ bool GrabWindow(Display* X, Window W, int32_t& OutWidth, int32_t& OutHeight, std
 bool SavePng(const std::string& Path, int32_t Width, int32_t Height, const std::vector<FColor>& Pixels)
 {
     std::vector<uint8_t> Png;
-    return FImageUtils::PNGCompressImageArray(Width, Height, Pixels, Png) && FFileUtil::SaveBytesToFile(Png, Path);
+    return FImageUtils::PNGCompressImageArray(Width, Height, Pixels, Png) && FFileUtil::SaveBytesToFile(Path, Png);
 }
 
 // The share of the rows [Top, Bottom) of a picture whose pixels pass the test.

@@ -41,7 +41,7 @@ std::string MakeJobs()
     setenv("RBL_SAVED_DIR", Root.c_str(), 1);
     const std::string Movie = Root + "/Movies/Scene01.mp4";
     FFileUtil::MakeDirectory(Root + "/Movies");
-    FFileUtil::SaveStringToFile(std::string(4096, 'm'), Movie);
+    FFileUtil::SaveStringToFile(Movie, std::string(4096, 'm'));
     FRBLCinemaScene Scene;
     Scene.frames = Clips * 30;
     RBLSaveCinemaScene(Movie, Scene);
@@ -71,7 +71,7 @@ std::string MakeJobs()
         if (F == 0)
         {
             for (int32_t C = 0; C < Clips; ++C)
-                FFileUtil::SaveStringToFile(std::string(2048, 'c'), Job.CutClipPath(C));
+                FFileUtil::SaveStringToFile(Job.CutClipPath(C), std::string(2048, 'c'));
         }
         Writer->SaveJob(Job);
     }

@@ -194,7 +194,7 @@ bool FWaveFile::SaveToFile(const std::string& Path, const float* Interleaved, si
     {
         return false;
     }
-    return FFileUtil::SaveAtomic(Bytes.data(), Bytes.size(), Path);
+    return FFileUtil::SaveAtomic(Path, Bytes.data(), Bytes.size());
 }
 
 bool FWaveFile::SaveToFile(const std::string& Path, const FSoundWaveData& Wave)

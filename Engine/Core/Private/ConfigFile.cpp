@@ -172,7 +172,7 @@ bool FConfigFile::Load(const std::string& Path)
 bool FConfigFile::Save(const std::string& Path) const
 {
     // Whole or not at all: a crash mid-write never leaves a cut settings file.
-    return FFileUtil::SaveStringAtomic(ToString(), Path);
+    return FFileUtil::SaveStringAtomic(Path, ToString());
 }
 
 std::string FConfigFile::ToString() const

@@ -308,22 +308,22 @@ bool FFileUtil::LoadFileToBytes(const std::string& Path, std::vector<uint8_t>& O
     return ReadWhole(Path, OutBytes, MaxBytes, OutError);
 }
 
-bool FFileUtil::SaveStringToFile(std::string_view Text, const std::string& Path)
+bool FFileUtil::SaveStringToFile(const std::string& Path, std::string_view Text)
 {
     return WriteWhole(Text.data(), Text.size(), Path);
 }
 
-bool FFileUtil::SaveBytesToFile(const void* Data, size_t Size, const std::string& Path)
+bool FFileUtil::SaveBytesToFile(const std::string& Path, const void* Data, size_t Size)
 {
     return WriteWhole(Data, Size, Path);
 }
 
-bool FFileUtil::SaveBytesToFile(const std::vector<uint8_t>& Bytes, const std::string& Path)
+bool FFileUtil::SaveBytesToFile(const std::string& Path, const std::vector<uint8_t>& Bytes)
 {
     return WriteWhole(Bytes.data(), Bytes.size(), Path);
 }
 
-bool FFileUtil::SaveAtomic(const void* Data, size_t Size, const std::string& Path, uint32_t Mode)
+bool FFileUtil::SaveAtomic(const std::string& Path, const void* Data, size_t Size, uint32_t Mode)
 {
     if (Path.empty() || Path.back() == '/' || (!Data && Size > 0))
         return false;
@@ -368,9 +368,9 @@ bool FFileUtil::SaveAtomic(const void* Data, size_t Size, const std::string& Pat
     return true;
 }
 
-bool FFileUtil::SaveStringAtomic(std::string_view Text, const std::string& Path, uint32_t Mode)
+bool FFileUtil::SaveStringAtomic(const std::string& Path, std::string_view Text, uint32_t Mode)
 {
-    return SaveAtomic(Text.data(), Text.size(), Path, Mode);
+    return SaveAtomic(Path, Text.data(), Text.size(), Mode);
 }
 
 std::string FFileUtil::KeepAside(const std::string& Path)

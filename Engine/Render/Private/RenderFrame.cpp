@@ -54,7 +54,7 @@ void WriteScreenshot(const std::string& Path, const FGpuRenderTarget& View)
         std::vector<uint8_t> Png;
         bOk = RBLEncodePngRGBA(View.GetWidth(), View.GetHeight(), Bgra.data(), Png);
         // Whole or not at all (folders made): a crash mid-write never leaves a cut picture.
-        bOk = bOk && FFileUtil::SaveAtomic(Png.data(), Png.size(), Path);
+        bOk = bOk && FFileUtil::SaveAtomic(Path, Png.data(), Png.size());
     }
     RBLNoteScreenshotWritten(Path, bOk);
 }

@@ -4,5 +4,5 @@
 
 bool RBLSaveStringAtomic(const std::string& Path, std::string_view Text)
 {
-    return FFileUtil::SaveStringAtomic(Text, Path);
+    return FFileUtil::SaveStringAtomic(Path, Text);
 }

@@ -97,7 +97,7 @@ bool RBLWriteTakeFile(const std::string& Path, const std::vector<std::uint8_t>& 
     {
         return false;
     }
-    return FFileUtil::SaveAtomic(Image.data(), Image.size(), Path);
+    return FFileUtil::SaveAtomic(Path, Image.data(), Image.size());
 }
 
 bool RBLReadTakeFile(const std::string& Path, std::vector<std::uint8_t>& OutBytes)

@@ -48,7 +48,7 @@ std::vector<int> LivePidsWithArgument(const std::string& Text)
 std::string WriteScript(const FCoreTestTemp& Temp, const char* Name, const std::string& Body)
 {
     const std::string Path = Temp / Name;
-    FFileUtil::SaveStringToFile("#!/bin/sh\n" + Body, Path);
+    FFileUtil::SaveStringToFile(Path, "#!/bin/sh\n" + Body);
     chmod(Path.c_str(), 0755);
     return Path;
 }
@@ -113,7 +113,7 @@ TEST(ChildProcess, MissingProgramIsAClearFailure)
     }
     // A file that is there but not executable.
     FCoreTestTemp Temp;
-    FFileUtil::SaveStringToFile("data", Temp / "plain.txt");
+    FFileUtil::SaveStringToFile(Temp / "plain.txt", "data");
     FChildProcessParams Params;
     Params.Program = Temp / "plain.txt";
     FChildProcess Process;

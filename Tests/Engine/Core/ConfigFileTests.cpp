@@ -181,7 +181,7 @@ TEST(UserSettings, AFlushAfterAFailedLoadKeepsTheUnreadableFile)
     const std::string Path = Temp / "cfg/GameUserSettings.ini";
     const std::string Theirs = "[Reelbrawl.Settings]\nVolume=3\n[RBL.Cinema\nProvider=kling\n";
     ASSERT_TRUE(FFileUtil::MakeDirectory(Temp / "cfg"));
-    ASSERT_TRUE(FFileUtil::SaveStringToFile(Theirs, Path));
+    ASSERT_TRUE(FFileUtil::SaveStringToFile(Path, Theirs));
     FUserSettings::Reset();
     ASSERT_TRUE(FUserSettings::LoadFailed());
     FUserSettings::Get().SetInt("Reelbrawl.Settings", "Volume", 1);
@@ -224,7 +224,7 @@ TEST(UserSettings, LivesInTheConfigFolderAndFlushes)
     EXPECT_EQ(Volume, 2);
 
     // A malformed file loads as empty settings, and says so.
-    ASSERT_TRUE(FFileUtil::SaveStringToFile("garbage", Temp / "cfg/GameUserSettings.ini"));
+    ASSERT_TRUE(FFileUtil::SaveStringToFile(Temp / "cfg/GameUserSettings.ini", "garbage"));
     FUserSettings::Reset();
     EXPECT_TRUE(FUserSettings::LoadFailed());
     EXPECT_EQ(FUserSettings::Get().ToString(), "");

@@ -132,7 +132,7 @@ TEST(FileUtil, WholeReadsAndWrites)
 {
     FCoreTestTemp Temp;
     const std::string Text("line\r\nwith\0nul", 14);
-    EXPECT_TRUE(FFileUtil::SaveStringToFile(Text, Temp / "a.txt"));
+    EXPECT_TRUE(FFileUtil::SaveStringToFile(Temp / "a.txt", Text));
     std::string Read;
     EXPECT_TRUE(FFileUtil::LoadFileToString(Temp / "a.txt", Read));
     EXPECT_EQ(Read, Text);
@@ -141,7 +141,7 @@ TEST(FileUtil, WholeReadsAndWrites)
     std::vector<uint8_t> Bytes(100000);
     for (size_t I = 0; I < Bytes.size(); ++I)
         Bytes[I] = static_cast<uint8_t>(I * 31);
-    EXPECT_TRUE(FFileUtil::SaveBytesToFile(Bytes, Temp / "b.bin"));
+    EXPECT_TRUE(FFileUtil::SaveBytesToFile(Temp / "b.bin", Bytes));
     std::vector<uint8_t> Back;
     EXPECT_TRUE(FFileUtil::LoadFileToBytes(Temp / "b.bin", Back));
     EXPECT_EQ(Back, Bytes);
@@ -150,7 +150,7 @@ TEST(FileUtil, WholeReadsAndWrites)
     EXPECT_FALSE(FFileUtil::LoadFileToString(Temp / "missing.txt", Read));
     EXPECT_TRUE(Read.empty());
     EXPECT_FALSE(FFileUtil::LoadFileToString(Temp.Get(), Read)); // a folder is no file
-    EXPECT_FALSE(FFileUtil::SaveStringToFile("x", Temp / "no/such/folder/a.txt"));
+    EXPECT_FALSE(FFileUtil::SaveStringToFile(Temp / "no/such/folder/a.txt", "x"));
     EXPECT_EQ(FFileUtil::FileSize(Temp / "missing.txt"), -1);
     EXPECT_EQ(FFileUtil::FileSize(Temp.Get()), -1);
 }
@@ -186,7 +186,7 @@ TEST(FileUtil, WholeReadsRefuseFilesAboveTheLimitBeforeReadingThem)
     FCoreTestTemp Temp;
     // A sparse 64 GiB file costs no disk; reading it whole would need 64 GiB of memory.
     const std::string Huge = Temp / "plan.json";
-    ASSERT_TRUE(FFileUtil::SaveStringToFile("{", Huge));
+    ASSERT_TRUE(FFileUtil::SaveStringToFile(Huge, "{"));
     ASSERT_EQ(truncate(Huge.c_str(), int64_t(64) << 30), 0);
     std::string Read;
     EFileReadError Error = EFileReadError::None;
@@ -199,7 +199,7 @@ TEST(FileUtil, WholeReadsRefuseFilesAboveTheLimitBeforeReadingThem)
 
     // The limit is inclusive: a file of exactly the limit reads, one byte more does not.
     const std::string Small = Temp / "run.json";
-    ASSERT_TRUE(FFileUtil::SaveStringToFile("0123456789", Small));
+    ASSERT_TRUE(FFileUtil::SaveStringToFile(Small, "0123456789"));
     EXPECT_TRUE(FFileUtil::LoadFileToString(Small, Read, 10, &Error));
     EXPECT_EQ(Read, "0123456789");
     EXPECT_FALSE(FFileUtil::LoadFileToString(Small, Read, 9, &Error));
@@ -213,42 +213,42 @@ TEST(FileUtil, AtomicSavesKeepTheTargetWholeAndLeaveNothingBehind)
 {
     FCoreTestTemp Temp;
     const std::string Target = Temp / "Deep/Folders/settings.ini";
-    ASSERT_TRUE(FFileUtil::SaveAtomic("first", 5, Target));
-    ASSERT_TRUE(FFileUtil::SaveStringAtomic("second", Target));
+    ASSERT_TRUE(FFileUtil::SaveAtomic(Target, "first", 5));
+    ASSERT_TRUE(FFileUtil::SaveStringAtomic(Target, "second"));
     std::string Read;
     EXPECT_TRUE(FFileUtil::LoadFileToString(Target, Read));
     EXPECT_EQ(Read, "second");
     EXPECT_EQ(FFileUtil::ListFiles(Temp / "Deep/Folders"), std::vector<std::string>{"settings.ini"})
         << "no temporary file left";
-    ASSERT_TRUE(FFileUtil::SaveStringAtomic("", Target));
+    ASSERT_TRUE(FFileUtil::SaveStringAtomic(Target, ""));
     EXPECT_EQ(FFileUtil::FileSize(Target), 0);
 
     // A folder in the target's place cannot be replaced: it stays, and nothing is left beside it.
     const std::string Folder = Temp / "taken";
     ASSERT_TRUE(FFileUtil::MakeDirectory(Folder));
-    EXPECT_FALSE(FFileUtil::SaveStringAtomic("x", Folder));
+    EXPECT_FALSE(FFileUtil::SaveStringAtomic(Folder, "x"));
     EXPECT_TRUE(FFileUtil::DirectoryExists(Folder));
     EXPECT_EQ(FFileUtil::ListFiles(Temp.Get()), std::vector<std::string>{});
     // A file where a folder should be, and names that are no file names.
-    ASSERT_TRUE(FFileUtil::SaveStringToFile("a file", Temp / "Blocked"));
-    EXPECT_FALSE(FFileUtil::SaveStringAtomic("x", Temp / "Blocked/a.ini"));
-    EXPECT_FALSE(FFileUtil::SaveStringAtomic("x", ""));
-    EXPECT_FALSE(FFileUtil::SaveStringAtomic("x", Temp / "trailing/"));
-    EXPECT_FALSE(FFileUtil::SaveStringAtomic("x", Temp / ".."));
+    ASSERT_TRUE(FFileUtil::SaveStringToFile(Temp / "Blocked", "a file"));
+    EXPECT_FALSE(FFileUtil::SaveStringAtomic(Temp / "Blocked/a.ini", "x"));
+    EXPECT_FALSE(FFileUtil::SaveStringAtomic("", "x"));
+    EXPECT_FALSE(FFileUtil::SaveStringAtomic(Temp / "trailing/", "x"));
+    EXPECT_FALSE(FFileUtil::SaveStringAtomic(Temp / "..", "x"));
 }
 
 TEST(FileUtil, AtomicSavesNeverWriteThroughASymlink)
 {
     FCoreTestTemp Temp;
     const std::string Victim = Temp / "victim.txt";
-    ASSERT_TRUE(FFileUtil::SaveStringToFile("precious", Victim));
+    ASSERT_TRUE(FFileUtil::SaveStringToFile(Victim, "precious"));
     const std::string Target = Temp / "profile.json";
     // Links planted at the temporary name older saves used, and at the target itself.
     ASSERT_EQ(symlink(Victim.c_str(), (Target + ".tmp").c_str()), 0);
-    ASSERT_TRUE(FFileUtil::SaveStringAtomic("saved", Target));
+    ASSERT_TRUE(FFileUtil::SaveStringAtomic(Target, "saved"));
     ASSERT_EQ(unlink(Target.c_str()), 0);
     ASSERT_EQ(symlink(Victim.c_str(), Target.c_str()), 0);
-    ASSERT_TRUE(FFileUtil::SaveStringAtomic("saved again", Target));
+    ASSERT_TRUE(FFileUtil::SaveStringAtomic(Target, "saved again"));
 
     std::string Read;
     ASSERT_TRUE(FFileUtil::LoadFileToString(Victim, Read));
@@ -266,7 +266,7 @@ TEST(FileUtil, AtomicSavesFitTheTemporaryNameUnderTheNameLimit)
     for (const size_t Length : {size_t(200), size_t(250), size_t(255)})
     {
         const std::string Name(Length, 'n');
-        ASSERT_TRUE(FFileUtil::SaveStringAtomic("long", Temp / Name)) << Length;
+        ASSERT_TRUE(FFileUtil::SaveStringAtomic(Temp / Name, "long")) << Length;
         std::string Read;
         EXPECT_TRUE(FFileUtil::LoadFileToString(Temp / Name, Read));
         EXPECT_EQ(Read, "long");
@@ -275,7 +275,7 @@ TEST(FileUtil, AtomicSavesFitTheTemporaryNameUnderTheNameLimit)
     std::string Wide;
     while (Wide.size() < 254)
         Wide += "\xC3\xA9";
-    ASSERT_TRUE(FFileUtil::SaveStringAtomic("wide", Temp / Wide));
+    ASSERT_TRUE(FFileUtil::SaveStringAtomic(Temp / Wide, "wide"));
     EXPECT_EQ(FFileUtil::ListFiles(Temp.Get()).size(), 4u);
 }
 
@@ -283,8 +283,8 @@ TEST(FileUtil, AtomicSavesGiveTheModeAsked)
 {
     FCoreTestTemp Temp;
     const mode_t Old = umask(022);
-    ASSERT_TRUE(FFileUtil::SaveStringAtomic("secret", Temp / "keys.dat", 0600));
-    ASSERT_TRUE(FFileUtil::SaveStringAtomic("open", Temp / "film.json"));
+    ASSERT_TRUE(FFileUtil::SaveStringAtomic(Temp / "keys.dat", "secret", 0600));
+    ASSERT_TRUE(FFileUtil::SaveStringAtomic(Temp / "film.json", "open"));
     umask(Old);
     struct stat Info;
     ASSERT_EQ(stat((Temp / "keys.dat").c_str(), &Info), 0);
@@ -330,23 +330,23 @@ TEST(FileUtil, TheFirstSaveIntoAFolderSweepsWhatKilledSavesLeft)
     };
     for (const FCase& C : Cases)
     {
-        ASSERT_TRUE(FFileUtil::SaveStringToFile("left", Dir + "/" + C.Name));
+        ASSERT_TRUE(FFileUtil::SaveStringToFile(Dir + "/" + C.Name, "left"));
         if (C.bOld)
             MakeOld(Dir + "/" + C.Name);
     }
     // One a live writer holds, a link of the naming (to a file outside) and a folder of it.
     const std::string Held = Dir + "/profile.json.tmp-aaaaaaaaaaaa";
-    ASSERT_TRUE(FFileUtil::SaveStringToFile("held", Held));
+    ASSERT_TRUE(FFileUtil::SaveStringToFile(Held, "held"));
     MakeOld(Held);
     const int HeldFd = open(Held.c_str(), O_RDONLY);
     ASSERT_GE(HeldFd, 0);
     ASSERT_EQ(flock(HeldFd, LOCK_EX), 0);
-    ASSERT_TRUE(FFileUtil::SaveStringToFile("outside", Temp / "outside.txt"));
+    ASSERT_TRUE(FFileUtil::SaveStringToFile(Temp / "outside.txt", "outside"));
     ASSERT_EQ(symlink((Temp / "outside.txt").c_str(), (Dir + "/x.tmp-bbbbbbbbbbbb").c_str()), 0);
     MakeOld(Dir + "/x.tmp-bbbbbbbbbbbb");
     ASSERT_TRUE(FFileUtil::MakeDirectory(Dir + "/y.tmp-cccccccccccc"));
 
-    ASSERT_TRUE(FFileUtil::SaveStringAtomic("{}", Dir + "/latest.json"));
+    ASSERT_TRUE(FFileUtil::SaveStringAtomic(Dir + "/latest.json", "{}"));
     for (const FCase& C : Cases)
     {
         EXPECT_EQ(FFileUtil::FileExists(Dir + "/" + C.Name), !C.bSwept) << C.Name;
@@ -359,9 +359,9 @@ TEST(FileUtil, TheFirstSaveIntoAFolderSweepsWhatKilledSavesLeft)
     close(HeldFd);
 
     // Once per folder: later saves of this process leave what a sweep would take.
-    ASSERT_TRUE(FFileUtil::SaveStringToFile("left", Dir + "/again.tmp-0123456789ab"));
+    ASSERT_TRUE(FFileUtil::SaveStringToFile(Dir + "/again.tmp-0123456789ab", "left"));
     MakeOld(Dir + "/again.tmp-0123456789ab");
-    ASSERT_TRUE(FFileUtil::SaveStringAtomic("{}", Dir + "/latest.json"));
+    ASSERT_TRUE(FFileUtil::SaveStringAtomic(Dir + "/latest.json", "{}"));
     EXPECT_TRUE(FFileUtil::FileExists(Dir + "/again.tmp-0123456789ab"));
 }
 
@@ -393,7 +393,7 @@ TEST(FileUtil, SavesKilledMidWriteLeaveNothingOnceTheNextProcessSaves)
             if (write(Ready[1], &Byte, 1) != 1)
                 _exit(1);
             for (;;)
-                FFileUtil::SaveAtomic(Payload.data(), Payload.size(), Target);
+                FFileUtil::SaveAtomic(Target, Payload.data(), Payload.size());
         }
         close(Ready[1]);
         char Byte = 0;
@@ -410,7 +410,7 @@ TEST(FileUtil, SavesKilledMidWriteLeaveNothingOnceTheNextProcessSaves)
     const pid_t Next = fork();
     ASSERT_GE(Next, 0);
     if (Next == 0)
-        _exit(FFileUtil::SaveStringAtomic("next", Target) ? 0 : 1);
+        _exit(FFileUtil::SaveStringAtomic(Target, "next") ? 0 : 1);
     int Status = 0;
     ASSERT_EQ(waitpid(Next, &Status, 0), Next);
     EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0);
@@ -422,7 +422,7 @@ TEST(FileUtil, DamagedFilesAreKeptAsideUnderAFreshName)
 {
     FCoreTestTemp Temp;
     const std::string Path = Temp / "profile.json";
-    ASSERT_TRUE(FFileUtil::SaveStringToFile("{\"points\": 5}x", Path));
+    ASSERT_TRUE(FFileUtil::SaveStringToFile(Path, "{\"points\": 5}x"));
     const std::string First = FFileUtil::KeepAside(Path);
     ASSERT_FALSE(First.empty());
     EXPECT_EQ(First.rfind(Path + ".damaged-", 0), 0u) << First;
@@ -433,7 +433,7 @@ TEST(FileUtil, DamagedFilesAreKeptAsideUnderAFreshName)
     EXPECT_EQ(Read, "{\"points\": 5}x");
 
     // A second copy in the same second gets its own name; the first is never replaced.
-    ASSERT_TRUE(FFileUtil::SaveStringToFile("second", Path));
+    ASSERT_TRUE(FFileUtil::SaveStringToFile(Path, "second"));
     const std::string Second = FFileUtil::KeepAside(Path);
     ASSERT_FALSE(Second.empty());
     EXPECT_NE(Second, First);
@@ -452,9 +452,9 @@ int ReplaceReadOnlySteps(const std::string& Dir)
     const std::string Target = Dir + "/run.json";
     const std::string Temp = Dir + "/run.json.tmp";
     std::string Read;
-    if (!FFileUtil::SaveStringToFile("old", Target) || chmod(Target.c_str(), 0444) != 0)
+    if (!FFileUtil::SaveStringToFile(Target, "old") || chmod(Target.c_str(), 0444) != 0)
         return 1;
-    if (!FFileUtil::SaveStringToFile("new", Temp))
+    if (!FFileUtil::SaveStringToFile(Temp, "new"))
         return 2;
     if (FFileUtil::Move(Temp, Target, /*bReplace=*/false))
         return 3;
@@ -465,7 +465,7 @@ int ReplaceReadOnlySteps(const std::string& Dir)
     if (FFileUtil::Move(Dir + "/gone.tmp", Target))
         return 6;
     // Copy over a read-only target as well; the source stays.
-    if (chmod(Target.c_str(), 0444) != 0 || !FFileUtil::SaveStringToFile("copied", Dir + "/src.txt"))
+    if (chmod(Target.c_str(), 0444) != 0 || !FFileUtil::SaveStringToFile(Dir + "/src.txt", "copied"))
         return 7;
     if (FFileUtil::Copy(Dir + "/src.txt", Target, /*bReplace=*/false))
         return 8;
@@ -517,7 +517,7 @@ TEST(FileUtil, TreesAndSortedListings)
     for (const char* Dir : {"20260518_142233_B", "20260101_000000_A", "20261231_235959_C"})
         EXPECT_TRUE(FFileUtil::MakeDirectory(Root + "/" + Dir));
     for (const char* File : {"b.PNG", "a.png", "c.mp4", "noext"})
-        EXPECT_TRUE(FFileUtil::SaveStringToFile("x", Root + "/" + File));
+        EXPECT_TRUE(FFileUtil::SaveStringToFile(Root + "/" + File, "x"));
 
     EXPECT_EQ(FFileUtil::ListDirectories(Root),
               (std::vector<std::string>{"20260101_000000_A", "20260518_142233_B", "20261231_235959_C"}));

@@ -18,10 +18,10 @@ TEST(LogFile, ReopeningKeepsThePreviousRunsAsBackupsUpToTheLimit)
     for (const char* Name : {"Game-backup-2001.01.01-00.00.00.log", "Game-backup-2002.01.01-00.00.00.log",
                              "Game-backup-2003.01.01-00.00.00.log", "Other.log"})
     {
-        ASSERT_TRUE(FFileUtil::SaveStringToFile("old\n", Folder + "/" + Name));
+        ASSERT_TRUE(FFileUtil::SaveStringToFile(Folder + "/" + Name, "old\n"));
     }
     // The last run began on 2004-02-03 at 04:05:06: its backup is named after that, not after now.
-    ASSERT_TRUE(FFileUtil::SaveStringToFile("[2004.02.03-04.05.06.789] last run\n", Folder + "/Game.log"));
+    ASSERT_TRUE(FFileUtil::SaveStringToFile(Folder + "/Game.log", "[2004.02.03-04.05.06.789] last run\n"));
 
     FLogFile Log;
     std::string Error;
@@ -54,7 +54,7 @@ TEST(LogFile, ALogWithoutAStampIsKeptUnderTheTimeItIsRotated)
     ASSERT_TRUE(FFileUtil::MakeDirectory(Folder));
     for (const char* Text : {"", "[not a stamp] x\n"})
     {
-        ASSERT_TRUE(FFileUtil::SaveStringToFile(Text, Folder + "/Game.log"));
+        ASSERT_TRUE(FFileUtil::SaveStringToFile(Folder + "/Game.log", Text));
         FLogFile Log;
         std::string Error;
         ASSERT_TRUE(Log.Open(Folder, "Game", 5, Error)) << Error;
@@ -69,7 +69,7 @@ TEST(LogFile, ALogWithoutAStampIsKeptUnderTheTimeItIsRotated)
 TEST(LogFile, AFolderThatCannotBeMadeIsASentence)
 {
     FCoreTestTemp Temp;
-    ASSERT_TRUE(FFileUtil::SaveStringToFile("x", Temp / "file"));
+    ASSERT_TRUE(FFileUtil::SaveStringToFile(Temp / "file", "x"));
     FLogFile Log;
     std::string Error;
     EXPECT_FALSE(Log.Open(Temp / "file/Logs", "Game", 3, Error));

@@ -252,7 +252,7 @@ TEST_F(RenderScene, PngOfTheCaptureDecodesToTheSamePixels)
     std::vector<uint8_t> Png;
     ASSERT_TRUE(FImageUtils::PNGCompressImageArray(Width, Height, Pixels, Png));
     const std::string Path = TempDir("png") + "/frame_00001.png";
-    ASSERT_TRUE(FFileUtil::SaveBytesToFile(Png, Path));
+    ASSERT_TRUE(FFileUtil::SaveBytesToFile(Path, Png));
     std::vector<uint8_t> Read;
     ASSERT_TRUE(FFileUtil::LoadFileToBytes(Path, Read));
     std::vector<FColor> Decoded;
@@ -294,7 +294,7 @@ TEST_F(RenderScene, AScreenshotThatCannotBeWrittenLeavesTheOldPictureWholeAndSay
     Tick(1);
     const std::string Path = TempDir("shot") + "/Screenshots/RBL_02_Action.png";
     ASSERT_TRUE(FFileUtil::MakeDirectory(FPaths::GetPath(Path)));
-    ASSERT_TRUE(FFileUtil::SaveStringToFile("an older picture", Path));
+    ASSERT_TRUE(FFileUtil::SaveStringToFile(Path, "an older picture"));
     FScreenshotRequest::RequestScreenshot(Path, true, false);
     // The disk is full for this frame: any file write past 64 bytes fails.
     struct sigaction Ignore = {};

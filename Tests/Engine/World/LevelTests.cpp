@@ -345,8 +345,8 @@ TEST(MapFilePaths, TheSearchStaysInsideTheContentFolderAndEnds)
     const std::string Map = R"({"version": 1, "actors": []})";
     ASSERT_TRUE(FFileUtil::MakeDirectory(Maps + "/Stage/Deep"));
     ASSERT_TRUE(FFileUtil::MakeDirectory(Root + "/Elsewhere"));
-    ASSERT_TRUE(FFileUtil::SaveStringToFile(Map, Maps + "/Stage/Deep/L_Deep.json"));
-    ASSERT_TRUE(FFileUtil::SaveStringToFile(Map, Root + "/Elsewhere/L_Far.json"));
+    ASSERT_TRUE(FFileUtil::SaveStringToFile(Maps + "/Stage/Deep/L_Deep.json", Map));
+    ASSERT_TRUE(FFileUtil::SaveStringToFile(Root + "/Elsewhere/L_Far.json", Map));
     // Links out of the content folder (to a folder of maps, to a map, to the root of the file
     // system), a link inside it, and two links back up that would branch without end.
     ASSERT_EQ(::symlink((Root + "/Elsewhere").c_str(), (Maps + "/Far").c_str()), 0);

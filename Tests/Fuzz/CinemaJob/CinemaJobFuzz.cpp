@@ -41,7 +41,7 @@ struct FSetup
         Saved = "/tmp/rbl-fuzz-cinemajob-" + std::to_string(getpid());
         ::setenv("RBL_SAVED_DIR", Saved.c_str(), 1);
         FFileUtil::MakeDirectory(Saved + "/Movies");
-        FFileUtil::SaveStringToFile(std::string(2048, 'm'), Saved + "/Movies/Take1.mp4");
+        FFileUtil::SaveStringToFile(Saved + "/Movies/Take1.mp4", std::string(2048, 'm'));
         FRBLCinemaScene Scene;
         Scene.frames = 300;
         Scene.shots.push_back({});
@@ -71,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     FSetup& S = Setup();
     const std::string Text =
         FStringUtil::Replace(std::string(reinterpret_cast<const char*>(Data), Size), "$SAVED", S.Saved);
-    FFileUtil::SaveStringToFile(Text, S.JobFolder + "/job.json");
+    FFileUtil::SaveStringToFile(S.JobFolder + "/job.json", Text);
     const std::shared_ptr<FRBLCinemaJob> Job = S.Runner->LoadJob(S.JobFolder);
     if (!Job)
     {

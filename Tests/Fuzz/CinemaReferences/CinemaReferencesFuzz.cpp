@@ -30,7 +30,7 @@ const std::string& Folder()
         FFileUtil::MakeDirectory(Path + "/sub");
         for (const char* Name : {"lead_face.png", "lead_figure.png", "cast_figure.png", "sub/lead_face.png"})
         {
-            FFileUtil::SaveStringToFile("png", Path + "/" + Name);
+            FFileUtil::SaveStringToFile(Path + "/" + Name, "png");
         }
         return Path;
     }();

@@ -42,7 +42,7 @@ struct FGame
         Film = UGameInstance::GetSubsystem<URBLFilmSubsystem>(World->GetGameInstance());
         Folder = FPaths::Combine(Film->FilmRoot, "Run_fuzz");
         FFileUtil::MakeDirectory(Folder);
-        FFileUtil::SaveStringToFile("Run_fuzz", FPaths::Combine(Film->FilmRoot, "latest.txt"));
+        FFileUtil::SaveStringToFile(FPaths::Combine(Film->FilmRoot, "latest.txt"), "Run_fuzz");
     }
 };
 
@@ -62,9 +62,9 @@ void Fail(const char* What)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size)
 {
     FGame& G = Game();
-    FFileUtil::SaveStringToFile(std::string(reinterpret_cast<const char*>(Data), Size),
-                                FPaths::Combine(G.Folder, "film.json"));
-    FFileUtil::SaveStringToFile("Run_fuzz", FPaths::Combine(G.Film->FilmRoot, "latest.txt"));
+    FFileUtil::SaveStringToFile(FPaths::Combine(G.Folder, "film.json"),
+                                std::string(reinterpret_cast<const char*>(Data), Size));
+    FFileUtil::SaveStringToFile(FPaths::Combine(G.Film->FilmRoot, "latest.txt"), "Run_fuzz");
     G.Film->RunName.clear();
     G.Film->Clips.clear();
     if (!G.Film->OpenLatestFilm())

@@ -87,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
         }
         File = std::string("RBLK\x01", 5) + Blob;
     }
-    FFileUtil::SaveStringToFile(File, G.Path);
+    FFileUtil::SaveStringToFile(G.Path, File);
     ForgetKeys(*G.Cinema);
     G.Cinema->LoadKeys();
     const auto Loaded = G.Cinema->Keys;

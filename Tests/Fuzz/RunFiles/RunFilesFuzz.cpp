@@ -113,8 +113,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     {
         const std::string Folder = G.Saved + "/Runs/fuzz";
         FFileUtil::MakeDirectory(Folder);
-        FFileUtil::SaveStringToFile("fuzz", G.Saved + "/Runs/latest.txt");
-        FFileUtil::SaveStringToFile(Text, Folder + "/run.json");
+        FFileUtil::SaveStringToFile(G.Saved + "/Runs/latest.txt", "fuzz");
+        FFileUtil::SaveStringToFile(Folder + "/run.json", Text);
         const bool bOffered = G.Run->HasUnfinishedRun();
         const std::string Summary = G.Run->GetLatestRunSummary();
         if (G.Run->ContinueLatestRun() != bOffered)
@@ -128,7 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
                 Fail("a run that loads has no summary");
             }
             const std::string First = G.Run->MakeRunJson();
-            FFileUtil::SaveStringToFile(First, Folder + "/run.json");
+            FFileUtil::SaveStringToFile(Folder + "/run.json", First);
             if (!G.Run->LoadRun("fuzz") || G.Run->MakeRunJson() != First)
             {
                 Fail("a saved run does not load back to itself");
@@ -141,11 +141,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     {
         const std::string Path = G.Studio->GetProfilePath();
         FFileUtil::MakeDirectory(FPaths::GetPath(Path));
-        FFileUtil::SaveStringToFile(Text, Path);
+        FFileUtil::SaveStringToFile(Path, Text);
         if (G.Studio->Load())
         {
             const std::string First = G.Studio->MakeProfileJson();
-            FFileUtil::SaveStringToFile(First, Path);
+            FFileUtil::SaveStringToFile(Path, First);
             if (!G.Studio->Load() || G.Studio->MakeProfileJson() != First)
             {
                 Fail("a saved profile does not load back to itself");

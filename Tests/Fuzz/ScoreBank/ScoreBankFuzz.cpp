@@ -25,7 +25,7 @@ extern "C" const char* const* RBLFuzzTokens(std::size_t* OutCount)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size)
 {
     static const std::string Path = "/tmp/rbl-fuzz-bank-" + std::to_string(getpid()) + ".rblm";
-    if (!FFileUtil::SaveBytesToFile(Data, Size, Path))
+    if (!FFileUtil::SaveBytesToFile(Path, Data, Size))
     {
         return 0;
     }

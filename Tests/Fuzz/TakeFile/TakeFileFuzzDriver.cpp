@@ -112,7 +112,7 @@ int main(int Argc, char** Argv)
         {
             char Name[64];
             std::snprintf(Name, sizeof(Name), "/seed_%02d.bin", Index++);
-            if (!FFileUtil::SaveBytesToFile(Seed, Dir + Name))
+            if (!FFileUtil::SaveBytesToFile(Dir + Name, Seed))
             {
                 std::fprintf(stderr, "%s: cannot write %s\n", Argv[0], (Dir + Name).c_str());
                 return 1;

@@ -23,7 +23,7 @@ std::string FakeEncoder(const FCinemaTestEnv& Env, const std::string& Text, doub
 {
     const std::string Path = Env.Root() + "/fake-ffmpeg";
     FFileUtil::SaveStringToFile(
-        "#!/bin/sh\nprintf '%s' '" + Text + "' >&2\nexec sleep " + std::to_string(Seconds) + "\n", Path);
+        Path, "#!/bin/sh\nprintf '%s' '" + Text + "' >&2\nexec sleep " + std::to_string(Seconds) + "\n");
     ::chmod(Path.c_str(), 0755);
     return Path;
 }

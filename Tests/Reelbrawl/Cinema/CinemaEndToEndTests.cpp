@@ -257,7 +257,7 @@ TEST(CinemaQueueChild, RunUntilPaused)
                       return Done > 0 && Done < static_cast<int32_t>(Job.Segments.size()) && !bAtSubmit;
                   });
     ASSERT_TRUE(bPaused) << Runner.GetStatusLine();
-    FFileUtil::SaveStringToFile("paused", Marker);
+    FFileUtil::SaveStringToFile(Marker, "paused");
     for (;;)
     {
         std::this_thread::sleep_for(std::chrono::seconds(1));

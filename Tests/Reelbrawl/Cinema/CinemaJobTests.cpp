@@ -62,7 +62,7 @@ protected:
     }
     void WriteJob(const FRBLCinemaJob& Job, const FJson& Root)
     {
-        FFileUtil::SaveStringToFile(FJsonWriter::WritePretty(Root), Job.Folder + "/job.json");
+        FFileUtil::SaveStringToFile(Job.Folder + "/job.json", FJsonWriter::WritePretty(Root));
     }
 
     FCinemaTestEnv Env;

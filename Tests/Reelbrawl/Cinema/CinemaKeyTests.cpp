@@ -126,13 +126,13 @@ TEST_F(CinemaKeys, DamagedOrForeignStoresGiveNoKeys)
                            {"other magic", "RBLX" + Good.substr(4)}};
     for (const FCase& C : Cases)
     {
-        FFileUtil::SaveStringToFile(C.Bytes, KeysDat());
+        FFileUtil::SaveStringToFile(KeysDat(), C.Bytes);
         URBLCinemaSubsystem* Cinema = Env.Boot();
         EXPECT_TRUE(Cinema->Keys[0].empty()) << C.Name;
         EXPECT_EQ(Cinema->GetKeyStatus(Runway), "not set") << C.Name;
     }
     // A key file others could read is closed down to its owner.
-    FFileUtil::SaveStringToFile(Good, KeysDat());
+    FFileUtil::SaveStringToFile(KeysDat(), Good);
     ::chmod(RBLKeyStoreKeyPath().c_str(), 0644);
     EXPECT_EQ(Env.Boot()->Keys[0], RunwayKey);
     EXPECT_EQ(ModeOf(RBLKeyStoreKeyPath()), 0600);
@@ -220,8 +220,8 @@ TEST_F(CinemaKeys, HiggsfieldKeyInTwoSteps)
 TEST_F(CinemaKeys, KeysTxtIsImportedThenDeleted)
 {
     FFileUtil::MakeDirectory(Env.Saved() + "/AICinema");
-    FFileUtil::SaveStringToFile("   FAL = " + FalKey + "  \nveo=" + RunwayKey + "\nno equals sign\nkling=short\n",
-                                KeysTxt());
+    FFileUtil::SaveStringToFile(KeysTxt(),
+                                "   FAL = " + FalKey + "  \nveo=" + RunwayKey + "\nno equals sign\nkling=short\n");
     URBLCinemaSubsystem* Cinema = Env.Boot();
     EXPECT_EQ(Cinema->Keys[4], FalKey);
     EXPECT_TRUE(Cinema->Keys[1].empty());
@@ -230,7 +230,7 @@ TEST_F(CinemaKeys, KeysTxtIsImportedThenDeleted)
     EXPECT_EQ(Env.Boot()->Keys[4], FalKey);
 
     const std::string Foreign = "higgsfield-real=" + RunwayKey + "\nmock=" + RunwayKey + "\n";
-    FFileUtil::SaveStringToFile(Foreign, KeysTxt());
+    FFileUtil::SaveStringToFile(KeysTxt(), Foreign);
     Env.Boot();
     EXPECT_EQ(CinemaRead(KeysTxt()), Foreign) << "names of no slot owner: the file stays untouched";
 }
@@ -294,7 +294,7 @@ TEST_F(CinemaKeys, RemovingEveryKeyDeletesTheStore)
 TEST_F(CinemaKeys, MockModeNeedsAndWritesNothing)
 {
     FFileUtil::MakeDirectory(Env.Saved() + "/AICinemaTests");
-    FFileUtil::SaveStringToFile("fal=" + FalKey + "\n", Env.Saved() + "/AICinemaTests/keys.txt");
+    FFileUtil::SaveStringToFile(Env.Saved() + "/AICinemaTests/keys.txt", "fal=" + FalKey + "\n");
     URBLCinemaSubsystem* Cinema = Env.Boot("-RBLCinemaMock");
     EXPECT_EQ(Cinema->GetKeyStatus(Mock), "not needed");
     EXPECT_TRUE(Cinema->Keys[4].empty()) << "no key file is read";

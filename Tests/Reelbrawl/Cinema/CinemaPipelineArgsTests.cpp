@@ -29,7 +29,8 @@ namespace
 std::string RecordingEncoder(const std::string& Dir)
 {
     const std::string Path = Dir + "/recording-ffmpeg";
-    FFileUtil::SaveStringToFile("#!/bin/sh\n"
+    FFileUtil::SaveStringToFile(Path,
+                                "#!/bin/sh\n"
                                 "[ \"$1\" = \"-y\" ] || exit 0\n"
                                 "n=$(ls '" +
                                     Dir +
@@ -38,8 +39,7 @@ std::string RecordingEncoder(const std::string& Dir)
                                     Dir +
                                     "/args_'$n.txt\n"
                                     "for last; do :; done\n"
-                                    "head -c 2048 /dev/zero > \"$last\"\n",
-                                Path);
+                                    "head -c 2048 /dev/zero > \"$last\"\n");
     ::chmod(Path.c_str(), 0755);
     return Path;
 }

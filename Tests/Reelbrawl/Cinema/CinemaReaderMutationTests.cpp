@@ -101,7 +101,7 @@ TEST(CinemaReaders, DamagedJobFilesAreRefusedOrSound)
     int32_t Accepted = 0;
     for (int I = 0; I < 500; ++I)
     {
-        FFileUtil::SaveStringToFile(Mutate(Text, Random), Folder + "/job.json");
+        FFileUtil::SaveStringToFile(Folder + "/job.json", Mutate(Text, Random));
         const std::shared_ptr<FRBLCinemaJob> Job = Runner->LoadJob(Folder);
         if (!Job)
             continue;

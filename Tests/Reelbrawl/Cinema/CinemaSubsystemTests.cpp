@@ -16,7 +16,7 @@ namespace
 {
 void WriteSettings(const FCinemaTestEnv& Env, const std::string& Lines)
 {
-    FFileUtil::SaveStringToFile("[RBL.Cinema]\n" + Lines, Env.Config() + "/GameUserSettings.ini");
+    FFileUtil::SaveStringToFile(Env.Config() + "/GameUserSettings.ini", "[RBL.Cinema]\n" + Lines);
 }
 } // namespace
 

@@ -120,7 +120,7 @@ bool CinemaMakeSceneMovie(const std::string& Movie, double Seconds, const FRBLCi
 void CinemaWriteBytes(const std::string& Path, size_t Bytes)
 {
     FFileUtil::MakeDirectory(FPaths::GetPath(Path));
-    FFileUtil::SaveStringToFile(std::string(Bytes, 'v'), Path);
+    FFileUtil::SaveStringToFile(Path, std::string(Bytes, 'v'));
 }
 
 std::string CinemaRead(const std::string& Path)

@@ -285,7 +285,7 @@ TEST_F(ServiceRequests, PollsAreJudgedTheSameForEveryClient)
 TEST_F(ServiceRequests, UploadsGoInTwoStepsWithoutTheKeyOnTheBytes)
 {
     const std::string Clip = Dir + "/clip.mp4";
-    FFileUtil::SaveStringToFile(std::string(5000, 'c'), Clip);
+    FFileUtil::SaveStringToFile(Clip, std::string(5000, 'c'));
     const FRBLVideoReply Good = Upload(Clip, "{}");
     EXPECT_TRUE(Good.bOk) << Good.Error;
     EXPECT_EQ(Good.Value, "https://cdn.example/clip.mp4");

@@ -29,7 +29,7 @@ FKitContentFolder::FKitContentFolder(const std::vector<std::pair<std::string, st
     {
         const std::string Full = FPaths::Combine(Dir, Path);
         FFileUtil::MakeDirectory(FPaths::GetPath(Full));
-        FFileUtil::SaveStringToFile(Text, Full);
+        FFileUtil::SaveStringToFile(Full, Text);
     }
     if (const char* Value = std::getenv("RBL_CONTENT_DIR"))
     {

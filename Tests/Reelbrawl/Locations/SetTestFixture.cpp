@@ -105,7 +105,7 @@ bool FSetPictureTest::Capture(const FVector& Location, const FRotator& Rotation,
         std::vector<uint8_t> Png;
         if (FImageUtils::PNGCompressImageArray(Width, Height, OutPixels, Png))
         {
-            FFileUtil::SaveBytesToFile(Png, (std::filesystem::current_path() / PngName).string());
+            FFileUtil::SaveBytesToFile((std::filesystem::current_path() / PngName).string(), Png);
         }
     }
     Camera->Destroy();

@@ -95,8 +95,8 @@ TEST(ThemeKits, ThemeEntryBeforeSlotEntryBeforeFallbackWithoutCase)
     EXPECT_EQ(RBLFindKitPiece(House, "Bad").Material, "/Game/RBL/Materials/MI_RBL_Concrete.MI_RBL_Concrete");
 
     // The file is read once per process: a new file changes nothing until the kits are forgotten.
-    FFileUtil::SaveStringToFile(R"({"slots": {"Cover_Crate": {"material": "MI_Later"}}})",
-                                Folder.GetPath() + "/RBL/Data/ThemeKits.json");
+    FFileUtil::SaveStringToFile(Folder.GetPath() + "/RBL/Data/ThemeKits.json",
+                                R"({"slots": {"Cover_Crate": {"material": "MI_Later"}}})");
     EXPECT_EQ(RBLFindKitPiece(House, "Cover_Crate").Material, "/Game/RBL/Materials/MI_Slot.MI_Slot");
 }
 

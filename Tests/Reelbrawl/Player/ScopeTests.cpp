@@ -91,7 +91,7 @@ protected:
         std::vector<uint8_t> Png;
         if (SaveAs && FImageUtils::PNGCompressImageArray(Target->SizeX, Target->SizeY, Pixels, Png))
         {
-            FFileUtil::SaveBytesToFile(Png, (std::filesystem::current_path() / SaveAs).string());
+            FFileUtil::SaveBytesToFile((std::filesystem::current_path() / SaveAs).string(), Png);
         }
         return Pixels[static_cast<size_t>(Target->SizeY / 2) * Target->SizeX + Target->SizeX / 2];
     }

@@ -52,5 +52,5 @@ std::string RunsTestFixture(const std::string& Name)
 void RunsTestWrite(const std::string& Path, const std::string& Text)
 {
     FFileUtil::MakeDirectory(FPaths::GetPath(Path), true);
-    FFileUtil::SaveStringToFile(Text, Path);
+    FFileUtil::SaveStringToFile(Path, Text);
 }

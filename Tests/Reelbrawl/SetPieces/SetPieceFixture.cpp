@@ -82,7 +82,7 @@ bool FSetPiecePictureTest::Capture(const FVector& Location, const FRotator& Rota
         std::vector<uint8_t> Png;
         if (FImageUtils::PNGCompressImageArray(Width, Height, OutPixels, Png))
         {
-            FFileUtil::SaveBytesToFile(Png, (std::filesystem::current_path() / PngName).string());
+            FFileUtil::SaveBytesToFile((std::filesystem::current_path() / PngName).string(), Png);
         }
     }
     Camera->Destroy();

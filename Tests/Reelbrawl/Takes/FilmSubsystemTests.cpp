@@ -55,7 +55,7 @@ std::string ReadText(const std::string& Path)
 
 void WriteText(const std::string& Path, const std::string& Text)
 {
-    ASSERT_TRUE(FFileUtil::SaveStringToFile(Text, Path)) << Path;
+    ASSERT_TRUE(FFileUtil::SaveStringToFile(Path, Text)) << Path;
 }
 } // namespace
 
@@ -286,7 +286,7 @@ TEST_F(FilmSubsystem, ANewFilmKeepsTheTakesAnotherFilmStillNeeds)
 
     // Once every clip of a film is rendered, a new film deletes its take files (only those).
     const std::string Movie = Film->GetClipMoviePath(0, false);
-    ASSERT_TRUE(FFileUtil::SaveBytesToFile(std::vector<uint8_t>(2000, 7), Movie));
+    ASSERT_TRUE(FFileUtil::SaveBytesToFile(Movie, std::vector<uint8_t>(2000, 7)));
     Film->bRendering = true;
     ASSERT_TRUE(Film->MarkSceneRendered(0));
     EXPECT_EQ(Film->FirstUnrenderedScene(), 1);

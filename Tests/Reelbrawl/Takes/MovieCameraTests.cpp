@@ -239,7 +239,7 @@ TEST_F(MovieCamera, ALiveCaptureShowsItsSubject)
     std::vector<uint8_t> Png;
     if (FImageUtils::PNGCompressImageArray(96, 54, Pixels, Png))
     {
-        FFileUtil::SaveBytesToFile(Png, Picture);
+        FFileUtil::SaveBytesToFile(Picture, Png);
     }
     int GreenPixels = 0;
     int CentreGreen = 0;

@@ -171,7 +171,7 @@ TEST_F(TakePayload, RefusedTakeFilesLeaveTheLiveTakeUntouched)
         {
             std::vector<uint8_t> Damaged = Good;
             Case.Damage(Damaged);
-            ASSERT_TRUE(FFileUtil::SaveBytesToFile(Damaged, Path));
+            ASSERT_TRUE(FFileUtil::SaveBytesToFile(Path, Damaged));
         }
         EXPECT_FALSE(LoadTakeFile(Path));
         ExpectUntouched(Before, CaptureLive());

@@ -32,9 +32,9 @@ struct FFileUtil
                                 int64_t MaxBytes = DefaultReadLimit, EFileReadError* OutError = nullptr);
     // Writes the whole file in place (truncating); the parent folder must exist. False on any write
     // error. Only for files nothing would miss after a crash: use SaveAtomic for anything kept.
-    static bool SaveStringToFile(std::string_view Text, const std::string& Path);
-    static bool SaveBytesToFile(const void* Data, size_t Size, const std::string& Path);
-    static bool SaveBytesToFile(const std::vector<uint8_t>& Bytes, const std::string& Path);
+    static bool SaveStringToFile(const std::string& Path, std::string_view Text);
+    static bool SaveBytesToFile(const std::string& Path, const void* Data, size_t Size);
+    static bool SaveBytesToFile(const std::string& Path, const std::vector<uint8_t>& Bytes);
 
     // The one whole-file writer of everything kept. The parent folders are made; the bytes go to a
     // temporary file of a fresh name beside the target (created exclusively, never through a
@@ -46,8 +46,8 @@ struct FFileUtil
     // into a folder also removes what killed saves left there: files of the temporary naming last
     // written before the process started and held by no writer. Mode: permission bits of the new
     // file (before the umask).
-    static bool SaveAtomic(const void* Data, size_t Size, const std::string& Path, uint32_t Mode = 0644);
-    static bool SaveStringAtomic(std::string_view Text, const std::string& Path, uint32_t Mode = 0644);
+    static bool SaveAtomic(const std::string& Path, const void* Data, size_t Size, uint32_t Mode = 0644);
+    static bool SaveStringAtomic(const std::string& Path, std::string_view Text, uint32_t Mode = 0644);
 
     // Moves a file that could not be read as what it should be out of the way before anything
     // replaces it: renamed to Path + ".damaged-YYYYMMDD_HHMMSS" (local time; "-2", "-3", ... added

@@ -167,7 +167,7 @@ TEST(CinemaPrompts, ReferencePicturesAndStills)
     FFileUtil::MakeDirectory(Folder);
     for (const char* Name : {"lead_face.png", "lead_figure.png", "cast_face.png"})
     {
-        FFileUtil::SaveStringToFile("png", Folder + "/" + Name);
+        FFileUtil::SaveStringToFile(Folder + "/" + Name, "png");
     }
     FRBLCinemaReferences Refs;
     const char* Text = R"({"lead": {"words": "a tall woman in red", "take": "she moves like a dancer",
@@ -176,11 +176,11 @@ TEST(CinemaPrompts, ReferencePicturesAndStills)
                  "figure": "../cast_figure.png"},
         "bystanders": {"words": "shoppers", "face": "missing.png"}})";
     ASSERT_TRUE(RBLParseCinemaReferences(Text, Folder, Refs));
-    FFileUtil::SaveStringToFile(Text, Folder + "/references.json");
+    FFileUtil::SaveStringToFile(Folder + "/references.json", Text);
     FRBLCinemaReferences Loaded;
     ASSERT_TRUE(RBLLoadCinemaReferences(Loaded)) << "read from the content folder";
     EXPECT_EQ(Loaded.Lead.figure, Refs.Lead.figure);
-    FFileUtil::SaveStringToFile("{\"lead\": {\"words\": \"only words\"}}", Folder + "/references.json");
+    FFileUtil::SaveStringToFile(Folder + "/references.json", "{\"lead\": {\"words\": \"only words\"}}");
     EXPECT_FALSE(RBLLoadCinemaReferences(Loaded)) << "no group with both words and a figure";
     EXPECT_EQ(Refs.Lead.face, Folder + "/lead_face.png");
     EXPECT_TRUE(Refs.Cast.figure.empty()) << "a picture with a folder part is dropped";
@@ -240,7 +240,7 @@ TEST(CinemaPrompts, Goldens)
     const std::string Path = std::string(RBL_TEST_DIR) + "/Fixtures/Prompts.golden.txt";
     if (std::getenv("RBL_UPDATE_GOLDENS"))
     {
-        FFileUtil::SaveStringToFile(Sheet, Path);
+        FFileUtil::SaveStringToFile(Path, Sheet);
     }
     std::string Golden;
     ASSERT_TRUE(FFileUtil::LoadFileToString(Path, Golden));

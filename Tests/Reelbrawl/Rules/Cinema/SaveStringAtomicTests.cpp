@@ -75,7 +75,7 @@ TEST_F(SaveStringAtomic, WritesUtf8BytesWithoutByteOrderMark)
 TEST_F(SaveStringAtomic, ReplacesAReadOnlyTargetWithoutKeepingItsMode)
 {
     const std::string Path = Dir + "/film.json";
-    ASSERT_TRUE(FFileUtil::SaveStringToFile("old text", Path));
+    ASSERT_TRUE(FFileUtil::SaveStringToFile(Path, "old text"));
     ASSERT_EQ(chmod(Path.c_str(), 0444), 0);
     ASSERT_TRUE(RBLSaveStringAtomic(Path, "new text"));
     EXPECT_EQ(Read(Path), "new text");
@@ -89,7 +89,7 @@ TEST_F(SaveStringAtomic, LeavesLeftoversOfEarlierSavesAlone)
     // What an older build or a killed save left at the old temporary name neither blocks the save
     // nor is written through.
     const std::string Path = Dir + "/job.json";
-    ASSERT_TRUE(FFileUtil::SaveStringToFile("half wri", Path + ".tmp"));
+    ASSERT_TRUE(FFileUtil::SaveStringToFile(Path + ".tmp", "half wri"));
     ASSERT_EQ(chmod((Path + ".tmp").c_str(), 0444), 0);
     ASSERT_TRUE(FFileUtil::MakeDirectory(Path + ".tmp-0"));
     ASSERT_TRUE(RBLSaveStringAtomic(Path, "whole"));
@@ -101,7 +101,7 @@ TEST_F(SaveStringAtomic, FailedWriteKeepsTheTargetAndLeavesNoTemporaryFile)
 {
     // A file size limit makes the write fail for any user (root included).
     const std::string Path = Dir + "/run.json";
-    ASSERT_TRUE(FFileUtil::SaveStringToFile("previous", Path));
+    ASSERT_TRUE(FFileUtil::SaveStringToFile(Path, "previous"));
     struct sigaction Ignore = {};
     struct sigaction Old = {};
     Ignore.sa_handler = SIG_IGN;
@@ -184,7 +184,7 @@ TEST_F(SaveStringAtomic, TwoProcessesSavingOneProfileNeverShowATornFile)
 
 TEST_F(SaveStringAtomic, FolderThatCannotBeMadeFails)
 {
-    ASSERT_TRUE(FFileUtil::SaveStringToFile("a file", Dir + "/Blocked"));
+    ASSERT_TRUE(FFileUtil::SaveStringToFile(Dir + "/Blocked", "a file"));
     EXPECT_FALSE(RBLSaveStringAtomic(Dir + "/Blocked/run.json", "text"));
     EXPECT_FALSE(RBLSaveStringAtomic("", "text"));
 }

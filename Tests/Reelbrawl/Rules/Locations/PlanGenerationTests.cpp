@@ -203,7 +203,7 @@ std::string TempFile(const char* Name, const std::string& Text)
     const std::string Dir = std::string(::testing::TempDir()) + "rbl_plan_tool";
     FFileUtil::MakeDirectory(Dir);
     const std::string Path = Dir + "/" + Name;
-    EXPECT_TRUE(FFileUtil::SaveStringToFile(Text, Path));
+    EXPECT_TRUE(FFileUtil::SaveStringToFile(Path, Text));
     return Path;
 }
 } // namespace

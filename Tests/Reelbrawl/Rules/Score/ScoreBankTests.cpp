@@ -122,7 +122,7 @@ TEST(ScoreBank, RefusesEveryBrokenFreezeBank)
         EXPECT_FALSE(RBLReadScoreBank(Path, 0)) << Case.What;
     }
     EXPECT_FALSE(RBLReadScoreBank(Join(Dir, "missing.rblm"), 0));
-    ASSERT_TRUE(FFileUtil::SaveStringToFile("RBLM", Join(Dir, "short.rblm")));
+    ASSERT_TRUE(FFileUtil::SaveStringToFile(Join(Dir, "short.rblm"), "RBLM"));
     EXPECT_FALSE(RBLReadScoreBank(Join(Dir, "short.rblm"), 0));
 }
 
@@ -172,7 +172,7 @@ TEST(ScoreBank, LoadJobDeliversTheFreezeBankWhenTheTempoBankFails)
     EXPECT_FALSE(TempoOnly.FreezeBank);
 
     // A broken freeze bank leaves the freeze slot empty and the tempo bank untouched.
-    ASSERT_TRUE(FFileUtil::SaveStringToFile("broken", Join(Dir, "freeze.rblm")));
+    ASSERT_TRUE(FFileUtil::SaveStringToFile(Join(Dir, "freeze.rblm"), "broken"));
     const FRBLScoreLoadResult BrokenFreeze = RBLLoadScoreBanks(Dir.Get(), 5, true);
     EXPECT_TRUE(BrokenFreeze.TempoBank);
     EXPECT_FALSE(BrokenFreeze.FreezeBank);

@@ -171,7 +171,7 @@ TEST_F(TakeFile, DamagedImagesAreRefusedWithNothingRead)
 
         // The same through a file on disk.
         const std::string Path = PathOf("Damaged.rbltake");
-        ASSERT_TRUE(FFileUtil::SaveBytesToFile(Image, Path));
+        ASSERT_TRUE(FFileUtil::SaveBytesToFile(Path, Image));
         Out = {1, 2, 3};
         EXPECT_FALSE(RBLReadTakeFile(Path, Out));
         EXPECT_TRUE(Out.empty());
