@@ -58,7 +58,7 @@ struct FGameRunOptions
 // malformed value or a stray word, and for the automation runner also for a switch that is neither
 // a window switch nor a game switch it knows; the game passes such a switch on to its filter with
 // a warning.
-bool RBLParseRunOptions(int Argc, const char* const* Argv, const FProgramInfo& Program, FGameRunOptions& OutOptions,
+[[nodiscard]] bool RBLParseRunOptions(int Argc, const char* const* Argv, const FProgramInfo& Program, FGameRunOptions& OutOptions,
                         std::string& OutError);
 // The --help text.
 std::string RBLProgramHelp(const FProgramInfo& Program);

@@ -83,7 +83,7 @@ public:
 
     // Queues a film; true with a confirmation in OutMessage, false with the reason (nothing is
     // written then).
-    bool SendFilm(const FRBLCinemaFilmRequest& Request, std::string& OutMessage);
+    [[nodiscard]] bool SendFilm(const FRBLCinemaFilmRequest& Request, std::string& OutMessage);
     // One tick of the queue.
     void Pump();
     // Takes back the unfinished films of the jobs folder, oldest first.

@@ -47,9 +47,9 @@ public:
     // Empty when the current service's key can be used, else the sentence to show.
     std::string CheckServiceKey() const;
     // Queues a film of exported scene movies with the current choices.
-    bool SendFilm(const std::vector<std::string>& Movies, const std::string& Output, const std::string& OutputVertical,
+    [[nodiscard]] bool SendFilm(const std::vector<std::string>& Movies, const std::string& Output, const std::string& OutputVertical,
                   const std::string& Label, std::string& OutMessage);
-    bool SendScene(const std::string& Movie, const std::string& Label, std::string& OutMessage);
+    [[nodiscard]] bool SendScene(const std::string& Movie, const std::string& Label, std::string& OutMessage);
     // Asks the service whether its key works; the answer arrives later in KeyMessage.
     void TestKey(uint8_t InService);
     // Shows the last finished film in the file browser; false when there is none.
@@ -61,8 +61,8 @@ public:
     // "not set", "set  (ends ...abcd)", "set for this session (environment)", ...
     std::string GetKeyStatus(uint8_t InService) const;
     // Takes a key text for a service; OutMessage gets the sentence to show. The text is wiped.
-    bool PasteKey(uint8_t InService, std::string Text, std::string& OutMessage);
-    bool PasteKeyFromClipboard(std::string& OutMessage);
+    [[nodiscard]] bool PasteKey(uint8_t InService, std::string Text, std::string& OutMessage);
+    [[nodiscard]] bool PasteKeyFromClipboard(std::string& OutMessage);
     void RemoveKey(uint8_t InService);
     void LoadKeys();
     bool SaveKeys();

@@ -500,7 +500,7 @@ public:
     void PrepareStageEntrances();
     // The entrance is shut (the director's lock on an intact door, fallen stairs, a heavy prop in
     // the doorway); OutReason, when given, says by what. False for null.
-    bool IsEntranceBlocked(ARBLEntrance* Entrance, std::string* OutReason) const;
+    [[nodiscard]] bool IsEntranceBlocked(ARBLEntrance* Entrance, std::string* OutReason) const;
     // The entrance of that index; null when none.
     ARBLEntrance* FindEntrance(int32_t EntranceIndex) const;
     // The walk through a recessed entrance without a path and the extra wait of its broken door, s.

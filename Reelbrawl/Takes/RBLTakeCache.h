@@ -133,7 +133,7 @@ public:
     bool HasOrphanSliceTrack() const;
     // Checks that the proxies show exactly the keys at FilmTime (after a seek there); false with the
     // first mismatch in OutMessage.
-    bool VerifyTakeSeek(float FilmTime, std::string& OutMessage) const;
+    [[nodiscard]] bool VerifyTakeSeek(float FilmTime, std::string& OutMessage) const;
     // A 32-bit digest of what the proxies show.
     uint32_t HashSceneState() const;
 

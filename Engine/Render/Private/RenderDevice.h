@@ -88,7 +88,7 @@ class FRenderDevice
 public:
     static FRenderDevice* Get();
     // Opens the context (headless or a window) and builds the programs; false with OutError.
-    static bool Create(bool bWindow, const FWindowSettings& Window, std::string& OutError);
+    [[nodiscard]] static bool Create(bool bWindow, const FWindowSettings& Window, std::string& OutError);
     static void Destroy();
 
     FGLContext& GetContext() { return *Context; }
@@ -121,7 +121,7 @@ public:
     void DrawSky(const FSkyDrawParams& Sky);
 
 private:
-    bool Init(std::string& OutError);
+    [[nodiscard]] bool Init(std::string& OutError);
 
     std::unique_ptr<FGLContext> Context;
     std::unordered_map<std::string, std::unique_ptr<FMeshProgram>> MeshPrograms;

@@ -1,5 +1,7 @@
 #include "World/Engine.h"
 
+#include "Core/Log.h"
+
 #include "ObjectInternals.h"
 #include "World/EngineHooks.h"
 #include "World/GameInstance.h"
@@ -200,7 +202,10 @@ void UEngine::Tick(float DeltaSeconds)
         const FURL URL(PendingTravel);
         PendingTravel.clear();
         std::string Error;
-        Browse(URL, Error);
+        if (!Browse(URL, Error))
+        {
+            FLog::Write(ELogLevel::Error, "Engine", Error);
+        }
     }
 }
 

@@ -157,18 +157,19 @@ std::string CheckComponentRange(const std::string& ComponentName, const FJson& V
     FVector Scale = FVector::OneVector;
     for (auto It = Values.begin(); It != Values.end(); ++It)
     {
+        // A value that does not read keeps its default here: setting the property reports it.
         std::string Error;
         if (FStringUtil::EqualsIgnoreCase(It.key(), "RelativeLocation"))
         {
-            ReadPropertyValue(It.value(), Location, Error);
+            static_cast<void>(ReadPropertyValue(It.value(), Location, Error));
         }
         else if (FStringUtil::EqualsIgnoreCase(It.key(), "RelativeRotation"))
         {
-            ReadPropertyValue(It.value(), Rotation, Error);
+            static_cast<void>(ReadPropertyValue(It.value(), Rotation, Error));
         }
         else if (FStringUtil::EqualsIgnoreCase(It.key(), "RelativeScale3D"))
         {
-            ReadPropertyValue(It.value(), Scale, Error);
+            static_cast<void>(ReadPropertyValue(It.value(), Scale, Error));
         }
     }
     const std::string Why = FMapFile::CheckTransformRange(Location, Rotation, Scale);

@@ -106,7 +106,7 @@ TEST_F(CinemaKeys, PastedKeyIsStoredProtectedAndReadBackAfterARestart)
 TEST_F(CinemaKeys, DamagedOrForeignStoresGiveNoKeys)
 {
     std::string Ignored;
-    Env.Boot()->PasteKey(Runway, RunwayKey, Ignored);
+    ASSERT_TRUE(Env.Boot()->PasteKey(Runway, RunwayKey, Ignored)) << Ignored;
     const std::string Good = CinemaRead(KeysDat());
     struct FCase
     {
@@ -141,7 +141,7 @@ TEST_F(CinemaKeys, DamagedOrForeignStoresGiveNoKeys)
 TEST_F(CinemaKeys, AFifoInPlaceOfTheKeyFileNeitherHangsTheStartNorGivesKeys)
 {
     std::string Ignored;
-    Env.Boot()->PasteKey(Runway, RunwayKey, Ignored);
+    ASSERT_TRUE(Env.Boot()->PasteKey(Runway, RunwayKey, Ignored)) << Ignored;
     Env.Shutdown();
     ASSERT_TRUE(FFileUtil::Delete(RBLKeyStoreKeyPath()));
     ASSERT_EQ(::mkfifo(RBLKeyStoreKeyPath().c_str(), 0600), 0);
@@ -260,9 +260,9 @@ TEST_F(CinemaKeys, EachClientGetsOnlyItsOwnKey)
 {
     URBLCinemaSubsystem* Cinema = Env.Boot();
     std::string Message;
-    Cinema->PasteKey(Runway, RunwayKey, Message);
-    Cinema->PasteKey(Higgsfield, "id_0123456789abcdef:secret_0123456789", Message);
-    Cinema->PasteKey(Fal, FalKey, Message);
+    ASSERT_TRUE(Cinema->PasteKey(Runway, RunwayKey, Message)) << Message;
+    ASSERT_TRUE(Cinema->PasteKey(Higgsfield, "id_0123456789abcdef:secret_0123456789", Message)) << Message;
+    ASSERT_TRUE(Cinema->PasteKey(Fal, FalKey, Message)) << Message;
     Cinema->Models[Fal] = "fal-ai/some-model";
     auto Config = [&](uint8_t Service)
     { return std::dynamic_pointer_cast<FRBLServiceClient>(Cinema->MakeService(Service))->GetConfig(); };
@@ -281,8 +281,8 @@ TEST_F(CinemaKeys, RemovingEveryKeyDeletesTheStore)
 {
     URBLCinemaSubsystem* Cinema = Env.Boot();
     std::string Message;
-    Cinema->PasteKey(Runway, RunwayKey, Message);
-    Cinema->PasteKey(Fal, FalKey, Message);
+    ASSERT_TRUE(Cinema->PasteKey(Runway, RunwayKey, Message)) << Message;
+    ASSERT_TRUE(Cinema->PasteKey(Fal, FalKey, Message)) << Message;
     Cinema->RemoveKey(Runway);
     EXPECT_EQ(Cinema->KeyMessage, "RUNWAY key removed from this computer.");
     EXPECT_TRUE(FFileUtil::Exists(KeysDat()));

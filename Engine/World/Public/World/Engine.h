@@ -38,9 +38,9 @@ public:
     // ---- levels ----
     // Opens a level now (between frames). False with a sentence when the map does not exist or the
     // game mode refuses it; the current world then stays.
-    bool Browse(const FURL& URL, std::string& OutError);
+    [[nodiscard]] bool Browse(const FURL& URL, std::string& OutError);
     // Opens a level from map data built in code (tests, generated maps).
-    bool BrowseMapData(const FMapData& Map, const FURL& URL, std::string& OutError);
+    [[nodiscard]] bool BrowseMapData(const FMapData& Map, const FURL& URL, std::string& OutError);
     // Requests a level change, performed at the end of the current frame (the last request wins).
     void SetClientTravel(std::string_view URL);
     // Levels opened so far and the last open error (empty when the last open worked).
@@ -64,7 +64,7 @@ public:
     bool Exec(UWorld* InWorld, std::string_view Command);
 
 private:
-    bool LoadMap(const FMapData& Map, const FURL& URL, std::string& OutError);
+    [[nodiscard]] bool LoadMap(const FMapData& Map, const FURL& URL, std::string& OutError);
     void TearDownWorld(int Reason);
 
     std::unique_ptr<UGameInstance> GameInstance;

@@ -35,7 +35,7 @@ public:
     FEngineLoop& operator=(const FEngineLoop&) = delete;
 
     // False with a sentence when the engine is already running or the start map does not open.
-    bool Init(const FEngineLoopParams& InParams, std::string& OutError);
+    [[nodiscard]] bool Init(const FEngineLoopParams& InParams, std::string& OutError);
     // One frame.
     void Tick();
     // Frames until quit or MaxFrames; returns the frames run.

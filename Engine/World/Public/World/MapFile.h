@@ -39,9 +39,9 @@ struct FMapFile
     // missing or not a map document; entries that cannot be read, and actors placed out of range
     // (their own transform or a component's relative one), are reported in OutSkipped and left out.
     static constexpr int64_t MaxFileBytes = int64_t(64) << 20;
-    static bool Load(std::string_view MapName, FMapData& OutMap, std::vector<std::string>& OutSkipped,
+    [[nodiscard]] static bool Load(std::string_view MapName, FMapData& OutMap, std::vector<std::string>& OutSkipped,
                      std::string& OutError);
-    static bool ParseJson(const FJson& Document, FMapData& OutMap, std::vector<std::string>& OutSkipped,
+    [[nodiscard]] static bool ParseJson(const FJson& Document, FMapData& OutMap, std::vector<std::string>& OutSkipped,
                           std::string& OutError);
     static FJson ToJson(const FMapData& Map);
 

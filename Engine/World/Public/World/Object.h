@@ -78,7 +78,7 @@ public:
 
     // Sets a property listed in the class's property table from a JSON value. False with a
     // sentence in OutError for an unknown name or a value that does not convert.
-    bool SetPropertyValue(FName PropertyName, const FJson& Value, std::string* OutError = nullptr);
+    [[nodiscard]] bool SetPropertyValue(FName PropertyName, const FJson& Value, std::string* OutError = nullptr);
     // The property's value as JSON; null when there is no such property.
     FJson GetPropertyValue(FName PropertyName) const;
 

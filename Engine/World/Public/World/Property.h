@@ -211,7 +211,7 @@ public:
     EPropertyType GetInnerType() const { return InnerType; }
 
     // False with a sentence when the value does not convert; the member is then unchanged.
-    bool SetValue(UObject* Object, const FJson& Value, std::string* OutError = nullptr) const;
+    [[nodiscard]] bool SetValue(UObject* Object, const FJson& Value, std::string* OutError = nullptr) const;
     FJson GetValue(const UObject* Object) const;
 
 private:

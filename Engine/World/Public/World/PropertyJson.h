@@ -22,22 +22,22 @@
 
 // Converters between member types and JSON. Read returns false with a sentence in OutError; Write
 // replaces Out.
-bool ReadPropertyValue(const FJson& J, bool& Out, std::string& OutError);
-bool ReadPropertyValue(const FJson& J, int32_t& Out, std::string& OutError);
-bool ReadPropertyValue(const FJson& J, int64_t& Out, std::string& OutError);
-bool ReadPropertyValue(const FJson& J, uint8_t& Out, std::string& OutError);
-bool ReadPropertyValue(const FJson& J, uint32_t& Out, std::string& OutError);
-bool ReadPropertyValue(const FJson& J, float& Out, std::string& OutError);
-bool ReadPropertyValue(const FJson& J, double& Out, std::string& OutError);
-bool ReadPropertyValue(const FJson& J, std::string& Out, std::string& OutError);
-bool ReadPropertyValue(const FJson& J, FName& Out, std::string& OutError);
-bool ReadPropertyValue(const FJson& J, FVector& Out, std::string& OutError);
-bool ReadPropertyValue(const FJson& J, FVector2D& Out, std::string& OutError);
-bool ReadPropertyValue(const FJson& J, FRotator& Out, std::string& OutError);
-bool ReadPropertyValue(const FJson& J, FTransform& Out, std::string& OutError);
-bool ReadPropertyValue(const FJson& J, FLinearColor& Out, std::string& OutError);
-bool ReadPropertyValue(const FJson& J, FColor& Out, std::string& OutError);
-bool ReadPropertyValue(const FJson& J, FSoftObjectPath& Out, std::string& OutError);
+[[nodiscard]] bool ReadPropertyValue(const FJson& J, bool& Out, std::string& OutError);
+[[nodiscard]] bool ReadPropertyValue(const FJson& J, int32_t& Out, std::string& OutError);
+[[nodiscard]] bool ReadPropertyValue(const FJson& J, int64_t& Out, std::string& OutError);
+[[nodiscard]] bool ReadPropertyValue(const FJson& J, uint8_t& Out, std::string& OutError);
+[[nodiscard]] bool ReadPropertyValue(const FJson& J, uint32_t& Out, std::string& OutError);
+[[nodiscard]] bool ReadPropertyValue(const FJson& J, float& Out, std::string& OutError);
+[[nodiscard]] bool ReadPropertyValue(const FJson& J, double& Out, std::string& OutError);
+[[nodiscard]] bool ReadPropertyValue(const FJson& J, std::string& Out, std::string& OutError);
+[[nodiscard]] bool ReadPropertyValue(const FJson& J, FName& Out, std::string& OutError);
+[[nodiscard]] bool ReadPropertyValue(const FJson& J, FVector& Out, std::string& OutError);
+[[nodiscard]] bool ReadPropertyValue(const FJson& J, FVector2D& Out, std::string& OutError);
+[[nodiscard]] bool ReadPropertyValue(const FJson& J, FRotator& Out, std::string& OutError);
+[[nodiscard]] bool ReadPropertyValue(const FJson& J, FTransform& Out, std::string& OutError);
+[[nodiscard]] bool ReadPropertyValue(const FJson& J, FLinearColor& Out, std::string& OutError);
+[[nodiscard]] bool ReadPropertyValue(const FJson& J, FColor& Out, std::string& OutError);
+[[nodiscard]] bool ReadPropertyValue(const FJson& J, FSoftObjectPath& Out, std::string& OutError);
 
 void WritePropertyValue(bool V, FJson& Out);
 void WritePropertyValue(int32_t V, FJson& Out);
@@ -56,12 +56,12 @@ void WritePropertyValue(const FLinearColor& V, FJson& Out);
 void WritePropertyValue(const FColor& V, FJson& Out);
 void WritePropertyValue(const FSoftObjectPath& V, FJson& Out);
 
-bool ReadEnumValue(const FEnumInfo* Info, const FJson& J, int64_t& Out, std::string& OutError);
+[[nodiscard]] bool ReadEnumValue(const FEnumInfo* Info, const FJson& J, int64_t& Out, std::string& OutError);
 void WriteEnumValue(const FEnumInfo* Info, int64_t Value, FJson& Out);
 
 template <class E>
 requires std::is_enum_v<E>
-bool ReadPropertyValue(const FJson& J, E& Out, std::string& OutError)
+[[nodiscard]] bool ReadPropertyValue(const FJson& J, E& Out, std::string& OutError)
 {
     int64_t V = 0;
     if (!ReadEnumValue(GetEnumInfo<E>(), J, V, OutError))
@@ -86,7 +86,7 @@ bool ReadPropertyArray(const FJson& J, const std::function<bool(const FJson&, st
 void BeginPropertyArray(FJson& Out);
 FJson& AppendPropertyArrayItem(FJson& Array);
 
-template <class V> bool ReadPropertyValue(const FJson& J, std::vector<V>& Out, std::string& OutError)
+template <class V> [[nodiscard]] bool ReadPropertyValue(const FJson& J, std::vector<V>& Out, std::string& OutError)
 {
     std::vector<V> Result;
     const auto ReadItem = [&Result](const FJson& Item, std::string& OutItemError)
@@ -119,17 +119,17 @@ template <class V> void WritePropertyValue(const std::vector<V>& Values, FJson& 
 UObject* FindAssetForProperty(const std::string& Path, const UClass* Class, std::string& OutError);
 std::string GetAssetPathForProperty(const UObject* Object);
 // An asset of Class by its object path; null reads as no asset.
-bool ReadPropertyObject(const FJson& J, const UClass* Class, UObject*& Out, std::string& OutError);
+[[nodiscard]] bool ReadPropertyObject(const FJson& J, const UClass* Class, UObject*& Out, std::string& OutError);
 // The asset's object path, null for none.
 void WritePropertyObject(const UObject* Object, FJson& Out);
 // A class derived from Base by its name; null reads as no class.
-bool ReadPropertyClass(const FJson& J, const UClass* Base, UClass*& Out, std::string& OutError);
+[[nodiscard]] bool ReadPropertyClass(const FJson& J, const UClass* Base, UClass*& Out, std::string& OutError);
 // The class name, null for none.
 void WritePropertyClass(const UClass* Class, FJson& Out);
 
 template <class T>
 requires std::is_base_of_v<UObject, T>
-bool ReadPropertyValue(const FJson& J, T*& Out, std::string& OutError)
+[[nodiscard]] bool ReadPropertyValue(const FJson& J, T*& Out, std::string& OutError)
 {
     UObject* Found = nullptr;
     if (!ReadPropertyObject(J, StaticClass<T>(), Found, OutError))
@@ -146,7 +146,7 @@ void WritePropertyValue(T* const& V, FJson& Out)
     WritePropertyObject(V, Out);
 }
 
-template <class T> bool ReadPropertyValue(const FJson& J, TSubclassOf<T>& Out, std::string& OutError)
+template <class T> [[nodiscard]] bool ReadPropertyValue(const FJson& J, TSubclassOf<T>& Out, std::string& OutError)
 {
     UClass* Found = nullptr;
     if (!ReadPropertyClass(J, StaticClass<T>(), Found, OutError))
