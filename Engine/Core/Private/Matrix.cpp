@@ -1,4 +1,5 @@
 #include "Core/Matrix.h"
+#include "Core/Check.h"
 
 FMatrix FMatrix::operator*(const FMatrix& Other) const
 {
@@ -223,6 +224,7 @@ FVector FMatrix::GetScaledAxis(EAxis Axis) const
 
 void FMatrix::SetAxis(int Index, const FVector& Axis)
 {
+    RBL_CHECK(Index >= 0 && Index < 4);
     M[Index][0] = Axis.X;
     M[Index][1] = Axis.Y;
     M[Index][2] = Axis.Z;

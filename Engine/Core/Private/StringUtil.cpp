@@ -1,4 +1,5 @@
 #include "Core/StringUtil.h"
+#include "Core/Check.h"
 
 #include <charconv>
 #include <cmath>
@@ -256,8 +257,7 @@ std::string FStringUtil::Printf(const char* Format, ...)
 
 std::string FStringUtil::VPrintf(const char* Format, va_list Args)
 {
-    if (!Format)
-        return {};
+    RBL_CHECK(Format);
     char Buffer[512];
     va_list Copy;
     va_copy(Copy, Args);

@@ -1,4 +1,5 @@
 #include "BulletScene.h"
+#include "Core/Check.h"
 
 #include "BulletSceneBody.h"
 #include "BulletSolver.h"
@@ -161,7 +162,9 @@ FBulletScene::FBody* FBulletScene::Find(FBulletBodyId Id)
         return nullptr;
     }
     const std::uint32_t Slot = SlotOf(Id);
-    if (Slot >= Slots.size() || !Slots[Slot] || Generations[Slot] != GenerationOf(Id))
+    // A stale handle reads as no body; one this scene never gave out is a programmer error.
+    RBL_CHECK(Slot < Slots.size() && GenerationOf(Id) <= Generations[Slot]);
+    if (!Slots[Slot] || Generations[Slot] != GenerationOf(Id))
     {
         return nullptr;
     }

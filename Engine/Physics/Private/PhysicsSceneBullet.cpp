@@ -1,4 +1,5 @@
 #include "PhysicsSceneBullet.h"
+#include "Core/Check.h"
 
 #include "Physics/BlastMesh.h"
 #include "Physics/BlastMeshComponent.h"
@@ -190,10 +191,7 @@ FBulletBodyDesc FPhysicsSceneBullet::MakeBaseDesc(UPrimitiveComponent* Component
 
 void FPhysicsSceneBullet::CreatePhysicsState(UPrimitiveComponent* Component)
 {
-    if (!Component)
-    {
-        return;
-    }
+    RBL_CHECK(Component);
     if (FindState(Component))
     {
         DestroyPhysicsState(Component);

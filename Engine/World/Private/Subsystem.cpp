@@ -1,4 +1,5 @@
 #include "World/Subsystem.h"
+#include "Core/Check.h"
 
 #include "World/GameInstance.h"
 #include "World/GameInstanceSubsystem.h"
@@ -44,10 +45,7 @@ USubsystem* FSubsystemCollectionBase::InitializeDependency(UClass* SubsystemClas
 
 USubsystem* FSubsystemCollectionBase::GetSubsystem(const UClass* SubsystemClass) const
 {
-    if (!SubsystemClass)
-    {
-        return nullptr;
-    }
+    RBL_CHECK(SubsystemClass);
     for (const auto& [Class, Subsystem] : Lookup)
     {
         if (Class == SubsystemClass)

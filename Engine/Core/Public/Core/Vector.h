@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Core/Check.h"
 #include "Core/MathUtil.h"
 
 struct FVector2D;
@@ -96,8 +97,16 @@ struct FVector
     constexpr bool operator==(const FVector& V) const { return X == V.X && Y == V.Y && Z == V.Z; }
     constexpr bool operator!=(const FVector& V) const { return !(*this == V); }
     // Component by index 0..2 (X, Y, Z).
-    double& operator[](int Index) { return Index == 0 ? X : (Index == 1 ? Y : Z); }
-    double operator[](int Index) const { return Index == 0 ? X : (Index == 1 ? Y : Z); }
+    double& operator[](int Index)
+    {
+        RBL_CHECK(Index >= 0 && Index < 3);
+        return Index == 0 ? X : (Index == 1 ? Y : Z);
+    }
+    double operator[](int Index) const
+    {
+        RBL_CHECK(Index >= 0 && Index < 3);
+        return Index == 0 ? X : (Index == 1 ? Y : Z);
+    }
 
     static constexpr double DotProduct(const FVector& A, const FVector& B) { return A | B; }
     static constexpr FVector CrossProduct(const FVector& A, const FVector& B) { return A ^ B; }
