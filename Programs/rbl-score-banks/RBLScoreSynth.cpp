@@ -605,11 +605,11 @@ void RenderImpact(FRBLStemBuffer& Out, const FRBLScoreNote& Note, const FContext
         const double White = Noise.Next();
         Low.Process(White);
         Band.Process(Side.Next());
-        const double Centre = std::sin(TwoPi * Phase) * Boom.Next() * 1.1 + 0.5 * Low.Low * Rumble.Next();
+        const double Center = std::sin(TwoPi * Phase) * Boom.Next() * 1.1 + 0.5 * Low.Low * Rumble.Next();
         const double Spread = 0.25 * Band.Band * Crash.Next();
         Phase += Frequency / Rate;
         Phase -= std::floor(Phase);
-        Writer.Add((Centre + Spread) * Amp, (Centre - Spread) * Amp);
+        Writer.Add((Center + Spread) * Amp, (Center - Spread) * Amp);
     }
 }
 

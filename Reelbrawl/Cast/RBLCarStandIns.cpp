@@ -51,10 +51,10 @@ public:
     }
 
     // A closed cylinder across the car's Y axis.
-    void WheelDisc(const FVector& Centre, double Radius, double HalfWidth, ESlot Slot, int Segments = 16)
+    void WheelDisc(const FVector& Center, double Radius, double HalfWidth, ESlot Slot, int Segments = 16)
     {
-        Builder.SetSection(Slot).AddCylinder(Centre + FVector(0.0, HalfWidth, 0.0),
-                                             Centre - FVector(0.0, HalfWidth, 0.0), Radius, Segments);
+        Builder.SetSection(Slot).AddCylinder(Center + FVector(0.0, HalfWidth, 0.0),
+                                             Center - FVector(0.0, HalfWidth, 0.0), Radius, Segments);
     }
 
     void Append(const FCarMesh& Other) { Builder.Append(Other.Builder); }

@@ -19,12 +19,12 @@ namespace
 {
 namespace P = RBLCastAssetPaths;
 
-UMaterial* MakeMaterial(const char* Path, const FLinearColor& Colour)
+UMaterial* MakeMaterial(const char* Path, const FLinearColor& Color)
 {
     UMaterial* Material = FAssetRegistry::CreateAsset<UMaterial>(Path);
     if (Material)
     {
-        Material->SetVectorParameterDefault("Color", Colour);
+        Material->SetVectorParameterDefault("Color", Color);
     }
     return Material;
 }
@@ -36,18 +36,18 @@ void BuildQuadcopter(UStaticMesh& Mesh, UMaterialInterface* Paint)
     const FColor Dark(22, 24, 27);
     const FColor Lamp(255, 70, 40);
     FMeshBuilder B;
-    B.SetColour(Shell).AddBox(FVector(0.0, 0.0, 0.0), FVector(11.0, 9.0, 4.0));
-    B.SetColour(Dark).AddBeam(FVector(-4.0, 4.0, 2.0), FVector(-18.0, 18.0, 3.0), FVector(0.0, 0.0, 1.0), 3.0, 2.0);
+    B.SetColor(Shell).AddBox(FVector(0.0, 0.0, 0.0), FVector(11.0, 9.0, 4.0));
+    B.SetColor(Dark).AddBeam(FVector(-4.0, 4.0, 2.0), FVector(-18.0, 18.0, 3.0), FVector(0.0, 0.0, 1.0), 3.0, 2.0);
     B.AddBeam(FVector(-4.0, -4.0, 2.0), FVector(-18.0, -18.0, 3.0), FVector(0.0, 0.0, 1.0), 3.0, 2.0);
     B.AddBeam(FVector(4.0, 4.0, 2.0), FVector(18.0, 18.0, 3.0), FVector(0.0, 0.0, 1.0), 3.0, 2.0);
     B.AddBeam(FVector(4.0, -4.0, 2.0), FVector(18.0, -18.0, 3.0), FVector(0.0, 0.0, 1.0), 3.0, 2.0);
     for (const FVector Hub : {FVector(-18, 18, 1), FVector(-18, -18, 1), FVector(18, 18, 1), FVector(18, -18, 1)})
     {
-        B.SetColour(Dark).AddCylinder(Hub, Hub + FVector(0.0, 0.0, 3.0), 2.5, 8);
+        B.SetColor(Dark).AddCylinder(Hub, Hub + FVector(0.0, 0.0, 3.0), 2.5, 8);
     }
-    B.SetColour(Dark).AddBox(FVector(12.0, 0.0, -2.0), FVector(3.0, 3.0, 3.0));
-    B.SetColour(Lamp).AddBox(FVector(15.2, 0.0, -2.0), FVector(0.4, 1.4, 1.4));
-    B.SetColour(Dark).AddBoxMinMax(FVector(-8.0, 6.0, -9.0), FVector(8.0, 7.5, -7.5));
+    B.SetColor(Dark).AddBox(FVector(12.0, 0.0, -2.0), FVector(3.0, 3.0, 3.0));
+    B.SetColor(Lamp).AddBox(FVector(15.2, 0.0, -2.0), FVector(0.4, 1.4, 1.4));
+    B.SetColor(Dark).AddBoxMinMax(FVector(-8.0, 6.0, -9.0), FVector(8.0, 7.5, -7.5));
     B.AddBoxMinMax(FVector(-8.0, -7.5, -9.0), FVector(8.0, -6.0, -7.5));
     Mesh.StaticMaterials = {FMeshMaterialSlot{Paint, FName("Material")}};
     B.WriteTo(Mesh);
@@ -57,7 +57,7 @@ void BuildQuadcopter(UStaticMesh& Mesh, UMaterialInterface* Paint)
 void BuildRotor(UStaticMesh& Mesh, UMaterialInterface* Paint)
 {
     FMeshBuilder B;
-    B.SetColour(FColor(28, 30, 33)).AddBox(FVector(0.0, 0.0, 0.5), FVector(13.0, 1.3, 0.3));
+    B.SetColor(FColor(28, 30, 33)).AddBox(FVector(0.0, 0.0, 0.5), FVector(13.0, 1.3, 0.3));
     Mesh.StaticMaterials = {FMeshMaterialSlot{Paint, FName("Material")}};
     B.WriteTo(Mesh);
 }

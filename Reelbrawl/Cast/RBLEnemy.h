@@ -38,7 +38,7 @@ struct FHitResult;
 // One sphere of an enemy's touchable body, in world space.
 struct FRBLBodySphere
 {
-    FVector Centre = FVector::ZeroVector;
+    FVector Center = FVector::ZeroVector;
     double Radius = 0.0;
 };
 

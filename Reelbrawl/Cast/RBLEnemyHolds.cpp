@@ -148,7 +148,7 @@ float ARBLEnemy::DistanceToBody(const FVector& Point) const
     float Best = std::numeric_limits<float>::max();
     for (const FRBLBodySphere& S : Spheres)
     {
-        Best = std::min(Best, static_cast<float>((Point - S.Centre).Size() - S.Radius));
+        Best = std::min(Best, static_cast<float>((Point - S.Center).Size() - S.Radius));
     }
     return Best;
 }
@@ -323,9 +323,9 @@ FVector ARBLEnemy::KeepBodyOutOfHead(const FVector& Location, const FQuat& Rotat
     for (size_t I = 0; I < Spheres.size(); ++I)
     {
         FRBLBodySphere& S = Spheres[I];
-        S.Centre = Location + Rotation.RotateVector(G.InverseTransformPositionNoScale(S.Centre));
+        S.Center = Location + Rotation.RotateVector(G.InverseTransformPositionNoScale(S.Center));
         S.Radius += I < TorsoSpheres ? 15.0 : 3.0;
-        bInside = bInside || (S.Centre - E).Size() < S.Radius;
+        bInside = bInside || (S.Center - E).Size() < S.Radius;
     }
     if (!bInside)
     {
@@ -346,7 +346,7 @@ FVector ARBLEnemy::KeepBodyOutOfHead(const FVector& Location, const FQuat& Rotat
         const double Before = T;
         for (const FRBLBodySphere& S : Spheres)
         {
-            const FVector V = S.Centre - E;
+            const FVector V = S.Center - E;
             const double B = FVector::DotProduct(V, U);
             const double S2 = S.Radius * S.Radius - (V.SizeSquared() - B * B);
             if (S2 > 0.0)

@@ -124,14 +124,14 @@ void ARBLVehicle::ShatterPane(int32_t Pane, const FVector& Point, const FVector&
 
     URBLEdgeGlass* Glass = Shards[ShardCursor % 3];
     ++ShardCursor;
-    const FVector Centre = ToWorld(PaneCenters[Pane]);
-    Glass->SetWorldLocationAndRotation(Centre, FRotator(0.0, GetActorRotation().Yaw + PaneYaw[Pane], 0.0));
+    const FVector Center = ToWorld(PaneCenters[Pane]);
+    Glass->SetWorldLocationAndRotation(Center, FRotator(0.0, GetActorRotation().Yaw + PaneYaw[Pane], 0.0));
     const FVector Fly =
         (Direction.GetSafeNormal() * 220.0 + GetActorForwardVector() * (CurrentSpeed * 0.6)).GetSafeNormal();
     Glass->Shatter(PaneSizes[Pane], Point, Fly, ShardLife, RBLCarGlassSeed(Pane, PaintIndex));
     if (bSound)
     {
-        RBLPlaySoundAtLocationRecorded(this, GlassSound, Centre, 0.9f, 1.1f);
+        RBLPlaySoundAtLocationRecorded(this, GlassSound, Center, 0.9f, 1.1f);
     }
 }
 
@@ -144,7 +144,7 @@ void ARBLVehicle::BreakPanel(int32_t Panel, const FVector& Direction, float Stre
     ShowPartsSeparately();
     PanelBroken[Panel] = true;
     PanelBoxes[Panel]->SetCollisionEnabled(ECollisionEnabled::NoCollision);
-    const FVector Centre = ToWorld(PanelCenters[Panel]);
+    const FVector Center = ToWorld(PanelCenters[Panel]);
 
     for (int32_t K = 0; K < PaneCount; ++K)
     {
@@ -155,7 +155,7 @@ void ARBLVehicle::BreakPanel(int32_t Panel, const FVector& Direction, float Stre
     }
 
     const FVector CarShare = GetActorForwardVector() * (CurrentSpeed * CarShareOfPanel);
-    const FVector Outward = (Centre - GetActorLocation()).GetSafeNormal2D();
+    const FVector Outward = (Center - GetActorLocation()).GetSafeNormal2D();
     const FVector Push = Direction.GetSafeNormal();
 
     if (UBlastMesh* Asset = BlastAssets[Panel])
@@ -189,7 +189,7 @@ void ARBLVehicle::BreakPanel(int32_t Panel, const FVector& Direction, float Stre
         Blast->SetVisibility(true);
         Blast->SetComponentTickEnabled(true);
         Blast->SetCollisionEnabled(ECollisionEnabled::QueryAndPhysics);
-        Blast->ApplyRadialDamage(Centre, 100.f, 20000.f, 21000.f);
+        Blast->ApplyRadialDamage(Center, 100.f, 20000.f, 21000.f);
         Panels[Panel]->SetVisibility(false);
 
         for (const int32_t Actor : Blast->GetActorIndices())
@@ -200,7 +200,7 @@ void ARBLVehicle::BreakPanel(int32_t Panel, const FVector& Direction, float Stre
                 continue;
             }
             const int32_t N = Panel * 1000 + Actor;
-            const FVector Spread = (Body.GetCenterOfMass() - Centre).GetSafeNormal();
+            const FVector Spread = (Body.GetCenterOfMass() - Center).GetSafeNormal();
             const float K = FMath::Frac(static_cast<float>(N) * 0.6180339f) * 0.7f + 0.65f;
             const FVector Velocity =
                 ((Outward * 170.0 + Push * 90.0 + Spread * 70.0) * static_cast<double>(K * Strength) + CarShare +
@@ -217,7 +217,7 @@ void ARBLVehicle::BreakPanel(int32_t Panel, const FVector& Direction, float Stre
     {
         FRBLFlyingPanel& Flying = FlyingPanels[Panel];
         Flying.bFlying = true;
-        Flying.Position = Centre;
+        Flying.Position = Center;
         Flying.Rotation = GetActorQuat();
         Flying.Velocity =
             (Push * 90.0 + Outward * 210.0) * static_cast<double>(Strength) + CarShare + FVector(0.0, 0.0, 230.0);
@@ -225,7 +225,7 @@ void ARBLVehicle::BreakPanel(int32_t Panel, const FVector& Direction, float Stre
         Panels[Panel]->SetAbsolute(true, true, false);
         PlaceFlyingPanel(Panel);
     }
-    RBLPlaySoundAtLocationRecorded(this, MetalSound, Centre, 0.9f, 1.f);
+    RBLPlaySoundAtLocationRecorded(this, MetalSound, Center, 0.9f, 1.f);
 }
 
 void ARBLVehicle::PlaceFlyingPanel(int32_t Panel)

@@ -330,10 +330,10 @@ uint32_t RBLCityPickHash(double X, double Y, int32_t PlanSeed)
     const uint32_t Yr = static_cast<uint32_t>(FMath::RoundToInt(Y));
     uint32_t A = (Xr ^ 0x9E3779B9u) * 0x85EBCA6Bu;
     A ^= Yr + 0x9E3779D8u + (A << 6) + (A >> 2);
-    A = RBLSeedFinalise(A);
+    A = RBLSeedFinalize(A);
     uint32_t B = (static_cast<uint32_t>(PlanSeed) ^ 0x9E3779B9u) * 0x85EBCA6Bu;
     B ^= A + 0x9E3779B9u + (B << 6) + (B >> 2);
-    return RBLSeedFinalise(B);
+    return RBLSeedFinalize(B);
 }
 
 bool RBLSpawnCityBlocks(UWorld* World, const FRBLLocationPlan& Plan, const FRBLPlanPiece& Piece)
@@ -413,7 +413,7 @@ int32_t RBLSpawnBackdrop(UWorld* World, const FRBLLocationPlan& Plan)
             bGroundFound = true;
         }
     }
-    const FVector2D Centre = Bounds.GetCenter();
+    const FVector2D Center = Bounds.GetCenter();
     const FVector2D Half = Bounds.GetExtent();
     const FRandomStream R = RBLMakeStream(static_cast<uint32_t>(Plan.seed), 8100u, 0u);
     const int32_t Location = Plan.location + 1;
@@ -423,7 +423,7 @@ int32_t RBLSpawnBackdrop(UWorld* World, const FRBLLocationPlan& Plan)
     {
         if (UStaticMesh* Cube = FAssetRegistry::Find<UStaticMesh>("/Engine/BasicShapes/Cube.Cube"))
         {
-            const FTransform T(FQuat::Identity, FVector(Centre.X, Centre.Y, Ground - 11.0),
+            const FTransform T(FQuat::Identity, FVector(Center.X, Center.Y, Ground - 11.0),
                                FVector(2800.0, 2800.0, 0.1));
             if (AStaticMeshActor* Slab =
                     RBLSpawnBackdropMesh(*World, Cube, T, FStringUtil::Printf("Gen_L%d_Backdrop_Ground", Location)))
@@ -475,7 +475,7 @@ int32_t RBLSpawnBackdrop(UWorld* World, const FRBLLocationPlan& Plan)
             const double Radial = std::max(M.X, M.Y) * 0.5 * Scale + Distance + Edge;
             const FQuat Turn = FRotator(0.0, Yaw, 0.0).Quaternion();
             const FVector Location3 =
-                FVector(Centre.X + Radial * std::cos(Rad), Centre.Y + Radial * std::sin(Rad), Ground - Ring.Sink) -
+                FVector(Center.X + Radial * std::cos(Rad), Center.Y + Radial * std::sin(Rad), Ground - Ring.Sink) -
                 Turn.RotateVector(BottomAnchor(*Mesh) * Scale);
             ++Number;
             Spawned += RBLSpawnBackdropMesh(*World, Mesh, FTransform(Turn, Location3, FVector(Scale)),
@@ -512,7 +512,7 @@ int32_t RBLSpawnBackdrop(UWorld* World, const FRBLLocationPlan& Plan)
             ++Number;
             AStaticMeshActor* Actor = RBLSpawnBackdropMesh(
                 *World, Mesh,
-                FTransform(FRotator(0.0, Yaw, 0.0), FVector(Centre.X, Centre.Y, Ground - Set.Drop), FVector(Scale)),
+                FTransform(FRotator(0.0, Yaw, 0.0), FVector(Center.X, Center.Y, Ground - Set.Drop), FVector(Scale)),
                 FStringUtil::Printf("Gen_L%d_Backdrop_Horizon_%02d", Location, Number));
             if (!Actor)
             {

@@ -28,7 +28,7 @@ enum class EMaterialLook : uint8_t
 struct FStandInMaterial
 {
     const char* Name;
-    FLinearColor Colour;
+    FLinearColor Color;
     float Variation;
     EMaterialLook Look;
     float Extra; // opacity of glass, emissive strength of glow
@@ -180,7 +180,7 @@ void RegisterMaterials()
         {
             continue;
         }
-        Material->SetVectorParameterDefault("Color", M.Colour);
+        Material->SetVectorParameterDefault("Color", M.Color);
         Material->SetScalarParameterDefault("Variation", M.Variation);
         switch (M.Look)
         {
@@ -196,7 +196,7 @@ void RegisterMaterials()
         case EMaterialLook::Glow:
             Material->BlendMode = BLEND_Opaque;
             Material->ShadingModel = MSM_DefaultLit;
-            Material->SetVectorParameterDefault("EmissiveColor", M.Colour * M.Extra);
+            Material->SetVectorParameterDefault("EmissiveColor", M.Color * M.Extra);
             break;
         case EMaterialLook::Unlit:
             Material->BlendMode = BLEND_Opaque;

@@ -19,14 +19,14 @@ struct FPanel
     bool bAlongX = true;
     double Long = 0.0;
     double Short = 0.0;
-    FVector2D Centre;
+    FVector2D Center;
     double Margin[2] = {0.0, 0.0}; // taken by a run along the negative and the positive long edge
 };
 
 FVector2D PanelPoint(const FPanel& Panel, double Along, double Across)
 {
-    return Panel.bAlongX ? FVector2D(Panel.Centre.X + Along, Panel.Centre.Y + Across)
-                         : FVector2D(Panel.Centre.X + Across, Panel.Centre.Y + Along);
+    return Panel.bAlongX ? FVector2D(Panel.Center.X + Along, Panel.Center.Y + Across)
+                         : FVector2D(Panel.Center.X + Across, Panel.Center.Y + Along);
 }
 
 double Lerp(double A, double B, double T)
@@ -159,7 +159,7 @@ int32_t RBLSpawnOverheadDecor(FRBLDecorContext& Context, FRBLDecorSpawner& Spawn
         Panel.bAlongX = Size.X >= Size.Y;
         Panel.Long = std::max(Size.X, Size.Y);
         Panel.Short = std::min(Size.X, Size.Y);
-        Panel.Centre = FVector2D(Box.GetCenter().X, Box.GetCenter().Y);
+        Panel.Center = FVector2D(Box.GetCenter().X, Box.GetCenter().Y);
         Panels.push_back(Panel);
     }
     int32_t Placed = 0;

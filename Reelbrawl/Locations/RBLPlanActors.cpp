@@ -269,9 +269,9 @@ ARBLWeaponPickup* RBLSpawnPickup(UObject* WorldContext, uint8_t WeaponKind, cons
     }
     if (Bounds.IsValid())
     {
-        const FVector Centre = Bounds.GetCenter();
+        const FVector Center = Bounds.GetCenter();
         T.SetLocation(T.GetLocation() +
-                      FVector(Location.X - Centre.X, Location.Y - Centre.Y, Location.Z - Bounds.Min.Z + 0.4));
+                      FVector(Location.X - Center.X, Location.Y - Center.Y, Location.Z - Bounds.Min.Z + 0.4));
     }
     if (OnSpawn)
     {

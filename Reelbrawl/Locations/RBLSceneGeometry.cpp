@@ -152,14 +152,14 @@ int32_t RBLBuildGeneratedScene(UObject* WorldContext, const FRBLLocationPlan& Pl
             continue;
         }
         const FBox2D Area = RBLSceneStageRect(Setup);
-        const double CentreX = (Area.Min.X + Area.Max.X) * 0.5;
+        const double CenterX = (Area.Min.X + Area.Max.X) * 0.5;
         const std::string Base = FStringUtil::Printf("Gen_L%d_S%d_Scene", Plan.location + 1, Setup.index + 1);
         const double Floor = Setup.mark.Z;
 
         if (Scene->bGround && Cube)
         {
             UMaterialInterface* Ground = RBLLoadKitAsset<UMaterialInterface>(Scene->GroundMaterial);
-            const FTransform T(FQuat::Identity, FVector(CentreX, 0.0, Floor + Scene->GroundZ - 5.0),
+            const FTransform T(FQuat::Identity, FVector(CenterX, 0.0, Floor + Scene->GroundZ - 5.0),
                                FVector(2800.0, 2800.0, 0.1));
             Spawned += RBLSpawnBackdropActor(*World, Cube, Ground, T, Base + "Ground", nullptr) ? 1 : 0;
         }
@@ -224,7 +224,7 @@ int32_t RBLBuildGeneratedScene(UObject* WorldContext, const FRBLLocationPlan& Pl
                 continue;
             }
             ++Count;
-            const FTransform T(FRotator(0.0, Yaw, 0.0), FVector(CentreX, 0.0, Floor + Scene->GroundZ - Ring.Drop),
+            const FTransform T(FRotator(0.0, Yaw, 0.0), FVector(CenterX, 0.0, Floor + Scene->GroundZ - Ring.Drop),
                                FVector(Scale));
             Spawned += RBLSpawnBackdropActor(*World, Mesh, RBLLoadBackdropMaterial(Entry), T,
                                              FStringUtil::Printf("%sHorizon_%02d", Base.c_str(), Count), nullptr)

@@ -104,7 +104,7 @@ double Lerp(double A, double B, double T)
 }
 
 // The piece's box on a wall: Centre +- Width/2 along it, Offset .. Depth + Offset off the face.
-FBox WallBox(const FRBLDecorWall& Wall, double Centre, double Width, double Offset, double Depth, double Z0, double Z1)
+FBox WallBox(const FRBLDecorWall& Wall, double Center, double Width, double Offset, double Depth, double Z0, double Z1)
 {
     const double A = Wall.Plane + Offset * Wall.Facing;
     const double B = Wall.Plane + (Depth + Offset) * Wall.Facing;
@@ -112,9 +112,9 @@ FBox WallBox(const FRBLDecorWall& Wall, double Centre, double Width, double Offs
     const double Hi = std::max(A, B);
     if (Wall.bAxisX)
     {
-        return FBox(FVector(Centre - Width * 0.5, Lo, Z0), FVector(Centre + Width * 0.5, Hi, Z1));
+        return FBox(FVector(Center - Width * 0.5, Lo, Z0), FVector(Center + Width * 0.5, Hi, Z1));
     }
-    return FBox(FVector(Lo, Centre - Width * 0.5, Z0), FVector(Hi, Centre + Width * 0.5, Z1));
+    return FBox(FVector(Lo, Center - Width * 0.5, Z0), FVector(Hi, Center + Width * 0.5, Z1));
 }
 
 // Grows a wall box by Along along the wall and moves it Shift (times the facing) off the face.
@@ -657,12 +657,12 @@ const FRBLDecorPiece* FRBLDecorSpawner::Choose(const std::vector<const FRBLDecor
     return Chosen;
 }
 
-bool RBLOverlapsPlatformWall(const FRBLDecorWall& Wall, float Centre, float Width, float Bottom, float Height,
+bool RBLOverlapsPlatformWall(const FRBLDecorWall& Wall, float Center, float Width, float Bottom, float Height,
                              const FRBLDecorWall& Other)
 {
     (void)Bottom;
     return !Other.bGround && Other.bAxisX == Wall.bAxisX && std::fabs(Other.Plane - Wall.Plane) <= 1.f &&
-           Other.Start < Centre + Width * 0.5f && Other.End > Centre - Width * 0.5f &&
+           Other.Start < Center + Width * 0.5f && Other.End > Center - Width * 0.5f &&
            Other.Floor - 24.f < Bottom + Height;
 }
 

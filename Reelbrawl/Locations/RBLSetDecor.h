@@ -120,7 +120,7 @@ bool RBLParseDecorPiece(const FJson& Object, int32_t Kind, FRBLDecorPiece& Out, 
 // The footprint box of a shell piece or actor (a yaw off the quarter turns grows it to cover any turn).
 FBox RBLPieceBox(const FVector& At, const FVector& Size, int32_t Yaw);
 // A candidate on a ground wall would overlap the stretch above a platform on the same wall.
-bool RBLOverlapsPlatformWall(const FRBLDecorWall& Wall, float Centre, float Width, float Bottom, float Height,
+bool RBLOverlapsPlatformWall(const FRBLDecorWall& Wall, float Center, float Width, float Bottom, float Height,
                              const FRBLDecorWall& Other);
 // No solid box touches Box (meeting faces count as touching).
 bool RBLDecorBoxFree(const FRBLDecorContext& Context, const FBox& Box);

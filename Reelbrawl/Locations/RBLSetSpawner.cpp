@@ -152,9 +152,9 @@ void SpawnSkyDome(UWorld& World, const FRBLLocationPlan& Plan)
         std::max({std::fabs(Bounds.Min.X), std::fabs(Bounds.Max.X), std::fabs(Bounds.Min.Y), std::fabs(Bounds.Max.Y)});
     const double Scale = Reach > 1.0 ? 150000.0 / Reach : 3000.0;
     const double Yaw = KitSky ? static_cast<double>((Plan.seed / 7) % 360) : 0.0;
-    const FVector2D Centre = Ground.GetCenter();
+    const FVector2D Center = Ground.GetCenter();
     AStaticMeshActor* Dome = RBLSpawnStaticMeshActor(
-        World, "Gen_SkyDome", FTransform(FRotator(0.0, Yaw, 0.0), FVector(Centre.X, Centre.Y, 0.0), FVector(Scale)),
+        World, "Gen_SkyDome", FTransform(FRotator(0.0, Yaw, 0.0), FVector(Center.X, Center.Y, 0.0), FVector(Scale)),
         Mesh);
     if (!Dome)
     {

@@ -285,13 +285,13 @@ bool RBLIsSidewaysYaw(float Yaw)
     return std::fabs(std::fabs(std::fmod(Yaw, 180.f)) - 90.f) <= 1.f;
 }
 
-FTransform RBLFitKitPiece(const FRBLKitPieceDesc& Desc, const FVector& BottomCentre, const FVector& Size, float Yaw,
+FTransform RBLFitKitPiece(const FRBLKitPieceDesc& Desc, const FVector& BottomCenter, const FVector& Size, float Yaw,
                           const UStaticMesh* BoundsMesh)
 {
     const FQuat R = FRotator(0.0, static_cast<double>(Yaw + Desc.Yaw), 0.0).Quaternion();
     if (Desc.Native)
     {
-        return FTransform(R, BottomCentre, FVector(Desc.Scale));
+        return FTransform(R, BottomCenter, FVector(Desc.Scale));
     }
     if (Desc.Box && BoundsMesh)
     {
@@ -305,8 +305,8 @@ FTransform RBLFitKitPiece(const FRBLKitPieceDesc& Desc, const FVector& BottomCen
             const FVector Scale(A / Side.X, B / Side.Y, Size.Z / Side.Z);
             const FVector Anchor((Bounds.Min.X + Bounds.Max.X) * 0.5 * Scale.X,
                                  (Bounds.Min.Y + Bounds.Max.Y) * 0.5 * Scale.Y, Bounds.Min.Z * Scale.Z);
-            return FTransform(R, BottomCentre - R.RotateVector(Anchor), Scale);
+            return FTransform(R, BottomCenter - R.RotateVector(Anchor), Scale);
         }
     }
-    return FTransform(R, FVector(BottomCentre.X, BottomCentre.Y, BottomCentre.Z + Size.Z * 0.5), Size / 100.0);
+    return FTransform(R, FVector(BottomCenter.X, BottomCenter.Y, BottomCenter.Z + Size.Z * 0.5), Size / 100.0);
 }

@@ -68,7 +68,7 @@ std::string RBLExpandKitMaterial(std::string_view Name);
 // Where a kit mesh goes so that it fills the box of a plan piece: BottomCentre is the centre of the
 // box's bottom face, Size its extent along its own axes before turning, Yaw the plan's yaw
 // (degrees). BoundsMesh (may be null) gives the box fit its bounds.
-FTransform RBLFitKitPiece(const FRBLKitPieceDesc& Desc, const FVector& BottomCentre, const FVector& Size, float Yaw,
+FTransform RBLFitKitPiece(const FRBLKitPieceDesc& Desc, const FVector& BottomCenter, const FVector& Size, float Yaw,
                           const UStaticMesh* BoundsMesh);
 
 // Whether a kit turn of Yaw degrees lies sideways (within 1 degree of +-90 modulo 180).

@@ -6,7 +6,7 @@
 
 namespace
 {
-constexpr std::array<ERBLWeapon, RBLArmourySlots> ArmouryKinds = {
+constexpr std::array<ERBLWeapon, RBLArmorySlots> ArmoryKinds = {
     ERBLWeapon::ContactTaser,    ERBLWeapon::RangedTaser, ERBLWeapon::Grenade,
     ERBLWeapon::Satchel,         ERBLWeapon::TNT,         ERBLWeapon::MP5,
     ERBLWeapon::MissileLauncher, ERBLWeapon::RiotShield,  ERBLWeapon::ScopedRifle};
@@ -56,17 +56,17 @@ float RBLGunDropVolume(float ImpactSpeed)
     return FMath::Clamp((ImpactSpeed - 60.f) / 540.f, 0.f, 1.f) * 0.6f + 0.2f;
 }
 
-ERBLWeapon RBLArmouryKind(int32_t Slot)
+ERBLWeapon RBLArmoryKind(int32_t Slot)
 {
-    return Slot >= 0 && Slot < RBLArmourySlots ? ArmouryKinds[static_cast<size_t>(Slot)] : ERBLWeapon::None;
+    return Slot >= 0 && Slot < RBLArmorySlots ? ArmoryKinds[static_cast<size_t>(Slot)] : ERBLWeapon::None;
 }
 
-ERBLWeapon RBLSceneArmouryKind(int32_t SceneIndex)
+ERBLWeapon RBLSceneArmoryKind(int32_t SceneIndex)
 {
     if (SceneIndex == 3)
     {
         return ERBLWeapon::ScopedRifle;
     }
     const int32_t Slot = ((SceneIndex % 7) + 7) % 7;
-    return ArmouryKinds[static_cast<size_t>(Slot)];
+    return ArmoryKinds[static_cast<size_t>(Slot)];
 }

@@ -21,8 +21,8 @@ float RBLTaserReach(float Distance, bool bRanged);
 float RBLGunDropVolume(float ImpactSpeed);
 
 // The armoury's nine kinds in slot order (slot 7 is the shield); None outside 0..8.
-ERBLWeapon RBLArmouryKind(int32_t Slot);
-inline constexpr int32_t RBLArmourySlots = 9;
+ERBLWeapon RBLArmoryKind(int32_t Slot);
+inline constexpr int32_t RBLArmorySlots = 9;
 // The first item of a story scene's table: the armoury kind at SceneIndex mod 7, a scoped rifle
 // on scene index 3.
-ERBLWeapon RBLSceneArmouryKind(int32_t SceneIndex);
+ERBLWeapon RBLSceneArmoryKind(int32_t SceneIndex);

@@ -42,13 +42,13 @@ bool IsArmedSatchel(const ARBLWeaponPickup* Item)
 }
 
 // Where a lying item of the armoury rests, in the start mark's frame.
-struct FArmourySlot
+struct FArmorySlot
 {
     FVector Point;
     FRotator Rotation;
 };
 
-FArmourySlot ArmourySlot(ERBLWeapon Kind, int32_t Slot, bool bPractice)
+FArmorySlot ArmorySlot(ERBLWeapon Kind, int32_t Slot, bool bPractice)
 {
     const FVector Table = bPractice ? FVector(240.0, 0.0, 0.0) : FVector(75.0, -85.0, 0.0);
     if (Kind == ERBLWeapon::RiotShield)
@@ -135,8 +135,8 @@ void ARBLGameMode::HandleExplosion(AActor* Source, const FVector& Origin, float 
         {
             continue;
         }
-        const FVector Centre = Piece->GetEditBounds().GetCenter();
-        const float T = static_cast<float>(FVector::Dist(Origin, Centre));
+        const FVector Center = Piece->GetEditBounds().GetCenter();
+        const float T = static_cast<float>(FVector::Dist(Origin, Center));
         if (ARBLDrone* Drone = Cast<ARBLDrone>(Piece))
         {
             if (T < Radius)
@@ -148,7 +148,7 @@ void ARBLGameMode::HandleExplosion(AActor* Source, const FVector& Origin, float 
         {
             if (T < 0.85f * Radius && Prop->bBreakable && Prop->bInPlay)
             {
-                Prop->Break(Origin, Centre - Origin);
+                Prop->Break(Origin, Center - Origin);
             }
         }
         else if (ARBLBarrel* Barrel = Cast<ARBLBarrel>(Piece))
@@ -274,14 +274,14 @@ void ARBLGameMode::SpawnArmoury()
     std::vector<std::pair<ERBLWeapon, int32_t>> Items;
     if (bPractice)
     {
-        for (int32_t Slot = 0; Slot < RBLArmourySlots; ++Slot)
+        for (int32_t Slot = 0; Slot < RBLArmorySlots; ++Slot)
         {
-            Items.emplace_back(RBLArmouryKind(Slot), Slot);
+            Items.emplace_back(RBLArmoryKind(Slot), Slot);
         }
     }
     else
     {
-        Items.emplace_back(RBLSceneArmouryKind(SceneIndex), 0);
+        Items.emplace_back(RBLSceneArmoryKind(SceneIndex), 0);
         Items.emplace_back(ERBLWeapon::RiotShield, 1);
     }
     // The props table under the items: ahead of the mark on practice levels, ahead and to the left in
@@ -293,7 +293,7 @@ void ARBLGameMode::SpawnArmoury()
     const FQuat MarkRotation = StartMark.GetRotation();
     for (const auto& [Kind, Slot] : Items)
     {
-        const FArmourySlot Place = ArmourySlot(Kind, Slot, bPractice);
+        const FArmorySlot Place = ArmorySlot(Kind, Slot, bPractice);
         const FQuat Rotation = MarkRotation * FQuat(Place.Rotation);
         const FVector Point = StartMark.TransformPosition(Place.Point);
         ARBLWeaponPickup* Item = World->SpawnActorDeferred<ARBLWeaponPickup>(
@@ -309,8 +309,8 @@ void ARBLGameMode::SpawnArmoury()
         Item->SetWeapon(Kind);
         // Rest the model's bounds on the table top (or the shield on the floor), centred on the slot.
         const FBox Bounds = Item->LocalBounds.TransformBy(FTransform(Rotation, Point));
-        const FVector Centre = Bounds.GetCenter();
-        const FVector Settled(Point.X + (Point.X - Centre.X), Point.Y + (Point.Y - Centre.Y),
+        const FVector Center = Bounds.GetCenter();
+        const FVector Settled(Point.X + (Point.X - Center.X), Point.Y + (Point.Y - Center.Y),
                               Point.Z + (Point.Z - Bounds.Min.Z));
         Item->FinishSpawning(FTransform(Rotation, Settled));
         Pickups.emplace_back(Item);

@@ -83,8 +83,8 @@ void RegisterFlash(const char* Path, int32_t Count, float Size, float Seconds)
     Level->AddModule<UParticleModuleVelocity>()->StartVelocity = {FVector(60.0, -40.0, -40.0),
                                                                   FVector(260.0, 40.0, 40.0)};
     Level->AddModule<UParticleModuleSize>()->StartSize = {FVector(Size * 0.5), FVector(Size)};
-    UParticleModuleColor* Colour = Level->AddModule<UParticleModuleColor>();
-    Colour->StartColor = {FVector(1.0, 0.85, 0.45), FVector(1.0, 0.6, 0.15)};
+    UParticleModuleColor* Color = Level->AddModule<UParticleModuleColor>();
+    Color->StartColor = {FVector(1.0, 0.85, 0.45), FVector(1.0, 0.6, 0.15)};
 }
 
 // The bolt handle: a short stem out to the side and a round knob.
@@ -97,7 +97,7 @@ void RegisterBolt()
     }
     const FColor Steel(150, 154, 160, 255);
     FMeshBuilder Builder;
-    Builder.SetColour(Steel).AddCylinder(FVector(0.0, 0.0, 0.0), FVector(0.0, 2.6, 0.0), 0.35, 8);
+    Builder.SetColor(Steel).AddCylinder(FVector(0.0, 0.0, 0.0), FVector(0.0, 2.6, 0.0), 0.35, 8);
     Builder.AddCylinder(FVector(0.0, 2.4, 0.0), FVector(0.0, 3.4, 0.0), 0.75, 10);
     Mesh->StaticMaterials = {
         FMeshMaterialSlot{FAssetRegistry::Find<UMaterialInterface>(FBasicShapes::MaterialPath), FName("Material")}};

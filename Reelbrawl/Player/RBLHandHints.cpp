@@ -35,8 +35,8 @@ constexpr FHintRow HintRows[9] = {
     {"Hand_Trigger", "Ctrl_Trigger", {"LEFT CLICK", "TRIGGER", "CURL INDEX FINGER"}},
 };
 
-const FColor InputColour(255, 176, 40, 255);
-const FColor LabelColour(240, 240, 240, 255);
+const FColor InputColor(255, 176, 40, 255);
+const FColor LabelColor(240, 240, 240, 255);
 
 struct FHintMeshes
 {
@@ -154,13 +154,13 @@ void RBLCreateHintComponents(ARBLPlayerPawn& Pawn)
         UTextRenderComponent* Input =
             Pawn.MakeTextComponent(("HintInput" + Digit).c_str(), 1.9f, EHTA_Center, EVRTA_TextCenter);
         Input->SetupAttachment(Pawn.HintRoot);
-        Input->SetTextRenderColor(InputColour);
+        Input->SetTextRenderColor(InputColor);
         Pawn.HintInputs[static_cast<size_t>(Slot)] = Input;
 
         UTextRenderComponent* Label =
             Pawn.MakeTextComponent(("HintLabel" + Digit).c_str(), 2.6f, EHTA_Center, EVRTA_TextCenter);
         Label->SetupAttachment(Pawn.HintRoot);
-        Label->SetTextRenderColor(LabelColour);
+        Label->SetTextRenderColor(LabelColor);
         Pawn.HintLabels[static_cast<size_t>(Slot)] = Label;
     }
 }

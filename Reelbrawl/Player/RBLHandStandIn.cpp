@@ -139,7 +139,7 @@ USkeletalMesh* RegisterHand(const char* Path, const char* Prefix, double Mirror,
     // The surface: palm and wrist on the wrist bone, one block per finger segment on its bone.
     const FColor Tone(255, 255, 255, 255);
     FMeshBuilder Builder;
-    Builder.SetColour(Tone);
+    Builder.SetColor(Tone);
     const double Top = 1.1;
     const double Bottom = -1.5;
     // Palm and wrist blocks, their sides mirrored for the left hand.

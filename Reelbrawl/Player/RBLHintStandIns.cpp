@@ -25,7 +25,7 @@ const FColor Lit(255, 176, 32, 255);
 // into the palm), the thumb out to the side or (bThumbIn) across the palm.
 void AddHand(FMeshBuilder& B, double Side, double Bend, bool bThumbIn, const FVector& At = FVector::ZeroVector)
 {
-    B.SetColour(Skin).AddBox(At + FVector(0.0, 0.0, 0.0), FVector(1.4, 4.0, 4.5));
+    B.SetColor(Skin).AddBox(At + FVector(0.0, 0.0, 0.0), FVector(1.4, 4.0, 4.5));
     const double Lengths[4] = {7.2, 8.0, 7.4, 5.8};
     for (int32_t F = 0; F < 4; ++F)
     {
@@ -34,20 +34,20 @@ void AddHand(FMeshBuilder& B, double Side, double Bend, bool bThumbIn, const FVe
         const FVector Mid = Knuckle + Dir * (Lengths[F] * 0.55);
         const FVector Tip = Mid + FVector(Bend * 0.4, 0.0, -Bend * 1.0).GetSafeNormal() * (Lengths[F] * 0.45) +
                             FVector(0.0, 0.0, (1.0 - Bend) * Lengths[F] * 0.45);
-        B.SetColour(Skin).AddCylinder(Knuckle, Mid, 0.8, 8);
+        B.SetColor(Skin).AddCylinder(Knuckle, Mid, 0.8, 8);
         B.AddCylinder(Mid, Tip, 0.75, 8);
     }
     const FVector ThumbBase = At + FVector(0.6, Side * -3.6, -2.0);
     const FVector ThumbTip =
         bThumbIn ? ThumbBase + FVector(2.4, Side * 4.0, 3.0) : ThumbBase + FVector(1.0, Side * -3.5, 4.5);
-    B.SetColour(Skin).AddCylinder(ThumbBase, ThumbTip, 0.9, 8);
+    B.SetColor(Skin).AddCylinder(ThumbBase, ThumbTip, 0.9, 8);
 }
 
 // An arrow along Direction from From, Length long.
 void AddArrow(FMeshBuilder& B, const FVector& From, const FVector& Direction, double Length)
 {
     const FVector D = Direction.GetSafeNormal();
-    B.SetColour(Lit).AddCylinder(From, From + D * Length, 0.5, 8);
+    B.SetColor(Lit).AddCylinder(From, From + D * Length, 0.5, 8);
     B.AddBox(From + D * Length, FVector(1.2, 1.2, 1.2));
 }
 
@@ -60,7 +60,7 @@ void AddArc(FMeshBuilder& B, double Radius, double Z)
         const double A1 = A0 + 0.4;
         const FVector P0(Radius * std::cos(A0), Radius * std::sin(A0), Z);
         const FVector P1(Radius * std::cos(A1), Radius * std::sin(A1), Z);
-        B.SetColour(Lit).AddCylinder(P0, P1, 0.5, 6);
+        B.SetColor(Lit).AddCylinder(P0, P1, 0.5, 6);
     }
 }
 
@@ -69,14 +69,14 @@ void AddArc(FMeshBuilder& B, double Radius, double Z)
 void AddController(FMeshBuilder& B, const char* LitPart)
 {
     auto Part = [LitPart](const char* Name) { return std::strcmp(LitPart, Name) == 0 ? Lit : Shell; };
-    B.SetColour(Shell).AddCylinder(FVector(0.0, 0.0, -9.0), FVector(0.0, 0.0, 2.0), 2.2, 12);
+    B.SetColor(Shell).AddCylinder(FVector(0.0, 0.0, -9.0), FVector(0.0, 0.0, 2.0), 2.2, 12);
     B.AddBox(FVector(0.0, 0.0, 3.5), FVector(3.6, 3.6, 1.5));
     B.AddCylinder(FVector(0.0, 0.0, 5.0), FVector(0.0, 0.0, 5.3), 4.6, 16);
-    B.SetColour(Part("trigger")).AddBox(FVector(2.6, 0.0, 0.5), FVector(0.9, 1.4, 1.8));
-    B.SetColour(Part("grip")).AddBox(FVector(0.0, 2.2, -4.0), FVector(1.4, 0.6, 3.0));
-    B.SetColour(Part("low")).AddCylinder(FVector(-1.2, -1.2, 5.0), FVector(-1.2, -1.2, 5.9), 0.7, 10);
-    B.SetColour(Part("high")).AddCylinder(FVector(-1.2, 1.2, 5.0), FVector(-1.2, 1.2, 5.9), 0.7, 10);
-    B.SetColour(Shell).AddCylinder(FVector(1.3, 0.0, 5.0), FVector(1.3, 0.0, 6.6), 0.5, 8);
+    B.SetColor(Part("trigger")).AddBox(FVector(2.6, 0.0, 0.5), FVector(0.9, 1.4, 1.8));
+    B.SetColor(Part("grip")).AddBox(FVector(0.0, 2.2, -4.0), FVector(1.4, 0.6, 3.0));
+    B.SetColor(Part("low")).AddCylinder(FVector(-1.2, -1.2, 5.0), FVector(-1.2, -1.2, 5.9), 0.7, 10);
+    B.SetColor(Part("high")).AddCylinder(FVector(-1.2, 1.2, 5.0), FVector(-1.2, 1.2, 5.9), 0.7, 10);
+    B.SetColor(Shell).AddCylinder(FVector(1.3, 0.0, 5.0), FVector(1.3, 0.0, 6.6), 0.5, 8);
 }
 
 void Build(const std::string& Name, FMeshBuilder& B)
@@ -84,7 +84,7 @@ void Build(const std::string& Name, FMeshBuilder& B)
     if (Name == "Hand_Pinch")
     {
         AddHand(B, 1.0, 0.15, true);
-        B.SetColour(Lit).AddBox(FVector(2.8, -2.4, 7.5), FVector(0.9, 0.9, 0.9));
+        B.SetColor(Lit).AddBox(FVector(2.8, -2.4, 7.5), FVector(0.9, 0.9, 0.9));
     }
     else if (Name == "Hand_Fist")
     {
@@ -121,7 +121,7 @@ void Build(const std::string& Name, FMeshBuilder& B)
     else if (Name == "Hand_Trigger")
     {
         AddHand(B, 1.0, 1.0, true);
-        B.SetColour(Lit).AddCylinder(FVector(0.0, -3.0, 4.3), FVector(2.6, -3.0, 7.0), 0.8, 8);
+        B.SetColor(Lit).AddCylinder(FVector(0.0, -3.0, 4.3), FVector(2.6, -3.0, 7.0), 0.8, 8);
     }
     else if (Name == "Ctrl_Trigger")
     {

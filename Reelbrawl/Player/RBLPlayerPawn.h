@@ -140,12 +140,12 @@ public:
     void PulseHand(int32_t Hand);
 
     // ---- HUD surfaces ----
-    void ShowSlate(const std::string& Line, int32_t Take, const FColor& LineColour, bool bNoClap,
+    void ShowSlate(const std::string& Line, int32_t Take, const FColor& LineColor, bool bNoClap,
                    const std::string& Hint);
     // Latches the clap (not before 0.22 s of the slate); returns the slate time (-1 without a slate).
     float ClapSlate();
     void UpdateSlate(float DeltaSeconds);
-    void SetHudText(const std::string& Main, const std::string& Sub, const FColor& Colour);
+    void SetHudText(const std::string& Main, const std::string& Sub, const FColor& Color);
     void UpdateHudPlacement(float DeltaSeconds);
     void SetStatusText(const std::string& Text);
     // An empty text hides the words and leaves the label where it was. Lines wider than 24 times
@@ -159,7 +159,7 @@ public:
     void ShowEditButtons(bool bShow);
     // -1 for none.
     void HighlightEditButton(int32_t Index);
-    void SetPointerBeam(int32_t Mode, float Length, const FLinearColor& Colour);
+    void SetPointerBeam(int32_t Mode, float Length, const FLinearColor& Color);
     // Places a 100 cm cylinder from From to To at Width cm across; hidden when shorter than 1 cm.
     void DrawBeam(UStaticMeshComponent* Beam, const FVector& From, const FVector& To, float Width);
 

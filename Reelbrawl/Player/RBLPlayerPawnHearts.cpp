@@ -62,14 +62,14 @@ void ARBLPlayerPawn::BuildHeartMesh(UProceduralMeshComponent* Mesh, int32_t Kind
     }
 
     const int32_t Count = static_cast<int32_t>(Outline.size());
-    FPoint2 Centre;
+    FPoint2 Center;
     for (const FPoint2& P : Outline)
     {
-        Centre.X += P.X;
-        Centre.Y += P.Y;
+        Center.X += P.X;
+        Center.Y += P.Y;
     }
-    Centre.X /= static_cast<float>(Count);
-    Centre.Y /= static_cast<float>(Count);
+    Center.X /= static_cast<float>(Count);
+    Center.Y /= static_cast<float>(Count);
 
     BuildVertices.clear();
     BuildIndices.clear();
@@ -79,8 +79,8 @@ void ARBLPlayerPawn::BuildHeartMesh(UProceduralMeshComponent* Mesh, int32_t Kind
     {
         const FPoint2& A = Outline[K - 1];
         const FPoint2& B = Outline[K % Count];
-        AddTwoSidedTriangle(V(-1.125f, Centre), V(-0.75f, B), V(-0.75f, A));
-        AddTwoSidedTriangle(V(1.125f, Centre), V(0.75f, B), V(0.75f, A));
+        AddTwoSidedTriangle(V(-1.125f, Center), V(-0.75f, B), V(-0.75f, A));
+        AddTwoSidedTriangle(V(1.125f, Center), V(0.75f, B), V(0.75f, A));
         AddTwoSidedTriangle(V(-0.75f, A), V(0.75f, A), V(0.75f, B));
         AddTwoSidedTriangle(V(-0.75f, A), V(0.75f, B), V(-0.75f, B));
     }

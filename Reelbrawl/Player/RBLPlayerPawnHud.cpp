@@ -169,7 +169,7 @@ UFont* ReadableFont()
 }
 } // namespace
 
-void ARBLPlayerPawn::ShowSlate(const std::string& Line, int32_t Take, const FColor& LineColour, bool bNoClap,
+void ARBLPlayerPawn::ShowSlate(const std::string& Line, int32_t Take, const FColor& LineColor, bool bNoClap,
                                const std::string& Hint)
 {
     // Under the line, inside the board's 57 x 46.5 cm face: 2 cm from its sides, down to 0.5 cm
@@ -179,7 +179,7 @@ void ARBLPlayerPawn::ShowSlate(const std::string& Line, int32_t Take, const FCol
     std::snprintf(TakeText, sizeof(TakeText), "SCENE %02d      TAKE %02d", SceneNumber, FMath::Max(Take, 1));
     ClapTake->SetText(TakeText);
     ClapLine->SetText(Line);
-    ClapLine->SetTextRenderColor(LineColour);
+    ClapLine->SetTextRenderColor(LineColor);
     SlateTime = 0.f;
     bClapPlayed = false;
     ClapTime = bNoClap ? -1.f : 0.34f;
@@ -253,12 +253,12 @@ void ARBLPlayerPawn::UpdateSlate(float DeltaSeconds)
     ClapRoot->SetVisibility(true, true);
 }
 
-void ARBLPlayerPawn::SetHudText(const std::string& Main, const std::string& Sub, const FColor& Colour)
+void ARBLPlayerPawn::SetHudText(const std::string& Main, const std::string& Sub, const FColor& Color)
 {
     SetTextIfDifferent(HudMain, Main);
-    if (HudMain->TextRenderColor != Colour)
+    if (HudMain->TextRenderColor != Color)
     {
-        HudMain->SetTextRenderColor(Colour);
+        HudMain->SetTextRenderColor(Color);
     }
     SetTextIfDifferent(HudSub, Sub);
     HudPanel->SetVisibility(!Sub.empty() && !bHidePanel, true);
@@ -455,11 +455,11 @@ void ARBLPlayerPawn::HighlightEditButton(int32_t Index)
     }
 }
 
-void ARBLPlayerPawn::SetPointerBeam(int32_t Mode, float Length, const FLinearColor& Colour)
+void ARBLPlayerPawn::SetPointerBeam(int32_t Mode, float Length, const FLinearColor& Color)
 {
     PointerBeamMode = Mode;
     PointerBeamLength = Length;
-    PointerBeamColor = Colour;
+    PointerBeamColor = Color;
 }
 
 void ARBLPlayerPawn::UpdatePointerBeam()

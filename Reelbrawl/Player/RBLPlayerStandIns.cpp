@@ -25,7 +25,7 @@ namespace
 {
 namespace P = RBLPawnAssetPaths;
 
-UMaterial* MakeMaterial(const char* Path, EBlendMode Blend, EMaterialShadingModel Shading, const FLinearColor& Colour,
+UMaterial* MakeMaterial(const char* Path, EBlendMode Blend, EMaterialShadingModel Shading, const FLinearColor& Color,
                         const char* Shader = nullptr)
 {
     UMaterial* Material = FAssetRegistry::CreateAsset<UMaterial>(Path);
@@ -35,7 +35,7 @@ UMaterial* MakeMaterial(const char* Path, EBlendMode Blend, EMaterialShadingMode
     }
     Material->BlendMode = Blend;
     Material->ShadingModel = Shading;
-    Material->SetVectorParameterDefault("Color", Colour);
+    Material->SetVectorParameterDefault("Color", Color);
     if (Shader)
     {
         Material->ShaderName = Shader;
@@ -157,7 +157,7 @@ void RegisterLogo(const char* MaterialPath, const char* TexturePath, int32_t Wid
                 Font = UFont::GetDefaultFont();
             }
             // A line of text centred at a height, as large as Size allows within 80 % of the width.
-            auto DrawLine = [&](const std::string& Text, double CentreY, double LineScale, const FLinearColor& Colour)
+            auto DrawLine = [&](const std::string& Text, double CenterY, double LineScale, const FLinearColor& Color)
             {
                 if (!Canvas || Text.empty())
                 {
@@ -169,10 +169,10 @@ void RegisterLogo(const char* MaterialPath, const char* TexturePath, int32_t Wid
                 {
                     Scale = FMath::Min(Scale, Size.X * 0.8 / Natural.X);
                 }
-                FCanvasTextItem Item(FVector2D(Size.X * 0.5, CentreY), Text, Font, Colour);
+                FCanvasTextItem Item(FVector2D(Size.X * 0.5, CenterY), Text, Font, Color);
                 Item.Scale = FVector2D(Scale, Scale);
-                Item.bCentreX = true;
-                Item.bCentreY = true;
+                Item.bCenterX = true;
+                Item.bCenterY = true;
                 Canvas->DrawItem(Item);
             };
             DrawLine(Title, Size.Y * 0.44, Size.Y / 110.0, FLinearColor(0.93f, 0.86f, 0.7f, 1.f));
@@ -211,15 +211,15 @@ void RegisterClapperboard()
     const FColor Black(12, 12, 14, 255);
 
     FMeshBuilder Board;
-    Board.SetColour(Slate).AddBoxMinMax(FVector(-28.5, -0.8, -27.0), FVector(28.5, 1.2, 19.5));
+    Board.SetColor(Slate).AddBoxMinMax(FVector(-28.5, -0.8, -27.0), FVector(28.5, 1.2, 19.5));
     for (const double Z : {5.6, -6.8})
     {
-        Board.SetColour(Chalk).AddBoxMinMax(FVector(-27.0, 1.2, Z - 0.2), FVector(27.0, 1.35, Z + 0.2));
+        Board.SetColor(Chalk).AddBoxMinMax(FVector(-27.0, 1.2, Z - 0.2), FVector(27.0, 1.35, Z + 0.2));
     }
     for (int32_t Stripe = 0; Stripe < 8; ++Stripe)
     {
         const double X0 = -28.5 + Stripe * 57.0 / 8.0;
-        Board.SetColour(Stripe % 2 == 0 ? Chalk : Black)
+        Board.SetColor(Stripe % 2 == 0 ? Chalk : Black)
             .AddBoxMinMax(FVector(X0, -0.8, 19.5), FVector(X0 + 57.0 / 8.0, 1.2, 24.5));
     }
     if (UStaticMesh* Mesh = FAssetRegistry::CreateAsset<UStaticMesh>(P::ClapBoard))
@@ -232,7 +232,7 @@ void RegisterClapperboard()
     for (int32_t Stripe = 0; Stripe < 8; ++Stripe)
     {
         const double X0 = Stripe * 57.0 / 8.0;
-        Arm.SetColour(Stripe % 2 == 0 ? Black : Chalk)
+        Arm.SetColor(Stripe % 2 == 0 ? Black : Chalk)
             .AddBoxMinMax(FVector(X0, -0.8, -0.85), FVector(X0 + 57.0 / 8.0, 1.2, 4.15));
     }
     if (UStaticMesh* Mesh = FAssetRegistry::CreateAsset<UStaticMesh>(P::ClapArm))

@@ -98,13 +98,13 @@ public:
     // ---- loose tumbling and settling ----
     void StartTumble(const FVector& InSpin, bool bInRecordRest);
     void TickTumble(float Dt);
-    void TickSettle(float Dt, FVector Centre, FQuat Rotation);
+    void TickSettle(float Dt, FVector Center, FQuat Rotation);
     // A sphere sweep (a line for radius 0) that passes through enemies, pawns and other items.
     bool SweepLoose(const FVector& Start, const FVector& End, float Radius, FHitResult& OutHit);
     // The same sweep with any shape, unturned.
     bool SweepLooseShape(const FVector& Start, const FVector& End, const FCollisionShape& Shape, FHitResult& OutHit);
     // The floor under Centre within 1.6 HalfHeight + 3 cm; false without one or on a steep slope.
-    bool FindFloor(const FVector& Centre, float HalfHeight, FVector& OutPoint, FVector& OutNormal);
+    bool FindFloor(const FVector& Center, float HalfHeight, FVector& OutPoint, FVector& OutNormal);
     void ComputeLocalBounds();
     FVector GetBoundsCentre() const;
     float GetRestHalfHeight() const;

@@ -164,17 +164,17 @@ bool ARBLWeaponPickup::SweepLooseShape(const FVector& Start, const FVector& End,
     return false;
 }
 
-bool ARBLWeaponPickup::FindFloor(const FVector& Centre, float HalfHeight, FVector& OutPoint, FVector& OutNormal)
+bool ARBLWeaponPickup::FindFloor(const FVector& Center, float HalfHeight, FVector& OutPoint, FVector& OutNormal)
 {
-    OutPoint = FVector(Centre.X, Centre.Y, bNoFloor ? static_cast<double>(FloorZ) : Centre.Z - HalfHeight);
+    OutPoint = FVector(Center.X, Center.Y, bNoFloor ? static_cast<double>(FloorZ) : Center.Z - HalfHeight);
     OutNormal = Up;
     if (bNoFloor)
     {
         return true; // it rests on the plane at FloorZ
     }
     FHitResult Hit;
-    const FVector From(Centre.X, Centre.Y, Centre.Z + 4.0);
-    const FVector To(Centre.X, Centre.Y, Centre.Z - (1.6 * HalfHeight + 3.0));
+    const FVector From(Center.X, Center.Y, Center.Z + 4.0);
+    const FVector To(Center.X, Center.Y, Center.Z - (1.6 * HalfHeight + 3.0));
     if (!SweepLoose(From, To, 0.f, Hit))
     {
         return false;
@@ -453,12 +453,12 @@ bool ARBLWeaponPickup::SettleOnSupport()
         return false;
     }
     const FBox Box = LocalBounds.TransformBy(GetActorTransform());
-    const FVector Centre = Box.GetCenter();
+    const FVector Center = Box.GetCenter();
     const FVector Half = Box.GetExtent();
     // The middle half of the footprint must rest on something; the sweep starts a little above the
     // item so that a support it touches is found, not started inside.
     const FCollisionShape Middle = FCollisionShape::MakeBox(FVector(Half.X * 0.5, Half.Y * 0.5, Half.Z));
-    const FVector From = Centre + Up * SupportProbeLift;
+    const FVector From = Center + Up * SupportProbeLift;
     FHitResult Hit;
     IgnoredActors.clear();
     const bool bHit = SweepLooseShape(From, From - Up * FallOutDepth, Middle, Hit);
@@ -467,7 +467,7 @@ bool ARBLWeaponPickup::SettleOnSupport()
     {
         return false; // nothing under it at all, or it already lies on (or in) something
     }
-    const double Drop = Centre.Z - (Hit.Location.Z + RestLift);
+    const double Drop = Center.Z - (Hit.Location.Z + RestLift);
     if (Drop <= SettleTolerance)
     {
         return false;

@@ -17,7 +17,7 @@ namespace
 // above it.
 void BuildGun(ERBLWeapon Kind, FMeshBuilder& B)
 {
-    B.SetColour(FColor(255, 255, 255, 255)); // tinted by the gun material
+    B.SetColor(FColor(255, 255, 255, 255)); // tinted by the gun material
     switch (Kind)
     {
     case ERBLWeapon::Pistol:
@@ -78,87 +78,87 @@ void BuildItem(ERBLWeapon Kind, FMeshBuilder& B)
     switch (Kind)
     {
     case ERBLWeapon::Katana:
-        B.SetColour(Steel).AddBoxMinMax(FVector(0.0, -0.25, -1.6), FVector(72.0, 0.25, 1.6));
-        B.SetColour(Dark).AddBoxMinMax(FVector(-1.0, -4.0, -4.0), FVector(0.0, 4.0, 4.0));
-        B.SetColour(Grip).AddCylinder(FVector(-26.0, 0.0, 0.0), FVector(-1.0, 0.0, 0.0), 1.5);
+        B.SetColor(Steel).AddBoxMinMax(FVector(0.0, -0.25, -1.6), FVector(72.0, 0.25, 1.6));
+        B.SetColor(Dark).AddBoxMinMax(FVector(-1.0, -4.0, -4.0), FVector(0.0, 4.0, 4.0));
+        B.SetColor(Grip).AddCylinder(FVector(-26.0, 0.0, 0.0), FVector(-1.0, 0.0, 0.0), 1.5);
         break;
     case ERBLWeapon::Bat:
-        B.SetColour(Wood).AddCylinder(FVector(-12.0, 0.0, 0.0), FVector(20.0, 0.0, 0.0), 1.6);
+        B.SetColor(Wood).AddCylinder(FVector(-12.0, 0.0, 0.0), FVector(20.0, 0.0, 0.0), 1.6);
         B.AddCylinder(FVector(20.0, 0.0, 0.0), FVector(45.0, 0.0, 0.0), 2.5);
         B.AddCylinder(FVector(45.0, 0.0, 0.0), FVector(72.0, 0.0, 0.0), 3.3);
         break;
     case ERBLWeapon::Knife:
-        B.SetColour(Grip).AddCylinder(FVector(-11.0, 0.0, 0.0), FVector(0.0, 0.0, 0.0), 1.3);
-        B.SetColour(Steel).AddBoxMinMax(FVector(0.0, -0.2, -1.4), FVector(17.0, 0.2, 1.4));
+        B.SetColor(Grip).AddCylinder(FVector(-11.0, 0.0, 0.0), FVector(0.0, 0.0, 0.0), 1.3);
+        B.SetColor(Steel).AddBoxMinMax(FVector(0.0, -0.2, -1.4), FVector(17.0, 0.2, 1.4));
         break;
     case ERBLWeapon::Spear:
-        B.SetColour(Steel).AddBoxMinMax(FVector(-40.0, -0.3, -2.5), FVector(-22.0, 0.3, 2.5));
-        B.SetColour(Wood).AddCylinder(FVector(-22.0, 0.0, 0.0), FVector(140.0, 0.0, 0.0), 1.4);
+        B.SetColor(Steel).AddBoxMinMax(FVector(-40.0, -0.3, -2.5), FVector(-22.0, 0.3, 2.5));
+        B.SetColor(Wood).AddCylinder(FVector(-22.0, 0.0, 0.0), FVector(140.0, 0.0, 0.0), 1.4);
         break;
     case ERBLWeapon::Star:
         for (int32_t Point = 0; Point < 4; ++Point)
         {
             const FVector Axis = FVector(1.0, 0.0, 0.0).RotateAngleAxis(45.0 * Point, FVector(0.0, 0.0, 1.0));
-            B.SetColour(Steel).AddBeam(-Axis * 6.0, Axis * 6.0, FVector::CrossProduct(FVector(0.0, 0.0, 1.0), Axis),
+            B.SetColor(Steel).AddBeam(-Axis * 6.0, Axis * 6.0, FVector::CrossProduct(FVector(0.0, 0.0, 1.0), Axis),
                                        1.6, 0.5);
         }
         break;
     case ERBLWeapon::Bottle:
-        B.SetColour(FColor(40, 110, 52, 255)).AddCylinder(FVector(-12.0, 0.0, 0.0), FVector(4.0, 0.0, 0.0), 3.5);
+        B.SetColor(FColor(40, 110, 52, 255)).AddCylinder(FVector(-12.0, 0.0, 0.0), FVector(4.0, 0.0, 0.0), 3.5);
         B.AddCylinder(FVector(4.0, 0.0, 0.0), FVector(7.0, 0.0, 0.0), 2.3);
         B.AddCylinder(FVector(7.0, 0.0, 0.0), FVector(13.0, 0.0, 0.0), 1.2);
         break;
     case ERBLWeapon::Bow:
-        B.SetColour(Wood).AddBoxMinMax(FVector(-1.5, -1.5, -8.0), FVector(1.5, 1.5, 8.0));
+        B.SetColor(Wood).AddBoxMinMax(FVector(-1.5, -1.5, -8.0), FVector(1.5, 1.5, 8.0));
         B.AddBeam(FVector(0.0, 0.0, 8.0), FVector(-7.0, 0.0, 58.0), FVector(0.0, 1.0, 0.0), 1.6, 1.2);
         B.AddBeam(FVector(0.0, 0.0, -8.0), FVector(-7.0, 0.0, -58.0), FVector(0.0, 1.0, 0.0), 1.6, 1.2);
         break;
     case ERBLWeapon::Arrow:
-        B.SetColour(Wood).AddCylinder(FVector(-5.0, 0.0, 0.0), FVector(70.0, 0.0, 0.0), 0.4, 6);
-        B.SetColour(Steel).AddCylinder(FVector(70.0, 0.0, 0.0), FVector(75.0, 0.0, 0.0), 0.8, 6);
-        B.SetColour(Red).AddBoxMinMax(FVector(-5.0, -0.05, -1.2), FVector(3.0, 0.05, 1.2));
+        B.SetColor(Wood).AddCylinder(FVector(-5.0, 0.0, 0.0), FVector(70.0, 0.0, 0.0), 0.4, 6);
+        B.SetColor(Steel).AddCylinder(FVector(70.0, 0.0, 0.0), FVector(75.0, 0.0, 0.0), 0.8, 6);
+        B.SetColor(Red).AddBoxMinMax(FVector(-5.0, -0.05, -1.2), FVector(3.0, 0.05, 1.2));
         break;
     case ERBLWeapon::ContactTaser:
-        B.SetColour(Yellow).AddBoxMinMax(FVector(-4.0, -1.8, -5.0), FVector(12.0, 1.8, 3.0));
-        B.SetColour(Steel).AddBoxMinMax(FVector(12.0, -1.2, -0.5), FVector(14.0, 1.2, 0.5));
+        B.SetColor(Yellow).AddBoxMinMax(FVector(-4.0, -1.8, -5.0), FVector(12.0, 1.8, 3.0));
+        B.SetColor(Steel).AddBoxMinMax(FVector(12.0, -1.2, -0.5), FVector(14.0, 1.2, 0.5));
         break;
     case ERBLWeapon::RangedTaser:
-        B.SetColour(Yellow).AddBoxMinMax(FVector(-3.0, -1.6, -1.0), FVector(18.0, 1.6, 3.0));
-        B.SetColour(Dark).AddBoxMinMax(FVector(-3.0, -1.4, -9.0), FVector(2.0, 1.4, -1.0));
+        B.SetColor(Yellow).AddBoxMinMax(FVector(-3.0, -1.6, -1.0), FVector(18.0, 1.6, 3.0));
+        B.SetColor(Dark).AddBoxMinMax(FVector(-3.0, -1.4, -9.0), FVector(2.0, 1.4, -1.0));
         break;
     case ERBLWeapon::Grenade:
-        B.SetColour(FColor(70, 84, 48, 255)).AddCylinder(FVector(0.0, 0.0, -4.0), FVector(0.0, 0.0, 4.0), 3.2);
-        B.SetColour(Dark).AddBoxMinMax(FVector(-1.0, -1.0, 4.0), FVector(1.0, 1.0, 6.5));
+        B.SetColor(FColor(70, 84, 48, 255)).AddCylinder(FVector(0.0, 0.0, -4.0), FVector(0.0, 0.0, 4.0), 3.2);
+        B.SetColor(Dark).AddBoxMinMax(FVector(-1.0, -1.0, 4.0), FVector(1.0, 1.0, 6.5));
         break;
     case ERBLWeapon::Satchel:
-        B.SetColour(Khaki).AddBoxMinMax(FVector(-4.0, -11.0, -7.0), FVector(4.0, 11.0, 7.0));
-        B.SetColour(Dark).AddBoxMinMax(FVector(-4.4, -2.0, 5.0), FVector(4.4, 2.0, 7.6));
+        B.SetColor(Khaki).AddBoxMinMax(FVector(-4.0, -11.0, -7.0), FVector(4.0, 11.0, 7.0));
+        B.SetColor(Dark).AddBoxMinMax(FVector(-4.4, -2.0, 5.0), FVector(4.4, 2.0, 7.6));
         break;
     case ERBLWeapon::TNT:
         for (const double Y : {-1.45, 0.0, 1.45})
         {
-            B.SetColour(Red).AddCylinder(FVector(-10.0, Y, 0.0), FVector(10.0, Y, 0.0), 1.4);
+            B.SetColor(Red).AddCylinder(FVector(-10.0, Y, 0.0), FVector(10.0, Y, 0.0), 1.4);
         }
-        B.SetColour(Dark).AddBoxMinMax(FVector(-3.0, -3.0, -1.6), FVector(3.0, 3.0, 1.6));
+        B.SetColor(Dark).AddBoxMinMax(FVector(-3.0, -3.0, -1.6), FVector(3.0, 3.0, 1.6));
         B.AddCylinder(FVector(10.0, 0.0, 0.0), FVector(14.0, 0.0, 0.0), 0.2, 4);
         break;
     case ERBLWeapon::MP5:
-        B.SetColour(Dark).AddBoxMinMax(FVector(-12.0, -2.0, 0.0), FVector(22.0, 2.0, 7.0));
+        B.SetColor(Dark).AddBoxMinMax(FVector(-12.0, -2.0, 0.0), FVector(22.0, 2.0, 7.0));
         B.AddCylinder(FVector(22.0, 0.0, 4.0), FVector(28.0, 0.0, 4.0), 1.0);
         B.AddBoxMinMax(FVector(-3.0, -1.5, -9.0), FVector(2.0, 1.5, 0.0));
         B.AddBoxMinMax(FVector(6.0, -1.2, -12.0), FVector(10.0, 1.2, 0.0));
         break;
     case ERBLWeapon::Detonator:
-        B.SetColour(Dark).AddBoxMinMax(FVector(-4.0, -3.0, -3.0), FVector(6.0, 3.0, 3.0));
-        B.SetColour(Steel).AddCylinder(FVector(0.0, 0.0, 3.0), FVector(0.0, 0.0, 11.0), 0.3, 6);
-        B.SetColour(Red).AddCylinder(FVector(3.0, 0.0, 3.0), FVector(3.0, 0.0, 4.0), 1.2);
+        B.SetColor(Dark).AddBoxMinMax(FVector(-4.0, -3.0, -3.0), FVector(6.0, 3.0, 3.0));
+        B.SetColor(Steel).AddCylinder(FVector(0.0, 0.0, 3.0), FVector(0.0, 0.0, 11.0), 0.3, 6);
+        B.SetColor(Red).AddCylinder(FVector(3.0, 0.0, 3.0), FVector(3.0, 0.0, 4.0), 1.2);
         break;
     case ERBLWeapon::RiotShield:
-        B.SetColour(FColor(60, 70, 82, 255)).AddBoxMinMax(FVector(3.0, -27.0, -45.0), FVector(5.0, 27.0, 45.0));
-        B.SetColour(Dark).AddBoxMinMax(FVector(-1.0, -1.5, -5.0), FVector(3.0, 1.5, 5.0));
+        B.SetColor(FColor(60, 70, 82, 255)).AddBoxMinMax(FVector(3.0, -27.0, -45.0), FVector(5.0, 27.0, 45.0));
+        B.SetColor(Dark).AddBoxMinMax(FVector(-1.0, -1.5, -5.0), FVector(3.0, 1.5, 5.0));
         break;
     case ERBLWeapon::ScopedRifle:
-        B.SetColour(Dark).AddBoxMinMax(FVector(-8.0, -2.0, 2.0), FVector(30.0, 2.0, 9.0));
+        B.SetColor(Dark).AddBoxMinMax(FVector(-8.0, -2.0, 2.0), FVector(30.0, 2.0, 9.0));
         B.AddCylinder(FVector(30.0, 0.0, 6.0), FVector(65.0, 0.0, 6.0), 1.1);
         B.AddBoxMinMax(FVector(-40.0, -1.8, -1.0), FVector(-8.0, 1.8, 8.0));
         B.AddBoxMinMax(FVector(-2.0, -1.5, -8.0), FVector(3.0, 1.5, 2.0));

@@ -8,7 +8,7 @@ enum class EGripRule : std::uint8_t
 {
     None, // no rule: identity with the default reach
     LongAxis,
-    AsModelled,
+    AsModeled,
     Star,
     Bottle,
     Bow
@@ -35,7 +35,7 @@ constexpr FWeaponRow Rows[] = {
     {"/Game/MilitaryWeapDark/Weapons/Pistols_B.Pistols_B", "", "", true, 0.8f, Tumble, EGripRule::LongAxis},
     {RifleModel, "", "", true, 0.8f, Tumble, EGripRule::LongAxis},
     {"", "/Game/VR_Swords/Meshes/SM_Katana01.SM_Katana01", "", false, 0.8f, Tumble, EGripRule::LongAxis},
-    {"", "/Game/RBL/Meshes/SM_RBL_Bat.SM_RBL_Bat", "", false, 0.8f, Tumble, EGripRule::AsModelled},
+    {"", "/Game/RBL/Meshes/SM_RBL_Bat.SM_RBL_Bat", "", false, 0.8f, Tumble, EGripRule::AsModeled},
     {"", "/Game/Knives/Meshes/SM_Knife_03.SM_Knife_03", "", false, 0.5f, ERBLThrowAttitude::NoseFirst,
      EGripRule::LongAxis},
     {"", "/Game/VR_Swords/Meshes/SM_Spear.SM_Spear", "", false, 0.5f, ERBLThrowAttitude::NoseFirst,
@@ -45,23 +45,23 @@ constexpr FWeaponRow Rows[] = {
     {"", "/Game/RBL/Meshes/Props/SM_RBL_Bow.SM_RBL_Bow", "/Game/RBL/Meshes/SM_RBL_Bow.SM_RBL_Bow", false, 0.8f, Tumble,
      EGripRule::Bow},
     {"", "/Game/RBL/Meshes/Props/SM_RBL_Arrow.SM_RBL_Arrow", "/Game/RBL/Meshes/SM_RBL_Arrow.SM_RBL_Arrow", false, 0.3f,
-     ERBLThrowAttitude::NoseFirst, EGripRule::AsModelled},
+     ERBLThrowAttitude::NoseFirst, EGripRule::AsModeled},
     {"/Game/Mac10V1/SkeletalMesh/SK_Mac10.SK_Mac10", "", "", true, 0.8f, Tumble, EGripRule::LongAxis},
     {"/Game/MilitaryWeapDark/Weapons/Shotgun_B.Shotgun_B", "", "", true, 0.8f, Tumble, EGripRule::LongAxis},
     {"/Game/MilitaryWeapDark/Weapons/Sniper_Rifle_B.Sniper_Rifle_B", "", "", true, 0.8f, Tumble, EGripRule::LongAxis},
-    {"", "/Game/RBL/Meshes/SM_RBL_ContactTaser.SM_RBL_ContactTaser", "", false, 0.8f, Tumble, EGripRule::AsModelled},
-    {"", "/Game/RBL/Meshes/SM_RBL_RangedTaser.SM_RBL_RangedTaser", "", false, 0.8f, Tumble, EGripRule::AsModelled},
-    {"", "/Game/RBL/Meshes/SM_RBL_Grenade.SM_RBL_Grenade", "", false, 0.8f, Tumble, EGripRule::AsModelled},
-    {"", "/Game/RBL/Meshes/SM_RBL_Satchel.SM_RBL_Satchel", "", false, 0.8f, Tumble, EGripRule::AsModelled},
+    {"", "/Game/RBL/Meshes/SM_RBL_ContactTaser.SM_RBL_ContactTaser", "", false, 0.8f, Tumble, EGripRule::AsModeled},
+    {"", "/Game/RBL/Meshes/SM_RBL_RangedTaser.SM_RBL_RangedTaser", "", false, 0.8f, Tumble, EGripRule::AsModeled},
+    {"", "/Game/RBL/Meshes/SM_RBL_Grenade.SM_RBL_Grenade", "", false, 0.8f, Tumble, EGripRule::AsModeled},
+    {"", "/Game/RBL/Meshes/SM_RBL_Satchel.SM_RBL_Satchel", "", false, 0.8f, Tumble, EGripRule::AsModeled},
     {"", "/Game/RBL/Meshes/Props/SM_RBL_Dynamite.SM_RBL_Dynamite", "/Game/RBL/Meshes/SM_RBL_TNT.SM_RBL_TNT", false,
-     0.8f, Tumble, EGripRule::AsModelled},
-    {"", "/Game/RBL/Meshes/SM_RBL_MP5.SM_RBL_MP5", "", true, 0.8f, Tumble, EGripRule::AsModelled},
+     0.8f, Tumble, EGripRule::AsModeled},
+    {"", "/Game/RBL/Meshes/SM_RBL_MP5.SM_RBL_MP5", "", true, 0.8f, Tumble, EGripRule::AsModeled},
     {"/Game/MilitaryWeapDark/Weapons/Rocket_launcher_B.Rocket_launcher_B", "", "", true, 0.8f, Tumble,
      EGripRule::LongAxis},
-    {"", "/Game/RBL/Meshes/SM_RBL_Detonator.SM_RBL_Detonator", "", false, 0.8f, Tumble, EGripRule::AsModelled},
+    {"", "/Game/RBL/Meshes/SM_RBL_Detonator.SM_RBL_Detonator", "", false, 0.8f, Tumble, EGripRule::AsModeled},
     {"", "/Game/RBL/Meshes/Props/SM_RBL_RiotShield.SM_RBL_RiotShield",
-     "/Game/RBL/Meshes/SM_RBL_RiotShield.SM_RBL_RiotShield", false, 0.8f, Tumble, EGripRule::AsModelled},
-    {"", "/Game/RBL/Meshes/SM_RBL_ScopedRifle.SM_RBL_ScopedRifle", "", true, 0.8f, Tumble, EGripRule::AsModelled},
+     "/Game/RBL/Meshes/SM_RBL_RiotShield.SM_RBL_RiotShield", false, 0.8f, Tumble, EGripRule::AsModeled},
+    {"", "/Game/RBL/Meshes/SM_RBL_ScopedRifle.SM_RBL_ScopedRifle", "", true, 0.8f, Tumble, EGripRule::AsModeled},
 };
 static_assert(sizeof(Rows) / sizeof(Rows[0]) == static_cast<int>(ERBLWeapon::Count));
 
@@ -173,13 +173,13 @@ FTransform& RBLComputeItemGrip(FTransform& OutGrip, ERBLWeapon Kind, const FBox&
     const FVector Min = MeshBounds.Min;
     const FVector Max = MeshBounds.Max;
     const FVector Size = Max - Min;
-    const FVector Centre = (Min + Max) * 0.5;
+    const FVector Center = (Min + Max) * 0.5;
 
     switch (Row->Grip)
     {
     case EGripRule::None:
         break;
-    case EGripRule::AsModelled:
+    case EGripRule::AsModeled:
         OutReach = static_cast<float>(Max.X);
         break;
     case EGripRule::Star:
@@ -202,7 +202,7 @@ FTransform& RBLComputeItemGrip(FTransform& OutGrip, ERBLWeapon Kind, const FBox&
         {
             Axis = 2;
         }
-        double Side = Centre[Axis] < 0.0 ? -1.0 : 1.0;
+        double Side = Center[Axis] < 0.0 ? -1.0 : 1.0;
         if (Kind == ERBLWeapon::Spear)
         {
             Side = -Side;

@@ -383,7 +383,7 @@ public:
     // Every camera aims from the lead and action points of the take at the playhead.
     void UpdateCameraAims();
     // One camera's aim, zoom, push-in, shake and drone flight; the fallbacks serve an invalid analysis.
-    void AimCamera(ARBLMovieCamera* Camera, const FVector& LeadFallback, const FVector& CentreFallback);
+    void AimCamera(ARBLMovieCamera* Camera, const FVector& LeadFallback, const FVector& CenterFallback);
     // Pointing at, picking up, reeling and setting down cameras; true when it used the input.
     bool TickCameraCarry(ARBLPlayerPawn* Pawn, const FRBLCarryInput& Input);
 

@@ -328,8 +328,8 @@ void ARBLGameMode::TickEdit(ARBLPlayerPawn* Pawn, const FRBLPawnInput& Input, fl
             RBLComposeHoverLabel(Piece->DisplayName, Piece->EditHint, Piece->bCut, Piece->bMovable, Piece->bCuttable,
                                  ToolTitle, LastKiller.Get() == Piece, Pawn->bVRPlay);
         const FBox Bounds = Piece->GetEditBounds();
-        const FVector Centre = Bounds.GetCenter();
-        Pawn->SetHoverLabel(Label, FVector(Centre.X, Centre.Y, Bounds.Max.Z + HoverLabelRise));
+        const FVector Center = Bounds.GetCenter();
+        Pawn->SetHoverLabel(Label, FVector(Center.X, Center.Y, Bounds.Max.Z + HoverLabelRise));
 
         if (Input.bAnyTriggerPressed && Piece->bMovable && !Piece->bCut && Dir.Z < CarryDownward)
         {

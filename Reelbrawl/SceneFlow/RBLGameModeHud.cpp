@@ -89,7 +89,7 @@ void ARBLGameMode::DrawHud(ARBLPlayerPawn* Pawn)
     }
     const FRBLHudLines Lines = RBLComposeHudLines(State);
     Pawn->HudHeight = Lines.HudHeight;
-    Pawn->SetHudText(Lines.Main, Lines.Sub, Lines.Colour);
+    Pawn->SetHudText(Lines.Main, Lines.Sub, Lines.Color);
     Pawn->SetStatusText(Lines.Status);
     std::vector<FRBLHintLine> Hints;
     bool bKeepHints = false;

@@ -39,7 +39,7 @@ void ShowMessageAsMain(const FRBLHudState& State, FRBLHudLines& Out)
     if (State.MessageSeconds > 0.f)
     {
         Out.Main = State.MessageText;
-        Out.Colour = State.MessageColor;
+        Out.Color = State.MessageColor;
     }
 }
 } // namespace
@@ -80,7 +80,7 @@ FRBLHudLines RBLComposeHudLines(const FRBLHudState& State)
         Out.Main = "CUT!";
         Out.Sub = FStringUtil::Printf("Take %d failed\n%s\n\nStepping into the edit...", State.TakeNumber,
                                       State.CutReason.c_str());
-        Out.Colour = Red;
+        Out.Color = Red;
         Out.Status = "TAKE FAILED";
         break;
     case ERBLPhase::Edit:
@@ -99,7 +99,7 @@ FRBLHudLines RBLComposeHudLines(const FRBLHudState& State)
         {
             Out.Sub += "\n\n" + State.HintText;
         }
-        Out.Colour = Amber;
+        Out.Color = Amber;
         Out.Status = FStringUtil::Printf("EDIT   %d / %d used", State.EditsUsed, State.EditBudget);
         Out.HudHeight =
             !State.bVRPlay ? EditHeightFlat : (State.bGeneratedLevel ? EditHeightVRGenerated : EditHeightVR);
@@ -114,7 +114,7 @@ FRBLHudLines RBLComposeHudLines(const FRBLHudState& State)
             {
                 Out.Sub += "\n" + State.SetupResultText;
             }
-            Out.Colour = Amber;
+            Out.Color = Amber;
         }
         else if (State.bGeneratedLevel)
         {
@@ -130,7 +130,7 @@ FRBLHudLines RBLComposeHudLines(const FRBLHudState& State)
     case ERBLPhase::Cutting:
         Out.Main = State.bMakingRunMovie ? "CREATING YOUR MOVIE" : "POST PRODUCTION";
         Out.Sub = State.PostProductionStatus;
-        Out.Colour = Amber;
+        Out.Color = Amber;
         Out.Status = State.PostProductionStatusLine;
         Out.HudHeight = State.bVRPlay ? CuttingHeightVR : CuttingHeightFlat;
         break;

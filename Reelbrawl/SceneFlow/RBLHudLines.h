@@ -50,7 +50,7 @@ struct FRBLHudLines
 {
     std::string Main;
     std::string Sub;
-    FColor Colour = FColor(255, 255, 255, 255);
+    FColor Color = FColor(255, 255, 255, 255);
     std::string Status;
     float HudHeight = 0.f; // cm; the HUD panel's height offset
 };

@@ -194,7 +194,7 @@ void RBLRegisterBurstEffect(const char* Path, const FLinearColor& Color, int32_t
     StartColor->StartColor = {FVector(Color.R, Color.G, Color.B), FVector(Color.R, Color.G, Color.B)};
 }
 
-UMaterial* RBLMakeStandInMaterial(const std::string& Path, const FLinearColor& Colour, EBlendMode Blend, float Opacity)
+UMaterial* RBLMakeStandInMaterial(const std::string& Path, const FLinearColor& Color, EBlendMode Blend, float Opacity)
 {
     UMaterial* Material = FAssetRegistry::CreateAsset<UMaterial>(Path);
     if (!Material)
@@ -203,7 +203,7 @@ UMaterial* RBLMakeStandInMaterial(const std::string& Path, const FLinearColor& C
     }
     Material->BlendMode = Blend;
     Material->ShadingModel = MSM_DefaultLit;
-    Material->SetVectorParameterDefault("Color", Colour);
+    Material->SetVectorParameterDefault("Color", Color);
     if (Blend == BLEND_Translucent)
     {
         Material->SetScalarParameterDefault("Opacity", Opacity);

@@ -38,5 +38,5 @@ void RBLRegisterBurstEffect(const char* Path, const FLinearColor& Color, int32_t
 
 // A lit stand-in material of one colour (translucent ones with the given opacity); null when the
 // path cannot hold a new asset.
-UMaterial* RBLMakeStandInMaterial(const std::string& Path, const FLinearColor& Colour, EBlendMode Blend = BLEND_Opaque,
+UMaterial* RBLMakeStandInMaterial(const std::string& Path, const FLinearColor& Color, EBlendMode Blend = BLEND_Opaque,
                                   float Opacity = 1.f);

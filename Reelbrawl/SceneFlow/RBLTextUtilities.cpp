@@ -232,7 +232,7 @@ FColor RBLQuantizeColor(const FLinearColor& Color)
     return FColor(Channel(Color.R), Channel(Color.G), Channel(Color.B), Channel(Color.A));
 }
 
-std::vector<ARBLButton*> RBLSpawnMenuBackdrop(UWorld* World, const FVector& Viewer, const FVector& Centre,
+std::vector<ARBLButton*> RBLSpawnMenuBackdrop(UWorld* World, const FVector& Viewer, const FVector& Center,
                                               const FVector& Right, float Top, float Rows, bool bReels)
 {
     std::vector<ARBLButton*> Signs;
@@ -244,7 +244,7 @@ std::vector<ARBLButton*> RBLSpawnMenuBackdrop(UWorld* World, const FVector& View
     const float PanelTop = Top + 66.f;
     const float PanelHeight = PanelTop - Bottom;
     const FVector Up(0.0, 0.0, 1.0);
-    const FVector PanelCentre = Centre + Up * static_cast<double>((PanelTop + Bottom) * 0.5f);
+    const FVector PanelCenter = Center + Up * static_cast<double>((PanelTop + Bottom) * 0.5f);
     auto Add = [&](ARBLButton* Sign)
     {
         if (Sign)
@@ -252,15 +252,15 @@ std::vector<ARBLButton*> RBLSpawnMenuBackdrop(UWorld* World, const FVector& View
             Signs.push_back(Sign);
         }
     };
-    Add(SpawnBackdropSign(World, PanelCentre, Viewer, 284.f, PanelHeight, ERBLSignStyle::Backdrop));
-    Add(SpawnBackdropSign(World, PanelCentre, Viewer, 276.f, PanelHeight - 8.f, ERBLSignStyle::Frame));
-    Add(SpawnBackdropSign(World, Centre + Up * static_cast<double>(Top + 30.f), Viewer, 270.f, 135.f,
+    Add(SpawnBackdropSign(World, PanelCenter, Viewer, 284.f, PanelHeight, ERBLSignStyle::Backdrop));
+    Add(SpawnBackdropSign(World, PanelCenter, Viewer, 276.f, PanelHeight - 8.f, ERBLSignStyle::Frame));
+    Add(SpawnBackdropSign(World, Center + Up * static_cast<double>(Top + 30.f), Viewer, 270.f, 135.f,
                           ERBLSignStyle::Haze));
     if (bReels)
     {
         const FVector Raise = Up * static_cast<double>(Top + 38.f);
-        Add(SpawnBackdropSign(World, Centre - Right * 110.0 + Raise, Viewer, -26.f, 26.f, ERBLSignStyle::Reel));
-        Add(SpawnBackdropSign(World, Centre + Right * 110.0 + Raise, Viewer, 26.f, 26.f, ERBLSignStyle::Reel));
+        Add(SpawnBackdropSign(World, Center - Right * 110.0 + Raise, Viewer, -26.f, 26.f, ERBLSignStyle::Reel));
+        Add(SpawnBackdropSign(World, Center + Right * 110.0 + Raise, Viewer, 26.f, 26.f, ERBLSignStyle::Reel));
     }
     return Signs;
 }

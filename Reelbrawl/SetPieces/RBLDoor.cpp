@@ -381,16 +381,16 @@ void ARBLDoor::LayoutSwing(const FRBLDoorKitEntry* Kit, UStaticMesh* LeafA, USta
             AddPiece(Leaf, FVector(0.0, S * X0 / 2.0, (Y0 + Y1) / 2.0), FVector(5.0, X0, Y1 - Y0), LeafMID, true);
             AddPiece(Leaf, FVector(0.0, S * (X1 + L) / 2.0, (Y0 + Y1) / 2.0), FVector(5.0, L - X1, Y1 - Y0), LeafMID,
                      true);
-            const FVector PaneCentre(0.0, S * (X0 + X1) / 2.0, (Y0 + Y1) / 2.0);
-            PaneSolids[Leaf]->SetRelativeLocation(PaneCentre);
+            const FVector PaneCenter(0.0, S * (X0 + X1) / 2.0, (Y0 + Y1) / 2.0);
+            PaneSolids[Leaf]->SetRelativeLocation(PaneCenter);
             PaneSolids[Leaf]->SetRelativeScale3D(FVector(2.0, X1 - X0, Y1 - Y0) / 100.0);
             if (Sheen)
             {
                 PaneSolids[Leaf]->SetMaterial(0, Sheen);
             }
-            PaneEdges[Leaf]->SetRelativeLocation(PaneCentre);
+            PaneEdges[Leaf]->SetRelativeLocation(PaneCenter);
             PaneEdges[Leaf]->SetRelativeScale3D(FVector(1.0, (X1 - X0) / 100.0, (Y1 - Y0) / 100.0));
-            PaneShards[Leaf]->SetRelativeLocation(PaneCentre);
+            PaneShards[Leaf]->SetRelativeLocation(PaneCenter);
             bPaneExists[Leaf] = true;
             PaneSize[Leaf] = FVector(2.0, X1 - X0, Y1 - Y0);
             AddPiece(Leaf, FVector(0.0, S * (X0 + X1) / 2.0, Y0 - 2.5), FVector(6.5, X1 - X0 + 6.0, 5.0), AccentMID,

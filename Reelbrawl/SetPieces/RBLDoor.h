@@ -84,7 +84,7 @@ public:
     void ApplyLeafMotion();
 
     // ---- fractured leaves ----
-    void ScatterLeafChunks(const FVector& Centre, const FVector& Direction, float Scale);
+    void ScatterLeafChunks(const FVector& Center, const FVector& Direction, float Scale);
     // Keeps the fragments at the scene's pace; true when any moves faster than 12 cm/s at Scale.
     bool DriveLeafChunks(float Ratio, float Scale, const FVector& Gravity);
     bool DriveLeafBody(FPhysicsBody& Body, float Ratio, float Scale, const FVector& Gravity);

@@ -26,7 +26,7 @@ std::string MeshPath(const char* Name)
     return std::string(Folder) + Name + "." + Name;
 }
 
-UMaterial* Paint(const char* Name, const FLinearColor& Colour)
+UMaterial* Paint(const char* Name, const FLinearColor& Color)
 {
     UMaterial* Material =
         FAssetRegistry::CreateAsset<UMaterial>("/Game/RBL/Materials/Doors/" + std::string(Name) + "." + Name);
@@ -34,7 +34,7 @@ UMaterial* Paint(const char* Name, const FLinearColor& Colour)
     {
         Material->BlendMode = BLEND_Opaque;
         Material->ShadingModel = MSM_DefaultLit;
-        Material->SetVectorParameterDefault("Color", Colour);
+        Material->SetVectorParameterDefault("Color", Color);
         Material->SetScalarParameterDefault("Variation", 0.08f);
     }
     return Material;
@@ -47,11 +47,11 @@ struct FLeafBuilder
     FMeshBuilder Builder;
     double Sign = 1.0;
 
-    void Box(double Y0, double Z0, double Y1, double Z1, double Depth, const FColor& Colour, double X = 0.0)
+    void Box(double Y0, double Z0, double Y1, double Z1, double Depth, const FColor& Color, double X = 0.0)
     {
         const double A = Sign * Y0;
         const double B = Sign * Y1;
-        Builder.SetColour(Colour).AddBoxMinMax(FVector(X - Depth / 2.0, std::min(A, B), Z0),
+        Builder.SetColor(Color).AddBoxMinMax(FVector(X - Depth / 2.0, std::min(A, B), Z0),
                                                FVector(X + Depth / 2.0, std::max(A, B), Z1));
     }
 };

@@ -377,7 +377,7 @@ void ARBLDoor::Break(const FVector& Direction)
     if (BlastAssets[0] || BlastAssets[1])
     {
         LeafTimeScale = PhysicsScaleOf(this);
-        FVector Centre = FVector::ZeroVector;
+        FVector Center = FVector::ZeroVector;
         int32_t Used = 0;
         for (int32_t I = 0; I < 2; ++I)
         {
@@ -401,13 +401,13 @@ void ARBLDoor::Break(const FVector& Direction)
             Blast->SetVisibility(true);
             Blast->SetComponentTickEnabled(true);
             Blast->SetCollisionEnabled(ECollisionEnabled::QueryAndPhysics);
-            const FVector LeafCentre = Leaf->GetBounds().Origin;
-            Blast->ApplyRadialDamage(LeafCentre, 100.f, 20000.f, 21000.f, 0.f);
-            Centre += LeafCentre;
+            const FVector LeafCenter = Leaf->GetBounds().Origin;
+            Blast->ApplyRadialDamage(LeafCenter, 100.f, 20000.f, 21000.f, 0.f);
+            Center += LeafCenter;
             ++Used;
         }
-        Centre /= std::max(Used, 1);
-        ScatterLeafChunks(Centre, D, LeafTimeScale);
+        Center /= std::max(Used, 1);
+        ScatterLeafChunks(Center, D, LeafTimeScale);
         bBlastActive = true;
         BlastTime = 0.f;
     }
@@ -484,7 +484,7 @@ template <class F> void ARBLDoor::ForEachLeafBody(int32_t Leaf, F&& Visit)
     }
 }
 
-void ARBLDoor::ScatterLeafChunks(const FVector& Centre, const FVector& Direction, float Scale)
+void ARBLDoor::ScatterLeafChunks(const FVector& Center, const FVector& Direction, float Scale)
 {
     for (int32_t I = 0; I < 2; ++I)
     {
@@ -495,7 +495,7 @@ void ARBLDoor::ScatterLeafChunks(const FVector& Centre, const FVector& Direction
                             const int32_t N = Actor + 1000 * I;
                             const float Golden = static_cast<float>(N) * 0.618034f;
                             const float K = (Golden - std::floor(Golden)) * 0.7f + 0.65f;
-                            const FVector Offset = Body.GetCenterOfMass() - Centre;
+                            const FVector Offset = Body.GetCenterOfMass() - Center;
                             const FVector Away =
                                 Offset.SizeSquared() < 1e-8 ? FVector::ZeroVector : Offset.GetUnsafeNormal();
                             Body.SetLinearVelocity((Direction * 210.0 + Away * 110.0) * (K * Scale) +

@@ -613,11 +613,11 @@ FBox ARBLEntrance::GetDoorwayBox() const
     const double HalfAcross = std::max(Width, 60) / 2.0 - 10.0;
     const FVector F = Root->GetForwardVector();
     const FVector R = Root->GetRightVector();
-    const FVector Centre = GetPointAhead(55.f) + FVector(0.0, 0.0, 100.0);
+    const FVector Center = GetPointAhead(55.f) + FVector(0.0, 0.0, 100.0);
     const FVector Extent(std::fabs(F.X) * 55.0 + std::fabs(R.X) * HalfAcross,
                          std::fabs(F.Y) * 55.0 + std::fabs(R.Y) * HalfAcross,
                          std::fabs(F.Z) * 55.0 + std::fabs(R.Z) * HalfAcross + 95.0);
-    return FBox(Centre - Extent, Centre + Extent);
+    return FBox(Center - Extent, Center + Extent);
 }
 
 bool ARBLEntrance::IsDoorBroken() const

@@ -228,7 +228,7 @@ void ARBLProp::Break(const FVector& Origin, const FVector& Direction)
     }
     bBroken = true;
     DebrisTime = 0.f;
-    const FVector Centre = Mesh->GetBounds().Origin;
+    const FVector Center = Mesh->GetBounds().Origin;
     Mesh->SetVisibility(false);
     ARBLGameMode* GameMode = GetWorld() ? GetWorld()->GetAuthGameMode<ARBLGameMode>() : nullptr;
 
@@ -266,18 +266,18 @@ void ARBLProp::Break(const FVector& Origin, const FVector& Direction)
     Blast->SetVisibility(true);
     Blast->SetComponentTickEnabled(true);
     Blast->SetCollisionEnabled(ECollisionEnabled::QueryAndPhysics);
-    Blast->ApplyRadialDamage(Centre, 100.f, 20000.f, 21000.f, 0.f);
+    Blast->ApplyRadialDamage(Center, 100.f, 20000.f, 21000.f, 0.f);
     ChunkTimeScale = CurrentPhysicsScale(this);
-    ScatterChunks(Centre, Unit(Direction));
+    ScatterChunks(Center, Unit(Direction));
     if (UParticleSystem* Effect = BreakFXBySurface[SurfaceIndex(Surface)])
     {
-        BreakFX->SetWorldLocation(Centre);
+        BreakFX->SetWorldLocation(Center);
         BreakFX->SetTemplate(Effect);
         BreakFX->Activate(true);
     }
     if (USoundBase* Sound = BreakSoundBySurface[SurfaceIndex(Surface)])
     {
-        RBLPlaySoundAtLocationRecorded(this, Sound, Centre, 1.f, 1.f);
+        RBLPlaySoundAtLocationRecorded(this, Sound, Center, 1.f, 1.f);
     }
     if (GameMode)
     {
@@ -286,11 +286,11 @@ void ARBLProp::Break(const FVector& Origin, const FVector& Direction)
     SetActorTickEnabled(true);
 }
 
-void RBLChunkImpulse(const FVector& Centre, const FVector& Direction, float Scale, int32_t ActorIndex,
+void RBLChunkImpulse(const FVector& Center, const FVector& Direction, float Scale, int32_t ActorIndex,
                      const FVector& BodyLocation, FVector& OutLinear, FVector& OutAngular)
 {
-    const FVector Away = FVector::DistSquared(BodyLocation, Centre) < 1e-8 ? FVector::ZeroVector
-                                                                           : (BodyLocation - Centre).GetUnsafeNormal();
+    const FVector Away = FVector::DistSquared(BodyLocation, Center) < 1e-8 ? FVector::ZeroVector
+                                                                           : (BodyLocation - Center).GetUnsafeNormal();
     const float Golden = static_cast<float>(ActorIndex) * 0.6180339f;
     const float H = (Golden - std::floor(Golden)) * 0.7f + 0.65f;
     const double S = Scale;
@@ -298,7 +298,7 @@ void RBLChunkImpulse(const FVector& Centre, const FVector& Direction, float Scal
     OutAngular = FVector(ActorIndex % 2 != 0 ? 5.28 : -5.28, 3.74 * H, ActorIndex % 3 == 0 ? -6.82 : 6.82) * S;
 }
 
-void ARBLProp::ScatterChunks(const FVector& Centre, const FVector& Direction)
+void ARBLProp::ScatterChunks(const FVector& Center, const FVector& Direction)
 {
     const float Scale = ChunkTimeScale;
     // The prop applies the scene's gravity to its fragments itself.
@@ -308,7 +308,7 @@ void ARBLProp::ScatterChunks(const FVector& Centre, const FVector& Direction)
         {
             FVector Linear;
             FVector Angular;
-            RBLChunkImpulse(Centre, Direction, Scale, Actor, Body.GetCenterOfMass(), Linear, Angular);
+            RBLChunkImpulse(Center, Direction, Scale, Actor, Body.GetCenterOfMass(), Linear, Angular);
             Body.SetLinearVelocity(Linear);
             Body.SetAngularVelocityInRadians(Angular);
             Body.Wake();

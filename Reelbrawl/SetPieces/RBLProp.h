@@ -57,7 +57,7 @@ public:
     // Removes shards and chunks and stops the break effect.
     void ClearDebris();
     // Kicks every fragment body of the fracture from Centre along the unit Direction.
-    void ScatterChunks(const FVector& Centre, const FVector& Direction);
+    void ScatterChunks(const FVector& Center, const FVector& Direction);
     // Rescales the fragments' motion by Ratio and applies Gravity (cm/s2) for the next step.
     void UpdateChunks(float Ratio, const FVector& Gravity);
 
@@ -98,7 +98,7 @@ private:
 
 // The kick of fragment ActorIndex of a fracture centred at Centre: its new linear (cm/s) and angular
 // (rad/s) velocities for a body at BodyLocation, the unit break Direction and the physics Scale.
-void RBLChunkImpulse(const FVector& Centre, const FVector& Direction, float Scale, int32_t ActorIndex,
+void RBLChunkImpulse(const FVector& Center, const FVector& Direction, float Scale, int32_t ActorIndex,
                      const FVector& BodyLocation, FVector& OutLinear, FVector& OutAngular);
 
 // The seed a pane shatters with: a stable 32-bit hash of the actor's name (FNV-1a), combined as the

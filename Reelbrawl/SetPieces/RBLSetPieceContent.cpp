@@ -83,7 +83,7 @@ void RegisterGlassEdges()
     }
     const FColor Edge(255, 255, 255, 255);
     FMeshBuilder B;
-    B.SetColour(Edge).AddBoxMinMax(FVector(-1.5, -50.0, -50.0), FVector(1.5, 50.0, -47.5));
+    B.SetColor(Edge).AddBoxMinMax(FVector(-1.5, -50.0, -50.0), FVector(1.5, 50.0, -47.5));
     B.AddBoxMinMax(FVector(-1.5, -50.0, 47.5), FVector(1.5, 50.0, 50.0));
     B.AddBoxMinMax(FVector(-1.5, -50.0, -47.5), FVector(1.5, -47.5, 47.5));
     B.AddBoxMinMax(FVector(-1.5, 47.5, -47.5), FVector(1.5, 50.0, 47.5));
@@ -102,15 +102,15 @@ void RegisterPropsTable()
     }
     const FColor Wood(255, 255, 255, 255);
     FMeshBuilder B;
-    B.SetColour(Wood).AddBoxMinMax(FVector(-30.0, -50.0, 84.0), FVector(30.0, 50.0, 90.0));
+    B.SetColor(Wood).AddBoxMinMax(FVector(-30.0, -50.0, 84.0), FVector(30.0, 50.0, 90.0));
     for (const double X : {-25.0, 25.0})
     {
         for (const double Y : {-45.0, 45.0})
         {
-            B.SetColour(Wood).AddBoxMinMax(FVector(X - 3.0, Y - 3.0, 0.0), FVector(X + 3.0, Y + 3.0, 84.0));
+            B.SetColor(Wood).AddBoxMinMax(FVector(X - 3.0, Y - 3.0, 0.0), FVector(X + 3.0, Y + 3.0, 84.0));
         }
     }
-    B.SetColour(Wood).AddBoxMinMax(FVector(-26.0, -44.0, 70.0), FVector(26.0, 44.0, 74.0));
+    B.SetColor(Wood).AddBoxMinMax(FVector(-26.0, -44.0, 70.0), FVector(26.0, 44.0, 74.0));
     B.WriteTo(*Mesh);
     Mesh->StaticMaterials[0].MaterialInterface = LoadObject<UMaterialInterface>(nullptr, A::DojoWood);
 }

@@ -11,7 +11,7 @@
 
 namespace
 {
-UMaterial* MakeLitMaterial(const char* Path, const FLinearColor& Colour, float Variation)
+UMaterial* MakeLitMaterial(const char* Path, const FLinearColor& Color, float Variation)
 {
     UMaterial* Material = FAssetRegistry::CreateAsset<UMaterial>(Path);
     if (!Material)
@@ -20,7 +20,7 @@ UMaterial* MakeLitMaterial(const char* Path, const FLinearColor& Colour, float V
     }
     Material->BlendMode = BLEND_Opaque;
     Material->ShadingModel = MSM_DefaultLit;
-    Material->SetVectorParameterDefault("Color", Colour);
+    Material->SetVectorParameterDefault("Color", Color);
     Material->SetScalarParameterDefault("Variation", Variation);
     return Material;
 }
@@ -38,14 +38,14 @@ void RegisterDrum()
     const FColor Hoop(150, 150, 150, 255);
     const FColor Lid(120, 120, 125, 255);
     FMeshBuilder B;
-    B.SetColour(Paint).AddCylinder(FVector(0.0, 0.0, -48.0), FVector(0.0, 0.0, 48.0), 50.0, 24);
+    B.SetColor(Paint).AddCylinder(FVector(0.0, 0.0, -48.0), FVector(0.0, 0.0, 48.0), 50.0, 24);
     for (const double Z : {-17.0, 17.0})
     {
-        B.SetColour(Hoop).AddCylinder(FVector(0.0, 0.0, Z - 2.0), FVector(0.0, 0.0, Z + 2.0), 51.5, 24);
+        B.SetColor(Hoop).AddCylinder(FVector(0.0, 0.0, Z - 2.0), FVector(0.0, 0.0, Z + 2.0), 51.5, 24);
     }
-    B.SetColour(Hoop).AddCylinder(FVector(0.0, 0.0, -50.0), FVector(0.0, 0.0, -48.0), 51.0, 24);
-    B.SetColour(Lid).AddCylinder(FVector(0.0, 0.0, 48.0), FVector(0.0, 0.0, 50.0), 51.0, 24);
-    B.SetColour(Hoop).AddCylinder(FVector(22.0, 14.0, 50.0), FVector(22.0, 14.0, 52.5), 5.0, 10);
+    B.SetColor(Hoop).AddCylinder(FVector(0.0, 0.0, -50.0), FVector(0.0, 0.0, -48.0), 51.0, 24);
+    B.SetColor(Lid).AddCylinder(FVector(0.0, 0.0, 48.0), FVector(0.0, 0.0, 50.0), 51.0, 24);
+    B.SetColor(Hoop).AddCylinder(FVector(22.0, 14.0, 50.0), FVector(22.0, 14.0, 52.5), 5.0, 10);
     B.WriteTo(*Mesh);
     UMaterial* Material = MakeLitMaterial("/Game/RBL/Materials/Props/MI_RBL_DrumPaint.MI_RBL_DrumPaint",
                                           FLinearColor(0.55f, 0.05f, 0.03f, 1.f), 0.12f);

@@ -39,9 +39,9 @@ constexpr const char* ReadableFontPath = "/Game/RBL/Fonts/F_RBL_Readable.F_RBL_R
 constexpr const char* WideMovie = "Reelbrawl_16x9.mp4";
 constexpr const char* VerticalMovie = "Reelbrawl_9x16.mp4";
 
-void Tile(UCanvas& Canvas, double X, double Y, double W, double H, const FLinearColor& Colour)
+void Tile(UCanvas& Canvas, double X, double Y, double W, double H, const FLinearColor& Color)
 {
-    FCanvasTileItem Item(FVector2D(X, Y), FVector2D(W, H), Colour);
+    FCanvasTileItem Item(FVector2D(X, Y), FVector2D(W, H), Color);
     Item.BlendMode = SE_BLEND_Opaque;
     Canvas.DrawItem(Item);
 }
@@ -175,7 +175,7 @@ void URBLFilmSubsystem::PollAssembly()
 }
 
 void URBLFilmSubsystem::DrawProgressLine(UCanvas* Canvas, const std::string& Text, float Y, float Scale,
-                                         const FLinearColor& Colour)
+                                         const FLinearColor& Color)
 {
     if (!Canvas)
     {
@@ -187,7 +187,7 @@ void URBLFilmSubsystem::DrawProgressLine(UCanvas* Canvas, const std::string& Tex
         Font = UFont::GetDefaultFont();
     }
     const double Size = 24.0 / std::max(Font ? Font->GetMaxCharHeight() : 1.f, 1.f) * Scale;
-    FCanvasTextItem Item(FVector2D(64.0, Y), Text, Font, Colour);
+    FCanvasTextItem Item(FVector2D(64.0, Y), Text, Font, Color);
     Item.Scale = FVector2D(Size, Size);
     Canvas->DrawItem(Item);
 }

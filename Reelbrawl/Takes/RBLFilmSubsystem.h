@@ -105,7 +105,7 @@ public:
     void PollAssembly();
     // A text line of the progress canvas at (64, Y) in the readable font.
     static void DrawProgressLine(UCanvas* Canvas, const std::string& Text, float Y, float Scale,
-                                 const FLinearColor& Colour);
+                                 const FLinearColor& Color);
     // The film seconds of every clip ("gameSeconds"), in clip order.
     std::vector<float> GetClipSeconds() const;
 

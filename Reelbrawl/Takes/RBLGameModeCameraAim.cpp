@@ -100,7 +100,7 @@ void ARBLGameMode::UpdateCameraAims()
     }
 }
 
-void ARBLGameMode::AimCamera(ARBLMovieCamera* Camera, const FVector& LeadFallback, const FVector& CentreFallback)
+void ARBLGameMode::AimCamera(ARBLMovieCamera* Camera, const FVector& LeadFallback, const FVector& CenterFallback)
 {
     if (!Camera)
     {
@@ -108,8 +108,8 @@ void ARBLGameMode::AimCamera(ARBLMovieCamera* Camera, const FVector& LeadFallbac
     }
     const float T = Playhead;
     FVector L = LeadFallback;
-    FVector C = CentreFallback;
-    FVector F = (LeadFallback + CentreFallback) * 0.5;
+    FVector C = CenterFallback;
+    FVector F = (LeadFallback + CenterFallback) * 0.5;
     float Gap = 0.f;
     if (AutoAnalysis.IsValid())
     {

@@ -47,7 +47,7 @@ void ARBLGameMode::EnsureCrew()
     {
         return;
     }
-    const FVector Centre = StartMark.GetLocation();
+    const FVector Center = StartMark.GetLocation();
 
     if (!MonitorTarget)
     {
@@ -63,7 +63,7 @@ void ARBLGameMode::EnsureCrew()
     if (!LeadDouble.IsValid())
     {
         ARBLLeadDouble* Double =
-            World->SpawnActor<ARBLLeadDouble>(StaticClass<ARBLLeadDouble>(), FTransform(Centre), AlwaysSpawn());
+            World->SpawnActor<ARBLLeadDouble>(StaticClass<ARBLLeadDouble>(), FTransform(Center), AlwaysSpawn());
         if (Double)
         {
             if (URBLTimeSubsystem* Time = URBLTimeSubsystem::Get(this))
@@ -89,7 +89,7 @@ void ARBLGameMode::EnsureCrew()
     for (const FDefaultCamera& Default : DefaultCameras)
     {
         ARBLMovieCamera* Camera = World->SpawnActor<ARBLMovieCamera>(
-            StaticClass<ARBLMovieCamera>(), FTransform(Centre + Default.Offset), AlwaysSpawn());
+            StaticClass<ARBLMovieCamera>(), FTransform(Center + Default.Offset), AlwaysSpawn());
         if (!Camera)
         {
             continue;
@@ -101,7 +101,7 @@ void ARBLGameMode::EnsureCrew()
             Camera->FollowMode = FollowTheLead;
             if (Cameras.empty())
             {
-                Camera->SetActorLocation(Centre + TestCastCameraOffset);
+                Camera->SetActorLocation(Center + TestCastCameraOffset);
             }
         }
         Cameras.emplace_back(Camera);

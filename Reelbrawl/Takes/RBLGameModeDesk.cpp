@@ -72,20 +72,20 @@ int32_t ToNearestEven(double Value)
 void ARBLGameMode::BuildDesk()
 {
     ClearButtons();
-    const FVector Centre = StartMark.GetLocation();
+    const FVector Center = StartMark.GetLocation();
     const double Yaw = StartMark.GetRotation().Rotator().Yaw;
     for (const FDeskColumn& Column : DeskColumns)
     {
         const FVector Direction = Horizontal(Yaw + Column.Yaw);
         for (size_t Row = 0; Row < Column.Ids.size(); ++Row)
         {
-            FVector Location = Centre + Direction * DeskDistance;
-            Location.Z = Centre.Z + DeskTop - DeskRowStep * static_cast<double>(Row);
+            FVector Location = Center + Direction * DeskDistance;
+            Location.Z = Center.Z + DeskTop - DeskRowStep * static_cast<double>(Row);
             SpawnMenuButton(Column.Ids[Row], std::string(), Location, 46.f, 11.5f, 3.3f, true);
         }
     }
-    FVector BarLocation = Centre + Horizontal(Yaw - 140.0) * 96.0;
-    BarLocation.Z = Centre.Z + 197.0;
+    FVector BarLocation = Center + Horizontal(Yaw - 140.0) * 96.0;
+    BarLocation.Z = Center.Z + 197.0;
     TimelineBar = SpawnMenuButton(TimelineId, std::string(), BarLocation, TimelineWidth, 26.f, 2.8f, true);
     TimelineCursor = SpawnMenuButton(CursorId, "|", BarLocation, 0.9f, 15.f, 5.f, false);
     bTimelineDrag = false;
@@ -105,13 +105,13 @@ void ARBLGameMode::ShowCinemaButtonAtDesk()
     {
         return;
     }
-    const FVector Centre = StartMark.GetLocation();
+    const FVector Center = StartMark.GetLocation();
     const double Yaw = StartMark.GetRotation().Rotator().Yaw;
     const FVector Direction = Horizontal(Yaw - 122.0);
-    FVector Card = Centre + Direction * DeskDistance;
+    FVector Card = Center + Direction * DeskDistance;
     FVector Button = Card;
-    Card.Z = Centre.Z + 74.0;
-    Button.Z = Centre.Z + 60.0;
+    Card.Z = Center.Z + 74.0;
+    Button.Z = Center.Z + 60.0;
     AddCinemaReadyCard(Card, Button, 46.f, 14.5f, 9.5f, 2.64f);
 }
 

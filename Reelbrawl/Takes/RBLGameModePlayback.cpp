@@ -42,7 +42,7 @@ constexpr double EffectTraceLength = 4000.0;
 constexpr double EffectMissDistance = 400.0;
 constexpr double EffectSurfaceGap = 6.0;
 constexpr double LeadPointDrop = 28.0;   // the lead double's head to the lead point
-constexpr double CentreLeadRise = 130.0; // the action centre to the lead point without a double
+constexpr double CenterLeadRise = 130.0; // the action centre to the lead point without a double
 
 // The particle template and the sound of an effect kind (clamped into the table).
 void EffectAssets(const ARBLGameMode& GameMode, int32_t Kind, UParticleSystem*& OutTemplate, USoundBase*& OutSound)
@@ -521,7 +521,7 @@ void ARBLGameMode::PlaceCameraNearLead(int32_t Index)
     }
     const ARBLLeadDouble* Double = LeadDouble.Get();
     const FVector Lead = Double ? Double->LastHead - FVector(0.0, 0.0, LeadPointDrop)
-                                : StartMark.GetLocation() + FVector(0.0, 0.0, CentreLeadRise);
+                                : StartMark.GetLocation() + FVector(0.0, 0.0, CenterLeadRise);
     const FVector Forward = StartMark.GetRotation().RotateVector(FVector(1.0, 0.0, 0.0));
     FVector Target = Lead + Forward * 500.0;
     const ARBLTakeCache* Cache = TakeCache.Get();

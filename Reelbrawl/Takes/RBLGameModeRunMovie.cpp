@@ -351,7 +351,7 @@ bool ARBLGameMode::AreDefaultCamerasUntouched() const
     {
         return false;
     }
-    const FVector Centre = StartMark.GetLocation();
+    const FVector Center = StartMark.GetLocation();
     for (size_t Index = 0; Index < Cameras.size(); ++Index)
     {
         const ARBLMovieCamera* Camera = Cameras[Index].Get();
@@ -359,7 +359,7 @@ bool ARBLGameMode::AreDefaultCamerasUntouched() const
         {
             return false;
         }
-        const FVector Gap = Camera->GetActorLocation() - (Centre + DefaultCameraOffsets[Index]);
+        const FVector Gap = Camera->GetActorLocation() - (Center + DefaultCameraOffsets[Index]);
         if (std::fabs(Gap.X) > 2.0 || std::fabs(Gap.Y) > 2.0 || std::fabs(Gap.Z) > 2.0)
         {
             return false;

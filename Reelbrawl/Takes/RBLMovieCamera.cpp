@@ -28,7 +28,7 @@ constexpr int32_t HoldsItsAim = 3;
 constexpr double RotorDegreesPerSecond = 1400.0;
 const FVector StandBodyScale(0.36, 0.2, 0.24);
 const FVector DroneBodyScale(0.26, 0.2, 0.12);
-const FColor LiveLabelColour(255, 60, 40, 255);
+const FColor LiveLabelColor(255, 60, 40, 255);
 
 constexpr const char* ShotNames[9] = {"",          "MASTER",  "OVER THE SHOULDER", "HERO", "PROFILE",
                                       "LONG LENS", "REVERSE", "TOP SHOT",          "DRONE"};
@@ -220,7 +220,7 @@ void ARBLMovieCamera::SetLive(bool bOn, UTextureRenderTarget2D* Target)
     }
     if (Label)
     {
-        Label->SetTextRenderColor(bLive ? LiveLabelColour : RBLPaletteColor(CameraIndex));
+        Label->SetTextRenderColor(bLive ? LiveLabelColor : RBLPaletteColor(CameraIndex));
     }
 }
 

@@ -21,7 +21,7 @@ namespace
 {
 constexpr double MaxSubjectRise = 220.0;            // cm
 constexpr double MaxSubjectTravelSquared = 12.25e6; // (3500 cm)^2
-constexpr double SubjectCentreLift = 75.0;          // cm
+constexpr double SubjectCenterLift = 75.0;          // cm
 constexpr double HeadAboveBody = 65.0;              // cm
 constexpr double SeekTolerance = 0.001;
 
@@ -117,9 +117,9 @@ FVector ARBLTakeCache::GetTakeBounds(const FVector& Fallback) const
     {
         return Fallback;
     }
-    FVector Centre = Sum / static_cast<double>(Count);
-    Centre.Z += SubjectCentreLift;
-    return Centre;
+    FVector Center = Sum / static_cast<double>(Count);
+    Center.Z += SubjectCenterLift;
+    return Center;
 }
 
 int32_t ARBLTakeCache::GetCameraSubjects(std::vector<int32_t>& OutTracks) const

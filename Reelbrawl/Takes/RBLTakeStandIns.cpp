@@ -8,12 +8,12 @@
 
 namespace
 {
-UMaterial* RegisterColour(const char* Path, const FLinearColor& Colour)
+UMaterial* RegisterColor(const char* Path, const FLinearColor& Color)
 {
     UMaterial* Material = FAssetRegistry::CreateAsset<UMaterial>(Path);
     if (Material)
     {
-        Material->SetVectorParameterDefault("Color", Colour);
+        Material->SetVectorParameterDefault("Color", Color);
     }
     return Material;
 }
@@ -36,8 +36,8 @@ void RBLRegisterTakeStandIns()
 {
     // The marker suits worn on the set are the cast's (RBLRegisterCastStandIns). The film: dark
     // tactical cloth for the cast, a muted blue coat for civilians.
-    UMaterial* Cloth = RegisterColour(RBLTakeAssetPaths::CostumeCloth, FLinearColor(0.06f, 0.06f, 0.05f, 1.f));
-    UMaterial* Civilian = RegisterColour(RBLTakeAssetPaths::CivilianCloth, FLinearColor(0.22f, 0.3f, 0.45f, 1.f));
+    UMaterial* Cloth = RegisterColor(RBLTakeAssetPaths::CostumeCloth, FLinearColor(0.06f, 0.06f, 0.05f, 1.f));
+    UMaterial* Civilian = RegisterColor(RBLTakeAssetPaths::CivilianCloth, FLinearColor(0.22f, 0.3f, 0.45f, 1.f));
     Dress(RBLTakeAssetPaths::CostumeMesh, Cloth);
     Dress(RBLTakeAssetPaths::CivilianMesh, Civilian);
 }

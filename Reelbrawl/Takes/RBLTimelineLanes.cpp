@@ -26,7 +26,7 @@ uint8_t Channel(double Value)
     return static_cast<uint8_t>(std::trunc(std::clamp(Value, 0.0, 1.0) * 255.0 + 0.5));
 }
 
-FColor SpeedColour(float Speed)
+FColor SpeedColor(float Speed)
 {
     if (Speed >= 0.99f)
     {
@@ -36,14 +36,14 @@ FColor SpeedColour(float Speed)
     return FColor(15, Channel(Slow * 0.25 + 0.3), Channel(Slow * 0.45 + 0.55), 255);
 }
 
-void MarkAround(std::vector<FColor>& Lane, float Time, float Span, const FColor& Colour)
+void MarkAround(std::vector<FColor>& Lane, float Time, float Span, const FColor& Color)
 {
     const int32_t Cell = RBLTimelineCellOf(Time, Span);
     for (int32_t At = Cell - 1; At <= Cell + 1; ++At)
     {
         if (At >= 0 && At < RBLTimelineCells)
         {
-            Lane[static_cast<size_t>(At)] = Colour;
+            Lane[static_cast<size_t>(At)] = Color;
         }
     }
 }
@@ -117,7 +117,7 @@ void RBLBuildTimelineLanes(const FRBLTimelineEdit& Edit, FRBLTimelineLanes& Out)
         Out.CameraLane[static_cast<size_t>(Cell)] =
             Cell > 0 && Camera != PreviousCamera ? Separator : RBLPaletteColor(Camera);
         PreviousCamera = Camera;
-        Out.SpeedLane[static_cast<size_t>(Cell)] = SpeedColour(RBLSpeedAt(*Edit.SpeedChanges, Edit.BaseSpeed, Time));
+        Out.SpeedLane[static_cast<size_t>(Cell)] = SpeedColor(RBLSpeedAt(*Edit.SpeedChanges, Edit.BaseSpeed, Time));
         if (bIntensity)
         {
             Out.IntensityLane[static_cast<size_t>(Cell)] =

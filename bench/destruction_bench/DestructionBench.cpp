@@ -101,8 +101,8 @@ struct FBreakingStage
 
     static void Shatter(ARBLProp& Pane)
     {
-        const FVector Centre = Pane.GetActorLocation();
-        Pane.Break(Centre + FVector(0.0, 20.0, 30.0), FVector(1.0, 0.1, 0.0));
+        const FVector Center = Pane.GetActorLocation();
+        Pane.Break(Center + FVector(0.0, 20.0, 30.0), FVector(1.0, 0.1, 0.0));
     }
 
     URBLGlassBudget* Budget() const { return World->GetSubsystem<URBLGlassBudget>(); }

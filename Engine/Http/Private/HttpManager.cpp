@@ -202,8 +202,8 @@ EHttpResult ResultOf(CURLcode Code, bool bTooLarge)
 
 void EnsureCurlGlobal()
 {
-    static const bool bInitialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-    (void)bInitialised;
+    static const bool bInitialized = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    (void)bInitialized;
 }
 } // namespace
 

@@ -186,7 +186,7 @@ void FBulletScene::BuildShape(FBody& B)
     const btVector3& S = B.Desc.Scale;
     B.Baked.clear();
     float TotalVolume = 0.f;
-    btVector3 WeightedCentre(0, 0, 0);
+    btVector3 WeightedCenter(0, 0, 0);
     B.LocalMin = btVector3(3.4e38f, 3.4e38f, 3.4e38f);
     B.LocalMax = -B.LocalMin;
 
@@ -263,7 +263,7 @@ void FBulletScene::BuildShape(FBody& B)
         B.LocalMin.setMin(Min);
         B.LocalMax.setMax(Max);
         TotalVolume += K.Volume;
-        WeightedCentre += K.Centroid * K.Volume;
+        WeightedCenter += K.Centroid * K.Volume;
         B.Baked.push_back(std::move(K));
     }
     if (B.Baked.empty())
@@ -278,7 +278,7 @@ void FBulletScene::BuildShape(FBody& B)
         TotalVolume = K.Volume;
         B.Baked.push_back(K);
     }
-    const btVector3 Centre = TotalVolume > 0.f ? WeightedCentre / TotalVolume : btVector3(0, 0, 0);
+    const btVector3 Center = TotalVolume > 0.f ? WeightedCenter / TotalVolume : btVector3(0, 0, 0);
     B.ComputedMass = std::max(TotalVolume * Density, 0.001f);
 
     // The Bullet frame sits at the centre of mass; a single shape also lends it its rotation, so its
@@ -396,7 +396,7 @@ void FBulletScene::BuildShape(FBody& B)
     }
     else
     {
-        B.ComOffset = btTransform(btMatrix3x3::getIdentity(), Centre);
+        B.ComOffset = btTransform(btMatrix3x3::getIdentity(), Center);
         auto Compound = std::make_unique<btCompoundShape>(true, static_cast<int>(B.Baked.size()));
         for (const FBakedShape& K : B.Baked)
         {
@@ -404,13 +404,13 @@ void FBulletScene::BuildShape(FBody& B)
             btTransform ChildLocal;
             if (K.Kind == EBulletShape::Convex)
             {
-                Child = MakeBulletShape(K, Centre);
+                Child = MakeBulletShape(K, Center);
                 ChildLocal = btTransform::getIdentity();
             }
             else
             {
                 Child = MakeBulletShape(K, btVector3(0, 0, 0));
-                ChildLocal = btTransform(K.Local.getBasis(), (K.Local.getOrigin() - Centre) * ToM);
+                ChildLocal = btTransform(K.Local.getBasis(), (K.Local.getOrigin() - Center) * ToM);
             }
             Compound->addChildShape(ChildLocal, Child.get());
             B.ChildItems.push_back(K.Item);

@@ -228,7 +228,7 @@ struct FQueryTreeBuilder
 {
     std::vector<FBulletScene::FQueryNode>& Nodes;
     std::vector<const FBulletScene::FBody*>& Items;
-    std::vector<btVector3> Centres;
+    std::vector<btVector3> Centers;
 
     static void Bounds(const FBulletScene::FBody* B, btVector3& Min, btVector3& Max)
     {
@@ -268,8 +268,8 @@ struct FQueryTreeBuilder
         btVector3 BoxHi = Hi;
         for (std::int32_t I = First; I < First + Count; ++I)
         {
-            Lo.setMin(Centres[I]);
-            Hi.setMax(Centres[I]);
+            Lo.setMin(Centers[I]);
+            Hi.setMax(Centers[I]);
             BoxLo.setMin(Mins[I]);
             BoxHi.setMax(Maxs[I]);
         }
@@ -287,7 +287,7 @@ struct FQueryTreeBuilder
             } Bin[Bins];
             auto BinOf = [&](std::int32_t I)
             {
-                const int B = static_cast<int>((Centres[I][Axis] - Lo[Axis]) / Span * Bins);
+                const int B = static_cast<int>((Centers[I][Axis] - Lo[Axis]) / Span * Bins);
                 return std::clamp(B, 0, Bins - 1);
             };
             for (std::int32_t I = First; I < First + Count; ++I)
@@ -355,7 +355,7 @@ struct FQueryTreeBuilder
                     else
                     {
                         std::swap(Items[L], Items[R]);
-                        std::swap(Centres[L], Centres[R]);
+                        std::swap(Centers[L], Centers[R]);
                         std::swap(Mins[L], Mins[R]);
                         std::swap(Maxs[L], Maxs[R]);
                         --R;
@@ -392,7 +392,7 @@ void FBulletScene::PrepareQueryTree() const
         {
             btVector3 Min, Max;
             FQueryTreeBuilder::Bounds(B, Min, Max);
-            Builder.Centres.push_back((Min + Max) * 0.5f);
+            Builder.Centers.push_back((Min + Max) * 0.5f);
             Builder.Mins.push_back(Min);
             Builder.Maxs.push_back(Max);
         }

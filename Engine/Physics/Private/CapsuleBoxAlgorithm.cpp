@@ -311,8 +311,8 @@ void FCapsuleBoxAlgorithm::processCollision(const btCollisionObjectWrapper* Body
     const btScalar Round = Capsule->getRadius() + Margin;
     const btScalar Half = Capsule->getHalfHeight();
     const btVector3 Axis = BoxWorld.getBasis().transpose() * CapsuleWorld.getBasis().getColumn(Capsule->getUpAxis());
-    const btVector3 Centre = BoxWorld.invXform(CapsuleWorld.getOrigin());
-    const btVector3 P0 = Centre - Axis * Half;
+    const btVector3 Center = BoxWorld.invXform(CapsuleWorld.getOrigin());
+    const btVector3 P0 = Center - Axis * Half;
     const btVector3 D = Axis * (2.f * Half);
     const btScalar Reach = Manifold->getContactBreakingThreshold();
 

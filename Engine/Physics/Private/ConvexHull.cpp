@@ -79,19 +79,19 @@ bool RBLBuildConvexHull(const std::vector<btVector3>& Points, FConvexHull& OutHu
             continue;
         }
         N /= Len;
-        btVector3 FaceCentre(0, 0, 0);
+        btVector3 FaceCenter(0, 0, 0);
         for (std::int32_t Index : Loop)
         {
-            FaceCentre += OutHull.Vertices[Index];
+            FaceCenter += OutHull.Vertices[Index];
         }
-        FaceCentre /= static_cast<float>(Loop.size());
-        if (N.dot(FaceCentre - Mean) < 0.f)
+        FaceCenter /= static_cast<float>(Loop.size());
+        if (N.dot(FaceCenter - Mean) < 0.f)
         {
             N = -N;
             std::reverse(Loop.begin(), Loop.end());
         }
         OutHull.PlaneNormals.push_back(N);
-        OutHull.PlaneDistances.push_back(N.dot(FaceCentre));
+        OutHull.PlaneDistances.push_back(N.dot(FaceCenter));
         OutHull.Faces.push_back(std::move(Loop));
     }
 

@@ -204,14 +204,14 @@ void AppendCapsuleSurface(FMeshBuilder& Builder, const FBodyRow& Row, uint16_t B
     const FVector B(Row.BX, Row.BY, Row.BZ);
     const FVector Axis = (B - A).GetSafeNormal();
     const FQuat Q = FQuat::FindBetweenNormals(FVector(0.0, 0.0, 1.0), Axis);
-    const FVector Centre = (A + B) * 0.5;
+    const FVector Center = (A + B) * 0.5;
     const double R = Row.Radius;
     const double L = FMath::Max((B - A).Size() * 0.5 - R, 0.0);
     constexpr int Segments = 8;
     constexpr int Rings = 6; // latitude rings between the poles
     Builder.SetBone(BoneIndex);
     auto AddVertex = [&](const FVector& LocalPos, const FVector& LocalNormal)
-    { return Builder.AddVertex(Centre + Q.RotateVector(LocalPos), Q.RotateVector(LocalNormal)); };
+    { return Builder.AddVertex(Center + Q.RotateVector(LocalPos), Q.RotateVector(LocalNormal)); };
     const uint32_t Base = AddVertex(FVector(0.0, 0.0, -L - R), FVector(0.0, 0.0, -1.0));
     for (int Ring = 0; Ring < Rings; ++Ring)
     {
@@ -292,8 +292,8 @@ UPhysicsAsset* FProceduralHumanoid::CreatePhysicsAsset(UObject* Outer, FName Nam
     {
         const FBoneRow& Bone = *FindBoneRow(Row.Child);
         const FBodyRow& Body = *FindBodyRow(Row.Child);
-        const FVector Centre = (FVector(Body.AX, Body.AY, Body.AZ) + FVector(Body.BX, Body.BY, Body.BZ)) * 0.5;
-        const FVector X = (Centre - BonePosition(Bone)).GetSafeNormal();
+        const FVector Center = (FVector(Body.AX, Body.AY, Body.AZ) + FVector(Body.BX, Body.BY, Body.BZ)) * 0.5;
+        const FVector X = (Center - BonePosition(Bone)).GetSafeNormal();
         const FVector Z = (X ^ FVector(Row.FlexX, Row.FlexY, Row.FlexZ)).GetSafeNormal();
         const FVector Y = Z ^ X;
         FPhysicsAssetConstraint Joint;

@@ -164,7 +164,7 @@ void FBasicShapes::BuildCylinder(UStaticMesh& Mesh, int Segments)
     {
         const float Z = Cap == 0 ? R : -R;
         const FVector3f N(0.f, 0.f, Cap == 0 ? 1.f : -1.f);
-        const uint32_t Centre = AddVertex(Builder, FVector3f(0.f, 0.f, Z), N, FVector2f(0.5f, 0.5f));
+        const uint32_t Center = AddVertex(Builder, FVector3f(0.f, 0.f, Z), N, FVector2f(0.5f, 0.5f));
         for (int S = 0; S <= Segments; ++S)
         {
             const double Phi = 2.0 * FMath::PI * S / Segments;
@@ -173,15 +173,15 @@ void FBasicShapes::BuildCylinder(UStaticMesh& Mesh, int Segments)
         }
         for (int S = 0; S < Segments; ++S)
         {
-            const uint32_t A = Centre + 1 + S;
-            const uint32_t B = Centre + 2 + S;
+            const uint32_t A = Center + 1 + S;
+            const uint32_t B = Center + 2 + S;
             if (Cap == 0)
             {
-                Builder.AddTriangle(Centre, A, B);
+                Builder.AddTriangle(Center, A, B);
             }
             else
             {
-                Builder.AddTriangle(Centre, B, A);
+                Builder.AddTriangle(Center, B, A);
             }
         }
     }
@@ -217,7 +217,7 @@ void FBasicShapes::BuildCone(UStaticMesh& Mesh, int Segments)
         Hull.VertexData.push_back(Ring(Phi0, R, -R).ToDouble());
     }
     const FVector3f Down(0.f, 0.f, -1.f);
-    const uint32_t Centre = AddVertex(Builder, FVector3f(0.f, 0.f, -R), Down, FVector2f(0.5f, 0.5f));
+    const uint32_t Center = AddVertex(Builder, FVector3f(0.f, 0.f, -R), Down, FVector2f(0.5f, 0.5f));
     for (int S = 0; S <= Segments; ++S)
     {
         const FVector3f P = Ring(2.0 * FMath::PI * S / Segments, R, -R);
@@ -225,7 +225,7 @@ void FBasicShapes::BuildCone(UStaticMesh& Mesh, int Segments)
     }
     for (int S = 0; S < Segments; ++S)
     {
-        Builder.AddTriangle(Centre, Centre + 2 + S, Centre + 1 + S);
+        Builder.AddTriangle(Center, Center + 2 + S, Center + 1 + S);
     }
     Collision.ConvexElems.push_back(std::move(Hull));
     Finish(Mesh, Builder, std::move(Collision), FBox(FVector(-R), FVector(R)));

@@ -8,10 +8,10 @@
 
 #include <cmath>
 
-FMeshBuilder& FMeshBuilder::SetColour(const FColor& InColour)
+FMeshBuilder& FMeshBuilder::SetColor(const FColor& InColor)
 {
-    Colour = InColour;
-    bColours = true;
+    Color = InColor;
+    bColors = true;
     return *this;
 }
 
@@ -49,7 +49,7 @@ uint32_t FMeshBuilder::AddVertex(const FVector& Position, const FVector& Normal,
     S.Positions.push_back(Position);
     S.Normals.push_back(Normal);
     S.UVs.push_back(UV);
-    S.Colours.push_back(Colour);
+    S.Colors.push_back(Color);
     S.Tangents.push_back(FVector3f(0.f, 0.f, 0.f));
     S.Bones.push_back(Bone);
     return static_cast<uint32_t>(S.Positions.size() - 1);
@@ -115,10 +115,10 @@ void FMeshBuilder::AddPolygon(const FVector* Corners, size_t Count, const FVecto
     }
 }
 
-void FMeshBuilder::AddBox(const FVector& Centre, const FVector& HalfExtent, const FQuat& Rotation)
+void FMeshBuilder::AddBox(const FVector& Center, const FVector& HalfExtent, const FQuat& Rotation)
 {
     auto Corner = [&](double X, double Y, double Z)
-    { return Centre + Rotation.RotateVector(FVector(X * HalfExtent.X, Y * HalfExtent.Y, Z * HalfExtent.Z)); };
+    { return Center + Rotation.RotateVector(FVector(X * HalfExtent.X, Y * HalfExtent.Y, Z * HalfExtent.Z)); };
     // Each face wound so that (B - A) x (C - A) points out of the box.
     AddQuad(Corner(1, -1, -1), Corner(1, 1, -1), Corner(1, 1, 1), Corner(1, -1, 1));
     AddQuad(Corner(-1, 1, -1), Corner(-1, -1, -1), Corner(-1, -1, 1), Corner(-1, 1, 1));
@@ -176,7 +176,7 @@ void FMeshBuilder::Append(const FMeshBuilder& Other)
         To.Positions.insert(To.Positions.end(), From.Positions.begin(), From.Positions.end());
         To.Normals.insert(To.Normals.end(), From.Normals.begin(), From.Normals.end());
         To.UVs.insert(To.UVs.end(), From.UVs.begin(), From.UVs.end());
-        To.Colours.insert(To.Colours.end(), From.Colours.begin(), From.Colours.end());
+        To.Colors.insert(To.Colors.end(), From.Colors.begin(), From.Colors.end());
         To.Tangents.insert(To.Tangents.end(), From.Tangents.begin(), From.Tangents.end());
         To.Bones.insert(To.Bones.end(), From.Bones.begin(), From.Bones.end());
         for (const uint32_t Index : From.Indices)
@@ -184,7 +184,7 @@ void FMeshBuilder::Append(const FMeshBuilder& Other)
             To.Indices.push_back(Base + Index);
         }
     }
-    bColours = bColours || Other.bColours;
+    bColors = bColors || Other.bColors;
     bTangents = bTangents || Other.bTangents;
 }
 
@@ -221,9 +221,9 @@ void FMeshBuilder::WriteSections(UStaticMesh& Mesh, const std::vector<std::pair<
                 Mesh.Positions.push_back(FVector3f(S.Positions[I]));
                 Mesh.Normals.push_back(FVector3f(S.Normals[I]));
                 Mesh.UVs.push_back(S.UVs[I]);
-                if (bColours)
+                if (bColors)
                 {
-                    Mesh.Colors.push_back(S.Colours[I]);
+                    Mesh.Colors.push_back(S.Colors[I]);
                 }
                 if (bTangents)
                 {

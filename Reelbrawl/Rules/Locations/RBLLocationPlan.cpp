@@ -71,11 +71,11 @@ FRBLFloorBox RBLEntranceDoorwayBox(const FRBLPlanEntrance& Entrance, float Margi
 {
     const FVector Dir = RBLYawDirection(Entrance.yaw);
     const double HalfDoor = Entrance.width / 2.0 - 10.0;
-    const FVector Centre = Entrance.at + Dir * 55.0;
+    const FVector Center = Entrance.at + Dir * 55.0;
     const double HalfX = std::abs(Dir.Y) * HalfDoor + std::abs(Dir.X) * 55.0 + Margin;
     const double HalfY = std::abs(Dir.X) * HalfDoor + std::abs(Dir.Y) * 55.0 + Margin;
-    return {static_cast<float>(Centre.X - HalfX), static_cast<float>(Centre.Y - HalfY),
-            static_cast<float>(Centre.X + HalfX), static_cast<float>(Centre.Y + HalfY)};
+    return {static_cast<float>(Center.X - HalfX), static_cast<float>(Center.Y - HalfY),
+            static_cast<float>(Center.X + HalfX), static_cast<float>(Center.Y + HalfY)};
 }
 
 std::int32_t RBLSetupCastCount(const FRBLPlanSetup& Setup, bool bWithChallenge)

@@ -94,7 +94,7 @@ bool RBLSegmentHitsBox(const FVector& A, const FVector& B, const FRBLFloorBox& B
            Clip(Dy, Box.MaxY - A.Y);
 }
 
-bool RBLSegmentHitsPieceBox(const FVector& A, const FVector& B, const FVector& Centre, const FVector& Size,
+bool RBLSegmentHitsPieceBox(const FVector& A, const FVector& B, const FVector& Center, const FVector& Size,
                             std::int32_t Yaw, float Inset)
 {
     double Half[3] = {std::max(0.0, Size.X / 2.0 - Inset), std::max(0.0, Size.Y / 2.0 - Inset),
@@ -104,7 +104,7 @@ bool RBLSegmentHitsPieceBox(const FVector& A, const FVector& B, const FVector& C
         std::swap(Half[0], Half[1]);
     }
     const FVector Extent(Half[0], Half[1], Half[2]);
-    return FBox(Centre - Extent, Centre + Extent).IntersectsSegment(A, B, 1e-6);
+    return FBox(Center - Extent, Center + Extent).IntersectsSegment(A, B, 1e-6);
 }
 
 float RBLDistanceToSegment(const FVector& P, const FVector& A, const FVector& B)

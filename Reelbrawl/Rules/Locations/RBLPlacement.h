@@ -18,7 +18,7 @@ bool RBLSegmentHitsBox(const FVector& A, const FVector& B, const FRBLFloorBox& B
 
 // Whether the 3D segment A-B meets a piece's box (half sizes less Inset, never below 0; x and y
 // swapped at yaw 90 mod 180, any other yaw taken as 0); touching counts.
-bool RBLSegmentHitsPieceBox(const FVector& A, const FVector& B, const FVector& Centre, const FVector& Size,
+bool RBLSegmentHitsPieceBox(const FVector& A, const FVector& B, const FVector& Center, const FVector& Size,
                             std::int32_t Yaw, float Inset);
 
 // 2D distance from P to the segment A-B (to A when A and B are within 1 cm).

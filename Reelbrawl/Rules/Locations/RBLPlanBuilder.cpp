@@ -14,19 +14,19 @@ constexpr std::int32_t SurfaceGlass = 4;
 } // namespace
 
 void RBLWallLocalBox(const FRBLWallFrame& Frame, float D0, float D1, float L0, float L1, float Z0, float Z1,
-                     FVector& OutCentre, FVector& OutSize)
+                     FVector& OutCenter, FVector& OutSize)
 {
-    const float DepthCentre = Frame.base - Frame.dir * (D0 + D1) / 2.0f;
-    const float LateralCentre = (L0 + L1) / 2.0f;
-    const float HeightCentre = (Z0 + Z1) / 2.0f;
+    const float DepthCenter = Frame.base - Frame.dir * (D0 + D1) / 2.0f;
+    const float LateralCenter = (L0 + L1) / 2.0f;
+    const float HeightCenter = (Z0 + Z1) / 2.0f;
     if (Frame.alongY)
     {
-        OutCentre = FVector(DepthCentre, LateralCentre, HeightCentre);
+        OutCenter = FVector(DepthCenter, LateralCenter, HeightCenter);
         OutSize = FVector(D1 - D0, L1 - L0, Z1 - Z0);
     }
     else
     {
-        OutCentre = FVector(LateralCentre, DepthCentre, HeightCentre);
+        OutCenter = FVector(LateralCenter, DepthCenter, HeightCenter);
         OutSize = FVector(L1 - L0, D1 - D0, Z1 - Z0);
     }
 }

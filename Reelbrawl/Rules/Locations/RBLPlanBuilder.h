@@ -26,7 +26,7 @@
 // A circle that other placements keep away from; it counts only within 150 cm of their height.
 struct FRBLBlockerCircle
 {
-    FVector centre = FVector(0.0, 0.0, 0.0);
+    FVector center = FVector(0.0, 0.0, 0.0);
     float radius = 0.0f;
 };
 
@@ -59,7 +59,7 @@ struct FRBLWallFrame
 
 // World centre and size of a box given in a wall frame (depth, lateral and height ranges).
 void RBLWallLocalBox(const FRBLWallFrame& Frame, float D0, float D1, float L0, float L1, float Z0, float Z1,
-                     FVector& OutCentre, FVector& OutSize);
+                     FVector& OutCenter, FVector& OutSize);
 
 struct FRBLPlanBuilder
 {
@@ -201,7 +201,7 @@ struct FRBLPlanBuilder
     FVector ClampInSet(const FVector& P, float Margin) const;
     // The mark moved 100 cm toward P in plan, snapped to 10 cm.
     FVector PointTowards(const FVector& P) const;
-    void AddCircle(const FVector& Centre, float Radius);
+    void AddCircle(const FVector& Center, float Radius);
     // Up to 30 random candidates, then the grid; false (OutSpot unchanged) when nothing passes.
     bool FindSpot(float InMinX, float InMaxX, float InMinY, float InMaxY, float Radius, FVector& OutSpot,
                   const FRBLPlanEntrance* From, float Z);

@@ -274,8 +274,8 @@ std::string FRBLPlanBuilder::AddPerchGoon(bool bFarRoof)
         }
         for (const FRBLBlockerCircle& Circle : blockers)
         {
-            if (bClear && std::abs(Circle.centre.Z - Perch.position.Z) < 150.0 &&
-                FVector::Dist2D(Circle.centre, Perch.position) < Circle.radius + 60.0f)
+            if (bClear && std::abs(Circle.center.Z - Perch.position.Z) < 150.0 &&
+                FVector::Dist2D(Circle.center, Perch.position) < Circle.radius + 60.0f)
             {
                 bClear = false;
             }

@@ -123,9 +123,9 @@ bool FRBLPlanBuilder::CutEntrance(const FRBLPlanEntrance& Entrance, const std::s
         }
     }
 
-    const float Centre = static_cast<float>(Entrance.at[Along]);
-    const float M = Centre - static_cast<float>(Entrance.width) / 2.0f;
-    const float O = Centre + static_cast<float>(Entrance.width) / 2.0f;
+    const float Center = static_cast<float>(Entrance.at[Along]);
+    const float M = Center - static_cast<float>(Entrance.width) / 2.0f;
+    const float O = Center + static_cast<float>(Entrance.width) / 2.0f;
     const float Floor = static_cast<float>(Entrance.at.Z);
     const float Top = Floor + static_cast<float>(Entrance.height);
 
@@ -174,9 +174,9 @@ bool FRBLPlanBuilder::CutEntrance(const FRBLPlanEntrance& Entrance, const std::s
         {
             return false;
         }
-        FVector AreaCentre, AreaSize;
-        RBLWallLocalBox(Frame, T, T + R + 14.0f, M - 14.0f, O + 14.0f, 0.0f, 1.0f, AreaCentre, AreaSize);
-        const FRBLFloorBox Area = RBLFootprintBox(AreaCentre, AreaSize, 0);
+        FVector AreaCenter, AreaSize;
+        RBLWallLocalBox(Frame, T, T + R + 14.0f, M - 14.0f, O + 14.0f, 0.0f, 1.0f, AreaCenter, AreaSize);
+        const FRBLFloorBox Area = RBLFootprintBox(AreaCenter, AreaSize, 0);
         for (std::size_t I = 0; I < plan->shell.size(); ++I)
         {
             const FRBLPlanPiece& Piece = plan->shell[I];

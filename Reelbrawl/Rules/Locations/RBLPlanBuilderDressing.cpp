@@ -193,8 +193,8 @@ void FRBLPlanBuilder::AddDressing()
             bool bFree = X >= minX + 60 && X <= maxX - 60 && std::abs(Y) <= halfWidth - 60;
             for (const FRBLBlockerCircle& Circle : blockers)
             {
-                bFree = bFree && !(std::abs(Circle.centre.Z) < 150.0 &&
-                                   FVector::Dist2D(At, Circle.centre) < Radius + Circle.radius);
+                bFree = bFree && !(std::abs(Circle.center.Z) < 150.0 &&
+                                   FVector::Dist2D(At, Circle.center) < Radius + Circle.radius);
             }
             for (const FRBLFloorBox& Box : solidBoxes)
             {
@@ -443,12 +443,12 @@ bool FRBLPlanBuilder::AddGlassPanels(const FRandomStream& Glass, std::int32_t Co
     const FVector Size = RBLKitPieceSize(Kit);
     if (Size.Z < 125.0 && Size.Y <= 190.0)
     {
-        const FVector Centre(BestStart + Run / 2.0f, (halfWidth - 130) * BestSide, 0.0);
-        const FRBLFloorBox Clearance = RBLFootprintBox(Centre, Size + FVector(48.0, 48.0, 0.0), 0);
+        const FVector Center(BestStart + Run / 2.0f, (halfWidth - 130) * BestSide, 0.0);
+        const FRBLFloorBox Clearance = RBLFootprintBox(Center, Size + FVector(48.0, 48.0, 0.0), 0);
         if (IsBoxFree(Clearance, false))
         {
-            AddShellPiece("Dressing", Kit, FVector(Centre.X, Centre.Y, Size.Z / 2.0), Size, true, true, 0);
-            solidBoxes.push_back(RBLFootprintBox(Centre, Size, 0));
+            AddShellPiece("Dressing", Kit, FVector(Center.X, Center.Y, Size.Z / 2.0), Size, true, true, 0);
+            solidBoxes.push_back(RBLFootprintBox(Center, Size, 0));
         }
     }
     return true;

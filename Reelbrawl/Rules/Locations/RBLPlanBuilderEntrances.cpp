@@ -144,8 +144,8 @@ std::int32_t FRBLPlanBuilder::AddEntrance(ERBLSide Side, std::uint8_t Variant)
                 const FVector Probe(AtX, Y - 70.0 * platformSide, 0.0);
                 for (const FRBLBlockerCircle& Circle : blockers)
                 {
-                    if (std::abs(Circle.centre.Z - platformZ) < 150.0 &&
-                        FVector::Dist2D(Circle.centre, Probe) < Circle.radius + 110.0f)
+                    if (std::abs(Circle.center.Z - platformZ) < 150.0 &&
+                        FVector::Dist2D(Circle.center, Probe) < Circle.radius + 110.0f)
                     {
                         return true;
                     }

@@ -38,8 +38,8 @@ void FRBLPlanBuilder::BuildBystanders(std::vector<FRBLPlanSolution>& Answers)
         bShield = S.X >= minX + 60 && S.X <= maxX - 60 && std::abs(S.Y) <= halfWidth - 60;
         for (const FRBLBlockerCircle& Circle : blockers)
         {
-            bShield = bShield && !(std::abs(Circle.centre.Z - S.Z) < 150.0 &&
-                                   FVector::Dist2D(S, Circle.centre) < Circle.radius + 45.0f);
+            bShield = bShield && !(std::abs(Circle.center.Z - S.Z) < 150.0 &&
+                                   FVector::Dist2D(S, Circle.center) < Circle.radius + 45.0f);
         }
         if (bShield && S.Z < 100.0)
         {

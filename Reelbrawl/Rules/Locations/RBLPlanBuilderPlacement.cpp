@@ -24,7 +24,7 @@ bool FRBLPlanBuilder::IsFreeSpot(const FVector& P, float Radius, bool bSmall) co
     }
     for (const FRBLBlockerCircle& Circle : blockers)
     {
-        if (std::abs(Circle.centre.Z - P.Z) < 150.0 && FVector::Dist2D(P, Circle.centre) < Radius + Circle.radius)
+        if (std::abs(Circle.center.Z - P.Z) < 150.0 && FVector::Dist2D(P, Circle.center) < Radius + Circle.radius)
         {
             return false;
         }
@@ -62,7 +62,7 @@ bool FRBLPlanBuilder::IsBoxFree(const FRBLFloorBox& Box, bool bKeepClearOfGlass)
     }
     for (const FRBLBlockerCircle& Circle : blockers)
     {
-        if (Circle.centre.Z < 100.0 && RBLFloorBoxDistance(Circle.centre, Box) < std::min(Circle.radius, 80.0f) + 14.0f)
+        if (Circle.center.Z < 100.0 && RBLFloorBoxDistance(Circle.center, Box) < std::min(Circle.radius, 80.0f) + 14.0f)
         {
             return false;
         }
@@ -183,9 +183,9 @@ bool FRBLPlanBuilder::HasClearPath(const FVector& P, const FVector& From) const
     // be walked around, so only circles outside both ends are tested.
     for (const FRBLBlockerCircle& Circle : blockers)
     {
-        if (Circle.centre.Z < 100.0 && FVector::Dist2D(P, Circle.centre) > Circle.radius &&
-            FVector::Dist2D(From, Circle.centre) > Circle.radius &&
-            RBLDistanceToSegment(Circle.centre, P, From) < 0.6f * Circle.radius + 25.0f)
+        if (Circle.center.Z < 100.0 && FVector::Dist2D(P, Circle.center) > Circle.radius &&
+            FVector::Dist2D(From, Circle.center) > Circle.radius &&
+            RBLDistanceToSegment(Circle.center, P, From) < 0.6f * Circle.radius + 25.0f)
         {
             return false;
         }
@@ -244,9 +244,9 @@ FVector FRBLPlanBuilder::PointTowards(const FVector& P) const
     return RBLSnapVector(FVector(mark.X + 100.0 * Dir.X, mark.Y + 100.0 * Dir.Y, mark.Z));
 }
 
-void FRBLPlanBuilder::AddCircle(const FVector& Centre, float Radius)
+void FRBLPlanBuilder::AddCircle(const FVector& Center, float Radius)
 {
-    blockers.push_back({Centre, Radius});
+    blockers.push_back({Center, Radius});
 }
 
 bool FRBLPlanBuilder::FindSpot(float InMinX, float InMaxX, float InMinY, float InMaxY, float Radius, FVector& OutSpot,
@@ -279,7 +279,7 @@ bool FRBLPlanBuilder::FindSpot(float InMinX, float InMaxX, float InMinY, float I
     }
 
     // Grid fallback: the passing point nearest the ranges, overshoot in x weighing double.
-    const FVector Centre((LoX + HiX) / 2.0f, (LoY + HiY) / 2.0f, 0.0);
+    const FVector Center((LoX + HiX) / 2.0f, (LoY + HiY) / 2.0f, 0.0);
     bool bFound = false;
     float BestScore = 0.0f;
     FVector Best;
@@ -289,7 +289,7 @@ bool FRBLPlanBuilder::FindSpot(float InMinX, float InMaxX, float InMinY, float I
         {
             const FVector Point(RBLSnapToGrid(static_cast<float>(X), 10.0f),
                                 RBLSnapToGrid(static_cast<float>(Y), 10.0f), Z);
-            const float Score = 0.01f * static_cast<float>(FVector::Dist2D(Point, Centre)) +
+            const float Score = 0.01f * static_cast<float>(FVector::Dist2D(Point, Center)) +
                                 2.0f * Overshoot(static_cast<float>(Point.X), LoX, HiX) +
                                 Overshoot(static_cast<float>(Point.Y), LoY, HiY);
             if (bFound && Score >= BestScore)

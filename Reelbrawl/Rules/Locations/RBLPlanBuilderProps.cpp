@@ -79,8 +79,8 @@ std::string FRBLPlanBuilder::AddHeavyCover(const FRBLPlanEntrance* Entrance, std
             bool bPass = C.X >= minX + 60 && C.X <= maxX - 60 && std::abs(C.Y) <= halfWidth - 60;
             for (const FRBLBlockerCircle& Circle : blockers)
             {
-                if (bPass && std::abs(Circle.centre.Z - C.Z) < 150.0 &&
-                    FVector::Dist2D(C, Circle.centre) < Radius + Circle.radius)
+                if (bPass && std::abs(Circle.center.Z - C.Z) < 150.0 &&
+                    FVector::Dist2D(C, Circle.center) < Radius + Circle.radius)
                 {
                     bPass = false;
                 }

@@ -331,13 +331,13 @@ void FRBLPlanBuilder::AddCityRow(bool bAlongY, float Across, float From, float T
         const float Top = RBLRound10(LowestTop + cityStream.GetFraction() * (HighestTop - LowestTop));
         const char* Kit = static_cast<int>(3.0f * cityStream.GetFraction()) == 0 ? "City_Glass" : "City_Block";
         const float Along = From + Width / 2.0f;
-        const FVector Centre = bAlongY ? FVector(Across, Along, 0.0) : FVector(Along, Across, 0.0);
+        const FVector Center = bAlongY ? FVector(Across, Along, 0.0) : FVector(Along, Across, 0.0);
         const FVector BlockSize = bAlongY ? FVector(Depth, Width, 0.0) : FVector(Width, Depth, 0.0);
         const FVector RoofSize =
             bAlongY ? FVector(Depth + 16.0f, Width + 16.0f, 10.0) : FVector(Width + 16.0f, Depth + 16.0f, 10.0);
-        AddShellPiece("City", Kit, FVector(Centre.X, Centre.Y, (Top + BaseZ) / 2.0f),
+        AddShellPiece("City", Kit, FVector(Center.X, Center.Y, (Top + BaseZ) / 2.0f),
                       FVector(BlockSize.X, BlockSize.Y, Top - BaseZ), false, false, 0);
-        AddShellPiece("CityRoof", "Slab_Concrete", FVector(Centre.X, Centre.Y, Top + 4.0f), RoofSize, false, false, 0);
+        AddShellPiece("CityRoof", "Slab_Concrete", FVector(Center.X, Center.Y, Top + 4.0f), RoofSize, false, false, 0);
         From += Width;
     }
 }

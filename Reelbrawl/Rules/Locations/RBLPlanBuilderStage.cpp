@@ -76,15 +76,15 @@ void FRBLPlanBuilder::BuildStage(bool bFinal)
     hasPlatform = false;
     contentMaxX = static_cast<float>(minX + L);
 
-    const double CentreX = minX + L / 2.0;
-    AddShellPiece("Floor", FloorKit, FVector(CentreX, 0.0, -10.0), FVector(L, W, 20.0), true, false, 0);
+    const double CenterX = minX + L / 2.0;
+    AddShellPiece("Floor", FloorKit, FVector(CenterX, 0.0, -10.0), FVector(L, W, 20.0), true, false, 0);
 
     const double T = openAir ? 30.0 : 20.0;
     if (!carLane)
     {
         for (const double Side : {-1.0, 1.0})
         {
-            AddShellPiece("Wall", WallKit, FVector(CentreX, Side * (halfWidth + T / 2.0), H / 2.0), FVector(L, T, H),
+            AddShellPiece("Wall", WallKit, FVector(CenterX, Side * (halfWidth + T / 2.0), H / 2.0), FVector(L, T, H),
                           true, true, 0);
         }
     }
@@ -107,12 +107,12 @@ void FRBLPlanBuilder::BuildStage(bool bFinal)
     }
     else if (!openAir && Row.roofed != 0 && tmpl.ceilingKit[0] != '\0')
     {
-        AddShellPiece("Ceiling", tmpl.ceilingKit, FVector(CentreX, 0.0, H + 10.0), FVector(L, W + 40.0, 20.0), true,
+        AddShellPiece("Ceiling", tmpl.ceilingKit, FVector(CenterX, 0.0, H + 10.0), FVector(L, W + 40.0, 20.0), true,
                       false, 0);
     }
     if (openAir && shape == ERBLSetShape::Room)
     {
-        AddShellPiece("Ground", FloorKit, FVector(CentreX, 0.0, -8.0), FVector(L + 60.0, W + 6000.0, 8.0), false, false,
+        AddShellPiece("Ground", FloorKit, FVector(CenterX, 0.0, -8.0), FVector(L + 60.0, W + 6000.0, 8.0), false, false,
                       0);
     }
 

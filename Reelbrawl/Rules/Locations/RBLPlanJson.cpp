@@ -25,7 +25,7 @@ std::int64_t WholeNumber(double V)
 }
 
 // round-half-up(c x 255) in single precision, kept in 0..255 (what the reader keeps).
-std::int32_t ColourStep(float C)
+std::int32_t ColorStep(float C)
 {
     const float Step = std::floor(C * 255.0f + 0.5f);
     if (std::isnan(Step))
@@ -335,7 +335,7 @@ bool ReadObjects(const FJson& Object, std::string_view Key, std::size_t Max, std
 }
 
 // Each step kept in 0..255, where a step read back is written as the same step again.
-FLinearColor ReadColour(const FJson& Object, std::string_view Key)
+FLinearColor ReadColor(const FJson& Object, std::string_view Key)
 {
     const FVector V = RBLJsonReadVector(Object, Key);
     auto Step = [](double C) { return static_cast<float>(std::clamp(std::isnan(C) ? 0.0 : C, 0.0, 255.0)) / 255.0f; };
@@ -479,9 +479,9 @@ bool ReadSetup(const FJson& In, FRBLPlanSetup& Setup)
 }
 } // namespace
 
-void RBLJsonWriteColour(FJson& Writer, std::string_view Key, const FLinearColor& Colour)
+void RBLJsonWriteColour(FJson& Writer, std::string_view Key, const FLinearColor& Color)
 {
-    Writer[std::string(Key)] = FJson::array({ColourStep(Colour.R), ColourStep(Colour.G), ColourStep(Colour.B)});
+    Writer[std::string(Key)] = FJson::array({ColorStep(Color.R), ColorStep(Color.G), ColorStep(Color.B)});
 }
 
 void RBLJsonWriteVector(FJson& Writer, std::string_view Key, const FVector& Vector)
@@ -601,8 +601,8 @@ bool RBLPlanFromJson(FRBLLocationPlan& OutPlan, std::string_view Text)
     ReadInt(Root, "unlocks", OutPlan.unlocks);
     ReadInt(Root, "runLevel", OutPlan.runLevel);
     ReadString(Root, "modifier", OutPlan.modifier);
-    OutPlan.sun = ReadColour(Root, "sun");
-    OutPlan.sky = ReadColour(Root, "sky");
+    OutPlan.sun = ReadColor(Root, "sun");
+    OutPlan.sky = ReadColor(Root, "sky");
     OutPlan.sunIntensity = 120;
     OutPlan.skyIntensity = 80;
     OutPlan.sunYaw = 0;

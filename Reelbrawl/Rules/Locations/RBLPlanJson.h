@@ -41,7 +41,7 @@ bool RBLPlanFromJson(FRBLLocationPlan& OutPlan, std::string_view Text);
 
 // Writer helpers: Writer is the JSON object being filled, members appended in call order.
 // A colour as [r, g, b], each round-half-up(component x 255) kept in 0..255; alpha is not written.
-void RBLJsonWriteColour(FJson& Writer, std::string_view Key, const FLinearColor& Colour);
+void RBLJsonWriteColour(FJson& Writer, std::string_view Key, const FLinearColor& Color);
 // A vector as [x, y, z], each component rounded half up to a whole number.
 void RBLJsonWriteVector(FJson& Writer, std::string_view Key, const FVector& Vector);
 // Writes Key with an empty array and returns the array to fill.

@@ -5,7 +5,7 @@ namespace
 constexpr std::uint32_t Golden = 0x9E3779B9u;
 } // namespace
 
-std::uint32_t RBLSeedFinalise(std::uint32_t X)
+std::uint32_t RBLSeedFinalize(std::uint32_t X)
 {
     X ^= X >> 16;
     X *= 0x7FEB352Du;
@@ -19,9 +19,9 @@ std::uint32_t RBLSeedHash(std::uint32_t A, std::uint32_t B, std::uint32_t C)
 {
     std::uint32_t H = (A ^ Golden) * 0x85EBCA6Bu;
     H ^= B + (Golden + 101u) + (H << 6) + (H >> 2);
-    H = RBLSeedFinalise(H);
+    H = RBLSeedFinalize(H);
     H = (H ^ Golden) * 0x85EBCA6Bu;
     H ^= C + (Golden + 7919u) + (H << 6) + (H >> 2);
-    H = RBLSeedFinalise(H);
+    H = RBLSeedFinalize(H);
     return H % 0x7FFFFFFEu + 1u;
 }

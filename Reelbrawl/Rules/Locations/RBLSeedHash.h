@@ -14,7 +14,7 @@
 // Mixes three values into a seed in 1..0x7FFFFFFE (positive as int32, never 0).
 std::uint32_t RBLSeedHash(std::uint32_t A, std::uint32_t B, std::uint32_t C);
 // The hash's finaliser (xor-shift and multiply rounds), also used by the set dressing's pick hashes.
-std::uint32_t RBLSeedFinalise(std::uint32_t X);
+std::uint32_t RBLSeedFinalize(std::uint32_t X);
 
 // A fresh stream seeded with RBLSeedHash(A, B, C).
 inline FRandomStream RBLMakeStream(std::uint32_t A, std::uint32_t B, std::uint32_t C)

@@ -15,7 +15,7 @@ constexpr float KillScoreFloor = 0.75f;   // a victim must score above this
 constexpr double FellDrop = 170.0;        // cm
 constexpr int32_t FellWindow = 30;        // samples after the kill
 constexpr double MissedKillReach = 380.0; // cm from the lead along the kill direction
-constexpr double CentreLift = 30.0;       // cm above the pelvis
+constexpr double CenterLift = 30.0;       // cm above the pelvis
 constexpr double FallenFar = 220.0;       // cm of pelvis height change that leaves a body out
 constexpr float QuietWeight = 0.15f;
 constexpr double FrameReach = 600.0; // cm: the framing point never lies farther from the lead
@@ -42,7 +42,7 @@ FTrackPlace PlaceOnTrack(size_t Count, float Time)
 FVector RaisedPelvis(const FRBLAutoSubject& Subject, size_t Index)
 {
     const FVector& P = Subject.Pelvis[Index];
-    return FVector(P.X, P.Y, P.Z + CentreLift);
+    return FVector(P.X, P.Y, P.Z + CenterLift);
 }
 
 // The first and last visible samples; false when there is none.
@@ -186,7 +186,7 @@ void FindActionCentre(FRBLAutoEditAnalysis& A, const std::vector<int32_t>& First
 {
     const size_t Count = A.LeadPath.size();
     A.ActionCentre.assign(Count, FVector::ZeroVector);
-    std::vector<bool> bHasCentre(Count, false);
+    std::vector<bool> bHasCenter(Count, false);
     for (size_t I = 0; I < Count; ++I)
     {
         const float T = RBLAutoSampleTime(static_cast<int32_t>(I));
@@ -222,11 +222,11 @@ void FindActionCentre(FRBLAutoEditAnalysis& A, const std::vector<int32_t>& First
         if (Total > 0.f)
         {
             A.ActionCentre[I] = Sum / Total;
-            bHasCentre[I] = true;
+            bHasCenter[I] = true;
         }
     }
-    const auto FirstCentre = std::find(bHasCentre.begin(), bHasCentre.end(), true);
-    if (FirstCentre == bHasCentre.end())
+    const auto FirstCenter = std::find(bHasCenter.begin(), bHasCenter.end(), true);
+    if (FirstCenter == bHasCenter.end())
     {
         const FVector Ahead = A.ActionForward.GetSafeNormal2D() * 450.0;
         for (size_t I = 0; I < Count; ++I)
@@ -236,10 +236,10 @@ void FindActionCentre(FRBLAutoEditAnalysis& A, const std::vector<int32_t>& First
     }
     else
     {
-        const size_t First = static_cast<size_t>(FirstCentre - bHasCentre.begin());
+        const size_t First = static_cast<size_t>(FirstCenter - bHasCenter.begin());
         for (size_t I = 0; I < Count; ++I)
         {
-            if (!bHasCentre[I])
+            if (!bHasCenter[I])
             {
                 A.ActionCentre[I] = I < First ? A.ActionCentre[First] : A.ActionCentre[I - 1];
             }

@@ -513,8 +513,8 @@ void RBLChooseCameras(FRBLPlanContext& C, const std::vector<FRBLEditBeat>& Beats
         const ERBLBeatKind V = Beats[B].Kind;
         const float W = std::min(S + (IsKillBeat(V) ? 1.8f : 3.f), N);
         const FVector Ld = RBLSampleVectorTrack(A.LeadPath, S + 0.3f);
-        const FVector Centre = RBLSampleVectorTrack(A.ActionCentre, std::min(S + 0.5f, N));
-        const FVector M = (Ld + Centre) * 0.5;
+        const FVector Center = RBLSampleVectorTrack(A.ActionCentre, std::min(S + 0.5f, N));
+        const FVector M = (Ld + Center) * 0.5;
 
         int32_t Winner = -1;
         float WinnerScore = 0.f;
@@ -549,9 +549,9 @@ void RBLChooseCameras(FRBLPlanContext& C, const std::vector<FRBLEditBeat>& Beats
                 }
                 const auto IsFree = [](const FRBLCameraSetup& X)
                 { return X.RigMode == 1 || X.ShotKind == static_cast<std::uint8_t>(ERBLShotKind::TopShot); };
-                if (!IsFree(Setup) && !IsFree(Live) && FVector::Dist2D(Ld, Centre) > 120.0)
+                if (!IsFree(Setup) && !IsFree(Live) && FVector::Dist2D(Ld, Center) > 120.0)
                 {
-                    const FVector Line = (Centre - Ld).GetSafeNormal2D();
+                    const FVector Line = (Center - Ld).GetSafeNormal2D();
                     const double SideK = Line.X * (Pk.Y - Ld.Y) - Line.Y * (Pk.X - Ld.X);
                     const double SideC = Line.X * (Pc.Y - Ld.Y) - Line.Y * (Pc.X - Ld.X);
                     if (SideK * SideC < 0.0 && FMath::Abs(SideK) > 60.0 && FMath::Abs(SideC) > 60.0)

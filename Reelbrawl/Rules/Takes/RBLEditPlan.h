@@ -104,7 +104,7 @@ float RBLRequiredFov(const FVector& Camera, const FVector& ViewDirection, const 
                      float HalfHeight);
 // AUTO ZOOM's lens for this frame; 0 when the zoom is off or the camera holds its aim.
 float RBLAutoZoomFov(float ZoomMin, float ZoomMax, std::int32_t FollowMode, const FVector& Camera,
-                     const FVector& LookTarget, const FVector& LeadPoint, const FVector& CentrePoint, float Gap);
+                     const FVector& LookTarget, const FVector& LeadPoint, const FVector& CenterPoint, float Gap);
 // A drone's orbit for a side of the action line: radius, height, phase and speed.
 void RBLMakeDroneOrbit(const FRBLAutoEditAnalysis& Analysis, std::int32_t Side, FRBLCameraSetup& Setup);
 // The drone's flight path for its orbit, one point per analysis sample, kept inside the tracer's

@@ -235,15 +235,15 @@ void FindActionLine(FRBLPlanContext& C)
         LeadSum += P;
     }
     C.LeadMean = LeadSum / static_cast<double>(A.LeadPath.size());
-    FVector CentreSum = FVector::ZeroVector;
+    FVector CenterSum = FVector::ZeroVector;
     float WeightSum = 0.f;
     for (size_t I = 0; I < A.ActionCentre.size(); ++I)
     {
         const float W = (I < A.Intensity.size() ? A.Intensity[I] : 0.f) + 0.2f;
-        CentreSum += A.ActionCentre[I] * W;
+        CenterSum += A.ActionCentre[I] * W;
         WeightSum += W;
     }
-    C.ActionMean = CentreSum / WeightSum;
+    C.ActionMean = CenterSum / WeightSum;
 
     const FVector Flat = C.ActionMean - C.LeadMean;
     C.Axis = Flat.GetSafeNormal2D();
@@ -397,7 +397,7 @@ float RBLRequiredFov(const FVector& Camera, const FVector& ViewDirection, const 
 }
 
 float RBLAutoZoomFov(float ZoomMin, float ZoomMax, std::int32_t FollowMode, const FVector& Camera,
-                     const FVector& LookTarget, const FVector& LeadPoint, const FVector& CentrePoint, float Gap)
+                     const FVector& LookTarget, const FVector& LeadPoint, const FVector& CenterPoint, float Gap)
 {
     if (!(ZoomMin > 0.f && ZoomMin < ZoomMax) || FollowMode == static_cast<std::int32_t>(ERBLFollowMode::HoldThisAim))
     {
@@ -411,7 +411,7 @@ float RBLAutoZoomFov(float ZoomMin, float ZoomMax, std::int32_t FollowMode, cons
     }
     if (FollowMode != static_cast<std::int32_t>(ERBLFollowMode::TheLead))
     {
-        Needed = std::max(Needed, RBLRequiredFov(Camera, View, CentrePoint, Gap + 110.f, Gap * 0.6f + 85.f));
+        Needed = std::max(Needed, RBLRequiredFov(Camera, View, CenterPoint, Gap + 110.f, Gap * 0.6f + 85.f));
     }
     return FMath::Clamp(1.08f * Needed, ZoomMin, ZoomMax);
 }

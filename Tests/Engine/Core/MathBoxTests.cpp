@@ -34,7 +34,7 @@ TEST(MathBox, ValidFlagFollowsWhatWasAdded)
     EXPECT_FALSE(FBox(std::vector<FVector>{}).bIsValid);
 }
 
-TEST(MathBox, CentreExtentAndSize)
+TEST(MathBox, CenterExtentAndSize)
 {
     const FBox B(FVector(-2, 0, 4), FVector(6, 10, 8));
     EXPECT_EQ(B.GetCenter(), FVector(2, 5, 6));

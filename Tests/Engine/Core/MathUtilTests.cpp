@@ -57,7 +57,7 @@ TEST(MathUtil, FmodKeepsTheSignOfTheDividend)
     }
 }
 
-TEST(MathUtil, AnglesUnwindAndNormalise)
+TEST(MathUtil, AnglesUnwindAndNormalize)
 {
     struct FCase
     {

@@ -361,9 +361,9 @@ TEST(Ragdoll, ThrownAgainstAWallStaysWhole)
     {
         const FKSphylElem& Capsule = A.AggGeom.SphylElems[0];
         const FTransform Place = Scene.GetBodyTransform(Scene.FindBody(Body, A.BoneName));
-        const FVector Centre = Place.TransformPosition(Capsule.Center);
+        const FVector Center = Place.TransformPosition(Capsule.Center);
         const FVector Axis = Place.GetRotation() * FQuat(Capsule.Rotation) * FVector(0.0, 0.0, 1.0);
-        const double Lowest = Centre.Z - std::fabs(Axis.Z) * Capsule.Length * 0.5 - Capsule.Radius;
+        const double Lowest = Center.Z - std::fabs(Axis.Z) * Capsule.Length * 0.5 - Capsule.Radius;
         EXPECT_GT(Lowest, -1.0) << A.BoneName.ToString();
     }
 }

@@ -60,7 +60,7 @@ protected:
         return Crate;
     }
 
-    static FVector ChunkCentre(const UBlastMeshComponent& Crate, int32_t Chunk)
+    static FVector ChunkCenter(const UBlastMeshComponent& Crate, int32_t Chunk)
     {
         return Crate.GetChunkWorldTransform(Chunk).TransformPosition(Crate.GetBlastMesh()->GetChunk(Chunk)->Centroid);
     }
@@ -111,11 +111,11 @@ TEST_F(BreakableDraw, FreedChunksShowWhereTheyFellAndNotWhereTheyWere)
     int Seen = 0;
     for (int32_t Chunk = 0; Chunk < Crate->GetChunkCount(); ++Chunk)
     {
-        const FVector Centre = ChunkCentre(*Crate, Chunk);
-        ASSERT_LT(Centre.Z, -60.0);
+        const FVector Center = ChunkCenter(*Crate, Chunk);
+        ASSERT_LT(Center.Z, -60.0);
         int X = 0;
         int Y = 0;
-        if (PixelOf(Eye, Centre, X, Y))
+        if (PixelOf(Eye, Center, X, Y))
         {
             const FColor C = At(Pixels, Width, X, Y);
             EXPECT_TRUE(IsRed(C) || IsGreen(C)) << "chunk " << Chunk;
@@ -141,7 +141,7 @@ TEST_F(BreakableDraw, CutFacesShowWhereOneChunkLeft)
     {
         Near = Mesh.GetChunk(I)->Centroid.X < Mesh.GetChunk(Near)->Centroid.X ? I : Near;
     }
-    const FVector Was = ChunkCentre(*Crate, Near);
+    const FVector Was = ChunkCenter(*Crate, Near);
     USceneCaptureComponent2D* Capture = SpawnCapture(Eye, Width, Height);
     int X = 0;
     int Y = 0;
@@ -151,12 +151,12 @@ TEST_F(BreakableDraw, CutFacesShowWhereOneChunkLeft)
 
     ASSERT_EQ(Crate->ApplyRadialDamage(Was, 100.f, 1.f, 2.f), 1);
     Tick(30);
-    ASSERT_LT(ChunkCentre(*Crate, Near).Z, Was.Z - 100.0);
+    ASSERT_LT(ChunkCenter(*Crate, Near).Z, Was.Z - 100.0);
     Capture->CaptureScene();
     const std::vector<FColor> Pixels = ReadCapture(Capture);
     // Through the gap the camera sees the rest's cut faces; the chunk itself shows below.
     EXPECT_TRUE(IsGreen(At(Pixels, Width, X, Y)));
-    ASSERT_TRUE(PixelOf(Eye, ChunkCentre(*Crate, Near), X, Y));
+    ASSERT_TRUE(PixelOf(Eye, ChunkCenter(*Crate, Near), X, Y));
     const FColor Fallen = At(Pixels, Width, X, Y);
     EXPECT_TRUE(IsRed(Fallen) || IsGreen(Fallen));
 }
@@ -176,7 +176,7 @@ TEST_F(BreakableDraw, ChunksAreCulledByTheirOwnBounds)
 
     // Falling chunks pass through the view although the component's bounds stay above it.
     int Frames = 0;
-    while (ChunkCentre(*Crate, 0).Z > -600.0 && Frames < 240)
+    while (ChunkCenter(*Crate, 0).Z > -600.0 && Frames < 240)
     {
         Tick();
         ++Frames;
@@ -185,7 +185,7 @@ TEST_F(BreakableDraw, ChunksAreCulledByTheirOwnBounds)
     Capture->CaptureScene();
     int X = 0;
     int Y = 0;
-    ASSERT_TRUE(PixelOf(Eye, ChunkCentre(*Crate, 0), X, Y));
+    ASSERT_TRUE(PixelOf(Eye, ChunkCenter(*Crate, 0), X, Y));
     const FColor C = At(ReadCapture(Capture), Width, X, Y);
     EXPECT_TRUE(IsRed(C) || IsGreen(C));
 }

@@ -49,7 +49,7 @@ protected:
     }
 };
 
-TEST_F(SceneCaptures, EmissiveColourReadsBackWithTheSrgbRule)
+TEST_F(SceneCaptures, EmissiveColorReadsBackWithTheSrgbRule)
 {
     Wall(FLinearColor(0.214f, 0.5f, 1.f));
     USceneCaptureComponent2D* Capture = MakeCapture(FVector::ZeroVector);
@@ -73,9 +73,9 @@ TEST_F(SceneCaptures, SaturationContrastAndVignetteChangeThePicture)
     Capture->PostProcessSettings.bOverride_ColorSaturation = true;
     Capture->PostProcessSettings.ColorSaturation = FVector4(0.0, 0.0, 0.0, 1.0);
     Capture->CaptureScene();
-    const FColor Grey = At(Read(Capture), Width, Width / 2, Height / 2);
-    EXPECT_NEAR(Grey.R, Grey.G, 2);
-    EXPECT_NEAR(Grey.G, Grey.B, 2);
+    const FColor Gray = At(Read(Capture), Width, Width / 2, Height / 2);
+    EXPECT_NEAR(Gray.R, Gray.G, 2);
+    EXPECT_NEAR(Gray.G, Gray.B, 2);
 
     // Blend weight 0 switches the overrides off.
     Capture->PostProcessBlendWeight = 0.f;
@@ -263,7 +263,7 @@ TEST_F(SceneCaptures, TheForegroundLayerDrawsOverTheWorldAndSortsAmongItself)
         SpawnMesh("/Engine/BasicShapes/Plane.Plane", FVector(350.0, 0.0, 0.0), FVector(20.0, 20.0, 1.0),
                   MakeMaterial(FLinearColor::Green, BLEND_Opaque, MSM_Unlit), FRotator(90.0, 0.0, 0.0));
     USceneCaptureComponent2D* Capture = MakeCapture(FVector::ZeroVector);
-    const auto Centre = [&]()
+    const auto Center = [&]()
     {
         Capture->CaptureScene();
         return At(Read(Capture), Width, Width / 2, Height / 2);
@@ -285,7 +285,7 @@ TEST_F(SceneCaptures, TheForegroundLayerDrawsOverTheWorldAndSortsAmongItself)
     {
         Red->GetStaticMeshComponent()->SetDepthPriorityGroup(Case.bRedFront ? SDPG_Foreground : SDPG_World);
         Green->GetStaticMeshComponent()->SetDepthPriorityGroup(Case.bGreenFront ? SDPG_Foreground : SDPG_World);
-        const FColor C = Centre();
+        const FColor C = Center();
         const uint8_t Top = std::max({C.R, C.G, C.B});
         const char Shown = Top == C.B ? 'B' : (Top == C.R ? 'R' : 'G');
         EXPECT_EQ(Shown, Case.Shown) << Case.What << ": " << int(C.R) << " " << int(C.G) << " " << int(C.B);

@@ -48,14 +48,14 @@ protected:
     }
 
     // An unlit wall of a linear grey behind the text.
-    AActor* SpawnWall(float Grey)
+    AActor* SpawnWall(float Gray)
     {
         return SpawnMesh("/Engine/BasicShapes/Plane.Plane", FVector(400.0, 0.0, 0.0), FVector(20.0, 20.0, 1.0),
-                         MakeMaterial(FLinearColor(Grey, Grey, Grey, 1.f), BLEND_Opaque, MSM_Unlit),
+                         MakeMaterial(FLinearColor(Gray, Gray, Gray, 1.f), BLEND_Opaque, MSM_Unlit),
                          FRotator(90.0, 0.0, 0.0));
     }
 
-    FColor CentreColour()
+    FColor CenterColor()
     {
         if (!Capture)
         {
@@ -74,7 +74,7 @@ protected:
     }
 };
 
-TEST_F(TextMaterials, ParametersOfTheDefaultLookColourTheGlyphs)
+TEST_F(TextMaterials, ParametersOfTheDefaultLookColorTheGlyphs)
 {
     struct FCase
     {
@@ -117,7 +117,7 @@ TEST_F(TextMaterials, ParametersOfTheDefaultLookColourTheGlyphs)
     {
         AActor* Wall = Case.Wall >= 0.f ? SpawnWall(Case.Wall) : nullptr;
         UTextRenderComponent* Text = SpawnText(FullBlock, Case.TextColor, Case.Material());
-        const FColor C = CentreColour();
+        const FColor C = CenterColor();
         EXPECT_TRUE(Near(C, Case.Expected)) << Case.Name << ": " << Show(C) << ", expected " << Show(Case.Expected);
         Text->GetOwner()->Destroy();
         if (Wall)
@@ -132,13 +132,13 @@ TEST_F(TextMaterials, OpaqueMaterialIsCutOutAlongTheGlyphs)
     SpawnWall(0.25f);
     UTextRenderComponent* Text =
         SpawnText(FullBlock, FColor::White, MakeMaterial(FLinearColor::Green, BLEND_Opaque, MSM_Unlit));
-    EXPECT_TRUE(Near(CentreColour(), FColor(0, 255, 0)));
+    EXPECT_TRUE(Near(CenterColor(), FColor(0, 255, 0)));
     // The hollow star's middle is no glyph: the wall shows through.
     Text->SetText(OutlineStar);
-    EXPECT_TRUE(Near(CentreColour(), FColor(137, 137, 137)));
+    EXPECT_TRUE(Near(CenterColor(), FColor(137, 137, 137)));
 }
 
-TEST_F(TextMaterials, RegisteredSurfaceDrawsTheGlyphsWithTheTextColour)
+TEST_F(TextMaterials, RegisteredSurfaceDrawsTheGlyphsWithTheTextColor)
 {
     FMaterialShaderDesc Desc;
     Desc.SurfaceSource = R"GLSL(
@@ -160,7 +160,7 @@ void RBLSurface(inout FSurface S)
     UMaterial* Material = Text(FLinearColor::White);
     Material->ShaderName = "TextTestSurface";
     SpawnText(FullBlock, FColor(255, 0, 255), Material);
-    const FColor C = CentreColour();
+    const FColor C = CenterColor();
     EXPECT_TRUE(Near(C, FColor(255, 0, 0))) << Show(C);
     FMaterialShaderRegistry::Unregister("TextTestSurface");
 }

@@ -87,7 +87,7 @@ protected:
     }
 };
 
-TEST_F(TextureMips, MinifiedCheckerboardReadsAsItsAverageGreyWithAMipChain)
+TEST_F(TextureMips, MinifiedCheckerboardReadsAsItsAverageGrayWithAMipChain)
 {
     struct FCase
     {

@@ -38,8 +38,8 @@ double ExpectFacesOutOf(const UStaticMesh& Mesh, const FVector& Inside)
             continue;
         }
         Area += Cross.Size() * 0.5;
-        const FVector Centre = (A + At(Mesh, I + 1) + At(Mesh, I + 2)) / 3.0;
-        EXPECT_GT(Cross | (Centre - Inside), 0.0) << "triangle " << I / 3 << " faces inward";
+        const FVector Center = (A + At(Mesh, I + 1) + At(Mesh, I + 2)) / 3.0;
+        EXPECT_GT(Cross | (Center - Inside), 0.0) << "triangle " << I / 3 << " faces inward";
         for (size_t K = 0; K < 3; ++K)
         {
             EXPECT_GT(Mesh.Normals[Mesh.Indices[I + K]].ToDouble() | Cross.GetSafeNormal(), 0.9999)
@@ -62,20 +62,20 @@ TEST_F(FMeshBuilderTest, BoxesFaceOutwardWhetherTurnedOrNot)
         {"yawed", FRotator(0.0, 35.0, 0.0).Quaternion()},
         {"tumbled", FRotator(20.0, -70.0, 110.0).Quaternion()},
     };
-    const FVector Centre(10.0, -4.0, 3.0);
+    const FVector Center(10.0, -4.0, 3.0);
     const FVector Half(2.0, 3.0, 5.0);
     for (const FCase& C : Cases)
     {
         FMeshBuilder Builder;
-        Builder.AddBox(Centre, Half, C.Rotation);
+        Builder.AddBox(Center, Half, C.Rotation);
         UStaticMesh* Mesh = NewObject<UStaticMesh>();
         Builder.WriteTo(*Mesh);
         EXPECT_EQ(Mesh->GetNumVertices(), 24) << C.Name;
         EXPECT_EQ(Mesh->GetNumTriangles(), 12) << C.Name;
-        EXPECT_NEAR(ExpectFacesOutOf(*Mesh, Centre), 8.0 * (2 * 3 + 3 * 5 + 2 * 5), 1e-3) << C.Name;
+        EXPECT_NEAR(ExpectFacesOutOf(*Mesh, Center), 8.0 * (2 * 3 + 3 * 5 + 2 * 5), 1e-3) << C.Name;
         for (const FVector3f& P : Mesh->Positions)
         {
-            const FVector Local = C.Rotation.UnrotateVector(P.ToDouble() - Centre);
+            const FVector Local = C.Rotation.UnrotateVector(P.ToDouble() - Center);
             EXPECT_NEAR(std::fabs(Local.X), Half.X, 1e-4) << C.Name;
             EXPECT_NEAR(std::fabs(Local.Y), Half.Y, 1e-4) << C.Name;
             EXPECT_NEAR(std::fabs(Local.Z), Half.Z, 1e-4) << C.Name;
@@ -197,7 +197,7 @@ TEST_F(FMeshBuilderTest, AppendKeepsSectionsAndOffsetsIndices)
     EXPECT_TRUE(Mesh->IsValidMesh());
 }
 
-TEST_F(FMeshBuilderTest, ColoursTangentsAndUVsAreWrittenOnlyWhenGiven)
+TEST_F(FMeshBuilderTest, ColorsTangentsAndUVsAreWrittenOnlyWhenGiven)
 {
     const FVector Quad[4] = {FVector(-20, 0, 10), FVector(20, 0, 10), FVector(20, 0, 30), FVector(-20, 0, 30)};
     UStaticMesh* Mesh = NewObject<UStaticMesh>();
@@ -213,7 +213,7 @@ TEST_F(FMeshBuilderTest, ColoursTangentsAndUVsAreWrittenOnlyWhenGiven)
     FMeshBuilder Painted;
     Painted.SetPlanarUVScale(0.05f);
     Painted.AddVertex(FVector(1, 0, 0), FVector(0, 0, 1), FVector2f(0.5f, 0.5f), FVector3f(1.f, 0.f, 0.f));
-    Painted.SetColour(FColor(10, 20, 30, 40)).AddQuad(Quad[0], Quad[1], Quad[2], Quad[3]);
+    Painted.SetColor(FColor(10, 20, 30, 40)).AddQuad(Quad[0], Quad[1], Quad[2], Quad[3]);
     Painted.WriteTo(*Mesh);
     ASSERT_EQ(Mesh->Colors.size(), 5u);
     EXPECT_EQ(Mesh->Colors[0], FColor::White);

@@ -49,9 +49,9 @@ protected:
     ARBLMovieCamera* Camera(size_t Index) const { return GameMode()->Cameras.at(Index).Get(); }
     ARBLPlayerPawn* Lead() const { return RBLGetPlayerPawn(GetWorld()); }
 
-    AStaticMeshActor* SpawnBlock(const FVector& Centre, const FVector& Scale)
+    AStaticMeshActor* SpawnBlock(const FVector& Center, const FVector& Scale)
     {
-        AStaticMeshActor* Block = GetWorld()->SpawnActor<AStaticMeshActor>(Centre, FRotator(0.0, 0.0, 0.0));
+        AStaticMeshActor* Block = GetWorld()->SpawnActor<AStaticMeshActor>(Center, FRotator(0.0, 0.0, 0.0));
         Block->GetStaticMeshComponent()->SetStaticMesh(
             FAssetRegistry::Find<UStaticMesh>("/Engine/BasicShapes/Cube.Cube"));
         Block->SetActorScale3D(Scale);

@@ -23,7 +23,7 @@
 
 namespace
 {
-const FVector CentreLift(0.0, 0.0, 30.0);
+const FVector CenterLift(0.0, 0.0, 30.0);
 
 // The kill events of the take's own log, in order.
 std::vector<float> LoggedKillTimes(const ARBLGameMode& GM)
@@ -64,14 +64,14 @@ int32_t SubjectAt(const FRBLAutoEditAnalysis& A, const FVector& Mark)
 double SideOf(const FRBLAutoEditAnalysis& A, const FVector& Point)
 {
     const FVector Lead = A.LeadPath.front();
-    FVector Centre = FVector::ZeroVector;
+    FVector Center = FVector::ZeroVector;
     float Weight = 0.f;
     for (size_t I = 0; I < A.ActionCentre.size(); ++I)
     {
-        Centre += A.ActionCentre[I] * (A.Intensity[I] + 0.2f);
+        Center += A.ActionCentre[I] * (A.Intensity[I] + 0.2f);
         Weight += A.Intensity[I] + 0.2f;
     }
-    const FVector Axis = (Centre / Weight - Lead).GetSafeNormal2D();
+    const FVector Axis = (Center / Weight - Lead).GetSafeNormal2D();
     return Axis.X * (Point.Y - Lead.Y) - Axis.Y * (Point.X - Lead.X);
 }
 } // namespace
@@ -180,7 +180,7 @@ TEST_F(RecordedTake, AnalysisFindsTheKillsTheEntranceAndTheAction)
 
     // The action centre follows who matters: the next victim, the victim just after the kill, and
     // the one left standing once both are down.
-    struct FCentreRow
+    struct FCenterRow
     {
         float Time;
         int32_t Nearest;
@@ -188,21 +188,21 @@ TEST_F(RecordedTake, AnalysisFindsTheKillsTheEntranceAndTheAction)
         float MinIntensity;
         float MaxIntensity;
     };
-    const FCentreRow Centres[] = {
+    const FCenterRow Centers[] = {
         {0.f, Alpha, 40.0, 0.05f, 0.15f},
         {Kills[0] + 0.1f, Alpha, 60.0, 0.7f, 1.f},
         {Kills[1] + 0.1f, Bravo, 40.0, 0.66f, 1.f},
         {A.Duration, Charlie, 2.0, 0.f, 0.02f},
     };
-    for (const FCentreRow& Row : Centres)
+    for (const FCenterRow& Row : Centers)
     {
         SCOPED_TRACE(Row.Time);
-        const FVector Centre = RBLSampleVectorTrack(A.ActionCentre, Row.Time);
+        const FVector Center = RBLSampleVectorTrack(A.ActionCentre, Row.Time);
         int32_t Nearest = -1;
         double Best = 1e9;
         for (const int32_t S : {Alpha, Bravo, Charlie})
         {
-            const double D = FVector::Dist2D(Centre, Marks[static_cast<size_t>(S == Alpha ? 0 : S == Bravo ? 1 : 2)]);
+            const double D = FVector::Dist2D(Center, Marks[static_cast<size_t>(S == Alpha ? 0 : S == Bravo ? 1 : 2)]);
             if (D < Best)
             {
                 Best = D;
@@ -216,7 +216,7 @@ TEST_F(RecordedTake, AnalysisFindsTheKillsTheEntranceAndTheAction)
     }
     // At the end only Charlie counts: the centre is his pelvis raised 30 cm and the gap closes.
     const FRBLAutoSubject& Standing = A.Subjects[static_cast<size_t>(Charlie)];
-    EXPECT_LT(FVector::Dist(A.ActionCentre.back(), Standing.Pelvis.back() + CentreLift), 2.0);
+    EXPECT_LT(FVector::Dist(A.ActionCentre.back(), Standing.Pelvis.back() + CenterLift), 2.0);
     EXPECT_LT(A.CentreGap.back(), 2.f);
     // The framing point lies halfway from the lead to the action (less than 600 cm away).
     const FVector Lead = A.LeadPath.back();
@@ -331,7 +331,7 @@ TEST_F(RecordedTake, AutoShootsFromTheOpenSideAndCutsOnTheBeats)
             if (Event.Kind == static_cast<uint8_t>(ERBLAutoEventKind::Kill) && Event.Time >= Shot.Start &&
                 Event.Time < Shot.End)
             {
-                EXPECT_EQ(FirstActorHit(From, Event.Point + CentreLift), Cast[Event.Subject == Alpha ? 0 : 1])
+                EXPECT_EQ(FirstActorHit(From, Event.Point + CenterLift), Cast[Event.Subject == Alpha ? 0 : 1])
                     << "the line to the victim ends on his own body, at " << Event.Time;
             }
         }

@@ -37,7 +37,7 @@ struct FDamageCase
     int32_t BossPhase; // the enemy's
 };
 
-TEST_F(FEnemyDamage, DamageByBoneWeaponArmourAndBoss)
+TEST_F(FEnemyDamage, DamageByBoneWeaponArmorAndBoss)
 {
     const auto Bullet = [](int32_t Damage, const char* Bone)
     { return [=](ARBLEnemy& E) { E.TakeBulletHit(Damage, HitAt(E, Bone), FromLead, nullptr); }; };

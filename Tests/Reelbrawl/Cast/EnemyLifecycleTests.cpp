@@ -50,7 +50,7 @@ TEST_F(FEnemyLifecycle, AGunmanStandsOnTheFloorInTheStuntSuitWithHisGun)
     EXPECT_TRUE(E->IsActiveHostile());
 }
 
-TEST_F(FEnemyLifecycle, HealthAtEveryResetByArmour)
+TEST_F(FEnemyLifecycle, HealthAtEveryResetByArmor)
 {
     OpenStage(EnemyJson("Plain", FVector(800, 0, 0), 180, R"("MaxHealth": 5)") + ",\n" +
               EnemyJson("Armored", FVector(800, 200, 0), 180, R"("MaxHealth": 5, "bArmored": true)"));
@@ -147,7 +147,7 @@ TEST_F(FEnemyLifecycle, EditTintsByRoleTheFirstRuleWinning)
     {
         const char* Role;
         void (*Set)(ARBLEnemy&);
-        FLinearColor Colour;
+        FLinearColor Color;
     };
     const FCase Cases[] = {
         {"turned sniper",
@@ -170,7 +170,7 @@ TEST_F(FEnemyLifecycle, EditTintsByRoleTheFirstRuleWinning)
         C.Set(*E);
         FLinearColor Out(0.f, 0.f, 0.f, 0.f);
         ASSERT_TRUE(E->GetOverlayTint(Out));
-        EXPECT_EQ(Out, C.Colour);
+        EXPECT_EQ(Out, C.Color);
     }
     E->bRecast = false;
     E->bCivilian = false;

@@ -217,7 +217,7 @@ TEST_F(FEntranceReadouts, WhatShutsAnEntrance)
     Prop->Tags = {FName("RBL_Stairs")};
     Mode->AllSceneActors.emplace_back(Prop);
     const FBox Box = Prop->Mesh->GetWorldBounds();
-    const FVector Centre = Box.GetCenter();
+    const FVector Center = Box.GetCenter();
     const FVector Edge = Box.GetExtent() + FVector(40.0);
     const auto ShutWithLastLegAt = [&](const FVector& M)
     {
@@ -225,7 +225,7 @@ TEST_F(FEntranceReadouts, WhatShutsAnEntrance)
         Door->ApproachPath = {M + FVector(0, 0, 5000), M - FVector(100, 0, 0), M + FVector(100, 0, 0)};
         return Mode->IsEntranceBlocked(Door, nullptr);
     };
-    EXPECT_TRUE(ShutWithLastLegAt(Centre));
+    EXPECT_TRUE(ShutWithLastLegAt(Center));
     std::string Reason;
     EXPECT_TRUE(Mode->IsEntranceBlocked(Door, &Reason));
     EXPECT_EQ(Reason, "STAIRS DOWN");
@@ -234,8 +234,8 @@ TEST_F(FEntranceReadouts, WhatShutsAnEntrance)
         for (const double Sign : {-1.0, 1.0})
         {
             SCOPED_TRACE(Axis * 2 + (Sign > 0.0 ? 1 : 0));
-            FVector Near = Centre;
-            FVector Off = Centre;
+            FVector Near = Center;
+            FVector Off = Center;
             Near[Axis] += Sign * (Edge[Axis] - 1.0);
             Off[Axis] += Sign * (Edge[Axis] + 1.0);
             EXPECT_TRUE(ShutWithLastLegAt(Near));
@@ -243,11 +243,11 @@ TEST_F(FEntranceReadouts, WhatShutsAnEntrance)
         }
     }
     Prop->bBroken = false;
-    EXPECT_FALSE(ShutWithLastLegAt(Centre)) << "standing stairs";
+    EXPECT_FALSE(ShutWithLastLegAt(Center)) << "standing stairs";
     Prop->bBroken = true;
     Prop->Tags.clear();
-    EXPECT_FALSE(ShutWithLastLegAt(Centre)) << "a broken prop that is no stair piece";
-    Door->ApproachPath = {Centre};
+    EXPECT_FALSE(ShutWithLastLegAt(Center)) << "a broken prop that is no stair piece";
+    Door->ApproachPath = {Center};
     Prop->Tags = {FName("RBL_Stairs")};
     EXPECT_FALSE(Mode->IsEntranceBlocked(Door, nullptr)) << "a path of one point has no last leg";
 }

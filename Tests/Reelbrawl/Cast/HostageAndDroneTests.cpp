@@ -27,12 +27,12 @@ using FHostage = FCastTest;
 using FDrone = FCastTest;
 const FVector FromLead(1, 0, 0);
 
-std::string Wall(const char* Name, const FVector& Centre, const FVector& Scale)
+std::string Wall(const char* Name, const FVector& Center, const FVector& Scale)
 {
     return FStringUtil::Printf(R"({ "class": "StaticMeshActor", "name": "%s", "location": [%g, %g, %g],
         "scale": [%g, %g, %g], "components": { "StaticMeshComponent0": {
         "StaticMesh": "/Engine/BasicShapes/Cube.Cube" } } })",
-                               Name, Centre.X, Centre.Y, Centre.Z, Scale.X, Scale.Y, Scale.Z);
+                               Name, Center.X, Center.Y, Center.Z, Scale.X, Scale.Y, Scale.Z);
 }
 
 TEST_F(FHostage, AGunmanSeizesABystanderAndLetsHimGoWhenShot)

@@ -113,12 +113,12 @@ TEST_F(FReachRules, ALandingBodySetsOffBarrelsAndBreaksPropsItReaches)
         const FBox Box = P->GetEditBounds();
         ASSERT_NEAR(Box.Max.X - Box.Min.X, 50.0, 1.0);
         // From the face the offset points at (the centre for none).
-        const FVector Centre = Box.GetCenter();
+        const FVector Center = Box.GetCenter();
         const FVector Half = Box.GetExtent();
         const FVector O = PropCases[I].Offset;
         const FVector Face(O.X > 0 ? Half.X : (O.X < 0 ? -Half.X : 0.0), O.Y > 0 ? Half.Y : (O.Y < 0 ? -Half.Y : 0.0),
                            O.Z > 0 ? Half.Z : (O.Z < 0 ? -Half.Z : 0.0));
-        GameMode()->HandleBodyImpact(nullptr, Centre + Face + O, FVector(1, 0, 0));
+        GameMode()->HandleBodyImpact(nullptr, Center + Face + O, FVector(1, 0, 0));
         EXPECT_EQ(P->bBroken, PropCases[I].bReached);
     }
 }

@@ -147,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(EveryScene, FEveryStage, testing::Range(0, RBLSceneCoun
 // laid (its middle 75 cm ahead of the mark and 85 cm to the left, 140 deep, 150 long, 90 high; the
 // unarmed and sword stages have none), blocks no man's way. The lead's hearts are topped up so that
 // the take runs until the last man is in.
-TEST_F(FStageBrief, EveryCloseCombatFighterReachesTheLeadPastTheArmouryTable)
+TEST_F(FStageBrief, EveryCloseCombatFighterReachesTheLeadPastTheArmoryTable)
 {
     int32_t Stages = 0;
     for (int32_t Scene = 0; Scene < RBLSceneCount; ++Scene)

@@ -72,7 +72,7 @@ protected:
         return SpawnCar(Spec);
     }
 
-    FVector PaneCentre(const ARBLVehicle& Car, int32_t Pane) const
+    FVector PaneCenter(const ARBLVehicle& Car, int32_t Pane) const
     {
         return Car.GetActorTransform().TransformPosition(Car.PaneCenters[Pane]);
     }
@@ -104,7 +104,7 @@ TEST_F(FVehicleDamageTest, RoundsTakeOutAPaneAPanelAndATyre)
 
     // Through the driver's window, steeply down: the pane shatters, the round flies on and stops on
     // the floor of the car.
-    const FVector Window = PaneCentre(*Car, 2);
+    const FVector Window = PaneCenter(*Car, 2);
     FireLeadRound(Window + FVector(0.0, -200.0, 184.0), Window);
     StepUntilRoundsLand();
     EXPECT_TRUE(GameMode()->bActionStarted);
@@ -237,14 +237,14 @@ TEST_F(FVehicleDamageTest, PaneShardsFlyAlongTheRoundAndTheCarsMotion)
 
     // The windscreen hit from ahead and to the left, in the car's third shard component.
     Car->ShardCursor = 2;
-    const FVector Point = PaneCentre(*Car, 0) + FVector(0.0, 10.0, 5.0);
+    const FVector Point = PaneCenter(*Car, 0) + FVector(0.0, 10.0, 5.0);
     const FVector Round(-3.0, 1.0, -0.5);
     Car->ShatterPane(0, Point, Round, true);
     URBLEdgeGlass* Glass = Car->Shards[2];
     ASSERT_EQ(Glass->GetInstanceCount(), 24);
     EXPECT_FLOAT_EQ(Glass->Duration, 2.4f);
     EXPECT_NEAR(Glass->GetComponentRotation().Yaw, 20.0, 1e-6); // the windscreen lies across the car
-    EXPECT_NEAR(FVector::Dist(Glass->GetComponentLocation(), PaneCentre(*Car, 0)), 0.0, 1e-6);
+    EXPECT_NEAR(FVector::Dist(Glass->GetComponentLocation(), PaneCenter(*Car, 0)), 0.0, 1e-6);
     EXPECT_EQ(Car->ShardCursor, 3);
     const std::vector<FRBLGlassShard> Shards = Glass->Shards;
 
@@ -471,15 +471,15 @@ TEST_F(FVehicleDamageTest, ChunksKeepPaceWithTheScenesSlowMotion)
     // Each chunk is flung out from the car, along the hit and away from the panel's centre, by a share
     // k of 0.65 .. 1.35 from its index, with a lift; and spun.
     UBlastMeshComponent* Hood = Car->BlastPanels[4];
-    const FVector Centre = Car->GetActorTransform().TransformPosition(Car->PanelCenters[4]);
-    const FVector Out = (Centre - Car->GetActorLocation()).GetSafeNormal2D();
+    const FVector Center = Car->GetActorTransform().TransformPosition(Car->PanelCenters[4]);
+    const FVector Out = (Center - Car->GetActorLocation()).GetSafeNormal2D();
     int32_t Flung = 0;
     Hood->ForEachBody(
         [&](FPhysicsBody& Body)
         {
             const int32_t N = 4 * 1000 + Hood->GetBodyActorIndex(Body.GetHandle());
             const float K = FMath::Frac(static_cast<float>(N) * 0.6180339f) * 0.7f + 0.65f;
-            const FVector Spread = (Body.GetCenterOfMass() - Centre).GetSafeNormal();
+            const FVector Spread = (Body.GetCenterOfMass() - Center).GetSafeNormal();
             const FVector Expected =
                 (Out * 170.0 + FVector(0.0, 0.0, -90.0) + Spread * 70.0) * (K * 1.5) + FVector(0.0, 0.0, 120.0 * 1.5);
             EXPECT_NEAR(FVector::Dist(Body.GetLinearVelocity(), Expected), 0.0, 1e-2) << N;
@@ -589,7 +589,7 @@ TEST_F(FVehicleDamageTest, HatchWithoutRearDoorsRunsEveryAbsentPanelPath)
     EXPECT_EQ(SoundsNoted(Car->MetalSound), 0);
 
     // A round through a rear side window takes only that pane; the parts show without the absent doors.
-    const FVector Quarter = PaneCentre(*Car, 4);
+    const FVector Quarter = PaneCenter(*Car, 4);
     FireLeadRound(Quarter + FVector(0.0, -200.0, 184.0), Quarter);
     StepUntilRoundsLand();
     EXPECT_EQ(Car->CountShatteredPanes(), 1);

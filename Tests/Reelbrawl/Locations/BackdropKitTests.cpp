@@ -136,7 +136,7 @@ TEST_F(FBackdropKit, SkylineRingsHorizonAndGroundOfAnOpenAirSet)
     EXPECT_EQ(CountWithPrefix(GetWorld(), "Gen_L1_Backdrop"), 0);
 }
 
-TEST(BackdropKitRules, CityPickHashFollowsTheRoundedCentreAndTheSeed)
+TEST(BackdropKitRules, CityPickHashFollowsTheRoundedCenterAndTheSeed)
 {
     EXPECT_EQ(RBLCityPickHash(100.4, -50.2, 9), RBLCityPickHash(99.6, -49.9, 9));
     EXPECT_NE(RBLCityPickHash(100.4, -50.2, 9), RBLCityPickHash(100.4, -50.2, 10));

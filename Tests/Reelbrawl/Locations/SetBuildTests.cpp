@@ -101,11 +101,11 @@ template <class T> int32_t CountOf(const UWorld* World)
 }
 
 // A plain static-mesh actor of the set that blocks at Centre within a box of HalfExtent turned by Yaw.
-bool ShellBlocks(const UWorld* World, const FVector& Centre, const FVector& HalfExtent, double Yaw,
+bool ShellBlocks(const UWorld* World, const FVector& Center, const FVector& HalfExtent, double Yaw,
                  std::string* OutName = nullptr)
 {
     std::vector<FOverlapResult> Hits;
-    World->OverlapMultiByObjectType(Hits, Centre, FRotator(0.0, Yaw, 0.0).Quaternion(),
+    World->OverlapMultiByObjectType(Hits, Center, FRotator(0.0, Yaw, 0.0).Quaternion(),
                                     FCollisionObjectQueryParams(FCollisionObjectQueryParams::AllObjects),
                                     FCollisionShape::MakeBox(HalfExtent));
     for (const FOverlapResult& Hit : Hits)
@@ -140,8 +140,8 @@ bool Reachable(const UWorld* World, const FVector& Start, const FVector& Goal, c
         int8_t& S = State[static_cast<size_t>(Y * Nx + X)];
         if (S < 0)
         {
-            const FVector Centre(Area.Min.X + (X + 0.5) * Cell, Area.Min.Y + (Y + 0.5) * Cell, Floor + 110.0);
-            S = ShellBlocks(World, Centre, FVector(18.0, 18.0, 80.0), 0.0) ? 0 : 1;
+            const FVector Center(Area.Min.X + (X + 0.5) * Cell, Area.Min.Y + (Y + 0.5) * Cell, Floor + 110.0);
+            S = ShellBlocks(World, Center, FVector(18.0, 18.0, 80.0), 0.0) ? 0 : 1;
         }
         return S == 1;
     };

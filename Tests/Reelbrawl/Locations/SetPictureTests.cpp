@@ -76,10 +76,10 @@ TEST_P(FSetPictures, OneSetPerThemeFromTheMarkAndFromAbove)
     EXPECT_LT(HoleShare(FromMark), 0.002) << Name;
 
     std::vector<FColor> FromAbove;
-    const FVector Centre = (Setup.boundsMin + Setup.boundsMax) * 0.5;
-    const FVector Above = Centre + FVector(-1600.0, -1400.0, 1700.0);
+    const FVector Center = (Setup.boundsMin + Setup.boundsMax) * 0.5;
+    const FVector Above = Center + FVector(-1600.0, -1400.0, 1700.0);
     ASSERT_TRUE(
-        Capture(Above, (Centre - Above).Rotation(), 75.f, Width, Height, FromAbove, "Set_" + Name + "_Above.png"));
+        Capture(Above, (Center - Above).Rotation(), 75.f, Width, Height, FromAbove, "Set_" + Name + "_Above.png"));
 
     EXPECT_LT(HoleShare(FromAbove), 0.002) << Name;
     // Out of doors the sky dome is over the mark.

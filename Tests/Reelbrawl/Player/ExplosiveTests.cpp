@@ -43,20 +43,20 @@ TEST(ExplosiveRules, TheBlastReachesWithTheStatedFactors)
     EXPECT_NEAR(RBLGunDropVolume(900.f), 0.8f, 1e-6f);
 }
 
-TEST(ExplosiveRules, TheArmouryKinds)
+TEST(ExplosiveRules, TheArmoryKinds)
 {
     const ERBLWeapon Slots[] = {ERBLWeapon::ContactTaser,    ERBLWeapon::RangedTaser, ERBLWeapon::Grenade,
                                 ERBLWeapon::Satchel,         ERBLWeapon::TNT,         ERBLWeapon::MP5,
                                 ERBLWeapon::MissileLauncher, ERBLWeapon::RiotShield,  ERBLWeapon::ScopedRifle};
-    for (int32_t Slot = 0; Slot < RBLArmourySlots; ++Slot)
+    for (int32_t Slot = 0; Slot < RBLArmorySlots; ++Slot)
     {
-        EXPECT_EQ(RBLArmouryKind(Slot), Slots[Slot]);
+        EXPECT_EQ(RBLArmoryKind(Slot), Slots[Slot]);
     }
-    EXPECT_EQ(RBLArmouryKind(9), ERBLWeapon::None);
-    EXPECT_EQ(RBLSceneArmouryKind(0), ERBLWeapon::ContactTaser);
-    EXPECT_EQ(RBLSceneArmouryKind(3), ERBLWeapon::ScopedRifle);
-    EXPECT_EQ(RBLSceneArmouryKind(8), ERBLWeapon::RangedTaser);
-    EXPECT_EQ(RBLSceneArmouryKind(13), ERBLWeapon::MissileLauncher);
+    EXPECT_EQ(RBLArmoryKind(9), ERBLWeapon::None);
+    EXPECT_EQ(RBLSceneArmoryKind(0), ERBLWeapon::ContactTaser);
+    EXPECT_EQ(RBLSceneArmoryKind(3), ERBLWeapon::ScopedRifle);
+    EXPECT_EQ(RBLSceneArmoryKind(8), ERBLWeapon::RangedTaser);
+    EXPECT_EQ(RBLSceneArmoryKind(13), ERBLWeapon::MissileLauncher);
 }
 
 // A satchel stuck on the floor, detonated: the crate at 0.8 R breaks and the one at 0.9 R stands, the
@@ -243,7 +243,7 @@ TEST_F(FExplosives, DroppedWeaponsReuseTakenDrops)
 
 // The story scene's table: one kind by the scene index and the shield, resting on the table top
 // and the floor in front of the mark.
-TEST_F(FExplosives, TheArmouryLaysOutTheSceneItems)
+TEST_F(FExplosives, TheArmoryLaysOutTheSceneItems)
 {
     OpenItemStage();
     std::vector<ARBLWeaponPickup*> Laid;
@@ -256,7 +256,7 @@ TEST_F(FExplosives, TheArmouryLaysOutTheSceneItems)
         }
     }
     ASSERT_EQ(Laid.size(), 2u);
-    EXPECT_EQ(Laid[0]->WeaponType, RBLSceneArmouryKind(GameMode()->SceneIndex));
+    EXPECT_EQ(Laid[0]->WeaponType, RBLSceneArmoryKind(GameMode()->SceneIndex));
     EXPECT_EQ(Laid[0]->DisplayName, RBLWeaponDisplayName(Laid[0]->WeaponType));
     EXPECT_FALSE(Laid[0]->bCut);
     const FBox Lying = Laid[0]->LocalBounds.TransformBy(Laid[0]->GetActorTransform());

@@ -81,7 +81,7 @@ protected:
 };
 } // namespace
 
-TEST_F(FFlatHints, SlotsStandCentredInARowOfAtMostFive)
+TEST_F(FFlatHints, SlotsStandCenteredInARowOfAtMostFive)
 {
     Open();
     struct FCase

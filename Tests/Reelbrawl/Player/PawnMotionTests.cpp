@@ -152,7 +152,7 @@ TEST_F(FVRMotion, TheJumpToTheMarkIsNoMotion)
 }
 // A player standing 1 m to the side of the play space's centre and turned 90 degrees is put with
 // the head exactly above the mark and the view along the mark's yaw.
-TEST_F(FVRMotion, TheResetTurnsAndShiftsAnOffCentreHeadOntoTheMark)
+TEST_F(FVRMotion, TheResetTurnsAndShiftsAnOffCenterHeadOntoTheMark)
 {
     OpenTestStage();
     ARBLPlayerPawn* P = Pawn();

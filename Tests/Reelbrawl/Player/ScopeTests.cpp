@@ -79,7 +79,7 @@ protected:
 
     // The centre of the lens's picture; with a file name the picture is kept beside the test for a
     // person to look at.
-    FColor LensCentre(const char* SaveAs = nullptr) const
+    FColor LensCenter(const char* SaveAs = nullptr) const
     {
         std::vector<FColor> Pixels;
         UTextureRenderTarget2D* Target = this->Pawn()->ScopeTarget;
@@ -124,7 +124,7 @@ TEST_F(FScope, TheLensFillsTheViewOnlyWhileTheEyeIsBehindIt)
     EXPECT_FLOAT_EQ(P->ScopeBlend, 0.f);
     EXPECT_FALSE(P->ScopeLens->IsVisible());
     EXPECT_FALSE(P->ScopeCapture->bCaptureEveryFrame);
-    EXPECT_FALSE(IsRed(LensCentre()));
+    EXPECT_FALSE(IsRed(LensCenter()));
 
     // Raised to the eye: the blend rises toward 0.8 and the lens floats in front of the eye.
     PlaceScopeEye(Eye);
@@ -137,7 +137,7 @@ TEST_F(FScope, TheLensFillsTheViewOnlyWhileTheEyeIsBehindIt)
     EXPECT_TRUE(P->ScopeCapture->bCaptureEveryFrame);
     EXPECT_FALSE(P->ScopeCross->IsVisible()) << "the cross is never shown";
     EXPECT_FALSE(P->ScopeFrame->IsVisible());
-    EXPECT_TRUE(IsRed(LensCentre("ScopeLensView.png"))) << "the magnified target fills the lens";
+    EXPECT_TRUE(IsRed(LensCenter("ScopeLensView.png"))) << "the magnified target fills the lens";
 
     // Lowered again, the scope closes twice as fast as it opened and stops capturing.
     PlaceScopeEye(Eye - FVector(0.0, 0.0, 40.0));
@@ -182,7 +182,7 @@ TEST_F(FFlatScope, TheLensStaysOnTheGunAndTheGripZoomsTheView)
     EXPECT_TRUE(P->ScopeLens->IsVisible());
     EXPECT_TRUE(P->ScopeCapture->bCaptureEveryFrame) << "a flat screen captures while the gun is held";
     EXPECT_NEAR(P->ScopeLens->GetComponentScale().X, 2.0, 1e-6);
-    EXPECT_TRUE(IsRed(LensCentre("ScopeLensFlatScreen.png"))) << "the lens shows what the gun points at";
+    EXPECT_TRUE(IsRed(LensCenter("ScopeLensFlatScreen.png"))) << "the lens shows what the gun points at";
 
     // The right grip (scripted) zooms to 16 degrees; letting go brings the view back.
     for (int32_t Frame = 0; Frame < 20; ++Frame)

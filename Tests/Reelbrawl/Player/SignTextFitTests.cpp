@@ -166,9 +166,9 @@ TEST_F(FSignTextFit, TheEditButtonsLabelsFitTheirPlates)
         const FVector Size = Label->GetTextLocalSize();
         // The label is centred on the text's origin along its Y; the plate is centred 3.2 cm to the
         // left of the viewer (the text's +Y), its icon centred 7.2 cm in from that end.
-        const double PlateCentre = Plate->GetRelativeLocation().Y;
-        const double PlateLeft = PlateCentre + PlateWidths[Index] / 2.0;
-        const double PlateRight = PlateCentre - PlateWidths[Index] / 2.0;
+        const double PlateCenter = Plate->GetRelativeLocation().Y;
+        const double PlateLeft = PlateCenter + PlateWidths[Index] / 2.0;
+        const double PlateRight = PlateCenter - PlateWidths[Index] / 2.0;
         EXPECT_LE(Size.Y / 2.0, PlateLeft - 7.2) << Label->GetText() << ": over the icon";
         EXPECT_GE(-Size.Y / 2.0, PlateRight) << Label->GetText() << ": past the plate's end";
         EXPECT_LE(Size.Z, 9.5) << Label->GetText();

@@ -95,7 +95,7 @@ TEST_F(FModuleFrame, BoneTablesInOrder)
     }
 }
 
-TEST_F(FModuleFrame, HandSnapshotRotationIsNormalised)
+TEST_F(FModuleFrame, HandSnapshotRotationIsNormalized)
 {
     const double Length = std::sqrt(0.1483 * 0.1483 + 0.6797 * 0.6797 + 0.7126 * 0.7126 + 0.0902 * 0.0902);
     EXPECT_NEAR(Length, 0.99996, 1e-5);

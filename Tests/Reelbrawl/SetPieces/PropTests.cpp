@@ -408,13 +408,13 @@ TEST_F(FPropTest, ACrateBurstsIntoChunksThatKeepPaceWithTheScene)
     std::vector<FPhysicsBody> Bodies = Fragments(*Crate);
     ASSERT_GE(Bodies.size(), 8u);
     // Every fragment got its kick: outward, along the hit, upward, and gravity is the prop's.
-    const FVector Centre(300.0, 0.0, 25.0);
+    const FVector Center(300.0, 0.0, 25.0);
     for (size_t I = 0; I < Bodies.size(); ++I)
     {
         const int32_t Actor = Crate->Blast->GetActorIndices()[I];
         FVector Linear;
         FVector Angular;
-        RBLChunkImpulse(Centre, FVector(1.0, 0.0, 0.0), 1.f, Actor, Bodies[I].GetCenterOfMass(), Linear, Angular);
+        RBLChunkImpulse(Center, FVector(1.0, 0.0, 0.0), 1.f, Actor, Bodies[I].GetCenterOfMass(), Linear, Angular);
         EXPECT_TRUE(Bodies[I].GetLinearVelocity().Equals(Linear, 1e-3)) << I;
         EXPECT_TRUE(Bodies[I].GetAngularVelocityInRadians().Equals(Angular, 1e-3)) << I;
     }
@@ -580,7 +580,7 @@ TEST_F(FPropTest, ThePropsTableTilesItsMeshAlongItsLength)
     EXPECT_TRUE(Tiles.Max.Equals(FVector(30.0, 125.0, 90.0), 1e-6));
 }
 
-TEST_F(FPropTest, TheArmourysTableStandsAheadOfTheMarkAndToItsLeftInAScene)
+TEST_F(FPropTest, TheArmorysTableStandsAheadOfTheMarkAndToItsLeftInAScene)
 {
     OpenStage(true);
     Game().Step(2); // the scene start lays out the armoury

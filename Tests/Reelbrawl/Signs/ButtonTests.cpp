@@ -219,7 +219,7 @@ TEST_F(Button, HoveringADisabledSignChangesNothing)
     EXPECT_EQ(Sign->Text->TextRenderColor, FColor(64, 66, 73));
 }
 
-TEST_F(Button, ColourSetByOtherCodeStaysExceptWhileHovered)
+TEST_F(Button, ColorSetByOtherCodeStaysExceptWhileHovered)
 {
     ARBLButton* Sign = SpawnSign(0, "Highest run cleared: 3", 176.f, 7.4f, 3.4f, false);
     ARBLButton* Live = SpawnSign(5, "OPTIONS", 104.f, 15.f, 6.5f, true);

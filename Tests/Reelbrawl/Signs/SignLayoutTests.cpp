@@ -66,9 +66,9 @@ TEST_F(SignLayout, ButtonWithIconIsLeftAligned)
 
 TEST_F(SignLayout, LongLabelLosesItsIcon)
 {
-    ARBLButton* Centred = SpawnSign(5, "A LABEL FAR TOO LONG TO SIT BESIDE ITS ICON", 60.f, 14.f, 5.f, true);
-    EXPECT_EQ(Param(Centred->PlateMID, "Icon").A, -1.f);
-    EXPECT_EQ(Centred->Text->HorizontalAlignment, EHTA_Center);
+    ARBLButton* Centered = SpawnSign(5, "A LABEL FAR TOO LONG TO SIT BESIDE ITS ICON", 60.f, 14.f, 5.f, true);
+    EXPECT_EQ(Param(Centered->PlateMID, "Icon").A, -1.f);
+    EXPECT_EQ(Centered->Text->HorizontalAlignment, EHTA_Center);
 
     ARBLButton* Valued = SpawnSign(5, "A LABEL FAR TOO LONG TO SIT BESIDE ITS ICON:  12", 60.f, 14.f, 5.f, true);
     EXPECT_EQ(Param(Valued->PlateMID, "Icon").A, -1.f);

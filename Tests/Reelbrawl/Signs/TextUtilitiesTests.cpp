@@ -261,13 +261,13 @@ TEST_F(PlainTextUtilities, PlainTextSwitchLeavesEveryTextAlone)
 TEST_F(TextUtilities, MenuBackdropPieces)
 {
     const FVector Viewer(0.0, 0.0, 170.0);
-    const FVector Centre(150.0, 0.0, 0.0);
+    const FVector Center(150.0, 0.0, 0.0);
     const FVector Right(0.0, 1.0, 0.0);
-    EXPECT_TRUE(RBLSpawnMenuBackdrop(nullptr, Viewer, Centre, Right, 176.f, 6.f, true).empty());
+    EXPECT_TRUE(RBLSpawnMenuBackdrop(nullptr, Viewer, Center, Right, 176.f, 6.f, true).empty());
 
-    const std::vector<ARBLButton*> Plain = RBLSpawnMenuBackdrop(GetWorld(), Viewer, Centre, Right, 176.f, 6.f, false);
+    const std::vector<ARBLButton*> Plain = RBLSpawnMenuBackdrop(GetWorld(), Viewer, Center, Right, 176.f, 6.f, false);
     ASSERT_EQ(Plain.size(), 3u);
-    const std::vector<ARBLButton*> Signs = RBLSpawnMenuBackdrop(GetWorld(), Viewer, Centre, Right, 176.f, 6.f, true);
+    const std::vector<ARBLButton*> Signs = RBLSpawnMenuBackdrop(GetWorld(), Viewer, Center, Right, 176.f, 6.f, true);
     ASSERT_EQ(Signs.size(), 5u);
 
     // Six rows from 176 cm: the panels span 61 to 242 cm above the centre.
@@ -279,11 +279,11 @@ TEST_F(TextUtilities, MenuBackdropPieces)
         FVector Location;
     };
     const FExpected Expected[] = {
-        {ERBLSignStyle::Backdrop, 284.f, 181.f, Centre + FVector(0.0, 0.0, 151.5)},
-        {ERBLSignStyle::Frame, 276.f, 173.f, Centre + FVector(0.0, 0.0, 151.5)},
-        {ERBLSignStyle::Haze, 270.f, 135.f, Centre + FVector(0.0, 0.0, 206.0)},
-        {ERBLSignStyle::Reel, -26.f, 26.f, Centre + FVector(0.0, -110.0, 214.0)},
-        {ERBLSignStyle::Reel, 26.f, 26.f, Centre + FVector(0.0, 110.0, 214.0)},
+        {ERBLSignStyle::Backdrop, 284.f, 181.f, Center + FVector(0.0, 0.0, 151.5)},
+        {ERBLSignStyle::Frame, 276.f, 173.f, Center + FVector(0.0, 0.0, 151.5)},
+        {ERBLSignStyle::Haze, 270.f, 135.f, Center + FVector(0.0, 0.0, 206.0)},
+        {ERBLSignStyle::Reel, -26.f, 26.f, Center + FVector(0.0, -110.0, 214.0)},
+        {ERBLSignStyle::Reel, 26.f, 26.f, Center + FVector(0.0, 110.0, 214.0)},
     };
     for (size_t I = 0; I < Signs.size(); ++I)
     {

@@ -37,7 +37,7 @@ struct FRow
     FRBLHudState State;
     const char* Main;
     const char* Sub;
-    FColor Colour;
+    FColor Color;
     const char* Status;
     float Height;
 };
@@ -210,7 +210,7 @@ TEST(HudLines, EveryPhase)
         const FRBLHudLines Lines = RBLComposeHudLines(Row.State);
         EXPECT_EQ(Lines.Main, Row.Main) << Row.Name;
         EXPECT_EQ(Lines.Sub, Row.Sub) << Row.Name;
-        EXPECT_EQ(Lines.Colour, Row.Colour) << Row.Name;
+        EXPECT_EQ(Lines.Color, Row.Color) << Row.Name;
         EXPECT_EQ(Lines.Status, Row.Status) << Row.Name;
         EXPECT_FLOAT_EQ(Lines.HudHeight, Row.Height) << Row.Name;
     }

@@ -94,7 +94,7 @@ bool FTakeFlowTest::StepUntilPhase(uint8_t Phase, double MaxSeconds)
     return static_cast<uint8_t>(GameMode()->Phase) == Phase;
 }
 
-FVector FTakeFlowTest::BoundsCentre(const ARBLSceneActor& Piece)
+FVector FTakeFlowTest::BoundsCenter(const ARBLSceneActor& Piece)
 {
     return Piece.GetEditBounds().GetCenter();
 }

@@ -36,7 +36,7 @@ protected:
     // Steps frames until the phase is reached, at most MaxSeconds of world time; true when reached.
     bool StepUntilPhase(uint8_t Phase, double MaxSeconds);
     // The centre of a piece's edit bounds.
-    static FVector BoundsCentre(const ARBLSceneActor& Piece);
+    static FVector BoundsCenter(const ARBLSceneActor& Piece);
 
     // Where the lead aims from the mark to point at a piece of the stage and at nothing nearer
     // along the ray (the items stand in 100 cm cubes until they have models, so the bottle on the

@@ -242,7 +242,7 @@ TEST_F(MovieCamera, ALiveCaptureShowsItsSubject)
         FFileUtil::SaveBytesToFile(Picture, Png);
     }
     int GreenPixels = 0;
-    int CentreGreen = 0;
+    int CenterGreen = 0;
     for (int Y = 0; Y < 54; ++Y)
     {
         for (int X = 0; X < 96; ++X)
@@ -251,11 +251,11 @@ TEST_F(MovieCamera, ALiveCaptureShowsItsSubject)
             // Linear (0.1, 0.9, 0.2) reads back through the sRGB rule as about (89, 243, 124).
             const bool bGreen = C.G > 200 && C.R < 150 && C.B < 170;
             GreenPixels += bGreen ? 1 : 0;
-            CentreGreen += bGreen && X >= 40 && X < 56 && Y >= 20 && Y < 34 ? 1 : 0;
+            CenterGreen += bGreen && X >= 40 && X < 56 && Y >= 20 && Y < 34 ? 1 : 0;
         }
     }
     // A 100 cm crate at 400 cm through a 62 degree lens: about a sixth of the frame, in the middle.
     EXPECT_GT(GreenPixels, 96 * 54 / 12) << "see " << Picture;
     EXPECT_LT(GreenPixels, 96 * 54 / 2);
-    EXPECT_EQ(CentreGreen, 16 * 14);
+    EXPECT_EQ(CenterGreen, 16 * 14);
 }

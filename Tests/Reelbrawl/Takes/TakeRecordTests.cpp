@@ -611,14 +611,14 @@ TEST_F(TakeRecords, TheCrewIsMadeOnceWithThreeDefaultCameras)
     ARBLGameMode& GM = *GameMode();
     GM.EnsureCrew();
     ASSERT_EQ(GM.Cameras.size(), 3u);
-    const FVector Centre = GM.StartMark.GetLocation();
+    const FVector Center = GM.StartMark.GetLocation();
     const FVector Offsets[3] = {FVector(-100.0, 75.0, 185.0), FVector(-100.0, -75.0, 185.0),
                                 FVector(-150.0, 0.0, 235.0)};
     const float Blends[3] = {0.35f, 0.75f, 0.5f};
     for (int Index = 0; Index < 3; ++Index)
     {
         EXPECT_EQ(GM.Cameras[Index]->CameraIndex, Index);
-        EXPECT_TRUE(GM.Cameras[Index]->GetActorLocation().Equals(Centre + Offsets[Index], 1e-6));
+        EXPECT_TRUE(GM.Cameras[Index]->GetActorLocation().Equals(Center + Offsets[Index], 1e-6));
         EXPECT_EQ(GM.Cameras[Index]->FollowBlend, Blends[Index]);
     }
     ASSERT_TRUE(GM.LeadDouble.IsValid());

@@ -77,7 +77,7 @@ TEST_F(TimelineLanes, TheCameraLaneShowsWhichCameraPlaysWithASeparatorAtEachCut)
     EXPECT_EQ(Separators, 1);
 }
 
-TEST_F(TimelineLanes, TheSpeedLaneColoursSlowAndFastFilm)
+TEST_F(TimelineLanes, TheSpeedLaneColorsSlowAndFastFilm)
 {
     RBLBuildTimelineLanes(Edit, Lanes);
     EXPECT_TRUE(Same(At(Lanes.SpeedLane, 1.f), FColor(30, 34, 42, 255)));

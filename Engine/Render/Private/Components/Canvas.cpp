@@ -87,11 +87,11 @@ void UCanvas::DrawItem(FCanvasTextItem& Item)
     const FTextLayoutResult Layout = RBLLayoutText(*Face, Item.Text, Params, true);
     float OriginX = static_cast<float>(Item.Position.X);
     float OriginY = static_cast<float>(Item.Position.Y);
-    if (Item.bCentreX)
+    if (Item.bCenterX)
     {
         OriginX -= Layout.Width * 0.5f;
     }
-    if (Item.bCentreY)
+    if (Item.bCenterY)
     {
         OriginY -= Layout.Height * 0.5f;
     }

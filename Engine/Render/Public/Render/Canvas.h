@@ -34,8 +34,8 @@ struct FCanvasTextItem
     UFont* Font = nullptr;
     FLinearColor Color;
     FVector2D Scale = FVector2D(1.0, 1.0);
-    bool bCentreX = false;
-    bool bCentreY = false;
+    bool bCenterX = false;
+    bool bCenterY = false;
     ESimpleElementBlendMode BlendMode = SE_BLEND_Translucent;
 };
 

@@ -34,7 +34,7 @@ public:
 
     // What the following vertices get. Colours are written only once one has been set (the others
     // are white); the bone goes to a skeletal mesh's first influence.
-    FMeshBuilder& SetColour(const FColor& Colour);
+    FMeshBuilder& SetColor(const FColor& Color);
     FMeshBuilder& SetBone(uint16_t Bone);
     FMeshBuilder& SetSection(int32_t Section);
     // Texture coordinates from the mesh's XZ plane, (X, Z) * Scale of the float position; 0 (the
@@ -56,7 +56,7 @@ public:
     void AddPolygon(std::initializer_list<FVector> Corners, const FVector& Normal);
     void AddPolygon(const std::vector<FVector>& Corners, const FVector& Normal);
     // A box of the given half extents, turned by Rotation about its centre.
-    void AddBox(const FVector& Centre, const FVector& HalfExtent, const FQuat& Rotation = FQuat::Identity);
+    void AddBox(const FVector& Center, const FVector& HalfExtent, const FQuat& Rotation = FQuat::Identity);
     // An axis-aligned box from Min to Max.
     void AddBoxMinMax(const FVector& Min, const FVector& Max);
     // A box between two points: length along A to B, Width along Side, Height along the third axis.
@@ -82,7 +82,7 @@ private:
         std::vector<FVector> Positions;
         std::vector<FVector> Normals;
         std::vector<FVector2f> UVs;
-        std::vector<FColor> Colours;
+        std::vector<FColor> Colors;
         std::vector<FVector3f> Tangents;
         std::vector<uint16_t> Bones;
         std::vector<uint32_t> Indices;
@@ -92,10 +92,10 @@ private:
     void WriteSections(UStaticMesh& Mesh, const std::vector<std::pair<int32_t, int32_t>>& Order) const;
 
     std::map<int32_t, FSection> Sections;
-    FColor Colour = FColor::White;
+    FColor Color = FColor::White;
     uint16_t Bone = 0;
     int32_t Section = 0;
     float UVScale = 0.f;
-    bool bColours = false;
+    bool bColors = false;
     bool bTangents = false;
 };

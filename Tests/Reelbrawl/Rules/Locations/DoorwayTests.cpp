@@ -12,7 +12,7 @@ struct FWallCut
     FStageBuilder S;
     int WallIndex = 0;
 
-    FWallCut(double Length, double Thickness, double Height, double CentreX = 1000)
+    FWallCut(double Length, double Thickness, double Height, double CenterX = 1000)
     {
         S.B.setupIndex = 0;
         S.Plan.setups.emplace_back();
@@ -27,7 +27,7 @@ struct FWallCut
         FRBLPlanPiece Wall;
         Wall.name = "Gen_L1_S1_Wall_09";
         Wall.slot = "Wall_Brick";
-        Wall.at = FVector(CentreX, -(400 + Thickness / 2), Height / 2);
+        Wall.at = FVector(CenterX, -(400 + Thickness / 2), Height / 2);
         Wall.size = FVector(Length, Thickness, Height);
         S.Plan.shell.push_back(Wall);
     }

@@ -64,7 +64,7 @@ TEST(Placement, SegmentClipping)
 TEST(Placement, SegmentMeetsPieceBox)
 {
     // A 200 x 20 x 300 wall centred at (0, 0, 150).
-    const FVector Centre(0, 0, 150);
+    const FVector Center(0, 0, 150);
     const FVector Size(200, 20, 300);
     struct FCase
     {
@@ -86,7 +86,7 @@ TEST(Placement, SegmentMeetsPieceBox)
     };
     for (const FCase& Case : Cases)
     {
-        EXPECT_EQ(RBLSegmentHitsPieceBox(Case.A, Case.B, Centre, Size, Case.Yaw, Case.Inset), Case.bHits) << Case.Name;
+        EXPECT_EQ(RBLSegmentHitsPieceBox(Case.A, Case.B, Center, Size, Case.Yaw, Case.Inset), Case.bHits) << Case.Name;
     }
 }
 

@@ -40,7 +40,7 @@ TEST(PlanJson, DefaultPlanIsOneLineWithoutOptionalKeys)
     EXPECT_FALSE(RBLPlanFromJson(Back, Json)); // no setup
 }
 
-TEST(PlanJson, ColoursAndVectorsRoundHalfUp)
+TEST(PlanJson, ColorsAndVectorsRoundHalfUp)
 {
     FRBLLocationPlan Plan;
     Plan.sun = FLinearColor(0.5f, 0.0f, 1.0f, 1.0f);

@@ -49,7 +49,7 @@ bool IsCast(const FRBLPlanActor& A)
 {
     return A.type == ERBLPlanActorType::Cast;
 }
-FPick Labelled(const char* Label)
+FPick Labeled(const char* Label)
 {
     return [Label](const FRBLPlanActor& A) { return A.label == Label; };
 }
@@ -251,14 +251,14 @@ const std::vector<FRuleCase>& RuleCases()
         {19,
          [](FRBLLocationPlan& Plan)
          {
-             FRBLPlanActor& Skip = Find(Plan, 1, Labelled("Skip"));
+             FRBLPlanActor& Skip = Find(Plan, 1, Labeled("Skip"));
              Skip.at.Y = Plan.setups[1].boundsMax.Y + 2;
              return Skip.name + ": outside its room";
          }},
         {20,
          [](FRBLLocationPlan& Plan)
          {
-             FRBLPlanActor& Thug = Find(Plan, 0, Labelled("Thug"));
+             FRBLPlanActor& Thug = Find(Plan, 0, Labeled("Thug"));
              Thug.at = Plan.setups[0].mark + FVector(0, -171, 0);
              return Thug.name + ": the thug is 171 cm from the mark";
          }},
@@ -392,7 +392,7 @@ const std::vector<FRuleCase>& RuleCases()
         {34,
          [](FRBLLocationPlan& Plan)
          {
-             FRBLPlanActor& Skip = Find(Plan, 1, Labelled("Skip"));
+             FRBLPlanActor& Skip = Find(Plan, 1, Labeled("Skip"));
              const FRBLPlanEntrance& Door = Plan.entrances[0];
              Skip.at = RBLEntrancePoint(Door, 250);
              return P(2, "Chargers") + ": " + Skip.name + " starts across " + Door.label;
@@ -510,7 +510,7 @@ const std::vector<FRuleCase>& RuleCases()
         {49,
          [](FRBLLocationPlan& Plan)
          {
-             const FRBLPlanActor& Skip = Find(Plan, 1, Labelled("Skip"));
+             const FRBLPlanActor& Skip = Find(Plan, 1, Labeled("Skip"));
              FRBLPlanSolution Cut = Answer("Cut the skip", ERBLEditVerb::Cut, Skip.name);
              Cut.cost = 1;
              Plan.setups[1].solutions.push_back(Cut);
@@ -539,7 +539,7 @@ const std::vector<FRuleCase>& RuleCases()
          [](FRBLLocationPlan& Plan)
          {
              FRBLPlanSetup& Setup = Plan.setups[1];
-             const FRBLPlanActor Barrel = Find(Plan, 1, Labelled("Exploding Barrel"));
+             const FRBLPlanActor Barrel = Find(Plan, 1, Labeled("Exploding Barrel"));
              const FVector To = Setup.mark + FVector(600, 200, 0);
              Setup.actors.push_back(MakeProp("Gen_L1_S2_Crate_77", Mid(Setup.mark, To), FVector(40, 40, 130)));
              Setup.solutions.push_back(Answer("Barrel out of sight", ERBLEditVerb::Move, Barrel.name, To));
@@ -550,7 +550,7 @@ const std::vector<FRuleCase>& RuleCases()
          [](FRBLLocationPlan& Plan)
          {
              FRBLPlanSetup& Setup = Plan.setups[1];
-             const FRBLPlanActor& Barrel = Find(Plan, 1, Labelled("Exploding Barrel"));
+             const FRBLPlanActor& Barrel = Find(Plan, 1, Labeled("Exploding Barrel"));
              Setup.solutions.push_back(Answer("Barrel outside", ERBLEditVerb::Move, Barrel.name,
                                               FVector(Setup.mark.X + 300, Setup.boundsMax.Y + 10, 0)));
              return P(2, "Chargers") + ": " + Barrel.name + " is sent outside the room";
@@ -559,7 +559,7 @@ const std::vector<FRuleCase>& RuleCases()
          [](FRBLLocationPlan& Plan)
          {
              FRBLPlanSetup& Setup = Plan.setups[1];
-             const FRBLPlanActor& Barrel = Find(Plan, 1, Labelled("Exploding Barrel"));
+             const FRBLPlanActor& Barrel = Find(Plan, 1, Labeled("Exploding Barrel"));
              Setup.solutions.push_back(
                  Answer("Barrel on the mark", ERBLEditVerb::Move, Barrel.name, Setup.mark + FVector(80, 0, 0)));
              return P(2, "Chargers") + ": " + Barrel.name + " is sent on to the mark";
@@ -567,7 +567,7 @@ const std::vector<FRuleCase>& RuleCases()
         {55,
          [](FRBLLocationPlan& Plan)
          {
-             const FRBLPlanActor& Barrel = Find(Plan, 1, Labelled("Exploding Barrel"));
+             const FRBLPlanActor& Barrel = Find(Plan, 1, Labeled("Exploding Barrel"));
              Plan.setups[1].solutions.push_back(Answer("Barrel in the door", ERBLEditVerb::Block, Barrel.name,
                                                        RBLEntrancePoint(Plan.entrances[0], 75), 0));
              return P(2, "Chargers") + ": " + Barrel.name + " cannot block a door";
@@ -575,7 +575,7 @@ const std::vector<FRuleCase>& RuleCases()
         {56,
          [](FRBLLocationPlan& Plan)
          {
-             FRBLPlanActor& Skip = Find(Plan, 1, Labelled("Skip"));
+             FRBLPlanActor& Skip = Find(Plan, 1, Labeled("Skip"));
              Skip.size = FVector(90, 90, 170);
              return P(2, "Chargers") + ": " + Skip.name + " is too small to block a door";
          }},
@@ -749,7 +749,7 @@ TEST(PlanValidator, CastCapsGrowWithTheRunLevel)
 TEST(PlanValidator, ThugAndBossDistances)
 {
     FRBLLocationPlan Plan = BasePlan();
-    FRBLPlanActor& Thug = Find(Plan, 0, Labelled("Thug"));
+    FRBLPlanActor& Thug = Find(Plan, 0, Labeled("Thug"));
     Thug.at = Plan.setups[0].mark + FVector(0, -170, 0);
     for (const std::string& Error : Validate(Plan))
     {

@@ -108,7 +108,7 @@ TEST(Primitives, WallBoxesAndCover)
     ASSERT_EQ(S.B.tallBoxes.size(), 1u);
     EXPECT_EQ(S.B.tallBoxes[0], (FRBLFloorBox{1125.f, -130.f, 1275.f, 130.f}));
     ASSERT_EQ(S.B.blockers.size(), 1u);
-    EXPECT_EQ(S.B.blockers[0].centre, FVector(1203, 4, 0));
+    EXPECT_EQ(S.B.blockers[0].center, FVector(1203, 4, 0));
     EXPECT_FLOAT_EQ(S.B.blockers[0].radius, static_cast<float>(std::sqrt(260.0 * 260 + 150 * 150) / 2 + 85));
 
     // Glass cover never blocks sight, low cover neither.

@@ -279,18 +279,18 @@ TEST(EditPlanner, LensAnglesFrameWhatTheCameraMustShow)
 
     // AUTO ZOOM: off without a range or when holding the aim, and kept inside its range.
     const FVector Lead(500.0, 0.0, 0.0);
-    const FVector Centre(800.0, 0.0, 0.0);
-    EXPECT_EQ(RBLAutoZoomFov(0.f, 0.f, 0, Camera, Lead, Lead, Centre, 50.f), 0.f);
-    EXPECT_EQ(RBLAutoZoomFov(40.f, 30.f, 0, Camera, Lead, Lead, Centre, 50.f), 0.f);
-    EXPECT_EQ(RBLAutoZoomFov(10.f, 90.f, 3, Camera, Lead, Lead, Centre, 50.f), 0.f);
-    EXPECT_EQ(RBLAutoZoomFov(60.f, 90.f, 0, Camera, Lead, Lead, Centre, 50.f), 60.f) << "never tighter than its range";
-    EXPECT_EQ(RBLAutoZoomFov(5.f, 8.f, 0, Camera, Lead, Lead, Centre, 50.f), 8.f) << "never wider than its range";
+    const FVector Center(800.0, 0.0, 0.0);
+    EXPECT_EQ(RBLAutoZoomFov(0.f, 0.f, 0, Camera, Lead, Lead, Center, 50.f), 0.f);
+    EXPECT_EQ(RBLAutoZoomFov(40.f, 30.f, 0, Camera, Lead, Lead, Center, 50.f), 0.f);
+    EXPECT_EQ(RBLAutoZoomFov(10.f, 90.f, 3, Camera, Lead, Lead, Center, 50.f), 0.f);
+    EXPECT_EQ(RBLAutoZoomFov(60.f, 90.f, 0, Camera, Lead, Lead, Center, 50.f), 60.f) << "never tighter than its range";
+    EXPECT_EQ(RBLAutoZoomFov(5.f, 8.f, 0, Camera, Lead, Lead, Center, 50.f), 8.f) << "never wider than its range";
     // Following the lead frames him alone (45 x 75 cm); the cast frames the group (gap + 110).
-    const float LeadOnly = RBLAutoZoomFov(1.f, 170.f, 1, Camera, Lead, Lead, Centre, 50.f);
+    const float LeadOnly = RBLAutoZoomFov(1.f, 170.f, 1, Camera, Lead, Lead, Center, 50.f);
     EXPECT_NEAR(LeadOnly, 1.08f * RBLRequiredFov(Camera, Lead, Lead, 45.f, 75.f), 1e-4f);
-    const float CastOnly = RBLAutoZoomFov(1.f, 170.f, 2, Camera, Centre, Lead, Centre, 50.f);
-    EXPECT_NEAR(CastOnly, 1.08f * RBLRequiredFov(Camera, Centre, Centre, 160.f, 115.f), 1e-4f);
-    const float Both = RBLAutoZoomFov(1.f, 170.f, 0, Camera, Lead, Lead, Centre, 50.f);
+    const float CastOnly = RBLAutoZoomFov(1.f, 170.f, 2, Camera, Center, Lead, Center, 50.f);
+    EXPECT_NEAR(CastOnly, 1.08f * RBLRequiredFov(Camera, Center, Center, 160.f, 115.f), 1e-4f);
+    const float Both = RBLAutoZoomFov(1.f, 170.f, 0, Camera, Lead, Lead, Center, 50.f);
     EXPECT_GE(Both, LeadOnly);
 }
 

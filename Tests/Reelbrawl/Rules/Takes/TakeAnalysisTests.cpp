@@ -266,7 +266,7 @@ TEST(TakeAnalysisKills, AVictimIsFoundAlongTheKillDirection)
     EXPECT_EQ(Gone.Events[0].Subject, -1);
 }
 
-TEST(TakeAnalysisKills, AVictimThatDropsFarFellAndLeavesTheCentre)
+TEST(TakeAnalysisKills, AVictimThatDropsFarFellAndLeavesTheCenter)
 {
     constexpr size_t N = 80;
     FRBLAutoEditAnalysis A = MakeFilm(N);
@@ -297,7 +297,7 @@ TEST(TakeAnalysisKills, AVictimThatDropsFarFellAndLeavesTheCentre)
     EXPECT_FALSE(Short.Events[0].bFell);
 }
 
-TEST(TakeAnalysisCentre, NobodyToFilmPutsTheActionAheadOfTheLead)
+TEST(TakeAnalysisCenter, NobodyToFilmPutsTheActionAheadOfTheLead)
 {
     FRBLAutoEditAnalysis A = MakeFilm(30);
     A.ActionForward = FVector::ZeroVector; // taken as +X
@@ -330,7 +330,7 @@ TEST(TakeAnalysisCentre, NobodyToFilmPutsTheActionAheadOfTheLead)
     EXPECT_TRUE(One.ActionCentre.empty());
 }
 
-TEST(TakeAnalysisCentre, TheNextVictimDrawsTheCentreUntilHeIsDown)
+TEST(TakeAnalysisCenter, TheNextVictimDrawsTheCenterUntilHeIsDown)
 {
     constexpr size_t N = 80;
     FRBLAutoEditAnalysis A = MakeFilm(N);
@@ -495,7 +495,7 @@ TEST(TakeAnalysisKills, AFallCountsWithin30SamplesOfTheKill)
     }
 }
 
-TEST(TakeAnalysisCentre, WeightsRiseAroundTheKillAndTheEntrance)
+TEST(TakeAnalysisCenter, WeightsRiseAroundTheKillAndTheEntrance)
 {
     struct FCase
     {
@@ -535,7 +535,7 @@ TEST(TakeAnalysisCentre, WeightsRiseAroundTheKillAndTheEntrance)
     }
 }
 
-TEST(TakeAnalysisCentre, TheCentreWeighsSubjectsCubedAndTheNextVictimFirst)
+TEST(TakeAnalysisCenter, TheCenterWeighsSubjectsCubedAndTheNextVictimFirst)
 {
     constexpr size_t N = 80;
     const FVector A(400.0, -200.0, 0.0);
@@ -568,7 +568,7 @@ TEST(TakeAnalysisCentre, TheCentreWeighsSubjectsCubedAndTheNextVictimFirst)
     }
 }
 
-TEST(TakeAnalysisCentre, AFarFallLeavesTheCentre12SecondsAfterTheBodyWentDown)
+TEST(TakeAnalysisCenter, AFarFallLeavesTheCenter12SecondsAfterTheBodyWentDown)
 {
     constexpr size_t N = 80;
     // Killed at 2 s, then sinking 30 cm a sample: out of the centre from 3.3 s on, so the centre
@@ -611,7 +611,7 @@ TEST(TakeAnalysisCentre, AFarFallLeavesTheCentre12SecondsAfterTheBodyWentDown)
     EXPECT_NEAR(Raised.ActionCentre[N - 1].Z, 97.0 + 250.0 + 30.0, 1e-9);
 }
 
-TEST(TakeAnalysisCentre, TheCentreAndItsGapAreSmoothedOverTheirWindows)
+TEST(TakeAnalysisCenter, TheCenterAndItsGapAreSmoothedOverTheirWindows)
 {
     // One subject until 2.9 s, another from 3.0 s: the centre steps between them through the
     // triangle of two 7-sample means, and the gap to the nearest subject through one 5-sample mean.
