@@ -24,6 +24,8 @@
 
 #include <string>
 #include <vector>
+#include <cstdio>
+#include <cstdlib>
 
 namespace
 {
@@ -58,7 +60,11 @@ struct FCarScene
         Params.StartMap = Map.PackagePath;
         Params.FixedDeltaSeconds = Frame;
         std::string Error;
-        Loop.Init(Params, Error);
+        if (!Loop.Init(Params, Error))
+        {
+            std::fprintf(stderr, "%s\n", Error.c_str());
+            std::abort();
+        }
 
         // A gunman far off keeps the take running.
         World()->SpawnActor<ARBLEnemy>(FVector(4500.0, -4500.0, 0.0), FRotator());

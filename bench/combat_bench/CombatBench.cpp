@@ -32,6 +32,8 @@
 
 #include <string>
 #include <vector>
+#include <cstdio>
+#include <cstdlib>
 
 namespace
 {
@@ -62,7 +64,11 @@ struct FCombatScene
         Params.StartMap = Map.PackagePath;
         Params.FixedDeltaSeconds = Frame;
         std::string Error;
-        Loop.Init(Params, Error);
+        if (!Loop.Init(Params, Error))
+        {
+            std::fprintf(stderr, "%s\n", Error.c_str());
+            std::abort();
+        }
         UWorld* Scene = World();
 
         const FRandomStream Stream(2024);

@@ -25,6 +25,8 @@
 
 #include <string>
 #include <vector>
+#include <cstdio>
+#include <cstdlib>
 
 namespace
 {
@@ -57,7 +59,11 @@ struct FItemScene
         Params.StartMap = Map.PackagePath;
         Params.FixedDeltaSeconds = Frame;
         std::string Error;
-        Loop.Init(Params, Error);
+        if (!Loop.Init(Params, Error))
+        {
+            std::fprintf(stderr, "%s\n", Error.c_str());
+            std::abort();
+        }
         UWorld* Scene = World();
 
         auto Spawn = [Scene](const FVector& Half, const FTransform& At)

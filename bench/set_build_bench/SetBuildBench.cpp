@@ -25,6 +25,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include <cstdio>
+#include <cstdlib>
 
 // A generated location from plan to playable set: the set spawner, scenery instancing and the
 // first visibility pass, for the largest plan of the set tests' table (every theme with every
@@ -109,7 +111,11 @@ FBench& Bench()
 UWorld* FreshLevel()
 {
     std::string Error;
-    GEngine->Browse(FURL(LevelPath), Error);
+    if (!GEngine->Browse(FURL(LevelPath), Error))
+    {
+        std::fprintf(stderr, "%s\n", Error.c_str());
+        std::abort();
+    }
     return GEngine->GetCurrentWorld();
 }
 

@@ -39,6 +39,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include <cstdio>
+#include <cstdlib>
 
 namespace
 {
@@ -111,7 +113,11 @@ struct FBusySet
         FEngineLoopParams Params;
         Params.StartMap = Map.PackagePath;
         std::string Error;
-        Loop.Init(Params, Error);
+        if (!Loop.Init(Params, Error))
+        {
+            std::fprintf(stderr, "%s\n", Error.c_str());
+            std::abort();
+        }
         UWorld* World = Loop.GetEngine()->GetCurrentWorld();
         GameMode = World->GetAuthGameMode<ARBLGameMode>();
         FActorSpawnParameters Spawn;

@@ -12,6 +12,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include <cstdio>
+#include <cstdlib>
 
 namespace
 {
@@ -45,7 +47,11 @@ struct FBenchWorld
         FEngineLoopParams Params;
         Params.StartMap = Map.PackagePath;
         std::string Error;
-        Loop.Init(Params, Error);
+        if (!Loop.Init(Params, Error))
+        {
+            std::fprintf(stderr, "%s\n", Error.c_str());
+            std::abort();
+        }
     }
     UWorld* World() const { return Loop.GetEngine()->GetCurrentWorld(); }
 };
