@@ -58,8 +58,8 @@ struct FGameRunOptions
 // malformed value or a stray word, and for the automation runner also for a switch that is neither
 // a window switch nor a game switch it knows; the game passes such a switch on to its filter with
 // a warning.
-[[nodiscard]] bool RBLParseRunOptions(int Argc, const char* const* Argv, const FProgramInfo& Program, FGameRunOptions& OutOptions,
-                        std::string& OutError);
+[[nodiscard]] bool RBLParseRunOptions(int Argc, const char* const* Argv, const FProgramInfo& Program,
+                                      FGameRunOptions& OutOptions, std::string& OutError);
 // The --help text.
 std::string RBLProgramHelp(const FProgramInfo& Program);
 // The short names of the maps that can be opened, sorted.

@@ -47,8 +47,8 @@ public:
     // Empty when the current service's key can be used, else the sentence to show.
     std::string CheckServiceKey() const;
     // Queues a film of exported scene movies with the current choices.
-    [[nodiscard]] bool SendFilm(const std::vector<std::string>& Movies, const std::string& Output, const std::string& OutputVertical,
-                  const std::string& Label, std::string& OutMessage);
+    [[nodiscard]] bool SendFilm(const std::vector<std::string>& Movies, const std::string& Output,
+                                const std::string& OutputVertical, const std::string& Label, std::string& OutMessage);
     [[nodiscard]] bool SendScene(const std::string& Movie, const std::string& Label, std::string& OutMessage);
     // Asks the service whether its key works; the answer arrives later in KeyMessage.
     void TestKey(uint8_t InService);

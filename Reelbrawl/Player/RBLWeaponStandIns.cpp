@@ -99,8 +99,8 @@ void BuildItem(ERBLWeapon Kind, FMeshBuilder& B)
         for (int32_t Point = 0; Point < 4; ++Point)
         {
             const FVector Axis = FVector(1.0, 0.0, 0.0).RotateAngleAxis(45.0 * Point, FVector(0.0, 0.0, 1.0));
-            B.SetColor(Steel).AddBeam(-Axis * 6.0, Axis * 6.0, FVector::CrossProduct(FVector(0.0, 0.0, 1.0), Axis),
-                                       1.6, 0.5);
+            B.SetColor(Steel).AddBeam(-Axis * 6.0, Axis * 6.0, FVector::CrossProduct(FVector(0.0, 0.0, 1.0), Axis), 1.6,
+                                      0.5);
         }
         break;
     case ERBLWeapon::Bottle:

@@ -52,7 +52,7 @@ struct FLeafBuilder
         const double A = Sign * Y0;
         const double B = Sign * Y1;
         Builder.SetColor(Color).AddBoxMinMax(FVector(X - Depth / 2.0, std::min(A, B), Z0),
-                                               FVector(X + Depth / 2.0, std::max(A, B), Z1));
+                                             FVector(X + Depth / 2.0, std::max(A, B), Z1));
     }
 };
 

@@ -23,10 +23,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include <string>
-#include <vector>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 namespace
 {

@@ -22,11 +22,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
-#include <cstdio>
-#include <cstdlib>
 
 // A generated location from plan to playable set: the set spawner, scenery instancing and the
 // first visibility pass, for the largest plan of the set tests' table (every theme with every

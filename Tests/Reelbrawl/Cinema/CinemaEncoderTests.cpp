@@ -22,8 +22,8 @@ namespace
 std::string FakeEncoder(const FCinemaTestEnv& Env, const std::string& Text, double Seconds)
 {
     const std::string Path = Env.Root() + "/fake-ffmpeg";
-    FFileUtil::SaveStringToFile(
-        Path, "#!/bin/sh\nprintf '%s' '" + Text + "' >&2\nexec sleep " + std::to_string(Seconds) + "\n");
+    FFileUtil::SaveStringToFile(Path, "#!/bin/sh\nprintf '%s' '" + Text + "' >&2\nexec sleep " +
+                                          std::to_string(Seconds) + "\n");
     ::chmod(Path.c_str(), 0755);
     return Path;
 }

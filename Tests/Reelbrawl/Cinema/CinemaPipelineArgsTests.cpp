@@ -29,17 +29,16 @@ namespace
 std::string RecordingEncoder(const std::string& Dir)
 {
     const std::string Path = Dir + "/recording-ffmpeg";
-    FFileUtil::SaveStringToFile(Path,
-                                "#!/bin/sh\n"
-                                "[ \"$1\" = \"-y\" ] || exit 0\n"
-                                "n=$(ls '" +
-                                    Dir +
-                                    "' | grep -c '^args_')\n"
-                                    "printf '%s\\n' \"$@\" > '" +
-                                    Dir +
-                                    "/args_'$n.txt\n"
-                                    "for last; do :; done\n"
-                                    "head -c 2048 /dev/zero > \"$last\"\n");
+    FFileUtil::SaveStringToFile(Path, "#!/bin/sh\n"
+                                      "[ \"$1\" = \"-y\" ] || exit 0\n"
+                                      "n=$(ls '" +
+                                          Dir +
+                                          "' | grep -c '^args_')\n"
+                                          "printf '%s\\n' \"$@\" > '" +
+                                          Dir +
+                                          "/args_'$n.txt\n"
+                                          "for last; do :; done\n"
+                                          "head -c 2048 /dev/zero > \"$last\"\n");
     ::chmod(Path.c_str(), 0755);
     return Path;
 }

@@ -38,7 +38,8 @@ public:
 
     // Makes the folder, rotates and opens "<Folder>/<BaseName>.log". False with a sentence when the
     // folder or the file cannot be made.
-    [[nodiscard]] bool Open(const std::string& Folder, std::string_view BaseName, int MaxBackups, std::string& OutError);
+    [[nodiscard]] bool Open(const std::string& Folder, std::string_view BaseName, int MaxBackups,
+                            std::string& OutError);
     void WriteLine(std::string_view Line);
     void Close();
 

@@ -40,9 +40,9 @@ struct FMapFile
     // (their own transform or a component's relative one), are reported in OutSkipped and left out.
     static constexpr int64_t MaxFileBytes = int64_t(64) << 20;
     [[nodiscard]] static bool Load(std::string_view MapName, FMapData& OutMap, std::vector<std::string>& OutSkipped,
-                     std::string& OutError);
+                                   std::string& OutError);
     [[nodiscard]] static bool ParseJson(const FJson& Document, FMapData& OutMap, std::vector<std::string>& OutSkipped,
-                          std::string& OutError);
+                                        std::string& OutError);
     static FJson ToJson(const FMapData& Map);
 
     // Maps built in code, found by path before the files (tests, generated levels).
