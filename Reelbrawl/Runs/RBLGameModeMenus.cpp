@@ -46,7 +46,7 @@ constexpr const char* BattingCageMap = "/Game/RBL/Maps/L_BattingCage";
 constexpr const char* GameLogo = "/Game/RBL/Branding/MI_RBL_Logo_Game.MI_RBL_Logo_Game";
 
 const FColor Amber(255, 176, 32, 255);
-const FColor StatusGrey(190, 194, 202, 255);
+const FColor StatusGray(190, 194, 202, 255);
 
 // Rows of a main-menu page, cm above its centre.
 constexpr float RowHeights[] = {176.f, 157.f, 138.f, 119.f, 100.f, 81.f, 62.f, 43.f};
@@ -86,11 +86,11 @@ double BoxDistSquared(const FBox& Box, const FVector& Point)
     return FVector::DistSquared(Closest, Point);
 }
 
-void SetTextColour(ARBLButton* Button, const FColor& Colour)
+void SetTextColor(ARBLButton* Button, const FColor& Color)
 {
     if (Button && Button->Text)
     {
-        Button->Text->SetTextRenderColor(Colour);
+        Button->Text->SetTextRenderColor(Color);
     }
 }
 } // namespace
@@ -570,12 +570,12 @@ void ARBLGameMode::BuildMainMenu()
 
         SpawnMenuButton(RBLButtonId::NewRun, FStringUtil::Printf("NEW RUN  (No. %d)", NextRun), Left(0), RowWidth,
                         RowHeight, RowText, true);
-        SetTextColour(SpawnMenuButton(0,
-                                      FStringUtil::Printf("RUN %d IS NEXT  -  EVERY RUN YOU CLEAR MAKES THE NEXT "
-                                                          "ONE HARDER",
-                                                          NextRun),
-                                      C + Z * 194.4, 176.f, 6.4f, 4.6f, false),
-                      Amber);
+        SetTextColor(SpawnMenuButton(0,
+                                     FStringUtil::Printf("RUN %d IS NEXT  -  EVERY RUN YOU CLEAR MAKES THE NEXT "
+                                                         "ONE HARDER",
+                                                         NextRun),
+                                     C + Z * 194.4, 176.f, 6.4f, 4.6f, false),
+                     Amber);
         std::string Cleared = FStringUtil::Printf("Highest run cleared: %d", Studio ? Studio->highestRun : 0);
         if (NextRun > 1)
         {
@@ -583,7 +583,7 @@ void ARBLGameMode::BuildMainMenu()
                 FStringUtil::Printf("Run %d has %s   -   ", NextRun, RBLRunLevelBanner(NextRun - 1, "\n").c_str()) +
                 Cleared;
         }
-        SetTextColour(SpawnMenuButton(0, Cleared, C + Z * 187.4, 176.f, 7.4f, 3.4f, false), Amber);
+        SetTextColor(SpawnMenuButton(0, Cleared, C + Z * 187.4, 176.f, 7.4f, 3.4f, false), Amber);
         SpawnMenuButton(RBLButtonId::ContinueRun, "CONTINUE RUN", Left(1), RowWidth, RowHeight, RowText, bUnfinished);
         SpawnMenuButton(RBLButtonId::SeededRun, "SEEDED RUN", Left(2), RowWidth, RowHeight, RowText, true);
         const int32_t HeatBits = Studio ? (Studio->heat | Studio->GetForcedHeatBits()) : 0;
@@ -604,15 +604,15 @@ void ARBLGameMode::BuildMainMenu()
         {
             Points += "\n" + Run->GetLatestRunSummary();
         }
-        SetTextColour(SpawnMenuButton(0, Points, Right(3), RowWidth, 13.f, 3.3f, false), StatusGrey);
+        SetTextColor(SpawnMenuButton(0, Points, Right(3), RowWidth, 13.f, 3.3f, false), StatusGray);
 
         if (Film && !Film->RunName.empty() && Film->GetClipCount() > 0)
         {
             if (Film->bMovieReady)
             {
-                SetTextColour(SpawnMenuButton(0, "RUN MOVIE SAVED\n" + FPaths::GetCleanFilename(Film->GetRunFolder()),
-                                              Right(4), RowWidth, 13.f, 3.3f, false),
-                              Amber);
+                SetTextColor(SpawnMenuButton(0, "RUN MOVIE SAVED\n" + FPaths::GetCleanFilename(Film->GetRunFolder()),
+                                             Right(4), RowWidth, 13.f, 3.3f, false),
+                             Amber);
             }
             else
             {

@@ -39,14 +39,14 @@ std::vector<float> RBLStackMenuButtons(const std::vector<float>& Heights, bool b
     {
         Total += Height;
     }
-    float Centre = Total * 0.5f - Heights.front() * 0.5f;
+    float Center = Total * 0.5f - Heights.front() * 0.5f;
     for (size_t Index = 0; Index < Heights.size(); ++Index)
     {
         if (Index > 0)
         {
-            Centre -= Heights[Index - 1] * 0.5f + Gap + Heights[Index] * 0.5f;
+            Center -= Heights[Index - 1] * 0.5f + Gap + Heights[Index] * 0.5f;
         }
-        Out.push_back(Centre);
+        Out.push_back(Center);
     }
     return Out;
 }

@@ -205,6 +205,35 @@ bool FJsonUtil::TryGetIntField(const FJson& Obj, std::string_view Key, int32_t& 
     return true;
 }
 
+bool FJsonUtil::TryGetInt64Field(const FJson& Obj, std::string_view Key, int64_t& Out)
+{
+    const FJson* Field = FindField(Obj, Key);
+    if (!Field)
+        return false;
+    if (Field->is_number_integer() && !Field->is_number_unsigned())
+    {
+        Out = Field->get<int64_t>();
+        return true;
+    }
+    if (Field->is_number_unsigned())
+    {
+        const uint64_t Value = Field->get<uint64_t>();
+        if (Value > static_cast<uint64_t>(INT64_MAX))
+            return false;
+        Out = static_cast<int64_t>(Value);
+        return true;
+    }
+    double Number = 0.0;
+    if (!AsNumber(*Field, Number))
+        return false;
+    const double Rounded = std::round(Number);
+    // 2^63 is not representable as int64; stay strictly below it.
+    if (!(Rounded >= -9223372036854775808.0 && Rounded < 9223372036854775808.0))
+        return false;
+    Out = static_cast<int64_t>(Rounded);
+    return true;
+}
+
 bool FJsonUtil::TryGetStringField(const FJson& Obj, std::string_view Key, std::string& Out)
 {
     const FJson* Field = FindField(Obj, Key);

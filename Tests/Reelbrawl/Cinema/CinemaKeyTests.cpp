@@ -308,10 +308,10 @@ TEST_F(CinemaKeys, MockModeNeedsAndWritesNothing)
 TEST_F(CinemaKeys, AStoreThatCannotBeReadIsKeptAsideAndTold)
 {
     std::string Message;
-    Env.Boot()->PasteKey(Runway, RunwayKey, Message);
+    ASSERT_TRUE(Env.Boot()->PasteKey(Runway, RunwayKey, Message)) << Message;
     std::string Damaged = CinemaRead(KeysDat());
     Damaged[Damaged.size() - 3] ^= 0x20;
-    FFileUtil::SaveStringToFile(Damaged, KeysDat());
+    ASSERT_TRUE(FFileUtil::SaveStringToFile(KeysDat(), Damaged));
     URBLCinemaSubsystem* Cinema = Env.Boot();
     EXPECT_TRUE(Cinema->Keys[0].empty());
     EXPECT_NE(Cinema->KeyMessage.find("The stored keys could not be read; the old store was kept as keys.dat.damaged-"),

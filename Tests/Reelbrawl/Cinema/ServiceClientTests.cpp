@@ -217,7 +217,7 @@ protected:
         Dir = mkdtemp(Pattern);
         Clip = Dir + "/scene.clip03.mp4";
         ClipBytes = std::string(3000, 'c') + "end";
-        FFileUtil::SaveStringToFile(ClipBytes, Clip);
+        ASSERT_TRUE(FFileUtil::SaveStringToFile(Clip, ClipBytes));
     }
     void TearDown() override
     {

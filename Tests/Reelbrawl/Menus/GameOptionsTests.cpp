@@ -21,7 +21,7 @@ namespace
 // The settings file the options are read from, written before the game reads it.
 void WriteSettings(const std::string& Text)
 {
-    ASSERT_TRUE(FFileUtil::SaveStringToFile(Text, FUserSettings::GetFilePath()));
+    ASSERT_TRUE(FFileUtil::SaveStringToFile(FUserSettings::GetFilePath(), Text));
     FUserSettings::Reset();
     RBLResetGameOptions();
 }

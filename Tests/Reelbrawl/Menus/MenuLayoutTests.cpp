@@ -14,10 +14,10 @@ struct FStackCase
     const char* Name;
     std::vector<float> Heights;
     bool bByHeights;
-    std::vector<float> Centres;
+    std::vector<float> Centers;
 };
 
-TEST(MenuLayout, WrapMenuButtonsStackCentredOnThePanel)
+TEST(MenuLayout, WrapMenuButtonsStackCenteredOnThePanel)
 {
     const FStackCase Cases[] = {
         // 63 cm of buttons and four 3.5 cm gaps: 77 cm from top edge to bottom edge.
@@ -28,11 +28,11 @@ TEST(MenuLayout, WrapMenuButtonsStackCentredOnThePanel)
     };
     for (const FStackCase& Case : Cases)
     {
-        const std::vector<float> Centres = RBLStackMenuButtons(Case.Heights, Case.bByHeights);
-        ASSERT_EQ(Centres.size(), Case.Centres.size()) << Case.Name;
-        for (size_t I = 0; I < Centres.size(); ++I)
+        const std::vector<float> Centers = RBLStackMenuButtons(Case.Heights, Case.bByHeights);
+        ASSERT_EQ(Centers.size(), Case.Centers.size()) << Case.Name;
+        for (size_t I = 0; I < Centers.size(); ++I)
         {
-            EXPECT_NEAR(Centres[I], Case.Centres[I], 1e-4) << Case.Name << " button " << I;
+            EXPECT_NEAR(Centers[I], Case.Centers[I], 1e-4) << Case.Name << " button " << I;
         }
     }
     const std::vector<float> Run = RBLStackMenuButtons({13.f, 15.f, 14.f, 11.f, 10.f}, true);

@@ -109,7 +109,7 @@ TEST(RunFlow, AWholeRunOfFiveLocationsIsBookedDraftedAndScored)
     const std::string Id = Run->id;
     for (size_t I = 0; I < Saved.size(); ++I)
     {
-        FFileUtil::SaveStringToFile(Saved[I], Game.RunFile());
+        ASSERT_TRUE(FFileUtil::SaveStringToFile(Game.RunFile(), Saved[I])) << "step " << I;
         ASSERT_TRUE(Run->LoadRun(Id)) << "step " << I;
         EXPECT_EQ(Run->MakeRunJson(), Saved[I]) << "step " << I;
     }

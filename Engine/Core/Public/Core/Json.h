@@ -36,6 +36,7 @@ struct FJsonUtil
     static bool TryGetNumberField(const FJson& Obj, std::string_view Key, double& Out);
     // Number rounded to the nearest whole number, halves away from zero; false outside int32 range.
     static bool TryGetIntField(const FJson& Obj, std::string_view Key, int32_t& Out);
+    static bool TryGetInt64Field(const FJson& Obj, std::string_view Key, int64_t& Out);
     // Strings only.
     static bool TryGetStringField(const FJson& Obj, std::string_view Key, std::string& Out);
     // Booleans, and numbers (non-zero is true).
