@@ -1,5 +1,6 @@
 #include "OpenXRHMD.h"
 
+#include "Core/Log.h"
 #include "OpenXRConvert.h"
 #include "OpenXRKeyTable.h"
 #include "World/ModularFeatures.h"
@@ -8,9 +9,11 @@
 #include "XR/XRStereoRenderer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 namespace
 {
@@ -108,8 +111,35 @@ std::unique_ptr<FOpenXRHMD> FOpenXRHMD::Create(IXRStereoRenderer* Renderer)
 
 FOpenXRHMD::~FOpenXRHMD()
 {
+    ExitSession();
     DestroySession();
     DestroyInstance();
+}
+
+void FOpenXRHMD::ExitSession()
+{
+    if (Session == XR_NULL_HANDLE || !bSessionRunning)
+    {
+        return;
+    }
+    if (bFrameBegun)
+    {
+        EndFrame(false);
+    }
+    // The runtime stops the session (STOPPING, answered with xrEndSession) and then lets it go
+    // (EXITING, which destroys it); a runtime that takes longer than a second is not waited for.
+    if (XR_FAILED(xrRequestExitSession(Session)))
+    {
+        return;
+    }
+    for (int Poll = 0; Poll < 100 && Session != XR_NULL_HANDLE; ++Poll)
+    {
+        PollEvents();
+        if (Session != XR_NULL_HANDLE)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
 }
 
 bool FOpenXRHMD::IsEnabled(const char* Extension) const
@@ -410,13 +440,9 @@ void FOpenXRHMD::CreateActions()
     }
 
     XrPath Profile = XR_NULL_PATH;
-    auto Suggested = MakeXrStruct<XrInteractionProfileSuggestedBinding>(XR_TYPE_INTERACTION_PROFILE_SUGGESTED_BINDING);
     if (XR_SUCCEEDED(xrStringToPath(Instance, TouchProfile, &Profile)))
     {
-        Suggested.interactionProfile = Profile;
-        Suggested.countSuggestedBindings = static_cast<uint32_t>(Bindings.size());
-        Suggested.suggestedBindings = Bindings.data();
-        xrSuggestInteractionProfileBindings(Instance, &Suggested);
+        SuggestBindings(Profile, Bindings);
     }
 
     auto Attach = MakeXrStruct<XrSessionActionSetsAttachInfo>(XR_TYPE_SESSION_ACTION_SETS_ATTACH_INFO);
@@ -443,6 +469,48 @@ void FOpenXRHMD::CreateActions()
                 PoseSpaces[Hand][Pose] = XR_NULL_HANDLE;
             }
         }
+    }
+}
+
+void FOpenXRHMD::SuggestBindings(XrPath Profile, const std::vector<XrActionSuggestedBinding>& Bindings)
+{
+    auto Suggest = [this, Profile](const XrActionSuggestedBinding* First, size_t Count)
+    {
+        auto Suggested =
+            MakeXrStruct<XrInteractionProfileSuggestedBinding>(XR_TYPE_INTERACTION_PROFILE_SUGGESTED_BINDING);
+        Suggested.interactionProfile = Profile;
+        Suggested.countSuggestedBindings = static_cast<uint32_t>(Count);
+        Suggested.suggestedBindings = First;
+        return xrSuggestInteractionProfileBindings(Instance, &Suggested);
+    };
+    const XrResult Result = Suggest(Bindings.data(), Bindings.size());
+    if (XR_SUCCEEDED(Result))
+    {
+        return;
+    }
+    // A runtime refuses the whole set for one path it does not know: find the paths it refuses,
+    // say which, and bind the rest, so one bad path does not cost every control.
+    std::vector<XrActionSuggestedBinding> Accepted;
+    for (const XrActionSuggestedBinding& Binding : Bindings)
+    {
+        const XrResult One = Suggest(&Binding, 1);
+        if (XR_SUCCEEDED(One))
+        {
+            Accepted.push_back(Binding);
+            continue;
+        }
+        char Path[XR_MAX_PATH_LENGTH] = "?";
+        uint32_t Length = 0;
+        xrPathToString(Instance, Binding.binding, XR_MAX_PATH_LENGTH, &Length, Path);
+        char Name[XR_MAX_RESULT_STRING_SIZE] = "";
+        xrResultToString(Instance, One, Name);
+        FLog::Write(ELogLevel::Warning, "XR",
+                    std::string("the runtime refused the controller binding ") + Path + " of " + TouchProfile + " (" +
+                        Name + ")");
+    }
+    if (Accepted.empty() || XR_FAILED(Suggest(Accepted.data(), Accepted.size())))
+    {
+        FLog::Write(ELogLevel::Warning, "XR", "no controller bindings: the controllers give no input");
     }
 }
 

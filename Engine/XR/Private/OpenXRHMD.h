@@ -49,7 +49,11 @@ private:
     bool CreateSession();
     bool CreateTrackingSpace();
     void CreateActions();
+    // Suggests the bindings for the profile; paths the runtime refuses are logged and left out.
+    void SuggestBindings(XrPath Profile, const std::vector<XrActionSuggestedBinding>& Bindings);
     void CreateHandTrackers();
+    // Asks the runtime to end a running session and follows it to EXITING, which destroys it.
+    void ExitSession();
     void DestroySession();
     void DestroyInstance();
     void PollEvents();

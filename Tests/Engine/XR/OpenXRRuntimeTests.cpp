@@ -3,6 +3,7 @@
 #include "FakeXRRuntimeControl.h"
 
 #include "Core/CommandLine.h"
+#include "Core/Log.h"
 #include "Input/InputApplication.h"
 #include "Input/Key.h"
 #include "World/ModularFeatures.h"
@@ -10,9 +11,11 @@
 #include "XR/XRModule.h"
 
 #include <gtest/gtest.h>
+#include <openxr/openxr.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -455,4 +458,124 @@ TEST_F(OpenXRRuntime, PluginsAddExtensionsAndSeeTheHandles)
     IModularFeatures::Get().UnregisterModularFeature(Feature, &Wanted);
     IModularFeatures::Get().UnregisterModularFeature(Feature, &Unsatisfied);
     EXPECT_EQ(IModularFeatures::Get().GetModularFeatureImplementationCount(Feature), 0);
+}
+
+// A real runtime refuses the whole suggestion for one path its controllers do not have, and so does
+// the fake. The game names the refused path and binds the rest: one missing input costs only its
+// own key, not every control.
+TEST_F(OpenXRRuntime, ARefusedBindingIsNamedAndTheRestStillBind)
+{
+    for (const char* Removed :
+         {static_cast<const char*>(nullptr), "/user/hand/left/input/y/touch", "/user/hand/right/input/aim/pose"})
+    {
+        SCOPED_TRACE(Removed ? Removed : "nothing removed");
+        FXRModule::Shutdown();
+        RBLFakeXRReset();
+        std::vector<std::string> Warnings;
+        FLog::SetSink(
+            [&Warnings](ELogLevel Level, std::string_view, std::string_view Message)
+            {
+                if (Level != ELogLevel::Info)
+                {
+                    Warnings.emplace_back(Message);
+                }
+            });
+        if (Removed)
+        {
+            RBLFakeXRRemoveProfileInput(Removed);
+        }
+        RBLFakeXRSetInput("/user/hand/right/input/trigger/value", 0.9f);
+        RBLFakeXRSetInput("/user/hand/left/input/y/touch", 1.0f);
+        const float Identity[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+        const float At[3] = {0.2f, 1.2f, -0.4f};
+        for (uint32_t Kind = 0; Kind < 2; ++Kind)
+        {
+            RBLFakeXRSetControllerPose(1, Kind, Identity, At, 1);
+        }
+        IXRTrackingSystem* XR = StartAndRunFrame();
+        FLog::SetSink({});
+        ASSERT_NE(XR, nullptr);
+
+        if (Removed)
+        {
+            ASSERT_EQ(Warnings.size(), 1u);
+            EXPECT_NE(Warnings[0].find(std::string(Removed) + " of /interaction_profiles/oculus/touch_controller"),
+                      std::string::npos)
+                << Warnings[0];
+        }
+        else
+        {
+            EXPECT_TRUE(Warnings.empty()) << Warnings.front();
+        }
+        const bool bYRemoved = Removed && std::strstr(Removed, "y/touch");
+        const bool bAimRemoved = Removed && std::strstr(Removed, "aim");
+        bool bDown = false;
+        float Value = 0.0f;
+        ASSERT_TRUE(XR->GetKeyState("OculusTouch_Right_Trigger_Click", bDown, Value));
+        EXPECT_TRUE(bDown);
+        ASSERT_TRUE(XR->GetKeyState("OculusTouch_Left_Y_Touch", bDown, Value));
+        EXPECT_EQ(bDown, !bYRemoved);
+        FQuat Orientation;
+        FVector Position;
+        EXPECT_TRUE(XR->GetControllerPose(EControllerHand::Right, EXRControllerPose::Grip, Orientation, Position));
+        EXPECT_EQ(XR->GetControllerPose(EControllerHand::Right, EXRControllerPose::Aim, Orientation, Position),
+                  !bAimRemoved);
+    }
+}
+
+// The fake runtime knows the touch controller's paths: a path of the profile, whole or by one of its
+// components, is taken; a path the controller does not have refuses the whole suggestion.
+TEST_F(OpenXRRuntime, TheFakeRuntimeRefusesPathsOutsideTheTouchProfile)
+{
+    setenv("XR_RUNTIME_JSON", RBL_FAKE_XR_MANIFEST, 1);
+    auto Info = XrInstanceCreateInfo{XR_TYPE_INSTANCE_CREATE_INFO};
+    std::strcpy(Info.applicationInfo.applicationName, "BindingCheck");
+    Info.applicationInfo.apiVersion = XR_MAKE_VERSION(1, 0, 0);
+    const char* Headless = XR_MND_HEADLESS_EXTENSION_NAME;
+    Info.enabledExtensionCount = 1;
+    Info.enabledExtensionNames = &Headless;
+    XrInstance Instance = XR_NULL_HANDLE;
+    ASSERT_EQ(xrCreateInstance(&Info, &Instance), XR_SUCCESS);
+    auto SetInfo = XrActionSetCreateInfo{XR_TYPE_ACTION_SET_CREATE_INFO};
+    std::strcpy(SetInfo.actionSetName, "check");
+    std::strcpy(SetInfo.localizedActionSetName, "check");
+    XrActionSet Set = XR_NULL_HANDLE;
+    ASSERT_EQ(xrCreateActionSet(Instance, &SetInfo, &Set), XR_SUCCESS);
+    auto ActionInfo = XrActionCreateInfo{XR_TYPE_ACTION_CREATE_INFO};
+    std::strcpy(ActionInfo.actionName, "press");
+    std::strcpy(ActionInfo.localizedActionName, "press");
+    ActionInfo.actionType = XR_ACTION_TYPE_FLOAT_INPUT;
+    XrAction Action = XR_NULL_HANDLE;
+    ASSERT_EQ(xrCreateAction(Set, &ActionInfo, &Action), XR_SUCCESS);
+    XrPath Profile = XR_NULL_PATH;
+    ASSERT_EQ(xrStringToPath(Instance, "/interaction_profiles/oculus/touch_controller", &Profile), XR_SUCCESS);
+
+    const struct
+    {
+        const char* Path;
+        bool bTaken;
+    } Cases[] = {
+        {"/user/hand/right/input/a/click", true},       {"/user/hand/left/input/trigger", true},
+        {"/user/hand/left/input/thumbstick/y", true},   {"/user/hand/right/output/haptic", true},
+        {"/user/hand/left/input/a/click", false},       {"/user/hand/right/input/menu/click", false},
+        {"/user/hand/left/input/trigger/click", false}, {"/user/hand/left/input/squeeze/click", false},
+        {"/user/hand/right/input/thumbstick/z", false}, {"/user/head/input/trigger/value", false},
+    };
+    for (const auto& Case : Cases)
+    {
+        XrPath Good = XR_NULL_PATH;
+        XrPath Path = XR_NULL_PATH;
+        ASSERT_EQ(xrStringToPath(Instance, "/user/hand/right/input/trigger/value", &Good), XR_SUCCESS);
+        ASSERT_EQ(xrStringToPath(Instance, Case.Path, &Path), XR_SUCCESS) << Case.Path;
+        const XrActionSuggestedBinding Bindings[2] = {{Action, Good}, {Action, Path}};
+        auto Suggested = XrInteractionProfileSuggestedBinding{XR_TYPE_INTERACTION_PROFILE_SUGGESTED_BINDING};
+        Suggested.interactionProfile = Profile;
+        Suggested.countSuggestedBindings = 2;
+        Suggested.suggestedBindings = Bindings;
+        EXPECT_EQ(xrSuggestInteractionProfileBindings(Instance, &Suggested),
+                  Case.bTaken ? XR_SUCCESS : XR_ERROR_PATH_UNSUPPORTED)
+            << Case.Path;
+    }
+    xrDestroyActionSet(Set);
+    xrDestroyInstance(Instance);
 }

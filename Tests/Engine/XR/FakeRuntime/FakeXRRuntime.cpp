@@ -227,6 +227,7 @@ struct FFakeState
     std::map<std::string, float> Inputs;
     std::vector<FFakeHaptic> Haptics;
 
+    std::vector<std::string> RemovedInputs;
     bool bRefuseGraphics = false;
     std::array<XrFovf, 2> Fov{};
     uint32_t RecommendedWidth = 1024;
@@ -282,6 +283,7 @@ void ResetState()
     S.HandTracked.fill(false);
     S.Inputs.clear();
     S.Haptics.clear();
+    S.RemovedInputs.clear();
     S.bRefuseGraphics = false;
     S.Fov.fill({-0.785398f, 0.785398f, 0.785398f, -0.785398f});
     S.RecommendedWidth = 1024;
@@ -1481,6 +1483,67 @@ XrResult XRAPI_CALL FakeDestroyAction(XrAction Action)
     return Action == XR_NULL_HANDLE ? XR_ERROR_HANDLE_INVALID : XR_SUCCESS; // owned by its set
 }
 
+constexpr const char* TouchProfilePath = "/interaction_profiles/oculus/touch_controller";
+
+// The inputs and outputs of the touch controller's profile: an identifier, bound whole or by one of
+// its components.
+bool IsTouchControllerPath(const std::string& Path)
+{
+    struct FIdentifier
+    {
+        const char* Hand; // "left", "right" or null for both
+        const char* Name;
+        std::vector<const char*> Components;
+    };
+    static const FIdentifier Identifiers[] = {
+        {"left", "x", {"click", "touch"}},
+        {"left", "y", {"click", "touch"}},
+        {"left", "menu", {"click"}},
+        {"right", "a", {"click", "touch"}},
+        {"right", "b", {"click", "touch"}},
+        {"right", "system", {"click"}},
+        {nullptr, "squeeze", {"value"}},
+        {nullptr, "trigger", {"value", "touch"}},
+        {nullptr, "thumbstick", {"x", "y", "click", "touch"}},
+        {nullptr, "thumbrest", {"touch"}},
+        {nullptr, "grip", {"pose"}},
+        {nullptr, "aim", {"pose"}},
+    };
+    const auto& Removed = State().RemovedInputs;
+    if (std::find(Removed.begin(), Removed.end(), Path) != Removed.end())
+    {
+        return false;
+    }
+    for (const char* Hand : {"left", "right"})
+    {
+        const std::string Prefix = std::string("/user/hand/") + Hand;
+        if (Path == Prefix + "/output/haptic")
+        {
+            return true;
+        }
+        for (const FIdentifier& Id : Identifiers)
+        {
+            if (Id.Hand != nullptr && std::strcmp(Id.Hand, Hand) != 0)
+            {
+                continue;
+            }
+            const std::string Input = Prefix + "/input/" + Id.Name;
+            if (Path == Input)
+            {
+                return true;
+            }
+            for (const char* Component : Id.Components)
+            {
+                if (Path == Input + "/" + Component)
+                {
+                    return true;
+                }
+            }
+        }
+    }
+    return false;
+}
+
 XrResult XRAPI_CALL FakeSuggestInteractionProfileBindings(XrInstance Handle,
                                                           const XrInteractionProfileSuggestedBinding* Suggested)
 {
@@ -1493,6 +1556,17 @@ XrResult XRAPI_CALL FakeSuggestInteractionProfileBindings(XrInstance Handle,
     if (Profile.rfind("/interaction_profiles/", 0) != 0)
     {
         return XR_ERROR_PATH_UNSUPPORTED;
+    }
+    // As a real runtime does, one path the touch controller does not have refuses the whole set.
+    if (Profile == TouchProfilePath)
+    {
+        for (uint32_t i = 0; i < Suggested->countSuggestedBindings; ++i)
+        {
+            if (!IsTouchControllerPath(PathString(Instance, Suggested->suggestedBindings[i].binding)))
+            {
+                return XR_ERROR_PATH_UNSUPPORTED;
+            }
+        }
     }
     Instance->SuggestedBindings[Suggested->interactionProfile].assign(
         Suggested->suggestedBindings, Suggested->suggestedBindings + Suggested->countSuggestedBindings);
@@ -2103,6 +2177,11 @@ RBL_FAKE_EXPORT void RBLFakeXRGetHapticEvent(uint32_t Index, uint32_t* OutHand, 
     *OutFrequency = H[Index].Frequency;
     *OutDuration = H[Index].Duration;
     *OutStop = H[Index].bStop;
+}
+
+RBL_FAKE_EXPORT void RBLFakeXRRemoveProfileInput(const char* Path)
+{
+    State().RemovedInputs.emplace_back(Path);
 }
 
 RBL_FAKE_EXPORT void RBLFakeXRSetRefuseGraphicsBinding(int bRefuse)

@@ -56,6 +56,10 @@ extern "C"
                                     int bTracked);
     // An input source by its full path ("/user/hand/right/input/trigger/value"); 0 and 1 for clicks.
     void RBLFakeXRSetInput(const char* Path, float Value);
+    // Bindings suggested for the touch controller's profile must name its inputs and outputs: one
+    // other path refuses the whole suggestion (XR_ERROR_PATH_UNSUPPORTED), as a real runtime does.
+    // RemoveProfileInput takes a path out of the profile (as a runtime whose controllers lack it).
+    void RBLFakeXRRemoveProfileInput(const char* Path);
     // 26 joint positions (x, y, z each) in the floor space; orientation identity, radius 1 cm.
     void RBLFakeXRSetHandJoints(uint32_t Hand, const float* Positions, int bTracked);
 
