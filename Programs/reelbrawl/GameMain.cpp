@@ -92,7 +92,8 @@ constexpr FOptionRow OptionRows[] = {
     {"--report", nullptr, "print what the run did when it ends (frames, levels, actors)", false},
     {"--take-cycle", nullptr,
      "play one scripted cycle of takes on the test stage, the only map it plays\n"
-     "                     (fixed steps, also in a window), printing what the player reads;\n"
+     "                     (fixed steps, also in a window; flat play, without the headset),\n"
+     "                     printing what the player reads;\n"
      "                     exit 1 if it stops early",
      true},
     {"--seed", "N",
@@ -207,7 +208,8 @@ void StartModules(const FGameRunOptions& Options)
     FPhysicsModule::Startup();
 #endif
 #ifdef RBL_HAS_XR
-    if (!Options.bHeadless)
+    // The scripted take cycle points and presses as at a flat screen: it never starts the headset.
+    if (!Options.bHeadless && !Options.bTakeCycle)
     {
         FXRModule::Startup();
     }
@@ -249,7 +251,8 @@ void StopModules(const FGameRunOptions& Options)
     FInputModule::Shutdown();
 #endif
 #ifdef RBL_HAS_XR
-    if (!Options.bHeadless)
+    // The scripted take cycle points and presses as at a flat screen: it never starts the headset.
+    if (!Options.bHeadless && !Options.bTakeCycle)
     {
         FXRModule::Shutdown();
     }
