@@ -14,6 +14,9 @@ packages=(
     libcurl4-openssl-dev libssl-dev libcpp-httplib-dev libsodium-dev openssl ca-certificates
     libopenxr-dev libopenxr-loader1 openxr-layer-corevalidation
     ffmpeg xvfb sox libxtst-dev
+    # Monado, the OpenXR runtime the headset tests run against (scripts/monado.sh builds it)
+    libvulkan-dev glslang-tools libeigen3-dev mesa-vulkan-drivers libx11-xcb-dev libxcb-randr0-dev libudev-dev
+    xz-utils
     python3
 )
 
