@@ -4,8 +4,8 @@
 # compositor (Vulkan on Mesa's lavapipe) and two drivers, the simulated headset and the remote
 # driver (a headset and two controllers a test moves over a socket). Nothing of Monado is copied
 # into the project: the tarball is unpacked and built in a cache folder outside the tree, kept
-# between runs and checkouts, and built again only when the tarball or this script changes (a stamp
-# of both hashes); its compiles go through ccache.
+# between runs and checkouts, and built again only when the tarball or the build's options change (a
+# stamp of both hashes); its compiles go through ccache.
 #
 #   scripts/monado.sh [--manifest PATH] [--print]
 #
@@ -42,16 +42,23 @@ while [ $# -gt 0 ]; do
     esac
 done
 
-# The tarball: RBL_VENDOR_DIR, or shared/vendor beside this checkout (a worktree's is beside the
-# repository it belongs to).
+# The tarball: RBL_VENDOR_DIR, or shared/vendor beside this checkout, beside the repository a
+# worktree belongs to, or beside the repository a clone was made from (a local path).
 find_vendor() {
     if [ -n "${RBL_VENDOR_DIR:-}" ]; then
         echo "$RBL_VENDOR_DIR"
         return
     fi
-    local common
+    local common origin
     common="$(git -C "$root" rev-parse --path-format=absolute --git-common-dir 2>/dev/null || true)"
-    for dir in "$root/../shared/vendor" ${common:+"$(dirname "$common")/../shared/vendor"}; do
+    origin="$(git -C "$root" remote get-url origin 2>/dev/null || true)"
+    case "$origin" in
+    /*) ;;
+    file://*) origin="${origin#file://}" ;;
+    *) origin="" ;;
+    esac
+    for dir in "$root/../shared/vendor" ${common:+"$(dirname "$common")/../shared/vendor"} \
+        ${origin:+"$origin/../shared/vendor"}; do
         if [ -d "$dir" ]; then
             (cd "$dir" && pwd)
             return
@@ -98,8 +105,8 @@ for driver in ANDROID ARDUINO DAYDREAM DEPTHAI EUROC HANDTRACKING TWRAP HDK HYDR
 done
 options+=(-DXRT_BUILD_DRIVER_SIMULATED=ON -DXRT_BUILD_DRIVER_REMOTE=ON)
 
-# The stamp: the tarball's hash and this script's (its options).
-stamp="$(sha256sum "$tarball" | cut -c1-64) $(sha256sum "$script" | cut -c1-64)"
+# The stamp: the hashes of the tarball and of the build's options.
+stamp="$(sha256sum "$tarball" | cut -c1-64) $(printf '%s\n' "${options[@]}" | sha256sum | cut -c1-64)"
 key="$(printf '%s' "$stamp" | sha256sum | cut -c1-16)"
 cache="${RBL_MONADO_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/reelbrawl/monado}"
 dir="$cache/$key"
@@ -128,8 +135,8 @@ flock 9
 if [ ! -f "$dir/stamp" ] || [ "$(cat "$dir/stamp")" != "$stamp" ] || [ ! -f "$library" ]; then
     started=$(date +%s)
     echo "monado.sh: building $(basename "$tarball") in $dir" >&2
-    # Builds of other stamps are of no more use.
-    find "$cache" -mindepth 1 -maxdepth 1 -type d ! -name "$key" -exec rm -rf {} +
+    # Builds of other stamps go once they are a day old (another checkout may still use a newer one).
+    find "$cache" -mindepth 1 -maxdepth 1 -type d ! -name "$key" -mmin +1440 -exec rm -rf {} +
     rm -rf "$dir"
     mkdir -p "$dir/src"
     tar -xJf "$tarball" -C "$dir/src" --strip-components=1
