@@ -1,0 +1,359 @@
+#include "CastTestFixture.h"
+
+#include "Cast/RBLEnemy.h"
+#include "Cast/RBLReactionMesh.h"
+#include "SceneFlow/RBLGameMode.h"
+#include "SceneFlow/RBLTimeSubsystem.h"
+
+#include "Anim/AnimSequence.h"
+
+#include "World/PhysicsTypes.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+
+namespace
+{
+using FEnemyHitRules = FCastTest;
+
+const FVector FromLead(1, 0, 0); // away from the lead at the origin, the way the enemy at +X faces him
+const FVector Up(0, 0, 1);
+
+// A unit vector in the X-Z plane (or X-Y with bSide) whose off-axis part is Off.
+FVector Tilted(double Off, bool bSide = false)
+{
+    const double Along = std::sqrt(1.0 - Off * Off);
+    return bSide ? FVector(Along, Off, 0) : FVector(Along, 0, Off);
+}
+
+float PhysicsScale(const ARBLEnemy& E)
+{
+    const URBLTimeSubsystem* Time = URBLTimeSubsystem::Get(&E);
+    return Time ? Time->PhysicsScale : 1.f;
+}
+
+// A hit on a man at health Health, and what he is left with.
+struct FHealthCase
+{
+    const char* Name;
+    const char* Properties;
+    int32_t Health; // before the hit
+    std::function<void(ARBLEnemy&)> Hit;
+    int32_t HealthAfter;
+    bool bAlive;
+};
+
+// Every kind of hit kills when it takes the last point and not a point sooner; the boss's
+// blade and blast take 4 and 5 while he has more, and finish him when he has no more.
+TEST_F(FEnemyHitRules, TheLastPointKillsAndNotOneSooner)
+{
+    const auto Bullet = [](int32_t Damage, const char* Bone)
+    { return [=](ARBLEnemy& E) { E.TakeBulletHit(Damage, HitAt(E, Bone), FromLead, nullptr); }; };
+    const auto Katana = [](ARBLEnemy& E)
+    { E.TakeMeleeHit(ERBLWeapon::Katana, E.Body->GetBoneLocation("spine_03"), FromLead * 300, Up); };
+    const auto Blast = [](ARBLEnemy& E) { E.ApplyBlast(FVector::ZeroVector, 1.f); };
+    const char* Boss = R"("bBoss": true, "MaxHealth": 9)";
+    const char* Armour = R"("bArmored": true)";
+    const FHealthCase Cases[] = {
+        {"plain man, round of 2 on 3", "", 3, Bullet(2, "spine_03"), 1, true},
+        {"plain man, round of 2 on 2", "", 2, Bullet(2, "spine_03"), 0, false},
+        {"armour, round on 2", Armour, 2, Bullet(1, "spine_03"), 1, true},
+        {"armour, round on 1", Armour, 1, Bullet(1, "spine_03"), 0, false},
+        {"boss, round of 2 on 3", Boss, 3, Bullet(2, "spine_03"), 1, true},
+        {"boss, round of 2 on 2", Boss, 2, Bullet(2, "spine_03"), 0, false},
+        {"boss, katana on 5", Boss, 5, Katana, 1, true},
+        {"boss, katana on 4", Boss, 4, Katana, 4, false},
+        {"boss, blast on 6", Boss, 6, Blast, 1, true},
+        {"boss, blast on 5", Boss, 5, Blast, 5, false},
+    };
+    for (const FHealthCase& C : Cases)
+    {
+        SCOPED_TRACE(C.Name);
+        OpenStage(EnemyJson("Target", FVector(300, 0, 0), 180, C.Properties));
+        RollTake();
+        StartAction();
+        ARBLEnemy* E = Enemy("Target");
+        ASSERT_NE(E, nullptr);
+        E->Health = C.Health;
+        C.Hit(*E);
+        EXPECT_EQ(E->Health, C.HealthAfter);
+        EXPECT_EQ(E->bAlive, C.bAlive);
+    }
+}
+
+// A hit that leaves an enemy standing: the timers it sets.
+struct FTimerCase
+{
+    const char* Name;
+    const char* Properties;
+    std::function<void(ARBLEnemy&)> Before;
+    std::function<void(ARBLEnemy&)> Hit;
+    float ARBLEnemy::*Timer;
+    float Expected;
+};
+
+TEST_F(FEnemyHitRules, TheTimersAHitSets)
+{
+    const auto Chest = [](ARBLEnemy& E) { E.TakeBulletHit(1, HitAt(E, "spine_03"), FromLead, nullptr); };
+    const auto Set = [](float ARBLEnemy::*Timer, float Value) { return [=](ARBLEnemy& E) { E.*Timer = Value; }; };
+    const auto Tase = [](ARBLEnemy& E) { E.Tase(); };
+    const char* Boss = R"("bBoss": true, "MaxHealth": 9, "FirstShotDelay": 5)";
+    const FTimerCase Cases[] = {
+        {"armour staggers 0.2 s", R"("bArmored": true)", Set(&ARBLEnemy::StaggerTime, 0.f), Chest,
+         &ARBLEnemy::StaggerTime, 0.2f},
+        // a boss's new phase brings his next shot to 0.6 s at most
+        {"boss phase, far shot", Boss, [](ARBLEnemy& E) { E.Health = 7, E.FireTimer = 3.f; }, Chest,
+         &ARBLEnemy::FireTimer, 0.6f},
+        {"boss phase, near shot", Boss, [](ARBLEnemy& E) { E.Health = 7, E.FireTimer = 0.2f; }, Chest,
+         &ARBLEnemy::FireTimer, 0.2f},
+        {"boss, no new phase", Boss, [](ARBLEnemy& E) { E.Health = 9, E.FireTimer = 3.f; }, Chest,
+         &ARBLEnemy::FireTimer, 3.f},
+        // a tased boss recovers for 0.7 s at least
+        {"tased boss", Boss, Set(&ARBLEnemy::RecoverTime, 0.f), Tase, &ARBLEnemy::RecoverTime, 0.7f},
+        {"tased boss recovering longer", Boss, Set(&ARBLEnemy::RecoverTime, 1.f), Tase, &ARBLEnemy::RecoverTime,
+         1.f},
+    };
+    for (const FTimerCase& C : Cases)
+    {
+        SCOPED_TRACE(C.Name);
+        OpenStage(EnemyJson("Target", FVector(300, 0, 0), 180, C.Properties));
+        RollTake();
+        StartAction();
+        ARBLEnemy* E = Enemy("Target");
+        ASSERT_NE(E, nullptr);
+        ASSERT_FALSE(E->HitAnims.empty());
+        C.Before(*E);
+        C.Hit(*E);
+        EXPECT_TRUE(E->bAlive);
+        EXPECT_FLOAT_EQ(E->*C.Timer, C.Expected);
+    }
+}
+
+TEST_F(FEnemyHitRules, ArmourBendsUnderARoundAtSixTenthsOfAPlainMan)
+{
+    OpenStage(EnemyJson("Plain", FVector(300, 0, 0), 180, R"("MaxHealth": 5)") + ",\n" +
+              EnemyJson("Armour", FVector(300, 200, 0), 180, R"("bArmored": true)"));
+    RollTake();
+    StartAction();
+    ARBLEnemy* Plain = Enemy("Plain");
+    ARBLEnemy* Armour = Enemy("Armour");
+    Plain->TakeBulletHit(1, HitAt(*Plain, "head"), FromLead, nullptr);
+    Armour->TakeBulletHit(1, HitAt(*Armour, "head"), FromLead, nullptr);
+    const std::vector<FRBLHitBone>& P = Plain->Body->HitBones;
+    const std::vector<FRBLHitBone>& A = Armour->Body->HitBones;
+    ASSERT_FALSE(P.empty());
+    ASSERT_EQ(P.size(), A.size());
+    for (size_t I = 0; I < P.size(); ++I)
+    {
+        EXPECT_EQ(P[I].Bone, A[I].Bone);
+        EXPECT_NEAR(A[I].Rotation.GetAngle(), P[I].Rotation.GetAngle() * 0.6, 1e-4) << P[I].Bone.ToString();
+    }
+}
+
+// What a hit sends flying: the velocity of one of the body's bones right after it, per unit of
+// the physics scale. Worked from the rules: punch strength clamp(0.6 |v|, 130, 230), x1.2 heavy;
+// a bat or a bottle swings at 1.4 x the hand; a death pushes the pelvis by 0.12 of its strength
+// (0.5 and the lift with a lift).
+struct FFlightCase
+{
+    const char* Name;
+    std::function<void(ARBLEnemy&)> Before;
+    std::function<void(ARBLEnemy&)> Hit;
+    const char* Bone;
+    std::function<FVector(const ARBLEnemy&)> Expected;
+};
+
+TEST_F(FEnemyHitRules, WhatEachHitSendsFlying)
+{
+    const auto None = [](ARBLEnemy&) {};
+    const auto Corpse = [](ARBLEnemy& E)
+    {
+        E.Die(FromLead, 85.f, "spine_03", false, 0.f, true);
+        E.Body->SetAllPhysicsLinearVelocity(FVector::ZeroVector);
+    };
+    const auto DoubledOver = [](ARBLEnemy& E)
+    {
+        E.bStunned = true;
+        E.RecoverTime = 1.f;
+    };
+    const auto Punch = [](const FVector& Velocity)
+    { return [=](ARBLEnemy& E) { E.TakePunch(E.Body->GetBoneLocation("head"), Velocity, false, "head"); }; };
+    const auto PunchAt = [](const char* Bone, const FVector& Velocity)
+    { return [=](ARBLEnemy& E) { E.TakePunch(E.Body->GetBoneLocation(Bone), Velocity, false, Bone); }; };
+    const auto Melee = [](ERBLWeapon Kind, const char* Bone, const FVector& Velocity)
+    { return [=](ARBLEnemy& E) { E.TakeMeleeHit(Kind, E.Body->GetBoneLocation(Bone), Velocity, Up); }; };
+    const auto Round = [](const FVector& Direction)
+    { return [=](ARBLEnemy& E) { E.TakeBulletHit(1, HitAt(E, "spine_03"), Direction, nullptr); }; };
+    const auto Blast = [](float Factor)
+    { return [=](ARBLEnemy& E) { E.ApplyBlast(E.GetActorLocation() - FromLead * 200, Factor); }; };
+    const auto Grab = [](ERBLGrabMove Move)
+    {
+        return [=](ARBLEnemy& E)
+        {
+            E.CurrentGrabMove = Move;
+            E.GrabMoveAway = FromLead * 50;
+            E.GrabMoveMotion = FVector(0, 300, 0);
+            E.ResolveGrabMove();
+        };
+    };
+    const auto Is = [](const FVector& V) { return [=](const ARBLEnemy&) { return V; }; };
+    const FFlightCase Cases[] = {
+        // fists: a jab throws the body along the blow at 0.65 of its strength
+        {"jab", None, Punch(FromLead * 300), "pelvis", Is(FVector(117, 0, 0))},
+        {"soft jab at the floor strength 130", None, Punch(FromLead * 150), "pelvis", Is(FVector(84.5, 0, 0))},
+        {"bottle to the head", None, Melee(ERBLWeapon::Bottle, "head", FromLead * 200), "pelvis",
+         Is(FVector(109.2, 0, 0))},
+        {"bat to the head", None, Melee(ERBLWeapon::Bat, "head", FromLead * 200), "pelvis",
+         Is(FVector(131.04, 0, 0))},
+        // an uppercut climbs more than 0.45 up: 0.45 of the strength back (0.95 doubled over), 220 up
+        {"blow 0.44 up is a jab", None, Punch(Tilted(0.44) * 300), "pelvis", Is(FVector(117, 0, 0))},
+        {"blow 0.46 up is an uppercut", None, Punch(Tilted(0.46) * 300), "pelvis", Is(FVector(81, 0, 220))},
+        {"uppercut on a doubled-over man", DoubledOver, Punch(Tilted(0.46) * 300), "pelvis",
+         Is(FVector(171, 0, 220))},
+        // a hook crosses him more than 0.5 sideways: 1.45 of the strength along it, 45 back
+        {"blow 0.49 across is a jab", None, Punch(Tilted(0.49, true) * 300), "pelvis",
+         [](const ARBLEnemy&) { return (Tilted(0.49, true) + FromLead * 0.45).GetSafeNormal() * 117; }},
+        {"blow 0.51 across is a hook", None, Punch(Tilted(0.51, true) * 300), "pelvis",
+         [](const ARBLEnemy&) { return Tilted(0.51, true) * 180 * 1.45 + FromLead * 45; }},
+        // legs: a fall of strength 110 and the pelvis pushed back and down
+        {"punch to the calf", None, PunchAt("calf_l", FromLead * 300), "pelvis",
+         Is(FVector(110 * 0.12 + 65, 0, -45))},
+        // blades and clubs kill at 130, the spear at 190
+        {"knife", None, Melee(ERBLWeapon::Knife, "spine_03", FromLead * 300), "pelvis", Is(FVector(15.6, 0, 0))},
+        {"spear", None, Melee(ERBLWeapon::Spear, "spine_03", FromLead * 300), "pelvis", Is(FVector(22.8, 0, 0))},
+        {"killing round", [](ARBLEnemy& E) { E.Health = 1; }, Round(FromLead), "pelvis", Is(FVector(10.2, 0, 0))},
+        // a round knocks a gunman down: 50 at the pelvis
+        {"round to the thigh", [](ARBLEnemy& E) { E.Health = 5; },
+         [](ARBLEnemy& E) { E.TakeBulletHit(1, HitAt(E, "thigh_l"), FromLead, nullptr); }, "pelvis",
+         Is(FVector(50, 0, 0))},
+        // corpses: a round pushes 35, a blade 75, never up
+        {"round into a corpse", Corpse, Round(Tilted(0.8)), "spine_03", Is(FVector(21, 0, 0))},
+        {"blade into a corpse", Corpse, Melee(ERBLWeapon::Knife, "spine_03", Tilted(0.8) * 300), "spine_03",
+         Is(FVector(45, 0, 0))},
+        // blasts: a man dies at 300 with 120 of lift per unit of the factor, a corpse takes 100 and 35
+        {"blast, full", None, Blast(1.f), "pelvis", Is(FVector(150, 0, 120))},
+        {"blast, half", None, Blast(0.5f), "pelvis", Is(FVector(75, 0, 60))},
+        {"blast on a corpse", Corpse, Blast(0.5f), "pelvis", Is(FVector(50, 0, 17.5))},
+        // grab moves' falls, along the move's away direction H
+        {"neck snap", None, Grab(ERBLGrabMove::NeckSnap), "pelvis", Is(FVector(70 * 0.12, 0, 0))},
+        {"tackle", None, Grab(ERBLGrabMove::Tackle), "pelvis", Is(FVector(330 * 1.12, 0, 0))},
+        {"leg bar", None, Grab(ERBLGrabMove::LegBar), "pelvis", Is(FVector(110 * 0.12, 0, 0))},
+        {"foot sweep", None, Grab(ERBLGrabMove::FootSweep), "pelvis", Is(FVector(-150 * 0.12, 0, 0))},
+        {"wrist throw", None, Grab(ERBLGrabMove::WristThrow), "pelvis",
+         [](const ARBLEnemy& E)
+         { return (FromLead * 0.4 + E.GetActorRightVector()).GetSafeNormal() * 330 * 0.5 + Up * 260; }},
+        {"hip toss", None, Grab(ERBLGrabMove::HipToss), "pelvis", Is(FVector(0, 410, 250))},
+    };
+    for (const FFlightCase& C : Cases)
+    {
+        SCOPED_TRACE(C.Name);
+        OpenStage(EnemyJson("Target", FVector(300, 0, 0), 180, ""));
+        RollTake();
+        StartAction();
+        ARBLEnemy* E = Enemy("Target");
+        ASSERT_NE(E, nullptr);
+        C.Before(*E);
+        C.Hit(*E);
+        ASSERT_TRUE(E->bRagdoll);
+        const FVector V = E->Body->GetPhysicsLinearVelocity(C.Bone) / PhysicsScale(*E);
+        const FVector Expected = C.Expected(*E);
+        EXPECT_NEAR(V.X, Expected.X, 0.05);
+        EXPECT_NEAR(V.Y, Expected.Y, 0.05);
+        EXPECT_NEAR(V.Z, Expected.Z, 0.05);
+    }
+}
+
+TEST_F(FEnemyHitRules, AHipTossedBodyStrikesWhatItMeetsFor1Point3Seconds)
+{
+    OpenStage(EnemyJson("Target", FVector(300, 0, 0), 180, ""));
+    RollTake();
+    ARBLEnemy* E = Enemy("Target");
+    E->CurrentGrabMove = ERBLGrabMove::HipToss;
+    E->GrabMoveMotion = FVector(0, 300, 0);
+    E->ResolveGrabMove();
+    EXPECT_FLOAT_EQ(E->BodyImpactTime, 1.3f);
+    EXPECT_TRUE(E->BodyImpactDirection.Equals(FVector(0, 1, 0), 1e-9));
+}
+
+TEST_F(FEnemyHitRules, ARagdollClimbsOutOfTheFloorAt25PerUnitOfThePhysicsScale)
+{
+    OpenStage(EnemyJson("Target", FVector(300, 0, 0), 180, ""));
+    RollTake();
+    ARBLEnemy* E = Enemy("Target");
+    E->Die(FromLead, 85.f, "spine_03", false, 0.f, true);
+    EXPECT_NEAR(E->Body->BodyInstance.MaxDepenetrationVelocity, 25.f * PhysicsScale(*E), 1e-4);
+}
+
+// A knocked-down gunman gets up once he lies still (pelvis under 18 cm/s) from 1.3 s, and at
+// 2.6 s however he moves; the frame that ends the get-up clip holds his next shot 0.6 s off.
+struct FGetUpCase
+{
+    const char* Name;
+    float DownFor; // s, before a frame of 0.04 s
+    double PelvisSpeed;
+    bool bGetsUp;
+};
+
+TEST_F(FEnemyHitRules, WhenAKnockedDownGunmanGetsUp)
+{
+    const FGetUpCase Cases[] = {
+        {"still, 1.29 s", 1.25f, 0.0, false},  {"still, 1.31 s", 1.27f, 0.0, true},
+        {"17 cm/s, 1.31 s", 1.27f, 17.0, true}, {"19 cm/s, 1.31 s", 1.27f, 19.0, false},
+        {"fast, 2.59 s", 2.55f, 300.0, false}, {"fast, 2.61 s", 2.57f, 300.0, true},
+    };
+    for (const FGetUpCase& C : Cases)
+    {
+        SCOPED_TRACE(C.Name);
+        OpenStage(EnemyJson("Gunman", FVector(600, 0, 0), 180, R"("MaxHealth": 5)"));
+        RollTake();
+        StartAction();
+        ARBLEnemy* E = Enemy("Gunman");
+        ASSERT_TRUE(E->TryKnockdown(FromLead, "thigh_l"));
+        Game().Step(20);
+        E->KnockdownTime = C.DownFor;
+        E->Body->SetAllPhysicsLinearVelocity(FVector::ZeroVector);
+        E->Body->SetPhysicsLinearVelocity(FVector(0, C.PelvisSpeed, 0), false, "pelvis");
+        E->UpdateKnockdown(0.04f);
+        EXPECT_EQ(E->GetUpTime > 0.f, C.bGetsUp);
+        EXPECT_EQ(E->bRagdoll, !C.bGetsUp);
+    }
+}
+
+TEST_F(FEnemyHitRules, TheEndOfTheGetUpHoldsTheNextShot)
+{
+    for (const float FireTimer : {0.1f, 2.f})
+    {
+        SCOPED_TRACE(FireTimer);
+        OpenStage(EnemyJson("Gunman", FVector(600, 0, 0), 180, R"("MaxHealth": 5)"));
+        RollTake();
+        StartAction();
+        ARBLEnemy* E = Enemy("Gunman");
+        ASSERT_TRUE(E->TryKnockdown(FromLead, "thigh_l"));
+        E->GetUp();
+        ASSERT_GT(E->GetUpTime, 0.f);
+        E->GetUpTime = 0.03f;
+        E->FireTimer = FireTimer;
+        E->UpdateKnockdown(0.02f);
+        EXPECT_GE(E->KnockdownTime, 0.f) << "not before the clip ends";
+        E->UpdateKnockdown(0.02f);
+        EXPECT_LT(E->KnockdownTime, 0.f);
+        EXPECT_FLOAT_EQ(E->FireTimer, std::max(FireTimer, 0.6f));
+    }
+}
+
+TEST_F(FEnemyHitRules, AFreedHostageCountsAsJustFreedFor1Point6Seconds)
+{
+    OpenStage(EnemyJson("Civ", FVector(300, 0, 0), 180, R"("bCivilian": true)"));
+    ARBLEnemy* E = Enemy("Civ");
+    const std::pair<float, bool> Cases[] = {{-1.f, false}, {0.f, true}, {1.59f, true}, {1.61f, false}};
+    for (const auto& [Freed, bJust] : Cases)
+    {
+        E->FreedTime = Freed;
+        EXPECT_EQ(E->IsJustFreed(), bJust) << Freed;
+        EXPECT_EQ(E->IsBodyMoving(), bJust) << "a standing man moves only while just freed";
+    }
+}
+} // namespace
