@@ -9,6 +9,8 @@
 
 #include "World/PhysicsTypes.h"
 
+#include "Core/RandomStream.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -64,6 +66,7 @@ TEST_F(FEnemyHitRules, TheLastPointKillsAndNotOneSooner)
         {"armour, round on 1", Armour, 1, Bullet(1, "spine_03"), 0, false},
         {"boss, round of 2 on 3", Boss, 3, Bullet(2, "spine_03"), 1, true},
         {"boss, round of 2 on 2", Boss, 2, Bullet(2, "spine_03"), 0, false},
+        {"plain man, katana on 5", "", 5, Katana, 5, false},
         {"boss, katana on 5", Boss, 5, Katana, 1, true},
         {"boss, katana on 4", Boss, 4, Katana, 4, false},
         {"boss, blast on 6", Boss, 6, Blast, 1, true},
@@ -113,8 +116,7 @@ TEST_F(FEnemyHitRules, TheTimersAHitSets)
          &ARBLEnemy::FireTimer, 3.f},
         // a tased boss recovers for 0.7 s at least
         {"tased boss", Boss, Set(&ARBLEnemy::RecoverTime, 0.f), Tase, &ARBLEnemy::RecoverTime, 0.7f},
-        {"tased boss recovering longer", Boss, Set(&ARBLEnemy::RecoverTime, 1.f), Tase, &ARBLEnemy::RecoverTime,
-         1.f},
+        {"tased boss recovering longer", Boss, Set(&ARBLEnemy::RecoverTime, 1.f), Tase, &ARBLEnemy::RecoverTime, 1.f},
     };
     for (const FTimerCase& C : Cases)
     {
@@ -199,6 +201,16 @@ TEST_F(FEnemyHitRules, WhatEachHitSendsFlying)
             E.ResolveGrabMove();
         };
     };
+    // A blow with no bone given, at the chest's X and Y and at a height about the neck.
+    const auto PunchByNeck = [](double Above)
+    {
+        return [=](ARBLEnemy& E)
+        {
+            const FVector Chest = E.Body->GetBoneLocation("spine_03");
+            const FVector At(Chest.X, Chest.Y, E.Body->GetBoneLocation("neck_01").Z + Above);
+            E.TakePunch(At, FromLead * 300, false, FName());
+        };
+    };
     const auto Is = [](const FVector& V) { return [=](const ARBLEnemy&) { return V; }; };
     const FFlightCase Cases[] = {
         // fists: a jab throws the body along the blow at 0.65 of its strength
@@ -206,25 +218,41 @@ TEST_F(FEnemyHitRules, WhatEachHitSendsFlying)
         {"soft jab at the floor strength 130", None, Punch(FromLead * 150), "pelvis", Is(FVector(84.5, 0, 0))},
         {"bottle to the head", None, Melee(ERBLWeapon::Bottle, "head", FromLead * 200), "pelvis",
          Is(FVector(109.2, 0, 0))},
-        {"bat to the head", None, Melee(ERBLWeapon::Bat, "head", FromLead * 200), "pelvis",
-         Is(FVector(131.04, 0, 0))},
+        {"bat to the head", None, Melee(ERBLWeapon::Bat, "head", FromLead * 200), "pelvis", Is(FVector(131.04, 0, 0))},
         // an uppercut climbs more than 0.45 up: 0.45 of the strength back (0.95 doubled over), 220 up
         {"blow 0.44 up is a jab", None, Punch(Tilted(0.44) * 300), "pelvis", Is(FVector(117, 0, 0))},
         {"blow 0.46 up is an uppercut", None, Punch(Tilted(0.46) * 300), "pelvis", Is(FVector(81, 0, 220))},
-        {"uppercut on a doubled-over man", DoubledOver, Punch(Tilted(0.46) * 300), "pelvis",
-         Is(FVector(171, 0, 220))},
+        {"uppercut on a doubled-over man", DoubledOver, Punch(Tilted(0.46) * 300), "pelvis", Is(FVector(171, 0, 220))},
         // a hook crosses him more than 0.5 sideways: 1.45 of the strength along it, 45 back
         {"blow 0.49 across is a jab", None, Punch(Tilted(0.49, true) * 300), "pelvis",
          [](const ARBLEnemy&) { return (Tilted(0.49, true) + FromLead * 0.45).GetSafeNormal() * 117; }},
         {"blow 0.51 across is a hook", None, Punch(Tilted(0.51, true) * 300), "pelvis",
          [](const ARBLEnemy&) { return Tilted(0.51, true) * 180 * 1.45 + FromLead * 45; }},
+        // with no bone given, a blow from 4 cm under the neck up is to the head
+        {"blow 3.5 cm under the neck", None, PunchByNeck(-3.5), "pelvis", Is(FVector(117, 0, 0))},
+        {"blow 4.5 cm under the neck", None, PunchByNeck(-4.5), "pelvis", Is(FVector(180 * 0.12, 0, 0))},
         // legs: a fall of strength 110 and the pelvis pushed back and down
-        {"punch to the calf", None, PunchAt("calf_l", FromLead * 300), "pelvis",
+        {"punch to the calf", None, PunchAt("calf_l", FromLead * 300), "pelvis", Is(FVector(110 * 0.12 + 65, 0, -45))},
+        {"punch to the thigh", None, PunchAt("thigh_r", FromLead * 300), "pelvis",
          Is(FVector(110 * 0.12 + 65, 0, -45))},
+        {"rising blow to the calf", None, PunchAt("calf_l", Tilted(0.46) * 300), "pelvis",
+         Is(FVector(110 * 0.12 + 65, 0, -45))},
+        {"sideways blow to the calf", None, PunchAt("calf_l", Tilted(0.51, true) * 300), "pelvis",
+         [](const ARBLEnemy&)
+         { return (Tilted(0.51, true) + FromLead * 0.45).GetSafeNormal() * 110 * 0.12 + FVector(65, 0, -45); }},
+        // arms: the blow hangs the arm limp at 130; a heavy blow on the last point kills at 0.6
+        {"left-arm punch", None, PunchAt("upperarm_l", FromLead * 300), "upperarm_l", Is(FVector(130, 0, 0))},
+        {"heavy left-arm blow on the last point", [](ARBLEnemy& E) { E.Health = 1; },
+         [](ARBLEnemy& E) { E.TakePunch(E.Body->GetBoneLocation("upperarm_l"), FromLead * 300, true, "upperarm_l"); },
+         "pelvis", Is(FVector(180 * 1.2 * 0.6 * 0.12, 0, 0))},
         // blades and clubs kill at 130, the spear at 190
         {"knife", None, Melee(ERBLWeapon::Knife, "spine_03", FromLead * 300), "pelvis", Is(FVector(15.6, 0, 0))},
         {"spear", None, Melee(ERBLWeapon::Spear, "spine_03", FromLead * 300), "pelvis", Is(FVector(22.8, 0, 0))},
         {"killing round", [](ARBLEnemy& E) { E.Health = 1; }, Round(FromLead), "pelvis", Is(FVector(10.2, 0, 0))},
+        {"armour's last point", [](ARBLEnemy& E) { E.bArmored = true, E.Health = 1; }, Round(FromLead), "pelvis",
+         Is(FVector(10.2, 0, 0))},
+        {"boss's last point", [](ARBLEnemy& E) { E.bBoss = true, E.Health = 1; }, Round(FromLead), "pelvis",
+         Is(FVector(160 * 0.12, 0, 0))},
         // a round knocks a gunman down: 50 at the pelvis
         {"round to the thigh", [](ARBLEnemy& E) { E.Health = 5; },
          [](ARBLEnemy& E) { E.TakeBulletHit(1, HitAt(E, "thigh_l"), FromLead, nullptr); }, "pelvis",
@@ -232,6 +260,8 @@ TEST_F(FEnemyHitRules, WhatEachHitSendsFlying)
         // corpses: a round pushes 35, a blade 75, never up
         {"round into a corpse", Corpse, Round(Tilted(0.8)), "spine_03", Is(FVector(21, 0, 0))},
         {"blade into a corpse", Corpse, Melee(ERBLWeapon::Knife, "spine_03", Tilted(0.8) * 300), "spine_03",
+         Is(FVector(45, 0, 0))},
+        {"bat into a corpse", Corpse, Melee(ERBLWeapon::Bat, "spine_03", Tilted(0.8) * 300), "spine_03",
          Is(FVector(45, 0, 0))},
         // blasts: a man dies at 300 with 120 of lift per unit of the factor, a corpse takes 100 and 35
         {"blast, full", None, Blast(1.f), "pelvis", Is(FVector(150, 0, 120))},
@@ -257,12 +287,131 @@ TEST_F(FEnemyHitRules, WhatEachHitSendsFlying)
         ASSERT_NE(E, nullptr);
         C.Before(*E);
         C.Hit(*E);
-        ASSERT_TRUE(E->bRagdoll);
+        ASSERT_TRUE(E->Body->IsSimulatingPhysics(C.Bone));
         const FVector V = E->Body->GetPhysicsLinearVelocity(C.Bone) / PhysicsScale(*E);
         const FVector Expected = C.Expected(*E);
         EXPECT_NEAR(V.X, Expected.X, 0.05);
         EXPECT_NEAR(V.Y, Expected.Y, 0.05);
         EXPECT_NEAR(V.Z, Expected.Z, 0.05);
+    }
+}
+
+// The spin a blow to the head gives the body (rad/s per unit of the physics scale).
+TEST_F(FEnemyHitRules, TheSpinOfEachBlowToTheHead)
+{
+    const std::pair<const char*, FVector> Cases[] = {
+        // jab and uppercut: 1.2 about the blow's side axis (here +Y for a blow along +X)
+        {"jab", FromLead * 300},
+        {"uppercut", Tilted(0.46) * 300},
+        // hook: 0.8 about the side axis and 1.8 about the vertical, turning him the way it goes
+        {"hook toward his left", Tilted(0.51, true) * 300},
+        {"hook toward his right", Tilted(-0.51, true) * 300},
+    };
+    const FVector Expected[] = {
+        FVector(0, 1.2, 0),
+        FVector(0, 1.2, 0),
+        FVector::CrossProduct(Up, Tilted(0.51, true)) * 0.8 - Up * 1.8,
+        FVector::CrossProduct(Up, Tilted(-0.51, true)) * 0.8 + Up * 1.8,
+    };
+    for (int32_t I = 0; I < 4; ++I)
+    {
+        SCOPED_TRACE(Cases[I].first);
+        OpenStage(EnemyJson("Target", FVector(300, 0, 0), 180, ""));
+        RollTake();
+        StartAction();
+        ARBLEnemy* E = Enemy("Target");
+        E->TakePunch(E->Body->GetBoneLocation("head"), Cases[I].second, false, "head");
+        const FVector W = E->Body->GetPhysicsAngularVelocityInRadians("pelvis") / PhysicsScale(*E);
+        EXPECT_NEAR(W.X, Expected[I].X, 1e-3);
+        EXPECT_NEAR(W.Y, Expected[I].Y, 1e-3);
+        EXPECT_NEAR(W.Z, Expected[I].Z, 1e-3);
+    }
+}
+
+// A blow to an arm: the right arm of an armed man disarms him out of the fight; any other takes a
+// point but never the last one, unless heavy.
+struct FArmCase
+{
+    const char* Name;
+    bool bUnarmed;
+    int32_t Health;
+    const char* Bone;
+    bool bHeavy;
+    int32_t HealthAfter;
+    bool bAlive;
+    bool bOutOfFight;
+};
+
+TEST_F(FEnemyHitRules, ABlowToAnArm)
+{
+    const FArmCase Cases[] = {
+        {"right arm of an armed man", false, 2, "lowerarm_r", false, 2, true, true},
+        {"right arm of an unarmed man", true, 2, "lowerarm_r", false, 1, true, false},
+        {"left arm", false, 2, "upperarm_l", false, 1, true, false},
+        {"left arm, heavy", false, 2, "upperarm_l", true, 1, true, false},
+        {"left arm, heavy, last point", false, 1, "upperarm_l", true, 0, false, false},
+    };
+    for (const FArmCase& C : Cases)
+    {
+        SCOPED_TRACE(C.Name);
+        OpenStage(EnemyJson("Target", FVector(300, 0, 0), 180, ""));
+        RollTake();
+        StartAction();
+        ARBLEnemy* E = Enemy("Target");
+        E->Health = C.Health;
+        E->bUnarmed = C.bUnarmed;
+        E->TakePunch(E->Body->GetBoneLocation(C.Bone), FromLead * 300, C.bHeavy, C.Bone);
+        EXPECT_EQ(E->Health, C.HealthAfter);
+        EXPECT_EQ(E->bAlive, C.bAlive);
+        EXPECT_EQ(E->bOutOfFight, C.bOutOfFight);
+        if (C.bAlive)
+        {
+            EXPECT_FLOAT_EQ(E->RecoverTime, C.bOutOfFight ? 0.f : 2.2f);
+            if (E->GuardAnim)
+            {
+                EXPECT_EQ(E->GetCurrentAnim(), E->GuardAnim) << "he guards the hurt arm";
+            }
+        }
+    }
+}
+
+// Hits that find nobody to hurt: they say so and change nothing.
+struct FNothingCase
+{
+    const char* Name;
+    std::function<void(ARBLEnemy&)> Set;
+    std::function<bool(ARBLEnemy&)> Hit;
+};
+
+TEST_F(FEnemyHitRules, HitsOnTheDeadOrTheCutTakeNothing)
+{
+    const auto Dead = [](ARBLEnemy& E) { E.bAlive = false; };
+    const auto CutOut = [](ARBLEnemy& E) { E.bCut = true; };
+    const auto Punch = [](ARBLEnemy& E)
+    { return E.TakePunch(E.Body->GetBoneLocation("head"), FromLead * 300, true, "head"); };
+    const auto Armoured = [](ARBLEnemy& E) { return E.TakeArmoredHit(1, FromLead, "spine_03"); };
+    const auto Cut = [](ARBLEnemy& E)
+    { return E.TakeBladeCut(E.Body->GetBoneLocation("spine_03"), Up, FromLead * 300); };
+    const FNothingCase Cases[] = {
+        {"punch on the dead", Dead, Punch},
+        {"punch on a cut man", CutOut, Punch},
+        {"armour's hit on the dead", Dead, Armoured},
+        {"armour's hit on a cut man", CutOut, Armoured},
+        {"blade on a cut man", CutOut, Cut},
+        {"blade on a sliced body", [](ARBLEnemy& E) { E.bSliced = true; }, Cut},
+    };
+    for (const FNothingCase& C : Cases)
+    {
+        SCOPED_TRACE(C.Name);
+        OpenStage(EnemyJson("Target", FVector(300, 0, 0), 180, ""));
+        RollTake();
+        StartAction();
+        ARBLEnemy* E = Enemy("Target");
+        C.Set(*E);
+        const int32_t Health = E->Health;
+        EXPECT_FALSE(C.Hit(*E));
+        EXPECT_EQ(E->Health, Health);
+        EXPECT_FALSE(E->bRagdoll);
     }
 }
 
@@ -300,9 +449,9 @@ struct FGetUpCase
 TEST_F(FEnemyHitRules, WhenAKnockedDownGunmanGetsUp)
 {
     const FGetUpCase Cases[] = {
-        {"still, 1.29 s", 1.25f, 0.0, false},  {"still, 1.31 s", 1.27f, 0.0, true},
+        {"still, 1.29 s", 1.25f, 0.0, false},   {"still, 1.31 s", 1.27f, 0.0, true},
         {"17 cm/s, 1.31 s", 1.27f, 17.0, true}, {"19 cm/s, 1.31 s", 1.27f, 19.0, false},
-        {"fast, 2.59 s", 2.55f, 300.0, false}, {"fast, 2.61 s", 2.57f, 300.0, true},
+        {"fast, 2.59 s", 2.55f, 300.0, false},  {"fast, 2.61 s", 2.57f, 300.0, true},
     };
     for (const FGetUpCase& C : Cases)
     {
@@ -355,5 +504,88 @@ TEST_F(FEnemyHitRules, AFreedHostageCountsAsJustFreedFor1Point6Seconds)
         EXPECT_EQ(E->IsJustFreed(), bJust) << Freed;
         EXPECT_EQ(E->IsBodyMoving(), bJust) << "a standing man moves only while just freed";
     }
+}
+} // namespace
+
+namespace
+{
+// Advances the enemy's stream until its next draws are the ones Wanted accepts.
+template <class F> void WalkStreamUntil(ARBLEnemy& E, F&& Wanted)
+{
+    for (int Step = 0; Step < 200; ++Step)
+    {
+        FRandomStream Next = E.Random;
+        if (Wanted(Next))
+        {
+            return;
+        }
+        E.Random.GetFraction();
+    }
+    FAIL() << "no such draw in 200 steps";
+}
+
+// Another man's round: who turns on the shooter, on a draw each way of the 0.7.
+struct FTurnCase
+{
+    const char* Name;
+    std::function<void(ARBLEnemy& Shooter, ARBLEnemy& Hit)> Set;
+    bool bLowDraw; // the draw under 0.7
+    bool bTurns;
+};
+
+TEST_F(FEnemyHitRules, WhoARoundFromAnotherManTurnsOnHim)
+{
+    const auto Plain = [](ARBLEnemy&, ARBLEnemy&) {};
+    const FTurnCase Cases[] = {
+        {"hostile shooter, low draw", Plain, true, true},
+        {"hostile shooter, high draw", Plain, false, false},
+        {"turncoat shooter, high draw", [](ARBLEnemy& S, ARBLEnemy&) { S.bTurncoat = true; }, false, true},
+        {"shooter out of the fight", [](ARBLEnemy& S, ARBLEnemy&) { S.bOutOfFight = true; }, true, false},
+        {"a turncoat hit by his old side", [](ARBLEnemy&, ARBLEnemy& H) { H.bTurncoat = true; }, true, false},
+    };
+    for (const FTurnCase& C : Cases)
+    {
+        SCOPED_TRACE(C.Name);
+        OpenStage(EnemyJson("Shooter", FVector(900, -300, 0), 180, R"("MaxHealth": 50, "FirstShotDelay": 60)") + ",\n" +
+                  EnemyJson("Hit", FVector(900, 300, 0), 180, R"("MaxHealth": 50, "FirstShotDelay": 60)"));
+        RollTake();
+        StartAction();
+        ARBLEnemy* Shooter = Enemy("Shooter");
+        ARBLEnemy* Hit = Enemy("Hit");
+        C.Set(*Shooter, *Hit);
+        WalkStreamUntil(*Hit, [&](FRandomStream& S) { return (S.GetFraction() < 0.7f) == C.bLowDraw; });
+        Hit->TakeBulletHit(1, HitAt(*Hit, "upperarm_l"), FromLead, Shooter);
+        EXPECT_EQ(Hit->CurrentTarget.Get() == Shooter, C.bTurns);
+    }
+}
+
+TEST_F(FEnemyHitRules, ReturnFireNeverOwesMoreThanTwoRounds)
+{
+    OpenStage(EnemyJson("Gunman", FVector(900, 0, 0), 180, R"("MaxHealth": 50, "FirstShotDelay": 60)"));
+    RollTake();
+    StartAction();
+    ARBLEnemy* E = Enemy("Gunman");
+    for (const int32_t Owed : {0, 1, 2})
+    {
+        SCOPED_TRACE(Owed);
+        // A draw that fires (under 0.65), then one for two rounds (under 0.35).
+        WalkStreamUntil(*E, [](FRandomStream& S) { return S.GetFraction() < 0.65f && S.GetFraction() < 0.35f; });
+        E->ReturnShotsQueued = Owed;
+        E->QueueReturnFire();
+        EXPECT_EQ(E->ReturnShotsQueued, 2);
+    }
+}
+
+TEST_F(FEnemyHitRules, ABladeOnABossKilledByABlastCutsNoHealth)
+{
+    OpenStage(EnemyJson("Boss", FVector(300, 0, 0), 180, R"("bBoss": true, "MaxHealth": 5)"));
+    RollTake();
+    StartAction();
+    ARBLEnemy* Boss = Enemy("Boss");
+    Boss->ApplyBlast(FVector::ZeroVector, 1.f);
+    ASSERT_FALSE(Boss->bAlive);
+    ASSERT_EQ(Boss->Health, 5);
+    Boss->TakeMeleeHit(ERBLWeapon::Katana, Boss->Body->GetBoneLocation("spine_03"), FromLead * 300, Up);
+    EXPECT_EQ(Boss->Health, 5) << "a corpse is cut, not hurt";
 }
 } // namespace
