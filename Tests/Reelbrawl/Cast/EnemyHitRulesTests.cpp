@@ -69,6 +69,7 @@ TEST_F(FEnemyHitRules, TheLastPointKillsAndNotOneSooner)
         {"plain man, katana on 5", "", 5, Katana, 5, false},
         {"boss, katana on 5", Boss, 5, Katana, 1, true},
         {"boss, katana on 4", Boss, 4, Katana, 4, false},
+        {"plain man, blast on 6", "", 6, Blast, 6, false},
         {"boss, blast on 6", Boss, 6, Blast, 1, true},
         {"boss, blast on 5", Boss, 5, Blast, 5, false},
     };
@@ -240,6 +241,11 @@ TEST_F(FEnemyHitRules, WhatEachHitSendsFlying)
         {"sideways blow to the calf", None, PunchAt("calf_l", Tilted(0.51, true) * 300), "pelvis",
          [](const ARBLEnemy&)
          { return (Tilted(0.51, true) + FromLead * 0.45).GetSafeNormal() * 110 * 0.12 + FVector(65, 0, -45); }},
+        // a blow to the belly on the last point: half the strength, the head thrown back and down
+        {"belly blow on the last point, pelvis", [](ARBLEnemy& E) { E.Health = 1; },
+         PunchAt("spine_01", FromLead * 300), "pelvis", Is(FVector(90 * 0.12, 0, 0))},
+        {"belly blow on the last point, head", [](ARBLEnemy& E) { E.Health = 1; }, PunchAt("spine_01", FromLead * 300),
+         "head", Is(FVector(90 * 0.75 + 70, 0, -50))},
         // arms: the blow hangs the arm limp at 130; a heavy blow on the last point kills at 0.6
         {"left-arm punch", None, PunchAt("upperarm_l", FromLead * 300), "upperarm_l", Is(FVector(130, 0, 0))},
         {"heavy left-arm blow on the last point", [](ARBLEnemy& E) { E.Health = 1; },
@@ -375,6 +381,36 @@ TEST_F(FEnemyHitRules, ABlowToAnArm)
     }
 }
 
+// The taser drops a gunman's weapon and takes him out of the fight; none of these is tased.
+TEST_F(FEnemyHitRules, WhoTheTaserTakesNothingFrom)
+{
+    const std::pair<const char*, std::function<void(ARBLEnemy&, ARBLGameMode&)>> Cases[] = {
+        {"dead", [](ARBLEnemy& E, ARBLGameMode&) { E.bAlive = false; }},
+        {"cut", [](ARBLEnemy& E, ARBLGameMode&) { E.bCut = true; }},
+        {"out of the fight", [](ARBLEnemy& E, ARBLGameMode&) { E.bOutOfFight = true; }},
+        {"civilian", [](ARBLEnemy& E, ARBLGameMode&) { E.bCivilian = true; }},
+        {"shut out", [](ARBLEnemy& E, ARBLGameMode&) { E.bShutOut = true; }},
+        {"turncoat", [](ARBLEnemy& E, ARBLGameMode&) { E.bTurncoat = true; }},
+        {"waiting to enter", [](ARBLEnemy& E, ARBLGameMode&) { E.bWaitingToEnter = true; }},
+        {"held", [](ARBLEnemy& E, ARBLGameMode&) { E.HoldingHand = E.Body; }},
+        {"wrapped", [](ARBLEnemy&, ARBLGameMode& G) { G.Phase = ERBLPhase::Wrapped; }},
+        {"practice, tased", [](ARBLEnemy&, ARBLGameMode& G) { G.Phase = ERBLPhase::Practice; }},
+    };
+    for (const auto& [Name, Set] : Cases)
+    {
+        SCOPED_TRACE(Name);
+        OpenStage(EnemyJson("Target", FVector(300, 0, 0), 180, ""));
+        RollTake();
+        ARBLEnemy* E = Enemy("Target");
+        Set(*E, *GameMode());
+        const bool bTased = std::string(Name) == "practice, tased";
+        const bool bWasOut = E->bOutOfFight;
+        EXPECT_EQ(E->Tase(), bTased);
+        EXPECT_EQ(E->bOutOfFight, bWasOut || bTased);
+        EXPECT_EQ(E->bUnarmed, bTased);
+    }
+}
+
 // Hits that find nobody to hurt: they say so and change nothing.
 struct FNothingCase
 {
@@ -392,7 +428,14 @@ TEST_F(FEnemyHitRules, HitsOnTheDeadOrTheCutTakeNothing)
     const auto Armoured = [](ARBLEnemy& E) { return E.TakeArmoredHit(1, FromLead, "spine_03"); };
     const auto Cut = [](ARBLEnemy& E)
     { return E.TakeBladeCut(E.Body->GetBoneLocation("spine_03"), Up, FromLead * 300); };
+    const auto Push = [](ARBLEnemy& E)
+    {
+        E.PushBody(FromLead);
+        return false;
+    };
     const FNothingCase Cases[] = {
+        {"push on the dead", Dead, Push},
+        {"push on a cut man", CutOut, Push},
         {"punch on the dead", Dead, Punch},
         {"punch on a cut man", CutOut, Punch},
         {"armour's hit on the dead", Dead, Armoured},
