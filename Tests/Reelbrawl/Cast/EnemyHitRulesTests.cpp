@@ -5,6 +5,8 @@
 #include "SceneFlow/RBLGameMode.h"
 #include "SceneFlow/RBLTimeSubsystem.h"
 
+#include "Player/RBLWeaponPickup.h"
+
 #include "Anim/AnimSequence.h"
 
 #include "World/PhysicsTypes.h"
@@ -273,6 +275,7 @@ TEST_F(FEnemyHitRules, WhatEachHitSendsFlying)
         {"blast, full", None, Blast(1.f), "pelvis", Is(FVector(150, 0, 120))},
         {"blast, half", None, Blast(0.5f), "pelvis", Is(FVector(75, 0, 60))},
         {"blast on a corpse", Corpse, Blast(0.5f), "pelvis", Is(FVector(50, 0, 17.5))},
+        {"pushed over", None, [](ARBLEnemy& E) { E.PushBody(FromLead); }, "pelvis", Is(FVector(85 * 0.12, 0, 0))},
         // grab moves' falls, along the move's away direction H
         {"neck snap", None, Grab(ERBLGrabMove::NeckSnap), "pelvis", Is(FVector(70 * 0.12, 0, 0))},
         {"tackle", None, Grab(ERBLGrabMove::Tackle), "pelvis", Is(FVector(330 * 1.12, 0, 0))},
@@ -409,6 +412,70 @@ TEST_F(FEnemyHitRules, WhoTheTaserTakesNothingFrom)
         EXPECT_EQ(E->bOutOfFight, bWasOut || bTased);
         EXPECT_EQ(E->bUnarmed, bTased);
     }
+}
+
+// Where a man's weapon flies when he loses it: a disarming blow throws it toward the lead (70
+// across, 330 up); otherwise it leaves with his fall's toss, give or take 60 either way, 200 up.
+struct FFlingCase
+{
+    const char* Name;
+    std::function<void(ARBLEnemy&)> Hit;
+    FVector Toss; // the fall's horizontal toss, or zero toward the lead
+    bool bTowardLead;
+};
+
+TEST_F(FEnemyHitRules, WhereALostWeaponFlies)
+{
+    const FFlingCase Cases[] = {
+        {"right-arm blow",
+         [](ARBLEnemy& E) { E.TakePunch(E.Body->GetBoneLocation("lowerarm_r"), FromLead * 300, false, "lowerarm_r"); },
+         FVector::ZeroVector, true},
+        {"killing round",
+         [](ARBLEnemy& E)
+         {
+             E.Health = 1;
+             E.TakeBulletHit(1, HitAt(E, "spine_03"), FromLead, nullptr);
+         },
+         FVector(85, 0, 0), false},
+        {"tased", [](ARBLEnemy& E) { E.Tase(); }, FVector::ZeroVector, false},
+    };
+    for (const FFlingCase& C : Cases)
+    {
+        SCOPED_TRACE(C.Name);
+        OpenStage(EnemyJson("Target", FVector(300, 0, 0), 180, ""));
+        RollTake();
+        StartAction();
+        ARBLEnemy* E = Enemy("Target");
+        ASSERT_TRUE(E->DropPickup.IsValid());
+        const FVector From = E->Weapon->GetComponentLocation();
+        C.Hit(*E);
+        ASSERT_TRUE(E->bUnarmed);
+        const FVector V = E->DropPickup->Velocity;
+        if (C.bTowardLead)
+        {
+            const FVector Toward = (GameMode()->GetLeadTargetPoint() - From).GetSafeNormal2D();
+            EXPECT_NEAR(V.X, Toward.X * 70, 1e-3);
+            EXPECT_NEAR(V.Y, Toward.Y * 70, 1e-3);
+            EXPECT_NEAR(V.Z, 330, 1e-3);
+        }
+        else
+        {
+            EXPECT_LE(std::abs(V.X - C.Toss.X), 60.0);
+            EXPECT_LE(std::abs(V.Y - C.Toss.Y), 60.0);
+            EXPECT_NEAR(V.Z, 200, 1e-3);
+        }
+    }
+}
+
+TEST_F(FEnemyHitRules, ABystanderKilledByAnotherMansRoundCutsNothing)
+{
+    OpenStage(EnemyJson("Civ", FVector(600, 0, 0), 180, R"("bCivilian": true)") + ",\n" +
+              EnemyJson("Gunman", FVector(600, 300, 0), 180, ""));
+    RollTake();
+    ARBLEnemy* Civ = Enemy("Civ");
+    Civ->TakeBulletHit(5, HitAt(*Civ, "spine_03"), FromLead, Enemy("Gunman"));
+    EXPECT_FALSE(Civ->bAlive);
+    EXPECT_EQ(GameMode()->TakeEndKind, 0) << "not the lead's doing";
 }
 
 // Hits that find nobody to hurt: they say so and change nothing.
