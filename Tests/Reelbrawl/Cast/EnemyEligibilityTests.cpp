@@ -47,7 +47,9 @@ TEST_F(FEnemyEligibility, WhoCanBeKnockedDown)
     ARBLGameMode* GM = GameMode();
     const FBar Bars[] = {
         Flag("knocked down already", &ARBLEnemy::KnockdownTime, 0.2f),
+        Flag("knocked down this frame", &ARBLEnemy::KnockdownTime, 0.f),
         Flag("rolling", &ARBLEnemy::RollTime, 0.1f),
+        Flag("starting a roll", &ARBLEnemy::RollTime, 0.f),
         Flag("dead", &ARBLEnemy::bAlive, false),
         Flag("cut", &ARBLEnemy::bCut, true),
         Flag("waiting to enter", &ARBLEnemy::bWaitingToEnter, true),

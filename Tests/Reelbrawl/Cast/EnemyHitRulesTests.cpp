@@ -9,6 +9,7 @@
 
 #include "Anim/AnimSequence.h"
 
+#include "World/CapsuleComponent.h"
 #include "World/PhysicsTypes.h"
 
 #include "Core/RandomStream.h"
@@ -601,6 +602,24 @@ TEST_F(FEnemyHitRules, TheEndOfTheGetUpHoldsTheNextShot)
         EXPECT_LT(E->KnockdownTime, 0.f);
         EXPECT_FLOAT_EQ(E->FireTimer, std::max(FireTimer, 0.6f));
     }
+}
+
+TEST_F(FEnemyHitRules, AfterTheRagdollTheBodySitsBackUnderTheCapsule)
+{
+    OpenStage(EnemyJson("Gunman", FVector(600, 0, 0), 180, R"("MaxHealth": 5)"));
+    RollTake();
+    StartAction();
+    ARBLEnemy* E = Enemy("Gunman");
+    const FVector Location = E->Body->GetRelativeLocation();
+    const FRotator Rotation = E->Body->GetRelativeRotation();
+    ASSERT_TRUE(E->TryKnockdown(FromLead, "thigh_l"));
+    Game().Step(30);
+    E->StopRagdoll();
+    EXPECT_EQ(E->Body->GetAttachParent(), static_cast<USceneComponent*>(E->Capsule));
+    EXPECT_TRUE(E->Body->GetRelativeLocation().Equals(FVector(0, 0, -92), 1e-6));
+    EXPECT_NEAR(E->Body->GetRelativeRotation().Yaw, -90.0, 1e-6);
+    EXPECT_TRUE(E->Body->GetRelativeLocation().Equals(Location, 1e-6)) << "where it stood before";
+    EXPECT_NEAR(E->Body->GetRelativeRotation().Yaw, Rotation.Yaw, 1e-6);
 }
 
 TEST_F(FEnemyHitRules, AFreedHostageCountsAsJustFreedFor1Point6Seconds)
