@@ -1,6 +1,7 @@
 #include "CastTestFixture.h"
 
 #include "Cast/RBLEnemy.h"
+#include "Cast/RBLReactionMesh.h"
 #include "SceneFlow/RBLGameMode.h"
 
 #include <gtest/gtest.h>
@@ -56,6 +57,18 @@ TEST_F(FEnemyEligibility, WhoCanBeKnockedDown)
         Flag("walking", &ARBLEnemy::bMoving, true),
         Flag("out of the fight", &ARBLEnemy::bOutOfFight, true),
         Flag("in a grab move", &ARBLEnemy::CurrentGrabMove, ERBLGrabMove::ArmBar),
+        {"held",
+         [](ARBLEnemy& E, ARBLGameMode&, bool bOn)
+         {
+             if (bOn)
+             {
+                 E.HoldingHand = E.Body;
+             }
+             else
+             {
+                 E.HoldingHand.Reset();
+             }
+         }},
         Flag("recovering", &ARBLEnemy::RecoverTime, 0.3f),
         Flag("boss", &ARBLEnemy::bBoss, true),
         Flag("armoured", &ARBLEnemy::bArmored, true),
