@@ -266,6 +266,12 @@ TEST_F(FEnemyHitRules, WhatEachHitSendsFlying)
         {"round to the thigh", [](ARBLEnemy& E) { E.Health = 5; },
          [](ARBLEnemy& E) { E.TakeBulletHit(1, HitAt(E, "thigh_l"), FromLead, nullptr); }, "pelvis",
          Is(FVector(50, 0, 0))},
+        {"round to the thigh, the thigh", [](ARBLEnemy& E) { E.Health = 5; },
+         [](ARBLEnemy& E) { E.TakeBulletHit(1, HitAt(E, "thigh_l"), FromLead, nullptr); }, "thigh_l",
+         Is(FVector(240, 0, 0))},
+        {"round to the thigh, the chest", [](ARBLEnemy& E) { E.Health = 5; },
+         [](ARBLEnemy& E) { E.TakeBulletHit(1, HitAt(E, "thigh_l"), FromLead, nullptr); }, "spine_03",
+         Is(FVector(-70, 0, 0))},
         // corpses: a round pushes 35, a blade 75, never up
         {"round into a corpse", Corpse, Round(Tilted(0.8)), "spine_03", Is(FVector(21, 0, 0))},
         {"blade into a corpse", Corpse, Melee(ERBLWeapon::Knife, "spine_03", Tilted(0.8) * 300), "spine_03",
@@ -576,17 +582,39 @@ TEST_F(FEnemyHitRules, WhenAKnockedDownGunmanGetsUp)
         E->KnockdownTime = C.DownFor;
         E->Body->SetAllPhysicsLinearVelocity(FVector::ZeroVector);
         E->Body->SetPhysicsLinearVelocity(FVector(0, C.PelvisSpeed, 0), false, "pelvis");
+        const FVector Pelvis = E->Body->GetBoneLocation("pelvis");
         E->UpdateKnockdown(0.04f);
         EXPECT_EQ(E->GetUpTime > 0.f, C.bGetsUp);
         EXPECT_EQ(E->bRagdoll, !C.bGetsUp);
+        if (!C.bGetsUp)
+        {
+            EXPECT_TRUE(E->GetActorLocation().Equals(Pelvis - FVector(0, 0, 30), 1e-6)) << "he follows his body";
+        }
     }
 }
 
-TEST_F(FEnemyHitRules, TheEndOfTheGetUpHoldsTheNextShot)
+// The frame that ends the get-up clip: his next shot at least 0.6 s off, and his pose: aiming
+// once the action has started, unless passive.
+struct FGetUpEndCase
 {
-    for (const float FireTimer : {0.1f, 2.f})
+    const char* Name;
+    float FireTimer;
+    bool bActionStarted;
+    bool bPassive;
+    bool bAims;
+};
+
+TEST_F(FEnemyHitRules, TheEndOfTheGetUp)
+{
+    const FGetUpEndCase Cases[] = {
+        {"next shot soon", 0.1f, true, false, true},
+        {"next shot later", 2.f, true, false, true},
+        {"before the action", 0.1f, false, false, false},
+        {"passive", 0.1f, true, true, false},
+    };
+    for (const FGetUpEndCase& C : Cases)
     {
-        SCOPED_TRACE(FireTimer);
+        SCOPED_TRACE(C.Name);
         OpenStage(EnemyJson("Gunman", FVector(600, 0, 0), 180, R"("MaxHealth": 5)"));
         RollTake();
         StartAction();
@@ -595,12 +623,16 @@ TEST_F(FEnemyHitRules, TheEndOfTheGetUpHoldsTheNextShot)
         E->GetUp();
         ASSERT_GT(E->GetUpTime, 0.f);
         E->GetUpTime = 0.03f;
-        E->FireTimer = FireTimer;
+        E->FireTimer = C.FireTimer;
+        E->bPassive = C.bPassive;
+        GameMode()->bActionStarted = C.bActionStarted;
         E->UpdateKnockdown(0.02f);
         EXPECT_GE(E->KnockdownTime, 0.f) << "not before the clip ends";
         E->UpdateKnockdown(0.02f);
         EXPECT_LT(E->KnockdownTime, 0.f);
-        EXPECT_FLOAT_EQ(E->FireTimer, std::max(FireTimer, 0.6f));
+        EXPECT_FLOAT_EQ(E->FireTimer, std::max(C.FireTimer, 0.6f));
+        EXPECT_EQ(E->GetCurrentAnim(), E->GetPoseAnim(C.bAims));
+        EXPECT_NE(E->GetPoseAnim(true), E->GetPoseAnim(false));
     }
 }
 
