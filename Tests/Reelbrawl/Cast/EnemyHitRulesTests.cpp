@@ -19,6 +19,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <tuple>
 
 namespace
 {
@@ -633,6 +634,28 @@ TEST_F(FEnemyHitRules, TheEndOfTheGetUp)
         EXPECT_FLOAT_EQ(E->FireTimer, std::max(C.FireTimer, 0.6f));
         EXPECT_EQ(E->GetCurrentAnim(), E->GetPoseAnim(C.bAims));
         EXPECT_NE(E->GetPoseAnim(true), E->GetPoseAnim(false));
+    }
+}
+
+// Knocked onto his back he gets up with the first clip from 0.9 s in; onto his face (pushed from
+// his right, he twists as he falls), with the second from 0.25 s in.
+TEST_F(FEnemyHitRules, TheGetUpClipAndWhereItStarts)
+{
+    const std::tuple<const char*, FVector, int32_t, float> Cases[] = {
+        {"pushed from the front", FromLead, 0, 0.9f},
+        {"pushed from his right", FVector(0, 1, 0), 1, 0.25f},
+    };
+    for (const auto& [Name, Push, Clip, Offset] : Cases)
+    {
+        SCOPED_TRACE(Name);
+        OpenStage(EnemyJson("Gunman", FVector(600, 0, 0), 180, R"("MaxHealth": 5)"));
+        RollTake();
+        StartAction();
+        ARBLEnemy* E = Enemy("Gunman");
+        ASSERT_TRUE(E->TryKnockdown(Push, "thigh_l"));
+        ASSERT_TRUE(StepUntil([&] { return E->GetUpTime > 0.f; }, 2.7));
+        EXPECT_EQ(E->GetCurrentAnim(), E->GetUpAnims[Clip]);
+        EXPECT_NEAR(E->GetUpTime, E->GetUpAnims[Clip]->GetPlayLength() - Offset, 1e-4);
     }
 }
 
