@@ -292,6 +292,16 @@ TEST_F(FEnemyHitRules, WhatEachHitSendsFlying)
         {"wrist throw", None, Grab(ERBLGrabMove::WristThrow), "pelvis",
          [](const ARBLEnemy& E)
          { return (FromLead * 0.4 + E.GetActorRightVector()).GetSafeNormal() * 330 * 0.5 + Up * 260; }},
+        {"wrist throw, head", None, Grab(ERBLGrabMove::WristThrow), "head",
+         [](const ARBLEnemy& E)
+         {
+             const FVector S = E.GetActorRightVector();
+             return (FromLead * 0.4 + S).GetSafeNormal() * 330 * 0.75 + Up * 130 + S * 520 + Up * 240;
+         }},
+        {"wrist throw, feet", None, Grab(ERBLGrabMove::WristThrow), "foot_r",
+         [](const ARBLEnemy& E) { return E.GetActorRightVector() * -520 + Up * 380; }},
+        {"foot sweep, the other foot", None, Grab(ERBLGrabMove::FootSweep), "foot_r", Is(FVector(120, 0, 320))},
+        {"foot sweep, head", None, Grab(ERBLGrabMove::FootSweep), "head", Is(FVector(-150 * 0.75, 0, -520))},
         {"hip toss", None, Grab(ERBLGrabMove::HipToss), "pelvis", Is(FVector(0, 410, 250))},
     };
     for (const FFlightCase& C : Cases)
