@@ -355,6 +355,54 @@ TEST_F(FEnemyHitRules, TheSpinOfEachBlowToTheHead)
     }
 }
 
+// A hooked head snaps round, 65 degrees at most, for 0.5 s: in over the first 0.08 s, held,
+// out over 0.3..0.5 s (smooth steps).
+TEST_F(FEnemyHitRules, AHookedHeadSnapsRoundForHalfASecond)
+{
+    OpenStage(EnemyJson("Target", FVector(300, 0, 0), 180, ""));
+    RollTake();
+    StartAction();
+    ARBLEnemy* E = Enemy("Target");
+    const FQuat Head = E->Body->GetBoneQuaternion("head");
+    E->TakePunch(E->Body->GetBoneLocation("head"), Tilted(0.51, true) * 300, false, "head");
+    ASSERT_TRUE(E->bHeadTurnActive);
+    EXPECT_NEAR(E->HeadTurnRotation.AngularDistance(Head), 1.134464, 1e-4) << "65 degrees";
+    const std::pair<float, float> Weights[] = {{0.04f, 0.5f}, {0.16f, 1.f}, {0.2f, 0.5f}, {0.09f, 0.00725f}};
+    for (const auto& [Step, Weight] : Weights)
+    {
+        E->UpdateHeadTurn(Step);
+        EXPECT_NEAR(E->Body->HeadTurnWeight, Weight, 1e-3) << E->HeadTurnTime;
+    }
+    E->UpdateHeadTurn(0.02f);
+    EXPECT_FALSE(E->bHeadTurnActive) << "over at 0.5 s";
+    EXPECT_FLOAT_EQ(E->Body->HeadTurnWeight, 0.f);
+}
+
+// The head turn ends as soon as the body stops being a free ragdoll.
+TEST_F(FEnemyHitRules, AHeadTurnEndsWithTheRagdoll)
+{
+    const std::pair<const char*, std::function<void(ARBLEnemy&)>> Cases[] = {
+        {"up again", [](ARBLEnemy& E) { E.bRagdoll = false; }},
+        {"cut", [](ARBLEnemy& E) { E.bCut = true; }},
+        {"carried", [](ARBLEnemy& E) { E.bCarried = true; }},
+    };
+    for (const auto& [Name, Set] : Cases)
+    {
+        SCOPED_TRACE(Name);
+        OpenStage(EnemyJson("Target", FVector(300, 0, 0), 180, ""));
+        RollTake();
+        StartAction();
+        ARBLEnemy* E = Enemy("Target");
+        E->TakePunch(E->Body->GetBoneLocation("head"), Tilted(0.51, true) * 300, false, "head");
+        E->UpdateHeadTurn(0.1f);
+        ASSERT_GT(E->Body->HeadTurnWeight, 0.f);
+        Set(*E);
+        E->UpdateHeadTurn(0.01f);
+        EXPECT_FALSE(E->bHeadTurnActive);
+        EXPECT_FLOAT_EQ(E->Body->HeadTurnWeight, 0.f);
+    }
+}
+
 // A blow to an arm: the right arm of an armed man disarms him out of the fight; any other takes a
 // point but never the last one, unless heavy.
 struct FArmCase
