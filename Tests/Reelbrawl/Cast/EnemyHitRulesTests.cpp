@@ -403,6 +403,31 @@ TEST_F(FEnemyHitRules, AHeadTurnEndsWithTheRagdoll)
     }
 }
 
+// Doubled over: stunned and recovering, alive, not held and in no grab move.
+TEST_F(FEnemyHitRules, WhoIsDoubledOver)
+{
+    const std::pair<const char*, std::function<void(ARBLEnemy&)>> Cases[] = {
+        {"stunned and recovering", [](ARBLEnemy&) {}},
+        {"not stunned", [](ARBLEnemy& E) { E.bStunned = false; }},
+        {"recovered", [](ARBLEnemy& E) { E.RecoverTime = 0.f; }},
+        {"dead", [](ARBLEnemy& E) { E.bAlive = false; }},
+        {"held", [](ARBLEnemy& E) { E.HoldingHand = E.Body; }},
+        {"in a grab move", [](ARBLEnemy& E) { E.CurrentGrabMove = ERBLGrabMove::ArmBar; }},
+    };
+    OpenStage(EnemyJson("Target", FVector(300, 0, 0), 180, ""));
+    ARBLEnemy* E = Enemy("Target");
+    for (const auto& [Name, Set] : Cases)
+    {
+        E->bAlive = true;
+        E->bStunned = true;
+        E->RecoverTime = 1.f;
+        E->HoldingHand.Reset();
+        E->CurrentGrabMove = ERBLGrabMove::None;
+        Set(*E);
+        EXPECT_EQ(E->IsDoubledOver(), std::string(Name) == "stunned and recovering") << Name;
+    }
+}
+
 // A blow to an arm: the right arm of an armed man disarms him out of the fight; any other takes a
 // point but never the last one, unless heavy.
 struct FArmCase
