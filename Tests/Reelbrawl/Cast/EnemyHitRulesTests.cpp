@@ -428,6 +428,34 @@ TEST_F(FEnemyHitRules, WhoIsDoubledOver)
     }
 }
 
+// A fist rising past the chest into the head of a doubled-over man meets the head (the
+// uppercut's opening); otherwise the first capsule along the sweep.
+TEST_F(FEnemyHitRules, ARisingFistFindsADoubledOverMansHead)
+{
+    OpenStage(EnemyJson("Target", FVector(300, 0, 0), 180, ""));
+    ARBLEnemy* E = Enemy("Target");
+    const FVector Chest = E->Body->GetBoneLocation("spine_03");
+    const FVector Start = Chest + FVector(-12, 0, -20);
+    const FVector End = E->GetHeadPoint();
+    for (const bool bDoubledOver : {false, true})
+    {
+        E->bStunned = bDoubledOver;
+        E->RecoverTime = bDoubledOver ? 1.f : 0.f;
+        ASSERT_EQ(E->IsDoubledOver(), bDoubledOver);
+        FVector Point;
+        FName Bone;
+        float DistSq = 0.f;
+        ASSERT_TRUE(E->TraceBodySegments(Start, End, 4.f, Point, Bone, DistSq));
+        EXPECT_EQ(Bone, FName(bDoubledOver ? "head" : "spine_03")) << bDoubledOver;
+    }
+    // A fist already in the chest that drives on deeper still meets it.
+    FVector Point;
+    FName Bone;
+    float DistSq = 0.f;
+    ASSERT_TRUE(E->TraceBodySegments(Chest + FVector(-6, 0, 0), Chest + FVector(-1, 0, 0), 4.f, Point, Bone, DistSq));
+    EXPECT_EQ(Bone, FName("spine_03"));
+}
+
 // A blow to an arm: the right arm of an armed man disarms him out of the fight; any other takes a
 // point but never the last one, unless heavy.
 struct FArmCase
@@ -758,6 +786,43 @@ TEST_F(FEnemyHitRules, AfterTheRagdollTheBodySitsBackUnderTheCapsule)
     EXPECT_NEAR(E->Body->GetRelativeRotation().Yaw, -90.0, 1e-6);
     EXPECT_TRUE(E->Body->GetRelativeLocation().Equals(Location, 1e-6)) << "where it stood before";
     EXPECT_NEAR(E->Body->GetRelativeRotation().Yaw, Rotation.Yaw, 1e-6);
+}
+
+// A body counts as moving while its pelvis goes faster than 22 cm/s or its head than 40 cm/s,
+// unless it is carried.
+struct FMovingCase
+{
+    const char* Name;
+    double PelvisSpeed;
+    double HeadSpeed;
+    bool bCarried;
+    bool bMoving;
+};
+
+TEST_F(FEnemyHitRules, WhenABodyCountsAsMoving)
+{
+    const FMovingCase Cases[] = {
+        {"still", 0, 0, false, false},        {"pelvis at 21", 21, 0, false, false},
+        {"pelvis at 23", 23, 0, false, true}, {"head at 39", 0, 39, false, false},
+        {"head at 41", 0, 41, false, true},   {"carried", 23, 41, true, false},
+    };
+    OpenStage(EnemyJson("Target", FVector(300, 0, 0), 180, ""));
+    RollTake();
+    ARBLEnemy* E = Enemy("Target");
+    E->Die(FromLead, 85.f, "spine_03", false, 0.f, true);
+    for (const FMovingCase& C : Cases)
+    {
+        SCOPED_TRACE(C.Name);
+        E->bCarried = C.bCarried;
+        E->Body->SetAllPhysicsLinearVelocity(FVector::ZeroVector);
+        E->Body->SetPhysicsLinearVelocity(FVector(0, C.PelvisSpeed, 0), false, "pelvis");
+        E->Body->SetPhysicsLinearVelocity(FVector(0, 0, C.HeadSpeed), false, "head");
+        EXPECT_EQ(E->IsBodyMoving(), C.bMoving);
+    }
+    E->bCarried = false;
+    E->StopRagdoll();
+    E->Body->SetAllPhysicsLinearVelocity(FVector(0, 0, 100));
+    EXPECT_FALSE(E->IsBodyMoving()) << "no ragdoll, no moving body";
 }
 
 TEST_F(FEnemyHitRules, AFreedHostageCountsAsJustFreedFor1Point6Seconds)
