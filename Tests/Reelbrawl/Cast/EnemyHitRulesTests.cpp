@@ -227,6 +227,7 @@ TEST_F(FEnemyHitRules, WhatEachHitSendsFlying)
         // an uppercut climbs more than 0.45 up: 0.45 of the strength back (0.95 doubled over), 220 up
         {"blow 0.44 up is a jab", None, Punch(Tilted(0.44) * 300), "pelvis", Is(FVector(117, 0, 0))},
         {"blow 0.46 up is an uppercut", None, Punch(Tilted(0.46) * 300), "pelvis", Is(FVector(81, 0, 220))},
+        {"uppercut, the head", None, Punch(Tilted(0.46) * 300), "head", Is(FVector(81 + 60, 0, 220 + 20))},
         {"uppercut on a doubled-over man", DoubledOver, Punch(Tilted(0.46) * 300), "pelvis", Is(FVector(171, 0, 220))},
         // a hook crosses him more than 0.5 sideways: 1.45 of the strength along it, 45 back
         {"blow 0.49 across is a jab", None, Punch(Tilted(0.49, true) * 300), "pelvis",
@@ -299,6 +300,8 @@ TEST_F(FEnemyHitRules, WhatEachHitSendsFlying)
              return (FromLead * 0.4 + S).GetSafeNormal() * 330 * 0.75 + Up * 130 + S * 520 + Up * 240;
          }},
         {"wrist throw, feet", None, Grab(ERBLGrabMove::WristThrow), "foot_r",
+         [](const ARBLEnemy& E) { return E.GetActorRightVector() * -520 + Up * 380; }},
+        {"wrist throw, left foot", None, Grab(ERBLGrabMove::WristThrow), "foot_l",
          [](const ARBLEnemy& E) { return E.GetActorRightVector() * -520 + Up * 380; }},
         {"foot sweep, the other foot", None, Grab(ERBLGrabMove::FootSweep), "foot_r", Is(FVector(120, 0, 320))},
         {"foot sweep, head", None, Grab(ERBLGrabMove::FootSweep), "head", Is(FVector(-150 * 0.75, 0, -520))},
@@ -448,6 +451,10 @@ TEST_F(FEnemyHitRules, ARisingFistFindsADoubledOverMansHead)
         ASSERT_TRUE(E->TraceBodySegments(Start, End, 4.f, Point, Bone, DistSq));
         EXPECT_EQ(Bone, FName(bDoubledOver ? "head" : "spine_03")) << bDoubledOver;
     }
+    // The head's point for fists and aim lies 7 cm out beyond the head bone, along the neck.
+    const FVector Head = E->Body->GetBoneLocation("head");
+    const FVector Along = (Head - E->Body->GetBoneLocation("neck_01")).GetSafeNormal();
+    EXPECT_TRUE(E->GetHeadPoint().Equals(Head + Along * 7, 1e-6));
     // A fist already in the chest that drives on deeper still meets it.
     FVector Point;
     FName Bone;
