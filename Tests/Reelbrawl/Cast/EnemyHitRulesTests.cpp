@@ -362,6 +362,14 @@ TEST_F(FEnemyHitRules, TheSpinOfEachBlowToTheHead)
 // out over 0.3..0.5 s (smooth steps).
 TEST_F(FEnemyHitRules, AHookedHeadSnapsRoundForHalfASecond)
 {
+    // Both ways round.
+    OpenStage(EnemyJson("Other", FVector(300, 0, 0), 180, ""));
+    RollTake();
+    ARBLEnemy* Other = Enemy("Other");
+    const FQuat OtherHead = Other->Body->GetBoneQuaternion("head");
+    Other->TakePunch(Other->Body->GetBoneLocation("head"), Tilted(-0.51, true) * 300, false, "head");
+    EXPECT_NEAR(Other->HeadTurnRotation.AngularDistance(OtherHead), 1.134464, 1e-4) << "65 degrees the other way";
+
     OpenStage(EnemyJson("Target", FVector(300, 0, 0), 180, ""));
     RollTake();
     StartAction();

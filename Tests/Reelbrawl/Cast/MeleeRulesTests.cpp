@@ -1,0 +1,141 @@
+#include "Cast/RBLMeleeRules.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+
+namespace
+{
+// A move or strike is offered from its start distance less 55 cm, with its weight.
+struct FOfferCase
+{
+    int32_t Weapon; // -1: an unarmed strike
+    int32_t Row;
+    float StartDistance;
+    int32_t Weight;
+};
+
+TEST(MeleeRules, EachMoveIsOfferedFrom55CentimetresInsideItsStartDistance)
+{
+    const FOfferCase Cases[] = {
+        {0, 0, 202.f, 22}, {0, 1, 204.f, 22}, {0, 2, 196.f, 18}, {0, 3, 160.f, 14}, // katana
+        {1, 0, 120.f, 24}, {1, 1, 130.f, 20}, {1, 2, 115.f, 14},                    // bat
+        {-1, 0, 98.f, 24}, {-1, 1, 136.f, 14}, {-1, 2, 68.f, 18},                  // jab, cross, hook
+        {-1, 3, 191.f, 16}, {-1, 4, 64.f, 16}, {-1, 5, 366.f, 10},                 // kicks
+    };
+    for (const FOfferCase& C : Cases)
+    {
+        SCOPED_TRACE(testing::Message() << "weapon " << C.Weapon << " row " << C.Row);
+        const float Inside = C.StartDistance - 55.f;
+        const float Outside = Inside - 0.5f;
+        if (C.Weapon >= 0)
+        {
+            EXPECT_EQ(RBLMeleeMoveWeight(C.Weapon, C.Row, Inside, true), C.Weight);
+            EXPECT_EQ(RBLMeleeMoveWeight(C.Weapon, C.Row, Outside, true), 0);
+            EXPECT_EQ(RBLMeleeMoveWeight(C.Weapon, C.Row, 1000.f, false), 0) << "its clip is missing";
+            EXPECT_FLOAT_EQ(RBLGetMeleeWeaponDef(C.Weapon).Moves[C.Row].StartDistance, C.StartDistance);
+        }
+        else
+        {
+            EXPECT_EQ(RBLStrikeWeight(C.Row, Inside, 1, true), C.Weight);
+            EXPECT_EQ(RBLStrikeWeight(C.Row, Outside, 1, true), 0);
+            EXPECT_EQ(RBLStrikeWeight(C.Row, 1000.f, 1, false), 0) << "its clip is missing";
+        }
+    }
+    // Rows past a table are never offered.
+    EXPECT_EQ(RBLMeleeMoveWeight(1, 3, 1000.f, true), 0) << "the bat has three moves";
+    EXPECT_EQ(RBLMeleeMoveWeight(0, -1, 1000.f, true), 0);
+    EXPECT_EQ(RBLStrikeWeight(RBLStrikeCount, 1000.f, 1, true), 0);
+    EXPECT_EQ(RBLStrikeWeight(-1, 1000.f, 1, true), 0);
+}
+
+TEST(MeleeRules, TooNearForEveryMoveTheFighterTakesTheLoadedMoveThatStartsNearest)
+{
+    const std::array<bool, 4> All{true, true, true, true};
+    EXPECT_EQ(RBLPickMeleeMove(0, 0.f, All, 7, 0), 3) << "the THRUST starts at 160";
+    EXPECT_EQ(RBLPickMeleeMove(0, 0.f, {true, true, true, false}, 7, 0), 2) << "then the SIDE CUT at 196";
+    EXPECT_EQ(RBLPickMeleeMove(1, 0.f, All, 7, 0), 2) << "the BAT BACKHAND at 115";
+    EXPECT_EQ(RBLPickMeleeMove(0, 0.f, {false, false, false, false}, 7, 0), -1) << "no clip at all";
+    EXPECT_EQ(RBLPickMeleeMove(2, 1000.f, All, 7, 0), -1) << "no such weapon";
+    EXPECT_EQ(RBLPickMeleeMove(-1, 1000.f, All, 7, 0), -1);
+    // Far off, the moves come as often as their weights say (22, 22, 18, 14 of 76).
+    std::array<int32_t, 4> Counts{};
+    for (int32_t Seed = 0; Seed < 4000; ++Seed)
+    {
+        const int32_t Move = RBLPickMeleeMove(0, 1000.f, All, Seed * 131 + 5, 0);
+        ASSERT_GE(Move, 0);
+        ++Counts[Move];
+    }
+    const double Weights[4] = {22, 22, 18, 14};
+    for (int32_t Move = 0; Move < 4; ++Move)
+    {
+        EXPECT_NEAR(Counts[Move] / 4000.0, Weights[Move] / 76.0, 0.03) << Move;
+    }
+    // A row whose clip is missing never comes.
+    for (int32_t Seed = 0; Seed < 200; ++Seed)
+    {
+        EXPECT_NE(RBLPickMeleeMove(0, 1000.f, {true, false, true, true}, Seed, 3), 1);
+    }
+    EXPECT_EQ(RBLPickStrike(1000.f, {false, false, false, false, false, false}, 7, 0), -1) << "the classic punch";
+}
+
+// The choice of a take's n-th move or strike is salted by n: a replayed take makes the same choices.
+TEST(MeleeRules, TheChoiceSalts)
+{
+    EXPECT_EQ(RBLMeleeMoveSalt(0), 29u);
+    EXPECT_EQ(RBLMeleeMoveSalt(3), 3u * 6151u + 29u);
+    EXPECT_EQ(RBLStrikeSalt(0), 17u);
+    EXPECT_EQ(RBLStrikeSalt(2), 2u * 7919u + 17u);
+    EXPECT_NE(RBLMeleeChoiceHash(1, 29u), RBLMeleeChoiceHash(2, 29u));
+    EXPECT_NE(RBLMeleeChoiceHash(1, 29u), RBLMeleeChoiceHash(1, 30u));
+    const float F = RBLMeleeChoiceFraction(RBLMeleeChoiceHash(1, 29u));
+    EXPECT_GE(F, 0.f);
+    EXPECT_LT(F, 1.f);
+}
+
+// The blocked-strike recoil: the clip's curves (linear between the 11 points) and, without a clip,
+// (1 - (1 - s)^2) x 75 cm over 0.42 s for a punch, 95 cm over 0.5 s for a kick.
+TEST(MeleeRules, TheRecoilCurves)
+{
+    struct FPoint
+    {
+        bool bKick;
+        float S;
+        double X;
+        double Y;
+    };
+    const FPoint Points[] = {
+        {false, 0.f, 0, 0},         {false, 0.5f, 65.4, 48.5},   {false, 0.55f, 68.3, 53.05},
+        {false, 1.f, 86.4, 66.8},   {false, 1.5f, 86.4, 66.8},   {false, -1.f, 0, 0},
+        {true, 0.3f, 26.3, 22.0},   {true, 0.95f, 100.5, 53.0},  {true, 1.f, 102.2, 51.6},
+    };
+    for (const FPoint& P : Points)
+    {
+        const FVector V = RBLRecoilCurve(P.bKick, P.S);
+        EXPECT_NEAR(V.X, P.X, 1e-4) << P.bKick << " " << P.S;
+        EXPECT_NEAR(V.Y, P.Y, 1e-4) << P.bKick << " " << P.S;
+        EXPECT_EQ(V.Z, 0.0);
+    }
+    EXPECT_NEAR(RBLProceduralRecoil(false, 0.21f), 0.75 * 75, 1e-3);
+    EXPECT_NEAR(RBLProceduralRecoil(false, 0.42f), 75, 1e-3);
+    EXPECT_NEAR(RBLProceduralRecoil(false, 2.f), 75, 1e-3);
+    EXPECT_NEAR(RBLProceduralRecoil(true, 0.25f), 0.75 * 95, 1e-3);
+    EXPECT_NEAR(RBLProceduralRecoil(true, 0.5f), 95, 1e-3);
+    EXPECT_NEAR(RBLProceduralRecoil(true, -1.f), 0, 1e-6);
+}
+
+TEST(MeleeRules, TheLimbBehindAStrikingBone)
+{
+    const std::pair<const char*, const char*> Cases[] = {
+        {"hand_r", "lowerarm_r"}, {"hand_l", "lowerarm_l"}, {"foot_r", "calf_r"}, {"foot_l", "calf_l"},
+    };
+    for (const auto& [Bone, Limb] : Cases)
+    {
+        EXPECT_STREQ(RBLStrikeLimbBone(Bone), Limb) << Bone;
+        EXPECT_EQ(RBLIsKickBone(Bone), std::strstr(Bone, "foot") != nullptr) << Bone;
+    }
+    EXPECT_FALSE(RBLIsKickBone(nullptr));
+    EXPECT_STREQ(RBLStrikeLimbBone(nullptr), "lowerarm_r");
+}
+} // namespace
