@@ -1,5 +1,6 @@
 #include "SceneFlow/RBLGameMode.h"
 
+#include "Cinema/RBLCinemaClipCut.h"
 #include "Cinema/RBLCinemaPaths.h"
 #include "Cinema/RBLCinemaScene.h"
 #include "Cinema/RBLCinemaShots.h"
@@ -23,10 +24,8 @@
 #include <cmath>
 #include <filesystem>
 
-// The AI CINEMA page, its news cards and its share of the cutting room's desk are not built yet:
-// the game mode shows no cinema status, sends no export and offers no ready card. What an export
-// leaves for the AI cinema is built: the shot analysis of every exported frame, the cinema scene
-// file beside the movie and, without an outside encoder, the per-shot clip movies.
+// What an export leaves for the AI cinema: the shot analysis of every exported frame, the cinema
+// scene file beside the movie and, without an outside encoder, the per-shot clip movies.
 
 namespace
 {
@@ -103,12 +102,25 @@ int32_t CutClipMovies(const std::string& Movie, const std::vector<FRBLCinemaClip
 }
 } // namespace
 
-void ARBLGameMode::TickCinema()
+bool RBLIsCinemaClipCutRunning()
 {
     if (GClipCut.IsValid() && GClipCut.IsReady())
     {
         GClipCut.Reset();
     }
+    return GClipCut.IsValid();
+}
+
+void RBLStartCinemaClipCut(bool bExported)
+{
+    FRBLExportAnalysis& A = GAnalysis;
+    if (bExported && !A.PendingClips.empty() && !RBLIsCinemaClipCutRunning())
+    {
+        // One encoder run per span, on a worker, from the encoded movie.
+        GClipCut = FWorkerPool::Get().Launch([Movie = A.PendingMovie, Clips = A.PendingClips, Fps = A.PendingFps]
+                                             { return CutClipMovies(Movie, Clips, Fps); });
+    }
+    A.PendingClips.clear();
 }
 
 void ARBLGameMode::AnalyseExportFrame(const std::vector<FColor>& Pixels)
@@ -280,32 +292,15 @@ void ARBLGameMode::ExportCinemaScene(const std::string& Movie, int32_t Fps, int3
     }
 }
 
-void ARBLGameMode::SendExportToCinema(bool bExported)
+float ARBLGameMode::GetMovieSeconds() const
 {
-    FRBLExportAnalysis& A = GAnalysis;
-    if (!bExported || A.PendingClips.empty() || GClipCut.IsValid())
+    const float Length = TakeLog.FilmLength + 1.6f;
+    float Seconds = 0.f;
+    for (int32_t Step = 0; static_cast<float>(Step) * 0.05f < Length; ++Step)
     {
-        A.PendingClips.clear();
-        return;
+        const float T = static_cast<float>(Step) * 0.05f;
+        const float Speed = Phase == ERBLPhase::Cutting ? GetSpeedAt(T) : 1.f;
+        Seconds += 0.05f / std::max(Speed, 0.05f);
     }
-    // The clip movies are cut from the encoded movie on a worker, one encoder run per span.
-    GClipCut = FWorkerPool::Get().Launch([Movie = A.PendingMovie, Clips = A.PendingClips, Fps = A.PendingFps]
-                                         { return CutClipMovies(Movie, Clips, Fps); });
-    A.PendingClips.clear();
-}
-
-void ARBLGameMode::AddCinemaReadyCard(const FVector& CardLocation, const FVector& ButtonLocation, float Width,
-                                      float CardHeight, float ButtonHeight, float TextSize)
-{
-    (void)CardLocation;
-    (void)ButtonLocation;
-    (void)Width;
-    (void)CardHeight;
-    (void)ButtonHeight;
-    (void)TextSize;
-}
-
-std::string ARBLGameMode::GetCinematicCutLabel() const
-{
-    return std::string();
+    return Seconds;
 }

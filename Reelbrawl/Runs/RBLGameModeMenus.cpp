@@ -165,6 +165,8 @@ void ARBLGameMode::TickMenu(ARBLPlayerPawn* Pawn, const FRBLPawnInput& Input, fl
 {
     (void)DeltaSeconds;
     UpdateMenuPointer(Pawn, Input, true);
+    TickApiKeysPage();
+    TickKeyTyping();
 }
 
 void ARBLGameMode::OpenLevelDeferred(const char* LevelPath)
@@ -186,7 +188,8 @@ void ARBLGameMode::OnButtonPressed(int32_t ButtonId)
     {
         return;
     }
-    if (HandleDeskButton(ButtonId) || OnRunMenuButton(ButtonId) || OnOptionButton(ButtonId))
+    if (OnKeyTypingButton(ButtonId) || OnApiKeysButton(ButtonId) || OnCinemaButton(ButtonId) ||
+        HandleDeskButton(ButtonId) || OnRunMenuButton(ButtonId) || OnOptionButton(ButtonId))
     {
         return;
     }
@@ -532,9 +535,24 @@ void ARBLGameMode::BuildMainMenu()
         BuildRunPages();
         return;
     }
+    if (Page == ERBLMenuPage::AICinema)
+    {
+        BuildCinemaPage();
+        return;
+    }
+    if (Page == ERBLMenuPage::ApiKeys)
+    {
+        BuildApiKeysPage();
+        return;
+    }
+    if (Page == ERBLMenuPage::TypeKey)
+    {
+        BuildKeyTypingPage();
+        return;
+    }
     if (Page != ERBLMenuPage::Main && Page != ERBLMenuPage::Options && Page != ERBLMenuPage::SelectScene)
     {
-        return; // the AI cinema's pages build themselves
+        return;
     }
 
     const FVector O = StartMark.GetLocation();
@@ -621,6 +639,7 @@ void ARBLGameMode::BuildMainMenu()
                                 RowHeight, 5.2f, true);
             }
         }
+        AddCinemaMovieButtons(Left(4), Right(5), Left(5), RowWidth, RowHeight, RowText);
         // The AI cinema's rows stand at left 100, right 81 and left 81: the scene list takes the
         // next free row of the right column.
         if (FParse::Param(FCommandLine::Get(), "RBLEnableSceneSelect"))

@@ -313,8 +313,32 @@ public:
     // The ready card and its SHOW IN FOLDER button when a finished AI film waits.
     void AddCinemaReadyCard(const FVector& CardLocation, const FVector& ButtonLocation, float Width, float CardHeight,
                             float ButtonHeight, float TextSize);
-    // The label of desk button 907.
+    // The label of button 907 (AI CINEMATIC CUT) on the desk and the run wrap menu.
     std::string GetCinematicCutLabel() const;
+    // The exported movie's length in seconds (the film plus its 1.6 s tail, at the edit's speeds).
+    float GetMovieSeconds() const;
+
+    // ---- the AI CINEMA page and sending films (Cinema/RBLGameModeCinemaPage.cpp) ----
+    // Page AICinema of the main-menu level.
+    void BuildCinemaPage();
+    // The AI cinema's presses (7 on its page, 900 to 913); true when the press was taken.
+    bool OnCinemaButton(int32_t Id);
+    // The main menu's status or ready card, SHOW IN FOLDER and AI CINEMATIC MOVIE.
+    void AddCinemaMovieButtons(const FVector& CardLocation, const FVector& MovieLocation, const FVector& FolderLocation,
+                               float Width, float Height, float TextSize);
+    // Relabels buttons 907, 911 and 912.
+    void RefreshCinemaLabels();
+
+    // ---- the API KEYS and TYPE A KEY pages (Cinema/RBLGameModeKeyPages.cpp) ----
+    void BuildApiKeysPage();
+    void BuildKeyTypingPage();
+    // True when the press was the page's (main-menu level only).
+    bool OnApiKeysButton(int32_t ButtonId);
+    bool OnKeyTypingButton(int32_t ButtonId);
+    // Every tick of the Menu phase: the row labels, the typed keyboard events.
+    void TickApiKeysPage();
+    void TickKeyTyping();
+    void RefreshKeyTyping();
 
     // ---- the run movie and take filing (Takes/RBLGameModeRunMovie.cpp) ----
     // Files the wrapped take of a run setup into the run film, once.
@@ -675,6 +699,12 @@ public:
     std::vector<TWeakObjectPtr<AActor>> MenuHiddenActors; // hidden while they stand before the menu
     std::string SeedEntry;                                // digits typed on the SEEDED RUN page, at most 6
     double ShutDownConfirmUntil = -1.0; // world seconds; a second SHUT DOWN press before it ends the run
+    // AI cinema sends: world real time until which a second press of 907 or 908 sends (0 none);
+    // the export in progress is to be sent; the cutting room was opened only for that send.
+    double ConfirmDeadline = 0.0;
+    bool bSendAfterExport = false;
+    bool bLeaveAfterSend = false;
+    double LastLabelRefresh = 0.0; // world real time of the last cinema label refresh
 
     int32_t SceneIndex = 0;
 

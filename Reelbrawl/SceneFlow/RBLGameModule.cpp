@@ -17,6 +17,7 @@
 #include "Cast/RBLReactionMesh.h"
 #include "Cast/RBLVehicle.h"
 #include "Cinema/RBLCinemaSubsystem.h"
+#include "Cinema/RBLKeyTyping.h"
 #include "Locations/RBLBackdropKit.h"
 #include "Locations/RBLBackdropScenes.h"
 #include "Locations/RBLFilmCrew.h"
@@ -181,6 +182,7 @@ void FReelbrawlModule::Startup()
         FProcessStatics::RegisterTestReset("RBLSetupVisibility", &RBLResetSetupVisibility);
         FProcessStatics::RegisterTestReset("RBLCrewVisibility", &RBLResetCrewVisibility);
         FProcessStatics::RegisterTestReset("RBLGameOptions", &RBLResetGameOptions);
+        FProcessStatics::RegisterTestReset("RBLKeyPages", &RBLForgetKeyPages);
         return true;
     }();
     (void)bRegistered;

@@ -29,6 +29,17 @@ std::string RBLCinematicMoviePath(const std::string& Movie)
     return FPaths::Combine(FPaths::GetPath(Movie), FPaths::GetBaseFilename(Movie) + "_Cinematic.mp4");
 }
 
+std::string RBLCinemaSendStamp(const std::tm& LocalTime)
+{
+    char Text[32] = {};
+    return std::strftime(Text, sizeof(Text), "%Y%m%d%H%M%S", &LocalTime) > 0 ? std::string(Text) : std::string();
+}
+
+std::string RBLStampedMoviePath(const std::string& Movie, const std::string& Stamp)
+{
+    return FPaths::Combine(FPaths::GetPath(Movie), FPaths::GetBaseFilename(Movie) + "_" + Stamp + ".mp4");
+}
+
 std::string RBLQuoteForEncoder(const std::string& Path)
 {
     std::string Result = "\"";

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <string>
 
 // Path rules of the AI cinema's files.
@@ -16,3 +17,8 @@ std::string RBLCinematicMoviePath(const std::string& Movie);
 std::string RBLQuoteForEncoder(const std::string& Path);
 // The file exists with at least Bytes bytes (the AI cinema's test of a file being present).
 bool RBLFileAtLeast(const std::string& Path, int64_t Bytes);
+// The stamp of a sent film's copies: the local date and time as "%Y%m%d%H%M%S", so a later send
+// never lands on a film already paid for.
+std::string RBLCinemaSendStamp(const std::tm& LocalTime);
+// The stamped name of a movie: its folder, "<base name>_<stamp>.mp4".
+std::string RBLStampedMoviePath(const std::string& Movie, const std::string& Stamp);

@@ -120,3 +120,62 @@ TEST_F(CinemaSceneExportNoEncoder, WithoutTheEncoderEachClipSpanBecomesAMovie)
     ASSERT_TRUE(Probe.bRead) << Clip;
     EXPECT_EQ(Probe.VideoFrames, Scene.frames) << "the clip holds exactly its span";
 }
+
+TEST_F(CinemaSceneExport, AICinematicCutPressedTwiceRendersSendsAndFinishesTheScene)
+{
+    ASSERT_TRUE(bRendering) << "no headless GL context: " << FRenderModule::GetLastError();
+    ShootAndEnterCutting(180, 2.f);
+    ARBLGameMode* Mode = GameMode();
+    URBLCinemaSubsystem* Cin = Cinema();
+    ASSERT_TRUE(Cin);
+    Cin->Height = 720;
+    EXPECT_EQ(Mode->GetCinematicCutLabel().rfind("AI CINEMATIC CUT  (MOCK)\n", 0), 0u) << Mode->GetCinematicCutLabel();
+
+    Mode->OnButtonPressed(907);
+    EXPECT_EQ(Mode->PostMode, ERBLPostMode::Idle) << "the first press only asks";
+    EXPECT_TRUE(Cin->JobRunner->Jobs.empty());
+    EXPECT_EQ(Mode->GetCinematicCutLabel(), "PRESS AGAIN TO SEND TO MOCK\nbilled to your account");
+    Game().Step(90); // a second later: still within the 8 s
+    Mode->OnButtonPressed(907);
+    EXPECT_TRUE(Mode->bSendAfterExport);
+    ASSERT_TRUE(StepUntilExported(200000)) << "the encode never came back";
+    EXPECT_FALSE(Mode->bSendAfterExport) << "the send is done with the export";
+    ASSERT_EQ(Cin->JobRunner->Jobs.size(), 1u) << Mode->ExportResult;
+    const std::shared_ptr<FRBLCinemaJob> Job = Cin->JobRunner->Jobs[0];
+    ASSERT_EQ(Job->Sources.size(), 1u);
+    const std::string Sent = Job->Sources[0].Movie;
+    EXPECT_NE(Sent, Mode->MoviePath) << "a stamped copy is sent, not the export a later one replaces";
+    EXPECT_EQ(FPaths::GetPath(Sent), FPaths::GetPath(Mode->MoviePath));
+    EXPECT_TRUE(FFileUtil::FileExists(RBLCinemaScenePath(Sent))) << "the scene file goes with the copy";
+
+    for (int32_t Frame = 0; Frame < 400000 && Cin->JobRunner->HasActiveFilm(); ++Frame)
+    {
+        Game().Step(1);
+    }
+    ASSERT_EQ(Job->State, ERBLCinemaJobState::Ready) << Job->Error;
+    FRBLCinemaScene Scene;
+    ASSERT_TRUE(RBLLoadCinemaScene(Sent, Scene));
+    const FMovieProbe Probe = RBLTestProbeMovie(Job->Output);
+    ASSERT_TRUE(Probe.bRead) << Job->Output;
+    EXPECT_EQ(Probe.VideoFrames, Scene.frames);
+    EXPECT_TRUE(Probe.bHasAudio);
+    int32_t W = 0, H = 0;
+    std::vector<FColor> Pixels;
+    ASSERT_TRUE(RBLTestDecodeFrame(Job->Output, 1.0, W, H, Pixels));
+    ASSERT_EQ(H, 720);
+    EXPECT_LT(MeanLuma(Pixels, W, H - 48, H), 30.0) << "the watermark bar";
+}
+
+TEST_F(CinemaSceneExport, AnExportThatFailsSendsNothingAndClearsTheSend)
+{
+    ShootAndEnterCutting(90, 1.f);
+    ARBLGameMode* Mode = GameMode();
+    Mode->bSendAfterExport = true;
+    Mode->SendExportToCinema(false);
+    EXPECT_FALSE(Mode->bSendAfterExport) << "the next export is not sent";
+    EXPECT_TRUE(Cinema()->JobRunner->Jobs.empty());
+    EXPECT_EQ(Mode->GetHudState(nullptr).MessageText,
+              "AI CINEMA: The scene could not be rendered, so nothing was sent.");
+    Mode->SendExportToCinema(true);
+    EXPECT_TRUE(Cinema()->JobRunner->Jobs.empty()) << "nothing without a confirmed press";
+}

@@ -1,0 +1,409 @@
+// The AI CINEMA, API KEYS and TYPE A KEY pages of the main-menu level, pressed through the game
+// mode's one dispatcher, with the physical keyboard injected through the engine's input
+// application. A typed key is stored, shown by its last four characters, and found nowhere else:
+// not in the log, not in any file the game writes (other than the sealed store), not in a child's
+// environment.
+#include "../Menus/MenuTestFixture.h"
+
+#include "Cinema/RBLCinemaSubsystem.h"
+#include "Cinema/RBLKeyTyping.h"
+#include "Runs/RBLMenuPage.h"
+#include "SceneFlow/RBLButton.h"
+#include "SceneFlow/RBLGameMode.h"
+
+#include "Input/ClipboardProvider.h"
+#include "Input/InputApplication.h"
+#include "Input/InputModule.h"
+#include "Input/Keys.h"
+#include "Input/PlatformClipboard.h"
+
+#include "Core/ChildProcess.h"
+#include "Core/FileUtil.h"
+#include "Core/Log.h"
+#include "Core/Paths.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <mutex>
+
+namespace
+{
+constexpr int32_t Runway = 0;
+constexpr int32_t Kling = 1;
+
+class CinemaPages : public FMenuTest
+{
+protected:
+    FGameTestOptions MakeOptions() const override
+    {
+        FGameTestOptions Options = FMenuTest::MakeOptions();
+        Options.ModuleStartups.insert(Options.ModuleStartups.begin(), [] { FInputModule::Startup(false); });
+        return Options;
+    }
+    void SetUp() override
+    {
+        FLog::SetSink(
+            [this](ELogLevel, std::string_view Category, std::string_view Message)
+            {
+                std::lock_guard<std::mutex> Lock(LogMutex);
+                Logged += std::string(Category) + ": " + std::string(Message) + "\n";
+            });
+        Clipboard = std::make_shared<FMemoryClipboard>();
+        FPlatformClipboard::SetProvider(Clipboard);
+        FMenuTest::SetUp();
+    }
+    void TearDown() override
+    {
+        FMenuTest::TearDown();
+        FInputModule::Shutdown();
+        FPlatformClipboard::SetProvider(nullptr);
+        FLog::SetSink({});
+    }
+
+    URBLCinemaSubsystem* Cinema() const { return URBLCinemaSubsystem::Get(GameMode()); }
+    ERBLMenuPage Page() const { return static_cast<ERBLMenuPage>(GameMode()->MenuPage); }
+    void Press(int32_t Id) { GameMode()->OnButtonPressed(Id); }
+    std::string LabelOf(int32_t Id) const
+    {
+        const ARBLButton* Button = FindButton(Id);
+        return Button ? Button->Label : std::string("(no button ") + std::to_string(Id) + ")";
+    }
+    bool IsEnabled(int32_t Id) const
+    {
+        const ARBLButton* Button = FindButton(Id);
+        return Button && Button->bEnabled;
+    }
+    // A key typed on the physical keyboard: the event carries the character the layout gives.
+    void TypeOnKeyboard(char Char)
+    {
+        FKeyEvent Event;
+        Event.Key = EKeys::A;
+        Event.Character = static_cast<char32_t>(Char);
+        FInputApplication::Get().InjectKeyEvent(Event, true);
+        FInputApplication::Get().InjectKeyEvent(Event, false);
+    }
+    void PressKey(const FKey& Key, bool bControl = false, bool bRepeat = false)
+    {
+        FKeyEvent Event;
+        Event.Key = Key;
+        Event.Modifiers.bLeftControl = bControl;
+        Event.bIsRepeat = bRepeat;
+        FInputApplication::Get().InjectKeyEvent(Event, true);
+    }
+    void OpenTypeKey(int32_t Service)
+    {
+        OpenMainMenu();
+        Press(RBLButtonId::Options);
+        Press(RBLButtonId::AICinema);
+        Press(930);
+        ASSERT_EQ(Page(), ERBLMenuPage::ApiKeys);
+        Press(980 + Service);
+        ASSERT_EQ(Page(), ERBLMenuPage::TypeKey);
+    }
+
+    std::shared_ptr<FMemoryClipboard> Clipboard;
+    std::mutex LogMutex;
+    std::string Logged;
+};
+} // namespace
+
+TEST_F(CinemaPages, TheAICinemaPageOffersItsRowsAndItsButtonsAct)
+{
+    OpenMainMenu();
+    Press(RBLButtonId::Options);
+    Press(RBLButtonId::AICinema);
+    ASSERT_EQ(Page(), ERBLMenuPage::AICinema);
+    URBLCinemaSubsystem* Cin = Cinema();
+    ASSERT_TRUE(Cin);
+    const uint8_t Service = static_cast<uint8_t>(Cin->Service);
+    ASSERT_FALSE(Cin->GetKeyState(Service));
+    EXPECT_EQ(LabelOf(903), "PICTURE:  720p");
+    EXPECT_TRUE(IsEnabled(904)) << "PASTE for a real service";
+    EXPECT_FALSE(IsEnabled(906)) << "TEST needs a key";
+    EXPECT_FALSE(IsEnabled(905)) << "REMOVE needs a key";
+    EXPECT_FALSE(FindButton(909) || FindButton(910) || FindButton(913)) << "nothing rendering, stopped or ready";
+    EXPECT_EQ(LabelOf(911), "Nothing is rendering.");
+    ASSERT_TRUE(FindButton(930));
+    const FVector Right = FindButton(903)->GetActorLocation() - FindButton(930)->GetActorLocation();
+    EXPECT_NEAR(Right.Size(), 19.0, 0.01) << "API KEYS takes the right column's third row";
+
+    Press(903);
+    EXPECT_EQ(Cin->Height, 1080);
+    EXPECT_EQ(LabelOf(903), "PICTURE:  1080p") << "the page is rebuilt after a change";
+
+    // A pasted key enables TEST and REMOVE; REMOVE takes it away again.
+    Clipboard->Copy("id_0123456789abcdef:secret_0123456789ABCDEF");
+    Press(904);
+    ASSERT_TRUE(Cin->GetKeyState(Service)) << GameMode()->GetHudState(nullptr).MessageText;
+    EXPECT_TRUE(IsEnabled(906));
+    EXPECT_TRUE(IsEnabled(905));
+    Press(905);
+    EXPECT_FALSE(Cin->GetKeyState(Service));
+    EXPECT_NE(LabelOf(911).find("key removed from this computer."), std::string::npos) << LabelOf(911);
+
+    Press(910);
+    EXPECT_EQ(Page(), ERBLMenuPage::AICinema);
+    Press(RBLButtonId::Back);
+    EXPECT_EQ(Page(), ERBLMenuPage::Options);
+}
+
+TEST_F(CinemaPages, TheCutLabelAsksForAKeyUntilThereIsOne)
+{
+    OpenMainMenu();
+    EXPECT_EQ(GameMode()->GetCinematicCutLabel(), "AI CINEMATIC CUT\nadd your key: OPTIONS > AI CINEMA");
+}
+
+// Done-when: presses and 16 injected characters and Enter store a key; the row says how it ends.
+TEST_F(CinemaPages, KeyTypedOnBothKeyboardsIsStoredAndNowhereElse)
+{
+    OpenTypeKey(Runway);
+    ASSERT_EQ(FInputApplication::Get().GetNumInputPreProcessors(), 1u) << "the keyboard is captured";
+    // Four on-screen presses (keys 0..3: "1234"), then sixteen characters and Enter.
+    for (int32_t Index = 0; Index < 4; ++Index)
+    {
+        Press(1000 + Index);
+    }
+    const std::string Typed = "Kq7_xZ2-mW9.pL4a";
+    ASSERT_EQ(Typed.size(), 16u);
+    for (char Char : Typed)
+    {
+        TypeOnKeyboard(Char);
+    }
+    Game().Step(1);
+    EXPECT_NE(LabelOf(1067).find("20 characters"), std::string::npos) << LabelOf(1067);
+    EXPECT_NE(LabelOf(1067).find("****************pL4a_"), std::string::npos) << "masked but for the last four";
+    EXPECT_EQ(LabelOf(1067).find("Kq7"), std::string::npos);
+    PressKey(EKeys::Enter);
+    Game().Step(1);
+    const std::string Key = "1234" + Typed;
+
+    ASSERT_EQ(Page(), ERBLMenuPage::ApiKeys) << LabelOf(1068);
+    EXPECT_EQ(LabelOf(940 + Runway), "RUNWAY\nset  (ends ...pL4a)");
+    EXPECT_EQ(LabelOf(950 + Runway), "REPLACE");
+    Game().Step(2);
+    EXPECT_EQ(FInputApplication::Get().GetNumInputPreProcessors(), 0u) << "leaving the page ends the capture";
+    EXPECT_TRUE(RBLKeyPages().TypedKey.empty());
+
+    // Nowhere else: the log, the files written, a child's environment.
+    {
+        std::lock_guard<std::mutex> Lock(LogMutex);
+        EXPECT_EQ(Logged.find(Typed.substr(0, 8)), std::string::npos);
+    }
+    int32_t Files = 0;
+    for (const auto& Entry : std::filesystem::recursive_directory_iterator(Game().GetTempDir()))
+    {
+        if (Entry.is_regular_file())
+        {
+            ++Files;
+            std::string Bytes;
+            ASSERT_TRUE(FFileUtil::LoadFileToString(Entry.path().string(), Bytes));
+            EXPECT_EQ(Bytes.find(Typed.substr(0, 8)), std::string::npos) << Entry.path();
+            EXPECT_EQ(Bytes.find(Typed.substr(8)), std::string::npos) << Entry.path();
+        }
+    }
+    EXPECT_GE(Files, 2) << "the sealed store and its key file were written";
+    FChildProcessParams Params;
+    Params.Program = "/usr/bin/env";
+    int32_t Code = -1;
+    std::string Environment;
+    ASSERT_TRUE(FChildProcess::Run(Params, 30.0, Code, &Environment));
+    EXPECT_EQ(Environment.find(Key), std::string::npos);
+    EXPECT_EQ(Environment.find(Typed.substr(0, 8)), std::string::npos);
+}
+
+struct FTypingCase
+{
+    const char* Name;
+    int32_t Typed;              // allowed characters typed before the press
+    int32_t Press;              // a page button, or -1 for the physical keyboard's Enter
+    ERBLMenuPage Page;          // where the press leaves the player
+    const char* Status;         // the message line after it
+};
+
+TEST_F(CinemaPages, TypingRefusalsKeepTheTextForCorrection)
+{
+    const FTypingCase Cases[] = {
+        {"fifteen characters are too short", 15, 1065, ERBLMenuPage::TypeKey,
+         "That does not look like a key: it is too short, or has a character no key has. Check it against the "
+         "service's console."},
+        {"nothing typed", 0, -1, ERBLMenuPage::TypeKey, "Nothing has been typed yet."},
+        {"the 513th character", 512, 1000, ERBLMenuPage::TypeKey, "That is as long as a key can be."},
+        {"escape cancels", 5, -2, ERBLMenuPage::ApiKeys, ""},
+    };
+    for (const FTypingCase& Case : Cases)
+    {
+        SCOPED_TRACE(Case.Name);
+        OpenTypeKey(Kling);
+        for (int32_t Index = 0; Index < Case.Typed; ++Index)
+        {
+            Press(1000 + 10 + Index % 12); // row 1: "qwertyuiop:."
+        }
+        if (Case.Press == -1)
+        {
+            PressKey(EKeys::Enter);
+        }
+        else if (Case.Press == -2)
+        {
+            PressKey(EKeys::Escape);
+        }
+        else
+        {
+            Press(Case.Press);
+        }
+        Game().Step(1);
+        EXPECT_EQ(Page(), Case.Page);
+        EXPECT_EQ(RBLKeyPages().KeyTypingStatus, Case.Status);
+        if (Case.Page == ERBLMenuPage::TypeKey)
+        {
+            EXPECT_EQ(static_cast<int32_t>(RBLKeyPages().TypedKey.size()), Case.Typed) << "kept for correction";
+        }
+        EXPECT_FALSE(Cinema()->GetKeyState(Kling));
+        RBLForgetKeyPages();
+    }
+}
+
+TEST_F(CinemaPages, ThePhysicalKeyboardsEditKeysAndLetTheRestThrough)
+{
+    OpenTypeKey(Kling);
+    Clipboard->Copy(" \"ab'c\\d ");
+    PressKey(EKeys::V, true);
+    PressKey(EKeys::V, true, true); // a held Ctrl+V pastes once
+    Game().Step(1);
+    EXPECT_EQ(RBLKeyPages().TypedKey, "abcd");
+    EXPECT_EQ(RBLKeyPages().KeyTypingStatus, "4 characters pasted after what was there.");
+    PressKey(EKeys::BackSpace);
+    PressKey(EKeys::BackSpace, false, true); // held: deletes again
+    TypeOnKeyboard(' ');                    // a blank is swallowed
+    Game().Step(1);
+    EXPECT_EQ(RBLKeyPages().TypedKey, "ab");
+
+    // Ctrl or Alt with another key goes on to the game; a pasted id stays masked.
+    FKeyEvent Alt;
+    Alt.Key = EKeys::A;
+    Alt.Character = 'a';
+    Alt.Modifiers.bLeftAlt = true;
+    FRBLKeyboardInput Input;
+    EXPECT_FALSE(Input.HandleKeyDownEvent(FInputApplication::Get(), Alt));
+    Alt.Modifiers = {};
+    Alt.Modifiers.bLeftControl = true;
+    EXPECT_FALSE(Input.HandleKeyDownEvent(FInputApplication::Get(), Alt));
+    Alt.Modifiers = {};
+    EXPECT_TRUE(Input.HandleKeyDownEvent(FInputApplication::Get(), Alt));
+    EXPECT_EQ(Input.GetQueueLength(), 1u);
+
+    PressKey(EKeys::Delete);
+    Game().Step(1);
+    EXPECT_TRUE(RBLKeyPages().TypedKey.empty()) << "Delete clears everything";
+
+    // Leaving for any other page wipes the text and ends the capture at the next menu tick.
+    TypeOnKeyboard('z');
+    Game().Step(1);
+    GameMode()->MenuPage = static_cast<int32_t>(ERBLMenuPage::Main);
+    GameMode()->BuildMainMenu();
+    Game().Step(1);
+    EXPECT_TRUE(RBLKeyPages().TypedKey.empty());
+    EXPECT_EQ(FInputApplication::Get().GetNumInputPreProcessors(), 0u);
+}
+
+TEST_F(CinemaPages, AHiggsfieldKeyIsTypedInTwoSteps)
+{
+    constexpr int32_t Higgsfield = 2;
+    OpenTypeKey(Higgsfield);
+    const std::string Id = "hf_id_0123456789";
+    for (char Char : Id)
+    {
+        TypeOnKeyboard(Char);
+    }
+    Game().Step(1);
+    EXPECT_EQ(LabelOf(1065), "NEXT: THE SECRET");
+    Press(1065);
+    EXPECT_EQ(RBLKeyPages().TypedKeyId, Id);
+    EXPECT_NE(LabelOf(1067).find("KEY SECRET   (step 2 of 2)"), std::string::npos) << LabelOf(1067);
+    TypeOnKeyboard('x');
+    Game().Step(1);
+    Press(1062); // CLEAR keeps the id
+    EXPECT_EQ(RBLKeyPages().TypedKeyId, Id);
+    for (char Char : std::string("sec_ABCDEFGHIJKLMN"))
+    {
+        TypeOnKeyboard(Char);
+    }
+    Game().Step(1);
+    EXPECT_EQ(LabelOf(1065), "SAVE KEY");
+    Press(1065);
+    ASSERT_EQ(Page(), ERBLMenuPage::ApiKeys) << RBLKeyPages().KeyTypingStatus;
+    EXPECT_EQ(Cinema()->Keys[2], Id + ":sec_ABCDEFGHIJKLMN");
+}
+
+TEST(CinemaKeyField, MaskedLinesAndTheKeyboardTable)
+{
+    FRBLKeyPagesState& State = RBLKeyPages();
+    State.bKeyHidden = true;
+    State.TypedKey = "abcdefghij";
+    EXPECT_EQ(RBLGetTypedKeyDisplay(), "******ghij_");
+    State.TypedKey = std::string(90, 'x');
+    const std::string Ninety = RBLGetTypedKeyDisplay();
+    EXPECT_EQ(std::count(Ninety.begin(), Ninety.end(), '\n'), 2) << "44, 44 and 2";
+    EXPECT_EQ(Ninety.rfind("...", 0), std::string::npos);
+    State.TypedKey = std::string(140, 'x');
+    const std::string Long = RBLGetTypedKeyDisplay();
+    EXPECT_EQ(Long.rfind("...\n", 0), 0u) << "four lines: the first dropped";
+    EXPECT_EQ(std::count(Long.begin(), Long.end(), '\n'), 3);
+    EXPECT_EQ(Long.back(), '_');
+    State.TypedKey.clear();
+    EXPECT_EQ(RBLGetTypedKeyDisplay(), "Type with the keys below, or on a keyboard attached to the headset or the PC.");
+
+    EXPECT_EQ(RBLKeyboardKeyCount(), 40);
+    const struct
+    {
+        int32_t Index;
+        bool bShift;
+        char Char;
+    } Keys[] = {{0, false, '1'}, {11, true, '='}, {12, false, 'q'}, {23, true, '~'}, {24, true, 'A'},
+                {32, false, 'l'}, {33, false, 'z'}, {39, true, 'M'}, {40, false, 0},  {-1, false, 0}};
+    for (const auto& Key : Keys)
+    {
+        EXPECT_EQ(RBLKeyboardKeyChar(Key.Index, Key.bShift), Key.Char) << Key.Index;
+    }
+    for (int32_t Index = 0; Index < 40; ++Index)
+    {
+        EXPECT_TRUE(RBLIsKeyCharacter(static_cast<unsigned char>(RBLKeyboardKeyChar(Index, false))));
+        EXPECT_TRUE(RBLIsKeyCharacter(static_cast<unsigned char>(RBLKeyboardKeyChar(Index, true))));
+    }
+    for (char32_t Char : {U' ', U'"', U'\'', U'\\', char32_t(127), char32_t(32)})
+    {
+        EXPECT_FALSE(RBLIsKeyCharacter(Char)) << static_cast<int>(Char);
+    }
+    EXPECT_TRUE(RBLIsKeyCharacter(U'!'));
+    EXPECT_TRUE(RBLIsKeyCharacter(U'~'));
+    RBLForgetKeyPages();
+}
+
+TEST_F(CinemaPages, ApiKeysRowsTellWhoSharesASlot)
+{
+    OpenMainMenu();
+    Press(RBLButtonId::Options);
+    Press(RBLButtonId::AICinema);
+    Press(930);
+    EXPECT_EQ(LabelOf(940), "RUNWAY\nnot set");
+    EXPECT_EQ(LabelOf(942), "HIGGSFIELD\nnot set   -   2 engines use it");
+    EXPECT_EQ(LabelOf(944).substr(LabelOf(944).find('\n')), "\nnot set   -   2 engines use it");
+    EXPECT_FALSE(IsEnabled(960)) << "TEST needs a key";
+    Clipboard->Copy("   ");
+    Press(950);
+    EXPECT_EQ(LabelOf(931), "The clipboard is empty. Copy your key in the service's console first.");
+    // A Higgsfield id waiting from its row is dropped before another row's paste.
+    Clipboard->Copy("hf_id_0123456789");
+    Press(952);
+    EXPECT_FALSE(Cinema()->PendingKeyId.empty());
+    Clipboard->Copy("key_RUNWAY_0123456789abcdef");
+    Press(950);
+    EXPECT_TRUE(Cinema()->PendingKeyId.empty());
+    EXPECT_EQ(Cinema()->Keys[0], "key_RUNWAY_0123456789abcdef");
+    EXPECT_EQ(LabelOf(950), "REPLACE");
+    Press(970);
+    EXPECT_EQ(LabelOf(931), "RUNWAY key removed from this computer.");
+    Press(RBLButtonId::Back);
+    EXPECT_EQ(Page(), ERBLMenuPage::AICinema);
+}
