@@ -434,16 +434,25 @@ bool FRBLCinemaJobRunner::RetryFailed()
         {
             continue;
         }
-        if (RBLFileAtLeast(Job->RawClipPath(I), 1024))
-            Segment.Stage = ERBLCinemaStage::Downloaded;
-        else if (RBLFileAtLeast(Job->ClipToSend(I), 1024))
-            Segment.Stage = ERBLCinemaStage::Cut;
-        else
-            Segment.Stage = ERBLCinemaStage::Pending;
         Segment.Error.clear();
         Segment.Tries = 0;
         Segment.PollMisses = 0;
         Segment.NextTime = 0.0;
+        if (RBLFileAtLeast(Job->RawClipPath(I), 1024))
+        {
+            Segment.Stage = ERBLCinemaStage::Downloaded;
+            continue;
+        }
+        // A render that finished but whose video could not be fetched or read is fetched again
+        // (the service is asked for a fresh address where there is a task): never paid for twice.
+        if (!Segment.Url.empty())
+        {
+            Segment.Stage = Segment.Task.empty() ? ERBLCinemaStage::Rendered : ERBLCinemaStage::Rendering;
+            if (!Segment.Task.empty())
+                Segment.Url.clear();
+            continue;
+        }
+        Segment.Stage = RBLFileAtLeast(Job->ClipToSend(I), 1024) ? ERBLCinemaStage::Cut : ERBLCinemaStage::Pending;
         Segment.Task.clear();
         Segment.Url.clear();
         Segment.Uri.clear();

@@ -852,6 +852,16 @@ void FRBLCinemaJobRunner::StartConform(const std::shared_ptr<FRBLCinemaJob>& Job
                 {"-vf", Filter, "-frames:v", std::to_string(W.ClipFrames), "-an", "-r", std::to_string(W.Fps), "-c:v",
                  "libx264", "-preset", "medium", "-crf", "16", "-pix_fmt", "yuv420p", Job->DoneClipPath(Index)});
     S.Stage = E::Conforming;
-    StartEncoder(Args, EncoderCompletion({weak_from_this(), Job, Index, E::Conforming}, Job->DoneClipPath(Index),
-                                         E::Done, "the model's video could not be read"));
+    // A returned video that cannot be conformed is dropped, so RETRY fetches it again.
+    StartEncoder(Args,
+                 [Raw = Job->RawClipPath(Index), Output = Job->DoneClipPath(Index),
+                  Done = EncoderCompletion({weak_from_this(), Job, Index, E::Conforming}, Job->DoneClipPath(Index),
+                                           E::Done, "the model's video could not be read")](bool bOk)
+                 {
+                     if (!bOk || !RBLFileAtLeast(Output, 1024))
+                     {
+                         (void)FFileUtil::Delete(Raw);
+                     }
+                     Done(bOk);
+                 });
 }

@@ -158,8 +158,7 @@ void SendExportedScene(ARBLGameMode& Mode, bool bExported, const std::string& Ex
         std::string Answer;
         if (Cinema->SendScene(Movie, Label, Answer))
         {
-            Mode.ShowMessage(Answer + ".\nCarry on: it renders while you play, and says when it is ready.", 9.f,
-                             Amber);
+            Mode.ShowMessage(Answer + ".\nCarry on: it renders while you play, and says when it is ready.", 9.f, Amber);
         }
         else
         {
@@ -231,8 +230,7 @@ void ARBLGameMode::BuildCinemaPage()
                   Grey);
     SpawnMenuButton(IdService, FStringUtil::Printf("SERVICE:  %s\n%s", Title, RBLCinemaModelLabel(Service)),
                     Left(157.0), 112.f, 15.f, 5.2f, true);
-    SpawnMenuButton(IdPaste,
-                    "PASTE KEY FROM CLIPBOARD\nkey: " + Cinema->GetKeyStatus(static_cast<uint8_t>(Service)),
+    SpawnMenuButton(IdPaste, "PASTE KEY FROM CLIPBOARD\nkey: " + Cinema->GetKeyStatus(static_cast<uint8_t>(Service)),
                     Left(138.0), 112.f, 15.f, 4.68f, !bMock);
     SpawnMenuButton(IdTest, "TEST KEY", Left(119.0), 112.f, 15.f, 5.2f, bHasKey || bMock);
     SpawnMenuButton(IdRemove, "REMOVE KEY", Left(100.0), 112.f, 15.f, 5.2f, bHasKey && !bMock);
@@ -301,8 +299,8 @@ void ARBLGameMode::BuildCinemaPage()
 
 bool ARBLGameMode::OnCinemaButton(int32_t Id)
 {
-    const bool bOnPage = LevelKind == ERBLLevelKind::MainMenu &&
-                         MenuPage == static_cast<int32_t>(ERBLMenuPage::AICinema);
+    const bool bOnPage =
+        LevelKind == ERBLLevelKind::MainMenu && MenuPage == static_cast<int32_t>(ERBLMenuPage::AICinema);
     if (Id == RBLButtonId::Back)
     {
         if (!bOnPage)
@@ -384,8 +382,8 @@ bool ARBLGameMode::OnCinemaButton(int32_t Id)
         const std::string KeyProblem = Cinema->CheckServiceKey();
         if (!KeyProblem.empty())
         {
-            ShowMessage(FStringUtil::Printf("AI CINEMA: %s.\nMain menu > OPTIONS > AI CINEMA.", KeyProblem.c_str()), 8.f,
-                        Red);
+            ShowMessage(FStringUtil::Printf("AI CINEMA: %s.\nMain menu > OPTIONS > AI CINEMA.", KeyProblem.c_str()),
+                        8.f, Red);
             return true;
         }
         const ARBLTakeCache* Cache = TakeCache.Get();
@@ -596,8 +594,8 @@ void ARBLGameMode::RefreshCinemaLabels()
     const URBLCinemaSubsystem* Cinema = URBLCinemaSubsystem::Get(this);
     const FRBLCinemaJobRunner* Queue = Cinema ? Cinema->JobRunner.get() : nullptr;
     const std::string Status = Queue ? Queue->GetStatusLine() : std::string();
-    const bool bOnPage = LevelKind == ERBLLevelKind::MainMenu &&
-                         MenuPage == static_cast<int32_t>(ERBLMenuPage::AICinema);
+    const bool bOnPage =
+        LevelKind == ERBLLevelKind::MainMenu && MenuPage == static_cast<int32_t>(ERBLMenuPage::AICinema);
     for (const TWeakObjectPtr<ARBLButton>& Weak : Buttons)
     {
         ARBLButton* Button = Weak.Get();

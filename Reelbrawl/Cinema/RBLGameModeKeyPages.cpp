@@ -167,7 +167,7 @@ void ARBLGameMode::TickApiKeysPage()
         return;
     }
     const FRBLKeyPagesState& State = RBLKeyPages();
-    std::string Line = !Cinema->KeyMessage.empty()   ? Cinema->KeyMessage
+    std::string Line = !Cinema->KeyMessage.empty()     ? Cinema->KeyMessage
                        : !State.ApiKeysMessage.empty() ? State.ApiKeysMessage
                                                        : "Each service bills its own account. The game never sees a "
                                                          "key in full, a bill or a card.";
@@ -330,15 +330,15 @@ void ARBLGameMode::RefreshKeyTyping()
     }
     FRBLKeyPagesState& State = RBLKeyPages();
     const bool bHiggsfield = IsHiggsfieldTarget(State.KeyTarget);
-    const char* Part = !bHiggsfield                ? "KEY"
+    const char* Part = !bHiggsfield               ? "KEY"
                        : State.TypedKeyId.empty() ? "KEY ID   (step 1 of 2)"
                                                   : "KEY SECRET   (step 2 of 2)";
     const size_t Count = State.TypedKey.size();
     if (ARBLButton* Field = FindButton(Buttons, IdField))
     {
         std::string Display = RBLGetTypedKeyDisplay();
-        std::string Label = FStringUtil::Printf("%s  %s   -   %d character%s\n", SlotOwnerTitle(State.KeyTarget),
-                                                Part, static_cast<int32_t>(Count), Count == 1 ? "" : "s") +
+        std::string Label = FStringUtil::Printf("%s  %s   -   %d character%s\n", SlotOwnerTitle(State.KeyTarget), Part,
+                                                static_cast<int32_t>(Count), Count == 1 ? "" : "s") +
                             Display;
         RBLWipeString(Display);
         Field->SetLabel(Label);
@@ -380,8 +380,7 @@ void ARBLGameMode::RefreshKeyTyping()
     }
     if (ARBLButton* Save = FindButton(Buttons, IdSave))
     {
-        const bool bNext =
-            bHiggsfield && State.TypedKeyId.empty() && State.TypedKey.find(':') == std::string::npos;
+        const bool bNext = bHiggsfield && State.TypedKeyId.empty() && State.TypedKey.find(':') == std::string::npos;
         Save->SetLabel(bNext ? "NEXT: THE SECRET" : "SAVE KEY");
     }
     State.bKeyShiftShown = State.bKeyShift;

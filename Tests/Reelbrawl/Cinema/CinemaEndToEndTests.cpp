@@ -324,3 +324,182 @@ TEST_F(CinemaEndToEnd, KilledQueueResumesAfterARestart)
     EXPECT_EQ(Submitted.size(), 2u) << "two clips, each submitted once across the kill";
     EXPECT_EQ(Unique.size(), Submitted.size());
 }
+
+namespace
+{
+// The stand-in whose tasks outlive the process, as a real service's do: a task id carries its
+// submission's wall-clock time and source, so a restarted game can ask about it. Every clip
+// submission is noted in a log file (a paid submit). Renders take 2 s.
+class FLastingMock : public FRBLMockService
+{
+public:
+    explicit FLastingMock(std::string InLog) : Log(std::move(InLog)) {}
+    void SubmitClip(const FRBLVideoRequest& Request, FRBLVideoReplyFn Done) override
+    {
+        const std::string Line = Request.VideoUrl + "\n";
+        const int File = ::open(Log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        if (File >= 0)
+        {
+            (void)!::write(File, Line.data(), Line.size());
+            ::close(File);
+        }
+        FRBLVideoReply Reply;
+        Reply.bOk = true;
+        Reply.HttpCode = 200;
+        Reply.Value = "lasting:" + std::to_string(NowMs()) + ":" + Request.VideoUrl;
+        Done(Reply);
+    }
+    void Poll(const std::string& TaskId, FRBLVideoPollFn Done) override
+    {
+        FRBLVideoPoll Record;
+        const size_t Colon = TaskId.find(':', 8);
+        if (TaskId.rfind("lasting:", 0) != 0 || Colon == std::string::npos)
+        {
+            Record.State = ERBLVideoTaskState::Failed;
+            Record.Error = "no such task";
+            Done(true, Record);
+            return;
+        }
+        const long long Elapsed = NowMs() - std::stoll(TaskId.substr(8, Colon - 8));
+        Record.State = Elapsed < 2000 ? ERBLVideoTaskState::Running : ERBLVideoTaskState::Done;
+        Record.Progress = Elapsed < 2000 ? static_cast<float>(Elapsed) / 2000.0f : 1.0f;
+        if (Record.State == ERBLVideoTaskState::Done)
+        {
+            Record.VideoUrl = "mock://" + TaskId.substr(Colon + 1);
+        }
+        Done(true, Record);
+    }
+
+private:
+    static long long NowMs()
+    {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    }
+    std::string Log;
+};
+
+void UseLastingMock(URBLCinemaSubsystem& Cinema, const std::string& Log)
+{
+    Cinema.JobRunner->ClientFactory = [Log](ERBLCinemaService) { return std::make_shared<FLastingMock>(Log); };
+}
+
+// Whether a film's pump stands where a kill test kills it.
+bool StandsAt(const std::string& Moment, const FRBLCinemaJobRunner& Runner, const FRBLCinemaJob& Job)
+{
+    if (Moment == "encoding")
+    {
+        return Runner.IsEncoderBusy();
+    }
+    for (const FRBLCinemaSegment& S : Job.Segments)
+    {
+        if (S.Stage == ERBLCinemaStage::Rendering)
+        {
+            return true;
+        }
+    }
+    return false;
+}
+} // namespace
+
+// The queue process of the kill tests below: restores the film and pumps it until it stands at
+// the moment named (a clip at the service rendering, or an encoder run under way), then waits to
+// be killed.
+TEST(CinemaQueueChild, RunUntilTheMoment)
+{
+    const char* Marker = std::getenv("RBL_CINEMA_CHILD_MARKER");
+    const char* Moment = std::getenv("RBL_CINEMA_CHILD_MOMENT");
+    if (!Marker || !Moment)
+    {
+        GTEST_SKIP() << "started only by CinemaKilled";
+    }
+    FCommandLine::Set("-RBLCinemaMock");
+    FUserSettings::Reset();
+    URBLCinemaSubsystem* Cinema = NewObject<URBLCinemaSubsystem>();
+    FSubsystemCollectionBase Collection;
+    Cinema->Initialize(Collection);
+    UseLastingMock(*Cinema, std::getenv("RBL_CINEMA_CHILD_LOG"));
+    FRBLCinemaJobRunner& Runner = *Cinema->JobRunner;
+    ASSERT_EQ(Runner.Jobs.size(), 1u);
+    const FRBLCinemaJob& Job = *Runner.Jobs[0];
+    ASSERT_TRUE(PumpUntil(*Cinema, 60.0, [&] { return StandsAt(Moment, Runner, Job); })) << Runner.GetStatusLine();
+    FFileUtil::SaveStringToFile("stopped", Marker);
+    for (;;)
+    {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
+}
+
+class CinemaKilled : public CinemaEndToEnd, public ::testing::WithParamInterface<const char*>
+{
+};
+
+// Killed (SIGKILL) while a clip renders at the service, or while an encoder run writes, the
+// restarted game finishes the film without a second paid submit and without taking the killed
+// run's half-written output (the orphaned encoder is not waited for).
+TEST_P(CinemaKilled, RestartFinishesWithoutASecondSubmitOrAHalfWrittenClip)
+{
+    const std::string Moment = GetParam();
+    const std::string Log = Env.Root() + "/submissions.txt";
+    const std::string Marker = Env.Root() + "/stopped";
+    {
+        URBLCinemaSubsystem* Cinema = Env.Boot("-RBLCinemaMock");
+        Cinema->Height = 0;
+        std::string Message;
+        ASSERT_TRUE(Cinema->SendFilm({Movies + "/Scene01.mp4", Movies + "/Scene02.mp4"}, Movies + "/Run.mp4", "",
+                                     "Run 4", Message))
+            << Message;
+        Env.Shutdown();
+    }
+    Env.SetEnv("RBL_CINEMA_CHILD_MARKER", Marker);
+    Env.SetEnv("RBL_CINEMA_CHILD_MOMENT", Moment);
+    Env.SetEnv("RBL_CINEMA_CHILD_LOG", Log);
+    FChildProcess Queue;
+    FChildProcessParams Params;
+    Params.Program = FPaths::ExecutablePath();
+    Params.Args = {"--gtest_filter=CinemaQueueChild.RunUntilTheMoment"};
+    Params.bCaptureOutput = true;
+    ASSERT_TRUE(Queue.Launch(Params)) << Queue.GetError();
+    unsetenv("RBL_CINEMA_CHILD_MARKER");
+    unsetenv("RBL_CINEMA_CHILD_MOMENT");
+    const double Deadline = FPlatformTime::Seconds() + 90.0;
+    while (!FFileUtil::Exists(Marker) && Queue.IsRunning() && FPlatformTime::Seconds() < Deadline)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(FFileUtil::Exists(Marker)) << Queue.GetOutput();
+    ASSERT_TRUE(Queue.IsRunning());
+    Queue.Kill();
+    int32_t Code = 0;
+    ASSERT_TRUE(Queue.GetReturnCode(Code));
+    EXPECT_EQ(Code, 128 + SIGKILL);
+    const size_t SubmittedBeforeKill = ReadLines(Log).size();
+    if (Moment == "rendering")
+    {
+        EXPECT_GE(SubmittedBeforeKill, 1u) << "killed with a clip at the service";
+    }
+
+    URBLCinemaSubsystem* Cinema = Env.Boot("-RBLCinemaMock");
+    UseLastingMock(*Cinema, Log);
+    FRBLCinemaJobRunner& Runner = *Cinema->JobRunner;
+    ASSERT_EQ(Runner.Jobs.size(), 1u) << "the film is taken back at start-up";
+    const std::shared_ptr<FRBLCinemaJob> Job = Runner.Jobs[0];
+    ASSERT_TRUE(PumpUntil(*Cinema, 120.0, [&] { return !Runner.HasActiveFilm(); })) << Runner.GetStatusLine();
+    ASSERT_EQ(Job->State, ERBLCinemaJobState::Ready) << Job->Error;
+
+    const std::vector<std::string> Submitted = ReadLines(Log);
+    const std::set<std::string> Unique(Submitted.begin(), Submitted.end());
+    EXPECT_EQ(Submitted.size(), 2u) << "two clips, each submitted once across the kill";
+    EXPECT_EQ(Unique.size(), Submitted.size());
+    const FRBLMovieProbe Film = RBLRunEncoderProbe("ffmpeg", Movies + "/Run.mp4");
+    EXPECT_NEAR(Film.Seconds, 5.5, 0.3) << "every clip whole in the film";
+    EXPECT_TRUE(Film.bHasAudio);
+    ASSERT_TRUE(WaitForOrphans(Env.Root(), 60.0));
+    for (const std::string& File : CinemaListFilesDeep(Movies))
+    {
+        EXPECT_EQ(File.find(".enc"), std::string::npos) << File << ": an encoder's unfinished output";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, CinemaKilled, ::testing::Values("rendering", "encoding"));

@@ -421,6 +421,30 @@ TEST_F(CinemaJobs, RestoreRetryAndCancel)
     EXPECT_TRUE(Later->Jobs.empty()) << "cancelled films are never taken up again";
 }
 
+// A finished render whose video could not be fetched or conformed is fetched again on RETRY, never
+// submitted (and paid for) again: the service is asked again where there is a task.
+TEST_F(CinemaJobs, RetryFetchesAFinishedRenderAgain)
+{
+    const auto Job = SendOne(Film());
+    ASSERT_TRUE(Job && Job->Segments.size() >= 3);
+    using E = ERBLCinemaStage;
+    for (FRBLCinemaSegment& Segment : Job->Segments)
+        Segment.Stage = E::Failed;
+    Job->Segments[0].Task = "task-0";
+    Job->Segments[0].Url = "https://cdn.example/expired.mp4";
+    Job->Segments[1].Url = "https://cdn.example/direct.mp4"; // a service that gave no task to ask
+    Job->Segments[2].Task = "task-2";                        // failed before the render finished
+    Runner->FinishJob(Job, false, "clip 1: the model's video could not be read");
+    ASSERT_TRUE(Runner->RetryFailed());
+    EXPECT_EQ(Job->Segments[0].Stage, E::Rendering);
+    EXPECT_EQ(Job->Segments[0].Task, "task-0") << "asked again for a fresh address";
+    EXPECT_TRUE(Job->Segments[0].Url.empty());
+    EXPECT_EQ(Job->Segments[1].Stage, E::Rendered);
+    EXPECT_EQ(Job->Segments[1].Url, "https://cdn.example/direct.mp4");
+    EXPECT_EQ(Job->Segments[2].Stage, E::Pending);
+    EXPECT_TRUE(Job->Segments[2].Task.empty());
+}
+
 TEST_F(CinemaJobs, StatusAndCostLines)
 {
     const auto Job = SendOne(Film());

@@ -4,6 +4,7 @@
 // not in the log, not in any file the game writes (other than the sealed store), not in a child's
 // environment.
 #include "../Menus/MenuTestFixture.h"
+#include "Support/HeadlessPictures.h"
 
 #include "Cinema/RBLCinemaSubsystem.h"
 #include "Cinema/RBLKeyTyping.h"
@@ -16,6 +17,10 @@
 #include "Input/InputModule.h"
 #include "Input/Keys.h"
 #include "Input/PlatformClipboard.h"
+#include "Player/RBLPlayerPawn.h"
+#include "Render/CameraComponent.h"
+#include "Render/RenderModule.h"
+#include "Render/ScreenshotRequest.h"
 
 #include "Core/ChildProcess.h"
 #include "Core/FileUtil.h"
@@ -25,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <mutex>
 
@@ -216,10 +222,10 @@ TEST_F(CinemaPages, KeyTypedOnBothKeyboardsIsStoredAndNowhereElse)
 struct FTypingCase
 {
     const char* Name;
-    int32_t Typed;              // allowed characters typed before the press
-    int32_t Press;              // a page button, or -1 for the physical keyboard's Enter
-    ERBLMenuPage Page;          // where the press leaves the player
-    const char* Status;         // the message line after it
+    int32_t Typed;      // allowed characters typed before the press
+    int32_t Press;      // a page button, or -1 for the physical keyboard's Enter
+    ERBLMenuPage Page;  // where the press leaves the player
+    const char* Status; // the message line after it
 };
 
 TEST_F(CinemaPages, TypingRefusalsKeepTheTextForCorrection)
@@ -275,7 +281,7 @@ TEST_F(CinemaPages, ThePhysicalKeyboardsEditKeysAndLetTheRestThrough)
     EXPECT_EQ(RBLKeyPages().KeyTypingStatus, "4 characters pasted after what was there.");
     PressKey(EKeys::BackSpace);
     PressKey(EKeys::BackSpace, false, true); // held: deletes again
-    TypeOnKeyboard(' ');                    // a blank is swallowed
+    TypeOnKeyboard(' ');                     // a blank is swallowed
     Game().Step(1);
     EXPECT_EQ(RBLKeyPages().TypedKey, "ab");
 
@@ -360,8 +366,8 @@ TEST(CinemaKeyField, MaskedLinesAndTheKeyboardTable)
         int32_t Index;
         bool bShift;
         char Char;
-    } Keys[] = {{0, false, '1'}, {11, true, '='}, {12, false, 'q'}, {23, true, '~'}, {24, true, 'A'},
-                {32, false, 'l'}, {33, false, 'z'}, {39, true, 'M'}, {40, false, 0},  {-1, false, 0}};
+    } Keys[] = {{0, false, '1'},  {11, true, '='},  {12, false, 'q'}, {23, true, '~'}, {24, true, 'A'},
+                {32, false, 'l'}, {33, false, 'z'}, {39, true, 'M'},  {40, false, 0},  {-1, false, 0}};
     for (const auto& Key : Keys)
     {
         EXPECT_EQ(RBLKeyboardKeyChar(Key.Index, Key.bShift), Key.Char) << Key.Index;
@@ -406,4 +412,95 @@ TEST_F(CinemaPages, ApiKeysRowsTellWhoSharesASlot)
     EXPECT_EQ(LabelOf(931), "RUNWAY key removed from this computer.");
     Press(RBLButtonId::Back);
     EXPECT_EQ(Page(), ERBLMenuPage::AICinema);
+}
+
+// Every enabled sign of the three pages takes the pointer and stores its own id; labels never do.
+TEST_F(CinemaPages, EveryButtonOfTheCinemaPagesTakesThePointer)
+{
+    OpenMainMenu();
+    struct FPage
+    {
+        ERBLMenuPage Page;
+        size_t Enabled;
+    };
+    RBLKeyPages().KeyTarget = 0;
+    // AI CINEMA: service, paste, look, picture, back, API KEYS; API KEYS: four rows of PASTE and
+    // TYPE, back; TYPE A KEY: 40 keys, five tools, save and cancel.
+    const FPage Pages[] = {{ERBLMenuPage::AICinema, 6}, {ERBLMenuPage::ApiKeys, 9}, {ERBLMenuPage::TypeKey, 47}};
+    for (const FPage& Case : Pages)
+    {
+        GameMode()->MenuPage = static_cast<int32_t>(Case.Page);
+        GameMode()->BuildMainMenu();
+        size_t Enabled = 0;
+        for (ARBLButton* Button : LiveButtons())
+        {
+            if (!Button->bEnabled)
+            {
+                continue;
+            }
+            ++Enabled;
+            EXPECT_EQ(PointAndPress(Button), Button->Id) << Button->Label;
+        }
+        EXPECT_EQ(Enabled, Case.Enabled) << "page " << static_cast<int32_t>(Case.Page);
+    }
+}
+
+namespace
+{
+class CinemaPagePictures : public THeadlessPictures<CinemaPages, 1280, 720>
+{
+protected:
+    // Pixel of a world point in the lead's view; false behind the camera.
+    bool Project(const FVector& Point, int& OutX, int& OutY) const
+    {
+        const UCameraComponent* Camera = Pawn()->Camera;
+        const FVector Local = Camera->GetComponentQuat().UnrotateVector(Point - Camera->GetComponentLocation());
+        if (Local.X <= 1.0)
+        {
+            return false;
+        }
+        const double Focal = 640.0 / std::tan(FMath::DegreesToRadians(Camera->FieldOfView * 0.5));
+        OutX = static_cast<int>(std::lround(640.0 + Focal * Local.Y / Local.X));
+        OutY = static_cast<int>(std::lround(360.0 - Focal * Local.Z / Local.X));
+        return true;
+    }
+};
+} // namespace
+
+// The three pages as a player at a flat screen sees them, a step back from the mark: written to the
+// build tree for looking at, and every sign with words lies inside the view.
+TEST_F(CinemaPagePictures, ThePagesFitTheView)
+{
+    ASSERT_TRUE(bRendering) << NoRenderer();
+    OpenMainMenu();
+    const FVector Mark = GameMode()->StartMark.GetLocation();
+    Pawn()->SetActorLocation(Pawn()->GetActorLocation() - FVector(120.0, 0.0, 0.0));
+    Pawn()->SetScriptedInput(false, false, false, true, Mark + FVector(150.0, 0.0, 120.0));
+    RBLKeyPages().KeyTarget = 0;
+    const std::pair<ERBLMenuPage, const char*> Pages[] = {{ERBLMenuPage::AICinema, "CinemaPage.png"},
+                                                          {ERBLMenuPage::ApiKeys, "ApiKeysPage.png"},
+                                                          {ERBLMenuPage::TypeKey, "TypeKeyPage.png"}};
+    for (const auto& [Page, Name] : Pages)
+    {
+        GameMode()->MenuPage = static_cast<int32_t>(Page);
+        GameMode()->BuildMainMenu();
+        Game().Step(30);
+        const std::string Path = (std::filesystem::current_path() / Name).string();
+        FScreenshotRequest::RequestScreenshot(Path, false, false);
+        Game().Step(1);
+        EXPECT_TRUE(FScreenshotRequest::LastWriteSucceeded()) << Path;
+        for (ARBLButton* Sign : LiveButtons())
+        {
+            if (Sign->Label.empty())
+            {
+                continue;
+            }
+            const FVector Centre = Sign->GetActorLocation();
+            const FVector Right = -Sign->GetActorRightVector();
+            int X0 = 0, Y0 = 0, X1 = 0, Y1 = 0;
+            ASSERT_TRUE(Project(Centre - Right * (Sign->Width * 0.45) + FVector(0, 0, Sign->Height * 0.4), X0, Y0));
+            ASSERT_TRUE(Project(Centre + Right * (Sign->Width * 0.45) - FVector(0, 0, Sign->Height * 0.4), X1, Y1));
+            EXPECT_TRUE(X0 >= 0 && X1 < 1280 && Y0 >= 0 && Y1 < 720) << Name << ": " << Sign->Label;
+        }
+    }
 }
