@@ -375,7 +375,7 @@ bool ARBLGameMode::OnCinemaButton(int32_t Id)
     {
         const bool bExportRunning =
             PostMode == ERBLPostMode::Exporting || IsEncoding() || bRecordingSound || bExportPicture;
-        if (bSendAfterExport || bExportRunning)
+        if (bSendAfterExport || GSendWaitsForClips || bExportRunning)
         {
             return true;
         }
