@@ -43,7 +43,7 @@ void FRBLKeyboardInput::Tick(float DeltaSeconds, FInputApplication& Application)
 bool FRBLKeyboardInput::HandleKeyDownEvent(FInputApplication& Application, const FKeyEvent& Event)
 {
     (void)Application;
-    const FKey& Key = Event.GetKey();
+    const FKey& Key = Event.Key;
     if (IsForeignKey(Key))
     {
         return false;
@@ -58,7 +58,7 @@ bool FRBLKeyboardInput::HandleKeyDownEvent(FInputApplication& Application, const
         const ERBLKeyAction Action = Key == EKeys::Delete  ? ERBLKeyAction::Clear
                                      : Key == EKeys::Enter ? ERBLKeyAction::Save
                                                            : ERBLKeyAction::Cancel;
-        if (!Event.IsRepeat())
+        if (!Event.bIsRepeat)
         {
             QueueAction(static_cast<uint8_t>(Action), 0);
         }
@@ -70,7 +70,7 @@ bool FRBLKeyboardInput::HandleKeyDownEvent(FInputApplication& Application, const
         {
             return false;
         }
-        if (!Event.IsRepeat())
+        if (!Event.bIsRepeat)
         {
             QueueAction(static_cast<uint8_t>(ERBLKeyAction::Paste), 0);
         }
@@ -95,7 +95,7 @@ bool FRBLKeyboardInput::HandleKeyDownEvent(FInputApplication& Application, const
 bool FRBLKeyboardInput::HandleKeyUpEvent(FInputApplication& Application, const FKeyEvent& Event)
 {
     (void)Application;
-    const FKey& Key = Event.GetKey();
+    const FKey& Key = Event.Key;
     if (IsForeignKey(Key))
     {
         return false;
@@ -281,7 +281,7 @@ char RBLKeyEventToCharacter(const FKeyEvent& Event)
     char32_t Char = Event.GetCharacter();
     if (Char == 0)
     {
-        Char = FInputApplication::TranslateCharacter(Event.GetKey(), Event.Modifiers);
+        Char = FInputApplication::TranslateCharacter(Event.Key, Event.Modifiers);
     }
     return Char > 0 && Char < 127 ? static_cast<char>(Char) : 0;
 }

@@ -201,6 +201,15 @@ void FInputApplication::InjectKey(const FKey& Key, bool bDown, bool bRepeat)
     Injected.push_back(std::move(Item));
 }
 
+void FInputApplication::InjectKeyEvent(const FKeyEvent& Event, bool bDown)
+{
+    FQueuedEvent Item;
+    Item.Kind = EQueuedEventKind::KeyEvent;
+    Item.KeyEvent = Event;
+    Item.bDown = bDown;
+    Injected.push_back(std::move(Item));
+}
+
 void FInputApplication::InjectAxis(const FKey& Key, float Value)
 {
     FQueuedEvent Item;

@@ -424,7 +424,7 @@ TEST(CinemaQueueChild, RunUntilTheMoment)
     ASSERT_EQ(Runner.Jobs.size(), 1u);
     const FRBLCinemaJob& Job = *Runner.Jobs[0];
     ASSERT_TRUE(PumpUntil(*Cinema, 60.0, [&] { return StandsAt(Moment, Runner, Job); })) << Runner.GetStatusLine();
-    FFileUtil::SaveStringToFile("stopped", Marker);
+    FFileUtil::SaveStringToFile(Marker, "stopped");
     for (;;)
     {
         std::this_thread::sleep_for(std::chrono::seconds(1));

@@ -6,11 +6,13 @@
 #include "../Menus/MenuTestFixture.h"
 #include "Support/HeadlessPictures.h"
 
+#include "Cinema/RBLCinemaJobRunner.h"
 #include "Cinema/RBLCinemaSubsystem.h"
 #include "Cinema/RBLKeyTyping.h"
 #include "Runs/RBLMenuPage.h"
 #include "SceneFlow/RBLButton.h"
 #include "SceneFlow/RBLGameMode.h"
+#include "Takes/RBLFilmSubsystem.h"
 
 #include "Input/ClipboardProvider.h"
 #include "Input/InputApplication.h"
@@ -26,6 +28,7 @@
 #include "Core/FileUtil.h"
 #include "Core/Log.h"
 #include "Core/Paths.h"
+#include "Core/Ticker.h"
 
 #include <gtest/gtest.h>
 
@@ -503,4 +506,79 @@ TEST_F(CinemaPagePictures, ThePagesFitTheView)
             EXPECT_TRUE(X0 >= 0 && X1 < 1280 && Y0 >= 0 && Y1 < 720) << Name << ": " << Sign->Label;
         }
     }
+}
+
+namespace
+{
+class CinemaPagesMock : public CinemaPages
+{
+protected:
+    std::string GetSwitches() const override { return "-RBLCinemaMock"; }
+    std::string Message() const { return GameMode()->GetHudState(nullptr).MessageText; }
+};
+} // namespace
+
+// AI CINEMATIC MOVIE: a first press shows the cost; a second press within 8 s of world real time
+// sends (here a run film of no clips, which the queue refuses), a later one shows the cost again.
+TEST_F(CinemaPagesMock, TheSecondPressSendsOnlyWithinEightSeconds)
+{
+    OpenMainMenu();
+    URBLFilmSubsystem* Film = URBLFilmSubsystem::Get(GameMode());
+    ASSERT_TRUE(Film);
+    Press(908);
+    EXPECT_EQ(Message(), "Make the run movie first: CREATE RUN MOVIE.");
+    Film->bMovieReady = true;
+    const struct
+    {
+        int32_t Frames; // at 90 a second
+        bool bSends;
+    } Cases[] = {{700, true}, {719, true}, {721, false}, {900, false}};
+    for (const auto& Case : Cases)
+    {
+        GameMode()->ConfirmDeadline = 0.0;
+        Press(908);
+        EXPECT_EQ(Message().rfind("The whole run movie through MOCK", 0), 0u) << Message();
+        Game().Step(Case.Frames);
+        Press(908);
+        if (Case.bSends)
+        {
+            EXPECT_EQ(Message(), "AI CINEMA: There is no film to send.") << Case.Frames;
+            EXPECT_EQ(GameMode()->ConfirmDeadline, 0.0);
+        }
+        else
+        {
+            EXPECT_EQ(Message().rfind("The whole run movie through MOCK", 0), 0u) << Case.Frames;
+        }
+    }
+}
+
+// With films waiting, the cut's label says how many go first, the page offers CANCEL, and API KEYS
+// moves to the middle row below the cards.
+TEST_F(CinemaPagesMock, WithTwoFilmsQueuedTheLabelsSayWhereAFilmJoins)
+{
+    OpenMainMenu();
+    URBLCinemaSubsystem* Cin = Cinema();
+    FTicker::GetCoreTicker().RemoveTicker(Cin->TickerHandle); // the fake films are never pumped
+    Cin->TickerHandle = FTickerHandle();
+    for (int32_t Index = 0; Index < 2; ++Index)
+    {
+        auto Job = std::make_shared<FRBLCinemaJob>();
+        Job->State = ERBLCinemaJobState::Waiting;
+        Job->Label = "queued";
+        Cin->JobRunner->Jobs.push_back(Job);
+    }
+    const std::string Label = GameMode()->GetCinematicCutLabel();
+    EXPECT_EQ(Label.rfind("AI CINEMATIC CUT  (MOCK)\n", 0), 0u) << Label;
+    EXPECT_NE(Label.find("  -  joins the queue behind 2"), std::string::npos) << Label;
+    Press(RBLButtonId::Options);
+    Press(RBLButtonId::AICinema);
+    EXPECT_EQ(LabelOf(909), "CANCEL ALL RENDERS  (2 films)");
+    EXPECT_FALSE(FindButton(910));
+    ASSERT_TRUE(FindButton(930));
+    EXPECT_EQ(FindButton(930)->Width, 236.f) << "API KEYS spans the page without a ready text";
+    EXPECT_FALSE(IsEnabled(904)) << "the stand-in takes no key";
+    EXPECT_TRUE(IsEnabled(906));
+    Press(909);
+    EXPECT_EQ(Cin->JobRunner->CountActiveFilms(), 0);
+    EXPECT_TRUE(FindButton(910) || !Cin->JobRunner->HasStoppedFilm());
 }

@@ -45,6 +45,8 @@ public:
     // A press or release with the modifiers currently held (injected ones included) and the
     // character the key types with them.
     void InjectKey(const FKey& Key, bool bDown, bool bRepeat = false);
+    // An event exactly as given (its modifiers and character), as a platform would deliver it.
+    void InjectKeyEvent(const FKeyEvent& Event, bool bDown);
     void InjectAxis(const FKey& Key, float Value);
     void InjectMouseDelta(float DeltaX, float DeltaY);
     void InjectMouseWheel(float Delta);
