@@ -19,10 +19,10 @@ struct FOfferCase
 TEST(MeleeRules, EachMoveIsOfferedFrom55CentimetresInsideItsStartDistance)
 {
     const FOfferCase Cases[] = {
-        {0, 0, 202.f, 22}, {0, 1, 204.f, 22}, {0, 2, 196.f, 18}, {0, 3, 160.f, 14}, // katana
-        {1, 0, 120.f, 24}, {1, 1, 130.f, 20}, {1, 2, 115.f, 14},                    // bat
-        {-1, 0, 98.f, 24}, {-1, 1, 136.f, 14}, {-1, 2, 68.f, 18},                  // jab, cross, hook
-        {-1, 3, 191.f, 16}, {-1, 4, 64.f, 16}, {-1, 5, 366.f, 10},                 // kicks
+        {0, 0, 202.f, 22},  {0, 1, 204.f, 22},  {0, 2, 196.f, 18},  {0, 3, 160.f, 14}, // katana
+        {1, 0, 120.f, 24},  {1, 1, 130.f, 20},  {1, 2, 115.f, 14},                     // bat
+        {-1, 0, 98.f, 24},  {-1, 1, 136.f, 14}, {-1, 2, 68.f, 18},                     // jab, cross, hook
+        {-1, 3, 191.f, 16}, {-1, 4, 64.f, 16},  {-1, 5, 366.f, 10},                    // kicks
     };
     for (const FOfferCase& C : Cases)
     {
@@ -106,9 +106,9 @@ TEST(MeleeRules, TheRecoilCurves)
         double Y;
     };
     const FPoint Points[] = {
-        {false, 0.f, 0, 0},         {false, 0.5f, 65.4, 48.5},   {false, 0.55f, 68.3, 53.05},
-        {false, 1.f, 86.4, 66.8},   {false, 1.5f, 86.4, 66.8},   {false, -1.f, 0, 0},
-        {true, 0.3f, 26.3, 22.0},   {true, 0.95f, 100.5, 53.0},  {true, 1.f, 102.2, 51.6},
+        {false, 0.f, 0, 0},       {false, 0.5f, 65.4, 48.5},  {false, 0.55f, 68.3, 53.05},
+        {false, 1.f, 86.4, 66.8}, {false, 1.5f, 86.4, 66.8},  {false, -1.f, 0, 0},
+        {true, 0.3f, 26.3, 22.0}, {true, 0.95f, 100.5, 53.0}, {true, 1.f, 102.2, 51.6},
     };
     for (const FPoint& P : Points)
     {
@@ -128,7 +128,10 @@ TEST(MeleeRules, TheRecoilCurves)
 TEST(MeleeRules, TheLimbBehindAStrikingBone)
 {
     const std::pair<const char*, const char*> Cases[] = {
-        {"hand_r", "lowerarm_r"}, {"hand_l", "lowerarm_l"}, {"foot_r", "calf_r"}, {"foot_l", "calf_l"},
+        {"hand_r", "lowerarm_r"},
+        {"hand_l", "lowerarm_l"},
+        {"foot_r", "calf_r"},
+        {"foot_l", "calf_l"},
     };
     for (const auto& [Bone, Limb] : Cases)
     {
