@@ -88,6 +88,11 @@ void RepairStage(const FRBLCinemaJob& Job, int32_t Index, bool bEncoder, FRBLCin
 
 void RBLSaveCinemaJob(const FRBLCinemaJob& Job)
 {
+    // A film without a folder of its own has nowhere to be saved (never the working folder).
+    if (Job.Folder.empty())
+    {
+        return;
+    }
     FJson Root = FJson::object();
     Root["version"] = 1;
     Root["id"] = Job.Id;

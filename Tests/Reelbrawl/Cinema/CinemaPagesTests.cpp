@@ -565,6 +565,7 @@ TEST_F(CinemaPagesMock, WithTwoFilmsQueuedTheLabelsSayWhereAFilmJoins)
         auto Job = std::make_shared<FRBLCinemaJob>();
         Job->State = ERBLCinemaJobState::Waiting;
         Job->Label = "queued";
+        Job->Folder = Cin->JobRunner->JobsFolder + "/queued" + std::to_string(Index);
         Cin->JobRunner->Jobs.push_back(Job);
     }
     const std::string Label = GameMode()->GetCinematicCutLabel();
@@ -580,5 +581,6 @@ TEST_F(CinemaPagesMock, WithTwoFilmsQueuedTheLabelsSayWhereAFilmJoins)
     EXPECT_TRUE(IsEnabled(906));
     Press(909);
     EXPECT_EQ(Cin->JobRunner->CountActiveFilms(), 0);
+    EXPECT_FALSE(FFileUtil::FileExists("job.json")) << "nothing is written in the working folder";
     EXPECT_TRUE(FindButton(910) || !Cin->JobRunner->HasStoppedFilm());
 }

@@ -548,6 +548,16 @@ TEST_F(ServiceClients, SubmissionAnswersOfKlingAndFalResults)
         {200, "{\"code\":0,\"data\":{}}", false, "Kling accepted the clip but gave no task (HTTP 200)", false},
         {400, "{\"code\":0,\"data\":{\"id\":\"t\"}}", true, "", false},
         {429, "busy", false, "too many requests, or the account is out of credits (HTTP 429)", true},
+        // The code table's edges: which codes say the balance is gone, which may pass if tried later.
+        {200, "{\"code\":1101}", false, "the Kling account has no balance or resource pack left [1101] (HTTP 200)",
+         false},
+        {200, "{\"code\":1302,\"message\":\"rate\"}", false, "rate [1302] (HTTP 200)", true},
+        {200, "{\"code\":1304,\"message\":\"no\"}", false, "no [1304] (HTTP 200)", false},
+        {200, "{\"code\":4999,\"message\":\"no\"}", false, "no [4999] (HTTP 200)", false},
+        {500, "{\"code\":5000,\"message\":\"down\"}", false, "down [5000] (HTTP 500)", true},
+        {200, "{\"code\":0,\"data\":{\"id\":\"\"}}", false, "Kling accepted the clip but gave no task (HTTP 200)",
+         false},
+        {200, "{\"code\":0}", false, "Kling accepted the clip but gave no task (HTTP 200)", false},
     };
     for (const FRow& Row : Kling)
     {

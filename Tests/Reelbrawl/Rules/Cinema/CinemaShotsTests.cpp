@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace
 {
 FRBLCameraView CameraAtOrigin(float Fov = 62.0f)
@@ -137,4 +139,94 @@ TEST(CinemaShots, ATrimCutsExactlyItsSpan)
         << Joined;
     EXPECT_EQ(Args.back(), "/s/Scene.clip01.mp4");
     EXPECT_EQ(Args.front(), "-y");
+}
+
+// The judgement's edges: the clamped field of view, the 30 cm near limit and the 95 % frame edges
+// (strict), and how the lead's size falls with distance and with an offset from the centre.
+TEST(CinemaShots, TheFramingEdgesAreExact)
+{
+    EXPECT_FLOAT_EQ(RBLViewHalfExtent(1.0f), std::tan(5.0f * 0.008726646f));
+    EXPECT_FLOAT_EQ(RBLViewHalfExtent(180.0f), std::tan(170.0f * 0.008726646f));
+    const FRBLCameraView View = CameraAtOrigin();
+    const double G = RBLViewHalfExtent(62.0f);
+    EXPECT_FALSE(RBLIsInView(View, FVector(30.0, 0.0, 0.0))) << "30 cm is too near";
+    EXPECT_TRUE(RBLIsInView(View, FVector(30.01, 0.0, 0.0)));
+    EXPECT_FALSE(RBLIsInView(View, FVector(400.0, 0.95 * G * 400.0, 0.0))) << "on the side edge is out";
+    EXPECT_TRUE(RBLIsInView(View, FVector(400.0, 0.9499 * G * 400.0, 0.0)));
+    EXPECT_FALSE(RBLIsInView(View, FVector(400.0, 0.0, 0.95 * 0.5625 * G * 400.0))) << "on the top edge is out";
+    EXPECT_TRUE(RBLIsInView(View, FVector(400.0, 0.0, 0.9499 * 0.5625 * G * 400.0)));
+    EXPECT_NEAR(RBLLeadSize(View, FVector(100.0, 0.0, 0.0)), 1.0f, 1e-5f) << "near and centred: whole";
+    EXPECT_NEAR(RBLLeadSize(View, FVector(100.0, 0.0, 0.5 * 0.5625 * G * 100.0)), 0.5f, 1e-4f) << "half way up";
+    EXPECT_NEAR(RBLLeadSize(View, FVector(100.0, 0.5 * G * 100.0, 0.0)), 0.5f, 1e-4f) << "half way out";
+}
+
+TEST(CinemaShots, AShotKeepsItsHeroOnlyWhenTheLeadIsSeenInAThirdOfIt)
+{
+    struct FCase
+    {
+        int32_t Frames;
+        int32_t Visible;
+        int32_t Attackers;
+        bool bHero;
+    };
+    const FCase Cases[] = {{3, 1, 0, true}, {4, 1, 0, false}, {4, 2, 0, true}, {4, 0, -1, true}, {6, 2, 2, true}};
+    std::vector<FRBLShotCamera> Cameras(2);
+    Cameras[0].bExists = true;
+    Cameras[0].Name = "WIDE";
+    Cameras[1].Name = "GONE"; // removed from the rig
+    for (const FCase& C : Cases)
+    {
+        std::vector<FRBLExportFrameFacts> Records(static_cast<size_t>(C.Frames));
+        for (int32_t K = 0; K < C.Frames; ++K)
+        {
+            Records[K].Attackers = C.Attackers;
+            Records[K].bLeadVisible = K < C.Visible;
+        }
+        const std::vector<FRBLCinemaShot> Shots = RBLBuildCinemaShots(Records, Cameras);
+        ASSERT_EQ(Shots.size(), 1u);
+        EXPECT_EQ(Shots[0].hero, C.bHero) << C.Frames << " frames, " << C.Visible << " seen";
+        EXPECT_EQ(Shots[0].camera, "WIDE");
+    }
+    for (const int32_t Camera : {1, -1, 2})
+    {
+        std::vector<FRBLExportFrameFacts> Records(2);
+        Records[0].Camera = Records[1].Camera = Camera;
+        const std::vector<FRBLCinemaShot> Shots = RBLBuildCinemaShots(Records, Cameras);
+        ASSERT_EQ(Shots.size(), 1u);
+        EXPECT_TRUE(Shots[0].camera.empty()) << "camera " << Camera << " names no camera of the rig";
+    }
+}
+
+// When a new clip starts (30 fps, the stand-in's 2..20 s with 10 s preferred: a clip is 75 to 585
+// frames, a new shot may start one at 292, any frame at 510).
+TEST(CinemaShots, AClipStartsOnlyBetweenItsBounds)
+{
+    const FRBLServiceLimits Mock(ERBLCinemaService::Mock);
+    FRBLServiceLimits ShortPreferred = Mock;
+    ShortPreferred.MinClipSeconds = 0.5f;       // clips of at least 30 frames
+    ShortPreferred.PreferredMinSeconds = 1.48f; // 44.4 frames, rounded to 44
+    FRBLServiceLimits OneSecond = Mock;
+    OneSecond.PreferredMinSeconds = 1.0f; // a new shot may start a clip at 30: the 75-frame minimum holds
+    struct FCase
+    {
+        const FRBLServiceLimits* Limits;
+        int32_t Total;
+        int32_t First;
+        int32_t Frame;
+        bool bNewShot;
+        bool bStarts;
+    };
+    const FCase Cases[] = {
+        {&Mock, 585, 0, 300, true, false},           {&Mock, 586, 0, 300, true, true},   // a scene of one clip
+        {&Mock, 2000, 0, 291, true, false},          {&Mock, 2000, 0, 292, true, true},  // at a new shot
+        {&Mock, 2000, 0, 509, false, false},         {&Mock, 2000, 0, 510, false, true}, // anywhere
+        {&Mock, 2000, 0, 1926, true, false},         {&Mock, 2000, 0, 1925, true, true}, // what is left
+        {&OneSecond, 2000, 1000, 1074, true, false}, {&OneSecond, 2000, 1000, 1075, true, true},
+        {&ShortPreferred, 2000, 0, 44, true, true},  {&ShortPreferred, 2000, 0, 43, true, false},
+    };
+    for (const FCase& C : Cases)
+    {
+        EXPECT_EQ(RBLShouldStartClip(*C.Limits, 30, C.Total, C.First, C.Frame, C.bNewShot), C.bStarts)
+            << C.Total << " frames, clip from " << C.First << ", frame " << C.Frame;
+    }
 }
