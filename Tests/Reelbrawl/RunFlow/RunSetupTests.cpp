@@ -6,6 +6,7 @@
 #include "SceneFlow/RBLSceneActor.h"
 
 #include "Cast/RBLEnemy.h"
+#include "Locations/RBLPlanGeneration.h"
 #include "Player/RBLWeaponPickup.h"
 #include "Runs/RBLRunSubsystem.h"
 #include "Runs/RBLRunWrap.h"
@@ -299,16 +300,19 @@ struct FDraftResumeCase
     int32_t Picks;
     ERBLRunWrap State;
     bool bOpensNext;
+    bool bJustPastTheLast = false; // saved at the setup count itself (the last setup just booked)
 };
 
 // A run continued after its last setup was booked shows its draft again, books a clearing it
 // missed, and moves on (or ends) when no pick is left: it never waits on a draft it cannot leave.
 TEST(RunSetup, AContinuedRunStoppedInItsDraftAlwaysMovesOn)
 {
-    const FDraftResumeCase Cases[] = {{"draft", 1, true, 1, ERBLRunWrap::LocationCleared, false},
-                                      {"clearing not booked", 1, false, 0, ERBLRunWrap::LocationCleared, false},
-                                      {"no pick left", 1, true, 0, ERBLRunWrap::LocationCleared, true},
-                                      {"no pick left at the last location", 4, true, 0, ERBLRunWrap::RunOver, false}};
+    const FDraftResumeCase Cases[] = {
+        {"draft", 1, true, 1, ERBLRunWrap::LocationCleared, false},
+        {"clearing not booked", 1, false, 0, ERBLRunWrap::LocationCleared, false},
+        {"no pick left", 1, true, 0, ERBLRunWrap::LocationCleared, true},
+        {"no pick left at the last location", 4, true, 0, ERBLRunWrap::RunOver, false},
+        {"just past the last setup", 2, true, 1, ERBLRunWrap::LocationCleared, false, true}};
     for (const FDraftResumeCase& Case : Cases)
     {
         SCOPED_TRACE(Case.Name);
@@ -317,7 +321,9 @@ TEST(RunSetup, AContinuedRunStoppedInItsDraftAlwaysMovesOn)
         URBLRunSubsystem* Run = Game.Run();
         ASSERT_TRUE(Run->NewRun(4321, 0));
         Run->location = Case.Location;
-        Run->setup = 99;
+        FRBLLocationPlan Planned;
+        RBLGeneratePlan(Planned, Run->GetLocationParams(Case.Location));
+        Run->setup = Case.bJustPastTheLast ? static_cast<int32_t>(Planned.setups.size()) : 99;
         Run->locations = Case.Location + (Case.bBooked ? 1 : 0);
         Run->draftPicks = Case.Picks;
         const int32_t Edits = Run->editsLeft;
