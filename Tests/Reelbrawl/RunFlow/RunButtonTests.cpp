@@ -254,6 +254,64 @@ TEST(RunButtons, DraftCardsAreTakenByPressingThem)
     }
 }
 
+struct FShutDownCase
+{
+    const char* Name;
+    double WaitSeconds; // world time between the two presses
+    bool bEnds;         // the second press ends the run
+};
+
+// SHUT DOWN PRODUCTION in the director's edit asks first; a second press within 6 s ends the run
+// (PRODUCTION SHUT DOWN, the run film closed), a later one only asks again.
+TEST(RunButtons, ShutDownAsksThenEndsTheRunWithinSixSeconds)
+{
+    const FShutDownCase Cases[] = {{"at once", 0.0, true}, {"5.5 s later", 5.5, true}, {"6.5 s later", 6.5, false}};
+    for (const FShutDownCase& Case : Cases)
+    {
+        SCOPED_TRACE(Case.Name);
+        FRunFlowGame Game;
+        ASSERT_TRUE(Game.OpenMainMenu());
+        ASSERT_TRUE(Game.StartSeededRunFromMenu(ButtonSeed)) << Game.LastFailure;
+        ASSERT_TRUE(Game.WaitForGeneratedLevel()) << Game.LastFailure;
+        ARBLGameMode* Mode = Game.Mode();
+        URBLRunSubsystem* Run = Game.Run();
+        Mode->StartTake();
+        Game.World().Step(2);
+        Mode->EnterDirectorsEdit();
+        ASSERT_NE(Game.FindButton(RBLButtonId::ShutDown), nullptr);
+        EXPECT_EQ(Game.FindButton(RBLButtonId::ShutDown)->Label, "SHUT DOWN PRODUCTION");
+
+        ASSERT_TRUE(Game.PressButton(RBLButtonId::ShutDown)) << Game.LastFailure;
+        EXPECT_FALSE(Run->ended);
+        EXPECT_EQ(Mode->HintText, "Shut down production? That ends the run and scores it. Press again to confirm.");
+        EXPECT_NEAR(Mode->HintSeconds, 6.f, 0.1f); // one frame has run down since
+        ASSERT_NE(Game.FindButton(RBLButtonId::ShutDown), nullptr);
+        EXPECT_EQ(Game.FindButton(RBLButtonId::ShutDown)->Label, "PRESS AGAIN TO END THE RUN");
+        const double Asked = Game.World().GetWorld()->GetTimeSeconds();
+        while (Game.World().GetWorld()->GetTimeSeconds() < Asked + Case.WaitSeconds)
+        {
+            Game.World().Step(1);
+        }
+
+        ASSERT_TRUE(Game.PressButton(RBLButtonId::ShutDown)) << Game.LastFailure;
+        EXPECT_EQ(Run->ended, Case.bEnds);
+        EXPECT_FALSE(Run->completed);
+        if (!Case.bEnds)
+        {
+            EXPECT_EQ(Mode->Phase, ERBLPhase::Edit);
+            EXPECT_EQ(Game.FindButton(RBLButtonId::ShutDown)->Label, "PRESS AGAIN TO END THE RUN");
+            continue;
+        }
+        EXPECT_EQ(Mode->Phase, ERBLPhase::Wrapped);
+        EXPECT_EQ(Mode->RunWrapState, static_cast<int32_t>(ERBLRunWrap::RunOver));
+        ASSERT_FALSE(Mode->Buttons.empty());
+        ASSERT_NE(Mode->Buttons.front().Get(), nullptr);
+        EXPECT_EQ(Mode->Buttons.front()->Label, "PRODUCTION SHUT DOWN");
+        EXPECT_NE(Game.FindButton(RBLButtonId::MainMenu), nullptr);
+        EXPECT_TRUE(Game.Film()->bClosed);
+    }
+}
+
 struct FToolRowCase
 {
     uint8_t Tool;
