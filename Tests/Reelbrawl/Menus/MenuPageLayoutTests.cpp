@@ -45,8 +45,8 @@ FPageLayoutCase SelectScenePage()
     FPageLayoutCase Case{ERBLMenuPage::SelectScene, {{0, "SELECT SCENE", 0, 207, 150.f, 26.f, 15.f, false}}};
     for (int32_t Index = 0; Index < 15; ++Index)
     {
-        Case.Signs.push_back({45 + Index, nullptr, Index <= 7 ? -56.0 : 56.0, 176.0 - (Index % 8) * 19.0, 104.f, 15.f,
-                              5.85f, true});
+        Case.Signs.push_back(
+            {45 + Index, nullptr, Index <= 7 ? -56.0 : 56.0, 176.0 - (Index % 8) * 19.0, 104.f, 15.f, 5.85f, true});
     }
     Case.Signs.push_back({7, "BACK", 56, 24, 104.f, 15.f, 6.5f, true});
     return Case;
@@ -118,8 +118,8 @@ TEST_F(FMenuPageLayout, EveryPageStandsAsLaidOut)
           {7, "BACK", 42, 86.7, 80.f, 15.f, 6.5f, true}}},
         {ERBLMenuPage::Studio,
          {{0, "THE STUDIO", 0, 207, 150.f, 26.f, 15.f, false},
-          {0, "0 PRODUCTION POINTS     runs 0   completed 0   highest run cleared 0   best score 0", 0, 176, 190.f, 12.f,
-           3.9f, false},
+          {0, "0 PRODUCTION POINTS     runs 0   completed 0   highest run cleared 0   best score 0", 0, 176, 190.f,
+           12.f, 3.9f, false},
           {740, nullptr, -62, 157, 118.f, 17.f, 3.6f, false},
           {741, nullptr, 62, 157, 118.f, 17.f, 3.6f, false},
           {742, nullptr, -62, 138.38, 118.f, 17.f, 3.6f, false},

@@ -76,7 +76,7 @@ TEST(RunMenuLayout, TheSideMenuOfARunStandsAsLaidOut)
     const FVector Z(0.0, 0.0, 1.0);
     const FVector P = O - F * 25.0 - R * 95.0;
     const FVector Column = O - F * 25.0 + R * 100.0;
-    const FVector Places[] = {P + Z * 140.0,        P + Z * 122.0,        Column + Z * 152.0,
+    const FVector Places[] = {P + Z * 140.0,      P + Z * 122.0,      Column + Z * 152.0,
                               Column + Z * 137.0, Column + Z * 122.0, Column + Z * 110.0};
     for (size_t I = 0; I < std::size(Places); ++I)
     {
