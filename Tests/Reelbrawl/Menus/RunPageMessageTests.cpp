@@ -31,10 +31,18 @@ TEST_F(FMenuTest, RunPagesSayWhyAPressDoesNothing)
     const FRefusalCase Cases[] = {
         {"no seed typed", 0, {702, 771}, "Enter a seed first.", 2.f, 0},
         {"seed 0", 0, {702, 760, 771}, "Enter a seed first.", 2.f, 0},
-        {"over the studio's heat", 0, {703, 731, 735},
-         "Heat 2 is the most this studio has earned. Complete runs to raise it.", 4.f, 2},
-        {"a rule the run number locks on", 1, {703, 732},
-         "HEAVY HITTERS cannot be switched off: run 2 always has it. Every run you clear locks one more on.", 5.f, 0},
+        {"over the studio's heat",
+         0,
+         {703, 731, 735},
+         "Heat 2 is the most this studio has earned. Complete runs to raise it.",
+         4.f,
+         2},
+        {"a rule the run number locks on",
+         1,
+         {703, 732},
+         "HEAVY HITTERS cannot be switched off: run 2 always has it. Every run you clear locks one more on.",
+         5.f,
+         0},
         {"an upgrade not paid for", 0, {704, 740}, "Not enough production points yet.", 3.f, 0},
     };
     OpenMainMenu();
