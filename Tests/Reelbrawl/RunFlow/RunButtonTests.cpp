@@ -49,6 +49,7 @@ TEST(RunButtons, EachRunStartOpensTheFirstLocationOnTheNextTick)
     const FStartCase Cases[] = {
         {"NEW RUN", {RBLButtonId::NewRun}, 0},
         {"SEEDED RUN", {RBLButtonId::SeededRun, 761, 762, 763, RBLButtonId::StartSeededRun}, 123},
+        {"SEEDED RUN 1, the least seed", {RBLButtonId::SeededRun, 761, RBLButtonId::StartSeededRun}, 1},
         {"HEAT RUN", {RBLButtonId::HeatRun, RBLButtonId::StartHeatRun}, 0},
     };
     for (const FStartCase& Case : Cases)
@@ -100,9 +101,20 @@ TEST(RunButtons, ContinueRunReopensTheSavedSetup)
     ASSERT_TRUE(Game.PlayToWrapMenu(TakeFrames)) << Game.LastFailure;
     ASSERT_EQ(Game.Mode()->RunWrapState, static_cast<int32_t>(ERBLRunWrap::SetupComplete));
     const std::string Id = Game.Run()->id;
-    // MAIN MENU (the run is saved), then CONTINUE RUN.
+    // Outside the draft its buttons do nothing.
+    for (const int32_t Id : {RBLButtonId::FirstDraftPick, RBLButtonId::LeaveDraft})
+    {
+        const std::vector<uint8_t> Items = Game.Run()->items;
+        Game.Mode()->OnButtonPressed(Id);
+        EXPECT_EQ(Game.Run()->items, Items);
+        EXPECT_TRUE(Game.Mode()->PendingLevel.empty()) << Id;
+        EXPECT_EQ(Game.Run()->location, 0);
+    }
+    // MAIN MENU (the run is saved, its take filed), then CONTINUE RUN.
     ASSERT_TRUE(Game.PressButton(RBLButtonId::MainMenu)) << Game.LastFailure;
     Game.World().Step(2);
+    // On the film or still being saved.
+    const int32_t Clips = Game.Film()->GetClipCount() + Game.Film()->GetPendingSaveCount();
     ASSERT_NE(Game.Mode(), nullptr);
     ASSERT_EQ(Game.Mode()->Phase, ERBLPhase::Menu);
     EXPECT_FALSE(Game.Run()->active);
@@ -114,6 +126,11 @@ TEST(RunButtons, ContinueRunReopensTheSavedSetup)
     ASSERT_TRUE(Game.WaitForGeneratedLevel()) << Game.LastFailure;
     EXPECT_EQ(Game.Mode()->Plan.location, 0);
     EXPECT_EQ(Game.Mode()->CurrentSetup, 1);
+    // The run's own film is taken up again, its clips kept.
+    EXPECT_TRUE(Game.Film()->bFilmOpen);
+    EXPECT_EQ(Game.Film()->RunKey, Id);
+    EXPECT_EQ(Game.Film()->GetClipCount() + Game.Film()->GetPendingSaveCount(), Clips);
+    EXPECT_GE(Clips, 1);
 }
 
 struct FMoveOnCase
@@ -198,6 +215,15 @@ TEST(RunButtons, DraftCardsAreTakenByPressingThem)
         EXPECT_EQ(Game.FindButton(RBLButtonId::FirstDraftPick) != nullptr, Case.Picks > 0);
         EXPECT_EQ(Game.FindButton(RBLButtonId::LeaveDraft) != nullptr, Case.Picks == 0);
         EXPECT_EQ(Game.FindButton(RBLButtonId::MainMenu), nullptr) << "the draft has no way back to the menu";
+        // A card beyond the offer is no pick.
+        {
+            std::vector<uint8_t> Offer;
+            Run->GetDraftOffer(Offer);
+            const std::vector<uint8_t> Items = Run->items;
+            Mode->OnButtonPressed(RBLButtonId::FirstDraftPick + static_cast<int32_t>(Offer.size()));
+            EXPECT_EQ(Run->items, Items);
+            EXPECT_EQ(Run->draftPicks, Case.Picks);
+        }
 
         for (const int32_t Id : Case.Presses)
         {
