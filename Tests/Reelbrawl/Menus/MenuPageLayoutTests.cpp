@@ -5,6 +5,7 @@
 
 #include "SceneFlow/RBLButton.h"
 #include "SceneFlow/RBLGameMode.h"
+#include "SceneFlow/RBLSceneTable.h"
 
 #include "Runs/RBLMenuPage.h"
 
@@ -168,6 +169,56 @@ TEST_F(FMenuPageLayout, EveryPageStandsAsLaidOut)
             EXPECT_FLOAT_EQ(Signs[I]->TextSize, Expected.TextSize);
             EXPECT_EQ(Signs[I]->bEnabled, Expected.bEnabled);
         }
+    }
+}
+} // namespace
+
+namespace
+{
+struct FStoryWrapCase
+{
+    const char* Map;
+    std::vector<FPageSign> Signs; // Right and Up are not compared: the menu follows the head
+};
+
+// The wrap menu of a story scene: POST PRODUCTION, NEXT SCENE with the next scene's title (not
+// after the last scene), RETAKE SCENE and MAIN MENU.
+TEST_F(FMenuTest, TheStoryWrapMenuOffersTheNextSceneUntilTheLast)
+{
+    const FStoryWrapCase Cases[] = {
+        {"/Game/RBL/Maps/L_AlleyAmbush",
+         {{18, "POST PRODUCTION", 0, 0, 86.f, 17.f, 7.f, true},
+          {43, nullptr, 0, 0, 86.f, 14.f, 5.f, true},
+          {19, "RETAKE SCENE", 0, 0, 86.f, 14.f, 5.5f, true},
+          {8, "MAIN MENU", 0, 0, 86.f, 14.f, 5.5f, true}}},
+        {"/Game/RBL/Maps/L_Scene15_SwordCircle",
+         {{18, "POST PRODUCTION", 0, 0, 86.f, 17.f, 7.f, true},
+          {19, "RETAKE SCENE", 0, 0, 86.f, 14.f, 5.5f, true},
+          {8, "MAIN MENU", 0, 0, 86.f, 14.f, 5.5f, true}}},
+    };
+    for (const FStoryWrapCase& Case : Cases)
+    {
+        SCOPED_TRACE(Case.Map);
+        ASSERT_TRUE(Game().OpenMap(Case.Map)) << Game().GetLastError();
+        Game().Step(1);
+        ARBLGameMode* Mode = GameMode();
+        ASSERT_NE(Mode, nullptr);
+        Mode->ShowWrapMenu();
+        const std::vector<ARBLButton*> Signs = LiveButtons();
+        ASSERT_EQ(Signs.size(), Case.Signs.size());
+        for (size_t I = 0; I < Signs.size(); ++I)
+        {
+            const FPageSign& Expected = Case.Signs[I];
+            EXPECT_EQ(Signs[I]->Id, Expected.Id);
+            EXPECT_EQ(Signs[I]->Label,
+                      Expected.Label ? std::string(Expected.Label)
+                                     : "NEXT SCENE:  " + std::string(RBLGetSceneInfo(Mode->SceneIndex + 1).Title));
+            EXPECT_FLOAT_EQ(Signs[I]->Width, Expected.Width);
+            EXPECT_FLOAT_EQ(Signs[I]->Height, Expected.Height);
+            EXPECT_FLOAT_EQ(Signs[I]->TextSize, Expected.TextSize);
+            EXPECT_EQ(Signs[I]->bEnabled, Expected.bEnabled);
+        }
+        EXPECT_TRUE(Mode->bMenuFollowsHead);
     }
 }
 } // namespace
