@@ -166,6 +166,13 @@ TEST(RunButtons, MovingOnAndTheChallengeEachPlayTheNextSetup)
         ASSERT_TRUE(Game.PlayToWrapMenu(TakeFrames)) << Game.LastFailure;
         ASSERT_EQ(Mode->RunWrapState, static_cast<int32_t>(ERBLRunWrap::SetupComplete));
         ASSERT_NE(Game.FindButton(RBLButtonId::DirectorsChallenge), nullptr);
+        // The take played is one to keep: POST PRODUCTION takes it.
+        const ARBLButton* Post = Game.FindButton(RBLButtonId::PostProduction);
+        ASSERT_NE(Post, nullptr);
+        EXPECT_EQ(Post->Label, "POST PRODUCTION");
+        EXPECT_TRUE(Post->bEnabled);
+        EXPECT_FLOAT_EQ(Post->Height, 11.f);
+        EXPECT_FLOAT_EQ(Post->TextSize, 4.6f);
         ASSERT_TRUE(Game.PressButton(Case.Id)) << Game.LastFailure;
         EXPECT_EQ(Mode->CurrentSetup, Setup + 1);
         EXPECT_EQ(Mode->bChallengeTake, Case.bChallenge);
@@ -215,6 +222,11 @@ TEST(RunButtons, DraftCardsAreTakenByPressingThem)
         EXPECT_EQ(Game.FindButton(RBLButtonId::FirstDraftPick) != nullptr, Case.Picks > 0);
         EXPECT_EQ(Game.FindButton(RBLButtonId::LeaveDraft) != nullptr, Case.Picks == 0);
         EXPECT_EQ(Game.FindButton(RBLButtonId::MainMenu), nullptr) << "the draft has no way back to the menu";
+        const ARBLButton* Post = Game.FindButton(RBLButtonId::PostProduction);
+        ASSERT_NE(Post, nullptr);
+        EXPECT_EQ(Post->Label, "POST PRODUCTION");
+        EXPECT_TRUE(Post->bEnabled);
+        EXPECT_FLOAT_EQ(Post->TextSize, 4.f);
         // A card beyond the offer is no pick.
         {
             std::vector<uint8_t> Offer;
