@@ -8,6 +8,7 @@
 #include "Player/RBLPawnInput.h"
 #include "Player/RBLPlayerPawn.h"
 #include "Runs/RBLMenuPage.h"
+#include "Takes/RBLFilmSubsystem.h"
 
 #include "World/World.h"
 
@@ -58,8 +59,8 @@ FRBLPawnInput Held(int32_t Hand, bool bTrigger, bool bGrip, bool bPointer)
 TEST_F(FMenuTest, AnyHeldControlKeepsANewMenuFromTakingPresses)
 {
     const FHeldCase Cases[] = {
-        {"left trigger", Held(0, true, false, false)},  {"left grip", Held(0, false, true, false)},
-        {"right trigger", Held(1, true, false, false)}, {"right grip", Held(1, false, true, false)},
+        {"left trigger", Held(0, true, false, false)},     {"left grip", Held(0, false, true, false)},
+        {"right trigger", Held(1, true, false, false)},    {"right grip", Held(1, false, true, false)},
         {"pointer trigger", Held(-1, false, false, true)},
     };
     OpenMainMenu();
@@ -99,5 +100,44 @@ TEST_F(FMenuTest, WithoutMenuPressesThePointerHoversOnlyWithEmptyHands)
     }
     EXPECT_TRUE(Mode->UpdateMenuPointer(Pawn(), FRBLPawnInput(), false));
     EXPECT_EQ(Mode->HoveredButton.Get(), Sign);
+}
+} // namespace
+
+namespace
+{
+struct FMovieWorkCase
+{
+    const char* Name;
+    void (*Begin)(ARBLGameMode&, URBLFilmSubsystem&, bool);
+};
+
+// Every kind of movie work drops presses: take saves awaited, a run-movie level or clip, the run
+// movie rendering or being joined, a scene export.
+TEST_F(FMenuTest, EveryKindOfMovieWorkDropsPresses)
+{
+    const FMovieWorkCase Cases[] = {
+        {"take saves awaited", [](ARBLGameMode& M, URBLFilmSubsystem&, bool b) { M.bAwaitingSaves = b; }},
+        {"run-movie level", [](ARBLGameMode& M, URBLFilmSubsystem&, bool b) { M.bRunMovieLevel = b; }},
+        {"run-movie clip", [](ARBLGameMode& M, URBLFilmSubsystem&, bool b) { M.bRenderingRunClip = b; }},
+        {"rendering", [](ARBLGameMode&, URBLFilmSubsystem& F, bool b) { F.bRendering = b; }},
+        {"joining", [](ARBLGameMode&, URBLFilmSubsystem& F, bool b) { F.bAssembling = b; }},
+        {"exporting", [](ARBLGameMode& M, URBLFilmSubsystem&, bool b)
+         { M.PostMode = b ? ERBLPostMode::Exporting : ERBLPostMode::Idle; }},
+    };
+    OpenMainMenu();
+    ARBLGameMode* Mode = GameMode();
+    URBLFilmSubsystem* Film = URBLFilmSubsystem::Get(GetWorld());
+    ASSERT_NE(Film, nullptr);
+    for (const FMovieWorkCase& Case : Cases)
+    {
+        SCOPED_TRACE(Case.Name);
+        Mode->MenuPage = 0;
+        Case.Begin(*Mode, *Film, true);
+        Mode->OnButtonPressed(RBLButtonId::Options);
+        EXPECT_EQ(Mode->MenuPage, 0);
+        Case.Begin(*Mode, *Film, false);
+        Mode->OnButtonPressed(RBLButtonId::Options);
+        EXPECT_EQ(Mode->MenuPage, 1);
+    }
 }
 } // namespace
