@@ -141,3 +141,24 @@ TEST_F(FMenuTest, EveryKindOfMovieWorkDropsPresses)
     }
 }
 } // namespace
+
+namespace
+{
+// EMPTY HANDS empties both hands; RETAKE SCENE rolls the next take at once.
+TEST_F(FMenuTest, EmptyHandsAndRetakeSceneDoWhatTheySay)
+{
+    ASSERT_TRUE(Game().OpenMap("/Game/RBL/Maps/L_TestStage")) << Game().GetLastError();
+    Game().Step(2);
+    ARBLGameMode* Mode = GameMode();
+    Pawn()->SetHandWeapon(0, ERBLWeapon::Pistol);
+    Pawn()->SetHandWeapon(1, ERBLWeapon::Katana);
+    Mode->OnButtonPressed(RBLButtonId::EmptyHands);
+    EXPECT_EQ(Pawn()->Hands[0].WeaponKind, ERBLWeapon::None);
+    EXPECT_EQ(Pawn()->Hands[1].WeaponKind, ERBLWeapon::None);
+
+    const int32_t Take = Mode->TakeNumber;
+    Mode->OnButtonPressed(RBLButtonId::RetakeScene);
+    EXPECT_EQ(Mode->Phase, ERBLPhase::Action);
+    EXPECT_EQ(Mode->TakeNumber, Take + 1);
+}
+} // namespace
