@@ -646,6 +646,11 @@ TEST(ServiceClientRules, ModelsKeysAndAddresses)
     EXPECT_EQ(RBLFalQueueUrl("decart/lucy-restyle", "a/b"), "");
     EXPECT_EQ(RBLFalQueueUrl("decart/lucy-restyle", "a..b"), "");
     EXPECT_EQ(RBLFalQueueUrl("lucy", "r-1"), "");
+    EXPECT_EQ(RBLFalQueueUrl("decart/lucy-restyle", "r-1"), Queue + "/decart/lucy-restyle/requests/r-1")
+        << "two parts are enough";
+    EXPECT_EQ(RBLFalQueueUrl("decart//lucy-restyle/", "r-1"), Queue + "/decart/lucy-restyle/requests/r-1")
+        << "empty parts are skipped";
+    EXPECT_EQ(RBLFalQueueUrl("decart/lucy?x=1", "r-1"), "") << "a model that is not a plain path";
 
     for (const char* Bad : {"", "a/b", "host name", "h:0", "h:65536", "h:x", "-h", "a..b", "h@evil"})
     {
