@@ -132,12 +132,12 @@ void FOpenXRHMD::ExitSession()
     {
         return;
     }
-    for (int Poll = 0; Poll < 100 && Session != XR_NULL_HANDLE; ++Poll)
+    for (int Poll = 0; Poll < 100 && Session != XR_NULL_HANDLE; ++Poll) // mutants: skip (the wait's length)
     {
         PollEvents();
         if (Session != XR_NULL_HANDLE)
         {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            std::this_thread::sleep_for(std::chrono::milliseconds(10)); // mutants: skip (the wait's length)
         }
     }
 }

@@ -579,3 +579,20 @@ TEST_F(OpenXRRuntime, TheFakeRuntimeRefusesPathsOutsideTheTouchProfile)
     xrDestroyActionSet(Set);
     xrDestroyInstance(Instance);
 }
+
+// Shutting down asks the runtime to end the session and follows it through STOPPING to EXITING
+// before destroying it; a runtime that never lets go is waited for only a while.
+TEST_F(OpenXRRuntime, ShutdownEndsTheSessionThroughTheRuntime)
+{
+    for (const bool bHold : {false, true})
+    {
+        SCOPED_TRACE(bHold ? "the runtime hangs on" : "the runtime lets go");
+        FXRModule::Shutdown();
+        RBLFakeXRReset();
+        RBLFakeXRSetHoldSessionOnExit(bHold ? 1 : 0);
+        ASSERT_NE(StartAndRunFrame(), nullptr);
+        FXRModule::Shutdown();
+        EXPECT_EQ(RBLFakeXRGetLiveSessionCount(), 0);
+        EXPECT_EQ(RBLFakeXRGetDestroyedSessionState(), bHold ? XR_SESSION_STATE_FOCUSED : XR_SESSION_STATE_EXITING);
+    }
+}

@@ -228,6 +228,8 @@ struct FFakeState
     std::vector<FFakeHaptic> Haptics;
 
     std::vector<std::string> RemovedInputs;
+    bool bHoldOnExit = false;
+    int32_t DestroyedSessionState = -1;
     bool bRefuseGraphics = false;
     std::array<XrFovf, 2> Fov{};
     uint32_t RecommendedWidth = 1024;
@@ -284,6 +286,8 @@ void ResetState()
     S.Inputs.clear();
     S.Haptics.clear();
     S.RemovedInputs.clear();
+    S.bHoldOnExit = false;
+    S.DestroyedSessionState = -1;
     S.bRefuseGraphics = false;
     S.Fov.fill({-0.785398f, 0.785398f, 0.785398f, -0.785398f});
     S.RecommendedWidth = 1024;
@@ -781,6 +785,7 @@ XrResult XRAPI_CALL FakeDestroySession(XrSession Handle)
     {
         return XR_ERROR_HANDLE_INVALID;
     }
+    S.DestroyedSessionState = Session->State;
     // Its swapchains go with it; the application should have destroyed them (their textures are
     // left alone: the GL context may be gone).
     const std::vector<FFakeSwapchain*> Swapchains = S.Swapchains;
@@ -862,7 +867,10 @@ XrResult XRAPI_CALL FakeRequestExitSession(XrSession Handle)
     {
         return XR_ERROR_SESSION_NOT_RUNNING;
     }
-    PushSessionState(Session, XR_SESSION_STATE_STOPPING);
+    if (!State().bHoldOnExit)
+    {
+        PushSessionState(Session, XR_SESSION_STATE_STOPPING);
+    }
     return XR_SUCCESS;
 }
 
@@ -2105,6 +2113,16 @@ RBL_FAKE_EXPORT int32_t RBLFakeXRGetBeginSessionCount()
 RBL_FAKE_EXPORT int32_t RBLFakeXRGetEndFrameCount()
 {
     return State().EndFrameCount;
+}
+
+RBL_FAKE_EXPORT void RBLFakeXRSetHoldSessionOnExit(int bHold)
+{
+    State().bHoldOnExit = bHold != 0;
+}
+
+RBL_FAKE_EXPORT int32_t RBLFakeXRGetDestroyedSessionState()
+{
+    return State().DestroyedSessionState;
 }
 
 RBL_FAKE_EXPORT void RBLFakeXRRequestSessionExit()

@@ -47,6 +47,10 @@ extern "C"
     int32_t RBLFakeXRGetEndFrameCount();
     // The runtime asks the application to end its session (as when the user quits the headset).
     void RBLFakeXRRequestSessionExit();
+    // xrRequestExitSession is answered but the session is never stopped (a runtime that hangs on).
+    void RBLFakeXRSetHoldSessionOnExit(int bHold);
+    // The state (an XrSessionState) the last session destroyed was in; -1 before any.
+    int32_t RBLFakeXRGetDestroyedSessionState();
 
     // Orientation as x, y, z, w; position as x, y, z.
     void RBLFakeXRSetHeadPose(const float* Orientation, const float* Position);
