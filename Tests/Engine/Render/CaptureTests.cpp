@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 namespace
 {
@@ -656,13 +657,17 @@ TEST_F(SceneCaptures, AlternatingSizesKeepTheirSceneTargets)
 {
     Wall(FLinearColor::Green);
     USceneCaptureComponent2D* Left = SpawnCapture(FVector::ZeroVector, 200, 224);
-    USceneCaptureComponent2D* Small = SpawnCapture(FVector::ZeroVector, 96, 54);
+    USceneCaptureComponent2D* Small = SpawnCapture(FVector::ZeroVector, 200, 54); // as wide, less high
     const auto DrawFrame = [&]
     {
         Left->CaptureScene();
         Small->CaptureScene();
         Tick(1); // the 1280 x 720 game view
     };
+    const int Before = FRenderModule::GetSceneColorTargetsMade();
+    Left->CaptureScene();
+    Small->CaptureScene();
+    EXPECT_EQ(FRenderModule::GetSceneColorTargetsMade(), Before + 2) << "a size is its width and its height";
     DrawFrame();
     const int Made = FRenderModule::GetSceneColorTargetsMade();
     for (int Frame = 0; Frame < 5; ++Frame)
@@ -670,7 +675,7 @@ TEST_F(SceneCaptures, AlternatingSizesKeepTheirSceneTargets)
         DrawFrame();
     }
     EXPECT_EQ(FRenderModule::GetSceneColorTargetsMade(), Made);
-    for (auto [Capture, W, H] : {std::tuple{Left, 200, 224}, std::tuple{Small, 96, 54}})
+    for (auto [Capture, W, H] : {std::tuple{Left, 200, 224}, std::tuple{Small, 200, 54}})
     {
         const std::vector<FColor> Pixels = Read(Capture);
         for (auto [X, Y] : {std::pair{0, 0}, std::pair{W - 1, 0}, std::pair{0, H - 1}, std::pair{W - 1, H - 1}})
@@ -680,12 +685,24 @@ TEST_F(SceneCaptures, AlternatingSizesKeepTheirSceneTargets)
     }
 
     // The kept sizes are bounded: after ten other sizes the first is made anew.
+    std::vector<USceneCaptureComponent2D*> Others;
     for (int Size = 0; Size < 10; ++Size)
     {
-        SpawnCapture(FVector::ZeroVector, 40 + Size, 40)->CaptureScene();
+        Others.push_back(SpawnCapture(FVector::ZeroVector, 40 + Size, 40));
+        Others.back()->CaptureScene();
     }
     const int AfterOthers = FRenderModule::GetSceneColorTargetsMade();
     EXPECT_EQ(AfterOthers, Made + 10);
     Left->CaptureScene();
     EXPECT_EQ(FRenderModule::GetSceneColorTargetsMade(), AfterOthers + 1);
+
+    // Six sizes are kept, the least recently used going first: with the first one, the five last
+    // others are still there; the sixth last is not.
+    for (int Other = 5; Other < 10; ++Other)
+    {
+        Others[static_cast<size_t>(Other)]->CaptureScene();
+    }
+    EXPECT_EQ(FRenderModule::GetSceneColorTargetsMade(), AfterOthers + 1);
+    Others[4]->CaptureScene();
+    EXPECT_EQ(FRenderModule::GetSceneColorTargetsMade(), AfterOthers + 2);
 }
