@@ -126,6 +126,8 @@ void ARBLPlayerPawn::CreateWeaponComponents()
     ScopeCapture->SetupAttachment(Body);
     ScopeCapture->bCaptureEveryFrame = false;
     ScopeCapture->bCaptureOnMovement = false;
+    // Its picture is only seen on the lens: nothing to draw on frames that draw no picture.
+    ScopeCapture->bOnlyOnDrawnFrames = true;
     ScopeCapture->FOVAngle = 7.f;
     ScopeCapture->CaptureSource = SCS_FinalColorLDR;
 

@@ -139,6 +139,9 @@ void FRenderFrame::EndFrame(UWorld* World, float DeltaSeconds)
     Renderer.BeginFrame();
     FStereoRendering::SetFrameWorld(World, DeltaSeconds);
 
+    const bool bWindow = Device->IsWindowed();
+    const bool bScreenshot = FScreenshotRequest::IsScreenshotRequested();
+    const bool bDrawView = bWindow || Frame.bDrawHeadless || bScreenshot;
     if (World)
     {
         // Scene captures that are due, in spawn order.
@@ -152,7 +155,7 @@ void FRenderFrame::EndFrame(UWorld* World, float DeltaSeconds)
             {
                 auto* Capture = dynamic_cast<USceneCaptureComponent2D*>(Component);
                 if (Capture && IsValid(Capture) && Capture->IsRegistered() && Capture->TextureTarget &&
-                    Capture->ConsumeCaptureRequest())
+                    Capture->ConsumeCaptureRequest(bDrawView))
                 {
                     Capture->CaptureScene();
                 }
@@ -160,9 +163,7 @@ void FRenderFrame::EndFrame(UWorld* World, float DeltaSeconds)
         }
     }
 
-    const bool bWindow = Device->IsWindowed();
-    const bool bScreenshot = FScreenshotRequest::IsScreenshotRequested();
-    if (World && (bWindow || Frame.bDrawHeadless || bScreenshot))
+    if (World && bDrawView)
     {
         int Width = Frame.ViewWidth;
         int Height = Frame.ViewHeight;

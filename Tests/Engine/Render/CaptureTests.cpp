@@ -11,6 +11,7 @@
 #include "Render/ParticleSystemComponent.h"
 #include "Render/PoseableMeshComponent.h"
 #include "Render/SceneCaptureComponent2D.h"
+#include "Render/ScreenshotRequest.h"
 #include "Render/TextRenderComponent.h"
 #include "Render/Texture2D.h"
 #include "Render/TextureRenderTarget2D.h"
@@ -705,4 +706,57 @@ TEST_F(SceneCaptures, AlternatingSizesKeepTheirSceneTargets)
     EXPECT_EQ(FRenderModule::GetSceneColorTargetsMade(), AfterOthers + 1);
     Others[4]->CaptureScene();
     EXPECT_EQ(FRenderModule::GetSceneColorTargetsMade(), AfterOthers + 2);
+}
+
+// A headless renderer that draws no game view unless a screenshot asks for one.
+class UnwatchedCaptures : public SceneCaptures
+{
+public:
+    static void SetUpTestSuite()
+    {
+        FWorldModule::Startup();
+        FRenderStartupParams Params;
+        Params.Mode = ERenderMode::Headless;
+        Params.Width = Width;
+        Params.Height = Height;
+        bRendering = FRenderModule::Startup(Params);
+    }
+};
+
+TEST_F(UnwatchedCaptures, ACaptureForThePictureWaitsForAFrameThatDrawsOneOrARead)
+{
+    Wall(FLinearColor::Red);
+    USceneCaptureComponent2D* ForPicture = MakeCapture(FVector::ZeroVector);
+    ForPicture->bCaptureEveryFrame = true;
+    ForPicture->bOnlyOnDrawnFrames = true;
+    USceneCaptureComponent2D* Always = MakeCapture(FVector::ZeroVector);
+    Always->bCaptureEveryFrame = true;
+    Tick(3);
+    EXPECT_EQ(ForPicture->GetCaptureCount(), 0u) << "no picture drawn, nothing captured";
+    EXPECT_EQ(Always->GetCaptureCount(), 3u);
+    EXPECT_GT(At(Read(ForPicture), Width, Width / 2, Height / 2).R, 200) << "a read draws the skipped picture";
+    EXPECT_EQ(ForPicture->GetCaptureCount(), 1u);
+    Read(ForPicture);
+    EXPECT_EQ(ForPicture->GetCaptureCount(), 1u) << "once";
+
+    const std::string Shot = TempDir("unwatched") + "/Shot.png";
+    FScreenshotRequest::RequestScreenshot(Shot, false, false);
+    Tick(1);
+    EXPECT_EQ(ForPicture->GetCaptureCount(), 2u) << "the screenshot's frame draws it";
+    Read(ForPicture);
+    EXPECT_EQ(ForPicture->GetCaptureCount(), 2u) << "nothing skipped since";
+
+    ForPicture->bCaptureEveryFrame = false;
+    ForPicture->bCaptureOnMovement = true;
+    ForPicture->SetWorldLocation(FVector(0.0, 1.0, 0.0));
+    Tick(2);
+    EXPECT_EQ(ForPicture->GetCaptureCount(), 2u) << "a move waits for a drawn frame too";
+    FScreenshotRequest::RequestScreenshot(Shot, false, false);
+    Tick(1);
+    EXPECT_EQ(ForPicture->GetCaptureCount(), 3u);
+
+    ForPicture->CaptureSceneDeferred();
+    Tick(1);
+    ForPicture->CaptureScene();
+    EXPECT_EQ(ForPicture->GetCaptureCount(), 5u) << "asked-for captures draw on any frame";
 }

@@ -65,6 +65,7 @@ void USceneCaptureComponent2D::CaptureScene()
     }
     if (RBLRenderSceneCapture(*this))
     {
+        TextureTarget->SetSkippedCapture(nullptr);
         ++CaptureCount;
         bMovedSinceCapture = false;
         CapturedFrame = GFrameCounter;
@@ -101,13 +102,18 @@ bool USceneCaptureComponent2D::ShouldCapture(const UPrimitiveComponent* Primitiv
     return true;
 }
 
-bool USceneCaptureComponent2D::ConsumeCaptureRequest()
+bool USceneCaptureComponent2D::ConsumeCaptureRequest(bool bDrawingView)
 {
     // A capture already rendered this frame (CaptureScene) is the frame's picture: it is not
     // rendered again at the frame's end unless asked for since.
     const bool bFresh = CapturedFrame == GFrameCounter && !bCaptureRequested;
-    const bool bWanted =
-        !bFresh && (bCaptureEveryFrame || bCaptureRequested || (bCaptureOnMovement && bMovedSinceCapture));
+    const bool bDue =
+        (bCaptureEveryFrame || (bCaptureOnMovement && bMovedSinceCapture)) && (bDrawingView || !bOnlyOnDrawnFrames);
+    const bool bWanted = !bFresh && (bDue || bCaptureRequested);
+    if (!bFresh && !bWanted && (bCaptureEveryFrame || (bCaptureOnMovement && bMovedSinceCapture)) && TextureTarget)
+    {
+        TextureTarget->SetSkippedCapture(this);
+    }
     bCaptureRequested = false;
     return bWanted;
 }

@@ -1,5 +1,7 @@
 #include "Render/TextureRenderTarget2D.h"
 
+#include "Render/SceneCaptureComponent2D.h"
+
 #include "GpuResources.h"
 #include "RenderDevice.h"
 #include "World/PropertyJson.h"
@@ -130,6 +132,10 @@ int32_t FTextureRenderTargetResource::GetSizeY() const
 bool FTextureRenderTargetResource::ReadPixels(std::vector<FColor>& OutPixels, FReadSurfaceDataFlags Flags) const
 {
     OutPixels.clear();
+    if (Owner)
+    {
+        Owner->DrawSkippedCapture();
+    }
     FGpuRenderTarget* Target = Owner ? Owner->GetGpuTarget() : nullptr;
     if (!Target)
     {
@@ -163,6 +169,10 @@ bool FTextureRenderTargetResource::ReadPixels(std::vector<FColor>& OutPixels, FR
 bool FTextureRenderTargetResource::ReadLinearColorPixels(std::vector<FLinearColor>& OutPixels) const
 {
     OutPixels.clear();
+    if (Owner)
+    {
+        Owner->DrawSkippedCapture();
+    }
     FGpuRenderTarget* Target = Owner ? Owner->GetGpuTarget() : nullptr;
     std::vector<float> Linear;
     if (!Target || !Target->ReadFloat(Linear))
@@ -175,4 +185,19 @@ bool FTextureRenderTargetResource::ReadLinearColorPixels(std::vector<FLinearColo
         OutPixels[I] = FLinearColor(Linear[I * 4], Linear[I * 4 + 1], Linear[I * 4 + 2], Linear[I * 4 + 3]);
     }
     return true;
+}
+
+void UTextureRenderTarget2D::SetSkippedCapture(USceneCaptureComponent2D* Capture)
+{
+    SkippedCapture = Capture;
+}
+
+void UTextureRenderTarget2D::DrawSkippedCapture()
+{
+    USceneCaptureComponent2D* Capture = SkippedCapture.Get();
+    SkippedCapture = nullptr;
+    if (Capture && Capture->TextureTarget == this && Capture->IsRegistered())
+    {
+        Capture->CaptureScene();
+    }
 }

@@ -66,6 +66,11 @@ public:
     ESceneCapturePrimitiveRenderMode PrimitiveRenderMode = ESceneCapturePrimitiveRenderMode::PRM_RenderScenePrimitives;
     bool bCaptureEveryFrame = true;
     bool bCaptureOnMovement = true;
+    // The every-frame and on-movement captures run only on frames that draw a picture of the world
+    // (a window, the headless game view, a screenshot): a target shown only in that picture is not
+    // drawn when nobody looks. A read of the target draws a skipped picture first (from the world as
+    // it is then); CaptureScene and CaptureSceneDeferred draw on any frame.
+    bool bOnlyOnDrawnFrames = false;
     float PostProcessBlendWeight = 1.f;
     FPostProcessSettings PostProcessSettings;
     std::vector<TWeakObjectPtr<AActor>> HiddenActors;
@@ -73,8 +78,8 @@ public:
     std::vector<TWeakObjectPtr<UPrimitiveComponent>> HiddenComponents;
     std::vector<TWeakObjectPtr<UPrimitiveComponent>> ShowOnlyComponents;
 
-    // Internal: the end-frame pass.
-    bool ConsumeCaptureRequest();
+    // Internal: the end-frame pass; bDrawingView says whether this frame draws a picture of the world.
+    bool ConsumeCaptureRequest(bool bDrawingView);
     uint64_t GetCaptureCount() const { return CaptureCount; }
 
 protected:

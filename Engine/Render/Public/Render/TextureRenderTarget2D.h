@@ -1,6 +1,7 @@
 #pragma once
 
 #include "World/Texture.h"
+#include "World/WeakObjectPtr.h"
 
 #include "Core/Color.h"
 
@@ -9,6 +10,7 @@
 #include <vector>
 
 class FGpuRenderTarget;
+class USceneCaptureComponent2D;
 class UTextureRenderTarget2D;
 
 enum ETextureRenderTargetFormat : uint8_t
@@ -92,8 +94,13 @@ public:
     // renderer shuts down.
     FGpuRenderTarget* GetGpuTarget();
     void ReleaseGpu();
+    // Internal: a capture that skipped its picture on a frame that drew none (null: none); the
+    // next read of the target draws it first, from the world as it is then.
+    void SetSkippedCapture(USceneCaptureComponent2D* Capture);
+    void DrawSkippedCapture();
 
 private:
     std::unique_ptr<FGpuRenderTarget> Gpu;
     std::unique_ptr<FTextureRenderTargetResource> Resource;
+    TWeakObjectPtr<USceneCaptureComponent2D> SkippedCapture;
 };
