@@ -5,13 +5,32 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${RBL_BUILD_DIR:-$root/build}"
+mkdir -p "$build"
+build="$(cd "$build" && pwd -P)"
 jobs="${RBL_JOBS:-$(nproc)}"
-# Let ccache share results between checkouts in different folders.
-export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
+# Let ccache share results between checkouts in different folders: it rewrites the paths under its
+# base folder relative to the build folder, so two checkouts hit the same entries when both the
+# sources and the build folder lie under it at the same relative places. A build folder outside the
+# checkout reaches the sources through the link "src" inside it, and the build folder is the base.
+source="$root"
+base="$root"
+case "$build/" in
+"$(cd "$root" && pwd -P)"/*) ;;
+*)
+    configured="$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$build/CMakeCache.txt" 2>/dev/null || true)"
+    if [ -z "$configured" ] || [ "$configured" = "$build/src" ]; then
+        [ -d "$build/src" ] && [ ! -L "$build/src" ] && { echo "$build/src is not the link to the sources" >&2; exit 1; }
+        ln -sfn "$root" "$build/src"
+        source="$build/src"
+        base="$build"
+    fi
+    ;;
+esac
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$base}"
 export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 if [ ! -f "$build/build.ninja" ]; then
     # shellcheck disable=SC2086
-    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo ${RBL_CMAKE_ARGS:-} >/dev/null
+    cmake -S "$source" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo ${RBL_CMAKE_ARGS:-} >/dev/null
 fi
 targets=()
 for t in "$@"; do targets+=(--target "$t"); done
