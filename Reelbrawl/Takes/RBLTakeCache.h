@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Takes/RBLTakeKey.h"
+
 #include "World/Actor.h"
 
 #include "Core/Transform.h"
@@ -174,10 +176,15 @@ private:
     // actor's components are recorded, found once per class.
     std::uint8_t GetRecordKind(const UObject& Object);
     bool IsRecordableOwnerCached(const AActor& Actor);
+    // RecordComponent with the component's record kind known; TrackHint (may be null) is the
+    // component's TrackIndex entry, -1 when not looked up yet, and is kept up to date.
+    void RecordComponentOfKind(UPrimitiveComponent* Component, float Time, bool bHeld, std::uint8_t Kind,
+                               std::int32_t* TrackHint);
 
     std::unique_ptr<FRBLTakeData> Take;
     std::unordered_set<const UObject*> RetainedSet;
     std::unordered_map<const UClass*, std::uint8_t> KindByClass;
     std::unordered_map<const UClass*, std::uint8_t> OwnerByClass;
     std::vector<FTransform> InstanceScratch; // a seek's instance transforms
+    FRBLTakeKey KeyScratch;                  // a key being recorded (its arrays reused)
 };

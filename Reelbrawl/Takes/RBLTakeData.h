@@ -39,6 +39,18 @@ struct FRBLHiddenParticles
     bool bTickWasEnabled = false;
 };
 
+// What recording found on one actor's components, kept while the actor lists the same components
+// (rebuilt by recording only; not saved).
+struct FRBLRecordedActor
+{
+    TWeakObjectPtr<AActor> Actor;
+    std::vector<UActorComponent*> Components; // as the actor listed them
+    std::vector<std::uint32_t> Serials;       // their serial numbers (an address may be reused)
+    std::vector<std::uint8_t> Kinds;          // each one's record kind
+    std::vector<std::int32_t> Tracks;         // each one's entry in TrackIndex, -1 not looked up
+    std::uint32_t TrackErasures = 0;          // TrackIndexErasures when Tracks was filled
+};
+
 // A recorded take: tracks of keys, the noted sounds and the film time of every frame, with the
 // recording and replay flags. Owned by the take cache; a fresh one is empty with every flag false.
 struct FRBLTakeData
@@ -46,6 +58,9 @@ struct FRBLTakeData
     std::vector<FRBLTakeTrack> Tracks;
     // The current track of each live component (rebuilt by recording only; not saved).
     std::unordered_map<TWeakObjectPtr<UPrimitiveComponent>, std::int32_t> TrackIndex;
+    std::uint32_t TrackIndexErasures = 0; // entries removed from TrackIndex so far
+    // By the actor's place in the world's actor list at the last recorded frame.
+    std::vector<FRBLRecordedActor> RecordedActors;
     std::vector<FRBLHiddenActor> HiddenActors;
     std::vector<FRBLHiddenParticles> HiddenParticles;
     std::vector<FRBLTakeSound> Sounds; // in the order played

@@ -390,20 +390,55 @@ void ARBLTakeCache::RecordFrame(float FilmTime)
             continue;
         }
         const bool bRecordable = IsRecordableOwnerCached(*Actor);
-        for (UActorComponent* Owned : Actor->GetComponents())
+        // Each component's kind and track, found again only when the actor's components change.
+        if (Data.RecordedActors.size() <= ActorIndex)
         {
-            if (!Owned || GetRecordKind(*Owned) >= KindNotPrimitive || !IsValid(Owned) || !Owned->IsRegistered())
+            Data.RecordedActors.resize(Actors.size());
+        }
+        FRBLRecordedActor& Known = Data.RecordedActors[ActorIndex];
+        const std::vector<UActorComponent*>& Components = Actor->GetComponents();
+        bool bSame = Known.Actor.Get() == Actor && Known.Components == Components;
+        for (size_t Index = 0; bSame && Index < Components.size(); ++Index)
+        {
+            bSame = !Components[Index] || Components[Index]->GetSerialNumber() == Known.Serials[Index];
+        }
+        if (!bSame)
+        {
+            Known.Actor = Actor;
+            Known.Components = Components;
+            Known.Serials.resize(Components.size());
+            Known.Kinds.resize(Components.size());
+            for (size_t Index = 0; Index < Components.size(); ++Index)
+            {
+                UActorComponent* Owned = Components[Index];
+                Known.Serials[Index] = Owned ? Owned->GetSerialNumber() : 0;
+                Known.Kinds[Index] = Owned ? GetRecordKind(*Owned) : KindNotPrimitive;
+            }
+            Known.Tracks.assign(Components.size(), -1);
+            Known.TrackErasures = Data.TrackIndexErasures;
+        }
+        else if (Known.TrackErasures != Data.TrackIndexErasures)
+        {
+            // An entry went by another way than this walk (which keeps its own hints): look again.
+            Known.Tracks.assign(Components.size(), -1);
+            Known.TrackErasures = Data.TrackIndexErasures;
+        }
+        for (size_t Index = 0; Index < Known.Components.size(); ++Index)
+        {
+            UActorComponent* Owned = Known.Components[Index];
+            const std::uint8_t Kind = Known.Kinds[Index];
+            if (!Owned || Kind >= KindNotPrimitive || !IsValid(Owned) || !Owned->IsRegistered())
             {
                 continue;
             }
             auto* Component = static_cast<UPrimitiveComponent*>(Owned);
             if (!Component->ComponentTags.empty() && Component->ComponentHasTag(HeldTag))
             {
-                RecordComponent(Component, FilmTime, true);
+                RecordComponentOfKind(Component, FilmTime, true, Kind, &Known.Tracks[Index]);
             }
-            else if (bRecordable || GetRecordKind(*Component) == KindParticles)
+            else if (bRecordable || Kind == KindParticles)
             {
-                RecordComponent(Component, FilmTime, false);
+                RecordComponentOfKind(Component, FilmTime, false, Kind, &Known.Tracks[Index]);
             }
         }
     }
@@ -434,33 +469,50 @@ void ARBLTakeCache::RecordFrame(float FilmTime)
 
 void ARBLTakeCache::RecordComponent(UPrimitiveComponent* Component, float Time, bool bHeld)
 {
-    if (!Component)
+    if (Component)
     {
-        return;
+        RecordComponentOfKind(Component, Time, bHeld, GetRecordKind(*Component), nullptr);
     }
+}
+
+void ARBLTakeCache::RecordComponentOfKind(UPrimitiveComponent* Component, float Time, bool bHeld, std::uint8_t Kind,
+                                          std::int32_t* TrackHint)
+{
     FRBLTakeData& Data = *Take;
     FRBLTakeTrack* Track = nullptr;
-    const auto Found = Data.TrackIndex.find(TWeakObjectPtr<UPrimitiveComponent>(Component));
+    std::int32_t Current = TrackHint ? *TrackHint : -1;
+    if (Current >= 0 && !(Data.Tracks[static_cast<size_t>(Current)].Component == Component))
+    {
+        Current = -1; // another component at the same address
+    }
+    if (Current < 0)
+    {
+        const auto Found = Data.TrackIndex.find(TWeakObjectPtr<UPrimitiveComponent>(Component));
+        Current = Found != Data.TrackIndex.end() ? Found->second : -1;
+        if (TrackHint)
+        {
+            *TrackHint = Current;
+        }
+    }
     // Nothing the component shows changed since its last key, and that key would be matched again:
     // nothing to do (a change of asset or geometry changes the revision too).
-    if (Found != Data.TrackIndex.end())
+    if (Current >= 0)
     {
-        FRBLTakeTrack& Known = Data.Tracks[static_cast<size_t>(Found->second)];
+        FRBLTakeTrack& Known = Data.Tracks[static_cast<size_t>(Current)];
         if (Known.bRevisionKnown && Known.LastRevision == Component->GetRevision())
         {
             return;
         }
     }
-    const std::uint8_t Kind = GetRecordKind(*Component);
     UObject* Asset = AssetOf(*Component, Kind);
     if (!Asset)
     {
         return;
     }
     const std::uint64_t Geometry = GeometrySerialOf(*Component, Kind);
-    if (Found != Data.TrackIndex.end())
+    if (Current >= 0)
     {
-        FRBLTakeTrack& Old = Data.Tracks[static_cast<size_t>(Found->second)];
+        FRBLTakeTrack& Old = Data.Tracks[static_cast<size_t>(Current)];
         if (Old.Asset == Asset && Old.GeometrySerial == Geometry)
         {
             Track = &Old;
@@ -475,7 +527,12 @@ void ARBLTakeCache::RecordComponent(UPrimitiveComponent* Component, float Time, 
                 Old.Keys.push_back(std::move(Hidden));
             }
             Old.bRevisionKnown = false;
-            Data.TrackIndex.erase(Found);
+            Data.TrackIndex.erase(TWeakObjectPtr<UPrimitiveComponent>(Component));
+            ++Data.TrackIndexErasures;
+            if (TrackHint)
+            {
+                *TrackHint = -1;
+            }
         }
     }
 
@@ -497,6 +554,10 @@ void ARBLTakeCache::RecordComponent(UPrimitiveComponent* Component, float Time, 
         Track = &Data.Tracks.back();
         Data.TrackIndex[TWeakObjectPtr<UPrimitiveComponent>(Component)] =
             static_cast<std::int32_t>(Data.Tracks.size() - 1);
+        if (TrackHint)
+        {
+            *TrackHint = static_cast<std::int32_t>(Data.Tracks.size() - 1);
+        }
         Track->Component = Component;
         Track->Asset = Asset;
         Track->bHeld = bHeld;
@@ -519,10 +580,20 @@ void ARBLTakeCache::RecordComponent(UPrimitiveComponent* Component, float Time, 
         }
     }
 
-    FRBLTakeKey Key;
+    // Built in the scratch key, whose arrays keep their room between components: a key that adds
+    // nothing costs no allocation, one that adds is copied to its exact size.
+    FRBLTakeKey& Key = KeyScratch;
     Key.Time = Time;
     Key.Transform = FTransform3f(Component->GetComponentTransform());
     Key.bVisible = bVisible;
+    Key.Bones.clear();
+    Key.Instances.clear();
+    Key.BoneVisibility.clear();
+    Key.ParticleState = -1;
+    if (!bVisible)
+    {
+        Key.Materials.clear();
+    }
     bool bDynamicMaterials = false;
     if (bVisible)
     {
@@ -557,6 +628,8 @@ void ARBLTakeCache::RecordComponent(UPrimitiveComponent* Component, float Time, 
         for (int32_t Slot = 0; Slot < Slots; ++Slot)
         {
             FRBLMaterialSnapshot& Snapshot = Key.Materials[static_cast<size_t>(Slot)];
+            Snapshot.Scalars.clear();
+            Snapshot.Vectors.clear();
             Snapshot.Material = Component->GetMaterial(Slot);
             if (Snapshot.Material && GetRecordKind(*Snapshot.Material) == KindDynamicMaterial)
             {
@@ -578,8 +651,8 @@ void ARBLTakeCache::RecordComponent(UPrimitiveComponent* Component, float Time, 
     {
         return;
     }
-    Data.BytesUsed += KeyBytes(Key);
-    Track->Keys.push_back(std::move(Key));
+    Track->Keys.push_back(Key);
+    Data.BytesUsed += KeyBytes(Track->Keys.back());
 }
 
 int32_t ARBLTakeCache::RecordParticleState(UParticleSystemComponent* Component,
