@@ -205,7 +205,7 @@ void URBLTimeSubsystem::AdvanceScoreClock(float DeltaTime)
 void URBLTimeSubsystem::DilateActors()
 {
     const float ParticleDilation = FMath::Max(1.f, 0.4f / FMath::Max(TimeScale, 0.0001f));
-    std::vector<UParticleSystemComponent*>& Particles = ScratchParticles;
+    ActorParticles.resize(Actors.size());
     for (size_t Index = Actors.size(); Index-- > 0;)
     {
         AActor* Actor = Actors[Index].Get();
@@ -213,13 +213,35 @@ void URBLTimeSubsystem::DilateActors()
         {
             Actors[Index] = Actors.back();
             Actors.pop_back();
+            ActorParticles[Index] = std::move(ActorParticles.back());
+            ActorParticles.pop_back();
             continue;
         }
         Actor->CustomTimeDilation = TimeScale;
-        Actor->GetComponents(Particles);
-        for (UParticleSystemComponent* Particle : Particles)
+        FActorParticles& Known = ActorParticles[Index];
+        const std::vector<UActorComponent*>& Owned = Actor->GetComponents();
+        bool bSame = Known.Actor.Get() == Actor && Known.Components == Owned;
+        for (size_t Slot = 0; bSame && Slot < Owned.size(); ++Slot)
         {
-            Particle->CustomTimeDilation = ParticleDilation;
+            bSame = !Owned[Slot] || Owned[Slot]->GetSerialNumber() == Known.Serials[Slot];
+        }
+        if (!bSame)
+        {
+            Known.Actor = Actor;
+            Known.Components = Owned;
+            Known.Serials.resize(Owned.size());
+            for (size_t Slot = 0; Slot < Owned.size(); ++Slot)
+            {
+                Known.Serials[Slot] = Owned[Slot] ? Owned[Slot]->GetSerialNumber() : 0;
+            }
+            Actor->GetComponents(Known.Particles);
+        }
+        for (UParticleSystemComponent* Particle : Known.Particles)
+        {
+            if (!Particle->IsPendingKill())
+            {
+                Particle->CustomTimeDilation = ParticleDilation;
+            }
         }
     }
 }

@@ -6,9 +6,11 @@
 
 #include "Core/Vector.h"
 
+#include <cstdint>
 #include <vector>
 
 class AActor;
+class UActorComponent;
 class UPrimitiveComponent;
 
 // The single authority over how fast a scene runs, one per game or play-in-editor world. Scene time
@@ -80,6 +82,14 @@ private:
     void DilateActors();
     void ScalePhysics();
 
-    // Per-frame scratch lists, kept to avoid allocating every frame.
-    std::vector<class UParticleSystemComponent*> ScratchParticles;
+    // Each registered actor's particle systems (by its place in Actors), found again only when the
+    // actor's components change.
+    struct FActorParticles
+    {
+        TWeakObjectPtr<AActor> Actor;
+        std::vector<UActorComponent*> Components;
+        std::vector<std::uint32_t> Serials; // the components' serial numbers (an address may be reused)
+        std::vector<class UParticleSystemComponent*> Particles;
+    };
+    std::vector<FActorParticles> ActorParticles;
 };
