@@ -15,8 +15,10 @@ namespace
 constexpr size_t MaxQueued = 1024;
 constexpr size_t LineLength = 44;
 
+// mutants: off (a fifth row would be null and never read)
 const char* const KeyRows[4] = {"1234567890-_", "qwertyuiop:.", "asdfghjkl", "zxcvbnm"};
 const char* const ShiftedRows[4] = {"!@#$%^&*()+=", "QWERTYUIOP/~", "ASDFGHJKL", "ZXCVBNM"};
+// mutants: on
 
 // Keys the page never takes: they go on to the game.
 bool IsForeignKey(const FKey& Key)
@@ -151,10 +153,12 @@ std::string RBLApiKeyRowText(const URBLCinemaSubsystem* Subsystem, uint8_t Servi
     else
     {
         int32_t Sharing = 0;
+        // mutants: off (Mock has a slot of its own, so counting it changes nothing)
         for (int32_t Other = 0; Other < RBLCinemaChoosableServices; ++Other)
         {
             Sharing += RBLCinemaKeySlot(static_cast<ERBLCinemaService>(Other)) == RBLCinemaKeySlot(Kind) ? 1 : 0;
         }
+        // mutants: on
         if (Sharing >= 2)
         {
             Status += FStringUtil::Printf("   -   %d engines use it", Sharing);
@@ -182,7 +186,7 @@ std::string RBLGetTypedKeyDisplay()
         Lines.back() += bShown ? Typed[Index] : '*';
     }
     std::string Text;
-    const size_t First = Lines.size() > 3 ? Lines.size() - 3 : 0;
+    const size_t First = Lines.size() > 3 ? Lines.size() - 3 : 0; // mutants: skip (3 lines give 0 either way)
     if (First > 0)
     {
         Text = "...\n";

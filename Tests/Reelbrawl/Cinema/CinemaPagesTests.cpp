@@ -584,3 +584,79 @@ TEST_F(CinemaPagesMock, WithTwoFilmsQueuedTheLabelsSayWhereAFilmJoins)
     EXPECT_FALSE(FFileUtil::FileExists("job.json")) << "nothing is written in the working folder";
     EXPECT_TRUE(FindButton(910) || !Cin->JobRunner->HasStoppedFilm());
 }
+
+// What the physical keyboard's processor takes from the game (consumes) and what it queues.
+TEST(CinemaKeyboardInput, ItTakesOnlyTheKeysThePageUses)
+{
+    FInputApplication::Create(false);
+    FInputApplication& App = FInputApplication::Get();
+    // Foreign keys carry a character, so only the filter keeps them from the page.
+    const auto Down = [](const FKey& Key, char32_t Char, bool bControl = false, bool bCommand = false)
+    {
+        FKeyEvent Event;
+        Event.Key = Key;
+        Event.Character = Char;
+        Event.Modifiers.bLeftControl = bControl;
+        Event.Modifiers.bLeftCommand = bCommand;
+        return Event;
+    };
+    struct FCase
+    {
+        const char* Name;
+        FKeyEvent Event;
+        bool bConsumedDown;
+        bool bConsumedUp;
+        size_t Queued; // entries the press adds
+    };
+    const FCase Cases[] = {
+        {"a mouse button", Down(EKeys::LeftMouseButton, U'a'), false, false, 0},
+        {"a touch", Down(EKeys::Touch1, U'a'), false, false, 0},
+        {"an axis", Down(EKeys::MouseX, U'a'), false, false, 0},
+        {"a gesture", Down(EKeys::Gesture_Pinch, U'a'), false, false, 0},
+        {"a modifier", Down(EKeys::LeftShift, U'a'), false, false, 0},
+        {"a gamepad key with a character", Down(EKeys::Gamepad_FaceButton_Bottom, U'a'), false, false, 0},
+        {"BackSpace", Down(EKeys::BackSpace, 0), true, true, 1},
+        {"Delete", Down(EKeys::Delete, 0), true, true, 1},
+        {"Enter", Down(EKeys::Enter, 0), true, true, 1},
+        {"Escape", Down(EKeys::Escape, 0), true, true, 1},
+        {"a letter", Down(EKeys::A, U'a'), true, true, 1},
+        {"a key without a character", Down(EKeys::F1, 0), false, false, 0},
+        {"DEL as a character", Down(EKeys::F1, char32_t(127)), false, false, 0},
+        {"a letter outside ASCII", Down(EKeys::A, U'\u00e9'), false, false, 0},
+        {"a blank is swallowed", Down(EKeys::SpaceBar, U' '), true, true, 0},
+        {"Command+V pastes", Down(EKeys::V, U'v', false, true), true, true, 1},
+        {"Command+A goes to the game", Down(EKeys::A, U'a', false, true), false, true, 0},
+    };
+    for (const FCase& Case : Cases)
+    {
+        FRBLKeyboardInput Input;
+        EXPECT_EQ(Input.HandleKeyDownEvent(App, Case.Event), Case.bConsumedDown) << Case.Name;
+        EXPECT_EQ(Input.HandleKeyUpEvent(App, Case.Event), Case.bConsumedUp) << Case.Name;
+        EXPECT_EQ(Input.GetQueueLength(), Case.Queued) << Case.Name;
+    }
+    FRBLKeyboardInput Full;
+    for (int32_t Index = 0; Index < 1030; ++Index)
+    {
+        Full.QueueAction(static_cast<uint8_t>(ERBLKeyAction::Character), 'k');
+    }
+    EXPECT_EQ(Full.GetQueueLength(), 1024u) << "at most 1024 wait";
+    EXPECT_EQ(Full.TakeQueue().size(), 1024u);
+    EXPECT_EQ(Full.GetQueueLength(), 0u);
+
+    // The capture registers one processor however often the page is built, and lets it go.
+    RBLSetKeyboardCapture(true);
+    RBLSetKeyboardCapture(true);
+    EXPECT_EQ(App.GetNumInputPreProcessors(), 1u);
+    RBLResetKeyTyping();
+    EXPECT_EQ(App.GetNumInputPreProcessors(), 0u);
+    EXPECT_EQ(RBLKeyPages().KeyTarget, 7) << "no service";
+    FInputApplication::Destroy();
+    RBLSetKeyboardCapture(true);
+    EXPECT_FALSE(RBLKeyPages().KeyboardInput) << "nothing to capture without an input application";
+
+    // Shown unmasked, every character is there.
+    RBLKeyPages().bKeyHidden = false;
+    RBLKeyPages().TypedKey = "abcdefghij";
+    EXPECT_EQ(RBLGetTypedKeyDisplay(), "abcdefghij_");
+    RBLForgetKeyPages();
+}
