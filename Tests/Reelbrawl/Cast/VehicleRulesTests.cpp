@@ -1,5 +1,6 @@
 #include "VehicleTestFixture.h"
 
+#include "Cast/RBLEnemy.h"
 #include "Cast/RBLVehicle.h"
 #include "SceneFlow/RBLGameMode.h"
 
@@ -37,8 +38,8 @@ TEST_F(FVehicleRules, APlainCarsHullIsTheBoxThatStopsRounds)
         bool bHull;
     };
     const FCase Cases[] = {
-        {0, 0, true}, {213, 0, true}, {217, 0, false}, {-213, 0, true}, {-217, 0, false},
-        {0, 84, true}, {0, 88, false}, {0, -84, true}, {0, -88, false},
+        {0, 0, true},  {213, 0, true}, {217, 0, false}, {-213, 0, true}, {-217, 0, false},
+        {0, 84, true}, {0, 88, false}, {0, -84, true},  {0, -88, false},
     };
     for (const FCase& C : Cases)
     {
@@ -50,6 +51,33 @@ TEST_F(FVehicleRules, APlainCarsHullIsTheBoxThatStopsRounds)
         ASSERT_TRUE(bHit);
         EXPECT_EQ(Hit.Actor.Get() == Car, C.bHull);
         EXPECT_NEAR(Hit.ImpactPoint.Z, C.bHull ? 80.0 : 0.0, 0.5);
+    }
+}
+} // namespace
+
+namespace
+{
+// A seated rider whose feet (92 cm under his root) are on the seat, or at most 1 cm below it,
+// keeps his height; one lower down is lifted by the seat's height.
+TEST_F(FVehicleRules, ARiderBelowHisSeatIsLiftedOntoIt)
+{
+    const FVector Seat = ARBLVehicle::GetSeatLocation("Sedan", 0);
+    ASSERT_GT(Seat.Z, 10.0);
+    const double Heights[] = {Seat.Z + 92.0, Seat.Z + 91.1, Seat.Z + 90.9};
+    const bool bLifted[] = {false, false, true};
+    ARBLEnemy* Riders[3] = {};
+    for (int32_t I = 0; I < 3; ++I)
+    {
+        const FVector CarAt(0.0, 1500.0 - 1000.0 * I, 0.0);
+        Riders[I] = SpawnRider(CarAt + FVector(Seat.X, Seat.Y, Heights[I]));
+        FTestCar Spec;
+        Spec.At = CarAt;
+        ARBLVehicle* Car = SpawnCar(Spec);
+        ASSERT_EQ(Car->Occupants.size(), 1u);
+    }
+    for (int32_t I = 0; I < 3; ++I)
+    {
+        EXPECT_NEAR(Riders[I]->GetActorLocation().Z, Heights[I] + (bLifted[I] ? Seat.Z : 0.0), 1e-6) << I;
     }
 }
 } // namespace
