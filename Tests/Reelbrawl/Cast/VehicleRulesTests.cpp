@@ -81,3 +81,27 @@ TEST_F(FVehicleRules, ARiderBelowHisSeatIsLiftedOntoIt)
     }
 }
 } // namespace
+
+namespace
+{
+// Riders ride with the car; one cut from the scene stays where he was.
+TEST_F(FVehicleRules, ACutRiderStaysBehind)
+{
+    const FVector CarAt(0.0, 1500.0, 0.0);
+    ARBLEnemy* Driver = SpawnRider(CarAt + ARBLVehicle::GetSeatLocation("Sedan", 0));
+    ARBLEnemy* Passenger = SpawnRider(CarAt + ARBLVehicle::GetSeatLocation("Sedan", 1));
+    FTestCar Spec;
+    Spec.At = CarAt;
+    Spec.Speed = 300.f;
+    ARBLVehicle* Car = SpawnCar(Spec);
+    ASSERT_EQ(Car->Occupants.size(), 2u);
+    RollTake();
+    Driver->SetCut(true);
+    const FVector Left = Driver->GetActorLocation();
+    const FVector From = Passenger->GetActorLocation();
+    Game().StepSeconds(0.5);
+    ASSERT_GT(Car->Travelled, 50.f);
+    EXPECT_EQ(Driver->GetActorLocation(), Left);
+    EXPECT_NEAR(Passenger->GetActorLocation().X - From.X, Car->GetActorLocation().X - CarAt.X, 1.0);
+}
+} // namespace
