@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 namespace
 {
 class FVehicleRules : public FVehicleTest
@@ -103,5 +105,54 @@ TEST_F(FVehicleRules, ACutRiderStaysBehind)
     ASSERT_GT(Car->Travelled, 50.f);
     EXPECT_EQ(Driver->GetActorLocation(), Left);
     EXPECT_NEAR(Passenger->GetActorLocation().X - From.X, Car->GetActorLocation().X - CarAt.X, 1.0);
+}
+} // namespace
+
+namespace
+{
+// Cars drive in ACTION and in PRACTICE, and while a take plays back; not otherwise.
+TEST_F(FVehicleRules, WhenCarsDrive)
+{
+    FTestCar Kit;
+    Kit.At = FVector(0.0, 1500.0, 0.0);
+    ARBLVehicle* KitCar = SpawnCar(Kit);
+    FTestCar Plain;
+    Plain.Model.clear();
+    Plain.At = FVector(0.0, -1500.0, 0.0);
+    ARBLVehicle* PlainCar = SpawnCar(Plain);
+    RollTake();
+    const std::tuple<const char*, ERBLPhase, bool, bool> Cases[] = {
+        {"action", ERBLPhase::Action, false, true},
+        {"practice", ERBLPhase::Practice, false, true},
+        {"wrapped", ERBLPhase::Wrapped, false, false},
+        {"wrapped, playing back", ERBLPhase::Wrapped, true, true},
+    };
+    for (const auto& [Name, Phase, bPlayback, bDrives] : Cases)
+    {
+        SCOPED_TRACE(Name);
+        GameMode()->Phase = Phase;
+        GameMode()->bPlaybackOn = bPlayback;
+        const float KitBefore = KitCar->Travelled;
+        const float PlainBefore = PlainCar->Travelled;
+        KitCar->Tick(0.02f);
+        PlainCar->Tick(0.02f);
+        EXPECT_EQ(KitCar->Travelled > KitBefore, bDrives);
+        EXPECT_EQ(PlainCar->Travelled > PlainBefore, bDrives);
+    }
+}
+
+// A plain car turns every rider with it; a kit-built car only the first (the others keep their yaw).
+TEST_F(FVehicleRules, APlainCarTurnsAllItsRiders)
+{
+    ARBLEnemy* A = SpawnRider(FVector(0.0, 60.0, 0.0), false, 10.f);
+    ARBLEnemy* B = SpawnRider(FVector(0.0, -60.0, 0.0), false, 20.f);
+    FTestCar Plain;
+    Plain.Model.clear();
+    ARBLVehicle* Car = SpawnCar(Plain);
+    ASSERT_EQ(Car->Occupants.size(), 2u);
+    Car->SetActorRotation(FRotator(0.0, 30.0, 0.0));
+    Car->PlaceOccupants();
+    EXPECT_NEAR(A->GetActorRotation().Yaw, 40.0, 1e-4);
+    EXPECT_NEAR(B->GetActorRotation().Yaw, 50.0, 1e-4);
 }
 } // namespace
