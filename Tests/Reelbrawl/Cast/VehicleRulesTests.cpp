@@ -4,6 +4,7 @@
 #include "Cast/RBLVehicle.h"
 #include "SceneFlow/RBLGameMode.h"
 
+#include "World/BoxComponent.h"
 #include "World/PhysicsTypes.h"
 #include "World/World.h"
 
@@ -154,5 +155,118 @@ TEST_F(FVehicleRules, APlainCarTurnsAllItsRiders)
     Car->PlaceOccupants();
     EXPECT_NEAR(A->GetActorRotation().Yaw, 40.0, 1e-4);
     EXPECT_NEAR(B->GetActorRotation().Yaw, 50.0, 1e-4);
+}
+} // namespace
+
+namespace
+{
+class FVehicleDamageRules : public FVehicleRules
+{
+protected:
+    // A kit-built Sedan that waits, parked, for the whole take.
+    ARBLVehicle* Parked()
+    {
+        FTestCar Spec;
+        Spec.At = FVector(0.0, 1500.0, 0.0);
+        Spec.bStartWhenHot = true;
+        Spec.StartDelay = 100.f;
+        ARBLVehicle* Car = SpawnCar(Spec);
+        RollTake();
+        return Car;
+    }
+
+    static FHitResult HitOn(UPrimitiveComponent* Box)
+    {
+        FHitResult Hit;
+        Hit.bBlockingHit = true;
+        Hit.Component = Box;
+        Hit.ImpactPoint = Box->GetComponentLocation();
+        return Hit;
+    }
+};
+
+// Every panel breaks on the lead's round that takes its last hit point, and not one round sooner.
+TEST_F(FVehicleDamageRules, EachPanelBreaksOnTheRoundThatTakesItsLastPoint)
+{
+    ARBLVehicle* Car = Parked();
+    int32_t Present = 0;
+    for (int32_t Panel = 0; Panel < RBLCarPanelCount; ++Panel)
+    {
+        SCOPED_TRACE(Panel);
+        const int32_t Hits = Car->PanelMaxHits[Panel];
+        if (Hits <= 0)
+        {
+            continue;
+        }
+        ++Present;
+        for (int32_t Shot = 1; Shot < Hits; ++Shot)
+        {
+            Car->TakeProjectileHit(HitOn(Car->PanelBoxes[Panel]), FVector(1, 0, 0), 1, true);
+        }
+        EXPECT_FALSE(Car->PanelBroken[Panel]);
+        EXPECT_EQ(Car->PanelHits[Panel], 1);
+        Car->TakeProjectileHit(HitOn(Car->PanelBoxes[Panel]), FVector(1, 0, 0), 1, true);
+        EXPECT_TRUE(Car->PanelBroken[Panel]);
+    }
+    EXPECT_EQ(Present, 8) << "a Sedan has every panel";
+}
+
+// What takes no damage: an enemy's round, a plain car, a wrecked car.
+TEST_F(FVehicleDamageRules, RoundsThatDoNothing)
+{
+    ARBLVehicle* Car = Parked();
+    Car->TakeProjectileHit(HitOn(Car->PanelBoxes[4]), FVector(1, 0, 0), 5, false);
+    Car->TakeProjectileHit(HitOn(Car->WheelBoxes[0]), FVector(1, 0, 0), 5, false);
+    EXPECT_EQ(Car->PanelHits, Car->PanelMaxHits) << "an enemy's round";
+    EXPECT_FALSE(Car->TyreOut[0]);
+
+    Car->Blast(Car->GetActorLocation() + FVector(0.0, -300.0, 50.0));
+    ASSERT_TRUE(Car->bWrecked);
+    Car->TakeProjectileHit(HitOn(Car->WheelBoxes[0]), FVector(1, 0, 0), 5, true);
+    EXPECT_FALSE(Car->TyreOut[0]) << "a wreck";
+
+    FTestCar Spec;
+    Spec.Model.clear();
+    Spec.At = FVector(0.0, -1500.0, 0.0);
+    ARBLVehicle* Plain = SpawnCar(Spec);
+    const auto Hits = Plain->PanelHits;
+    Plain->TakeProjectileHit(HitOn(Plain->PanelBoxes[4]), FVector(1, 0, 0), 5, true);
+    Plain->TakeProjectileHit(HitOn(Plain->WheelBoxes[0]), FVector(1, 0, 0), 5, true);
+    EXPECT_EQ(Plain->PanelHits, Hits) << "a plain car";
+    EXPECT_FALSE(Plain->TyreOut[0]);
+}
+
+// A panel without a fracture asset flies off whole: (90 x push + 210 x outward) x strength + 230
+// up, strength 2.1 in a blast, 1 for the lead's round; then it falls at 980 cm/s2.
+TEST_F(FVehicleDamageRules, AWholePanelFliesByItsStrengthAndFalls)
+{
+    ARBLVehicle* Car = Parked();
+    const FVector Root = Car->GetActorLocation();
+    const auto Expected = [&](int32_t Panel, const FVector& Push, double Strength)
+    {
+        const FVector Out = (Car->FlyingPanels[Panel].Position - Root).GetSafeNormal2D();
+        return (Push * 90.0 + Out * 210.0) * Strength + FVector(0.0, 0.0, 230.0);
+    };
+    // The lead's round breaks the front bumper (its last point).
+    const int32_t Front = 6;
+    ASSERT_TRUE(Car->BlastAssets[Front] == nullptr);
+    Car->PanelHits[Front] = 1;
+    Car->TakeProjectileHit(HitOn(Car->PanelBoxes[Front]), FVector(-2, 0, 0), 1, true);
+    ASSERT_TRUE(Car->FlyingPanels[Front].bFlying);
+    EXPECT_TRUE(Car->FlyingPanels[Front].Velocity.Equals(Expected(Front, FVector(-1, 0, 0), 1.0), 1e-3));
+    // A blast breaks the rear one.
+    const int32_t Rear = 7;
+    ASSERT_TRUE(Car->BlastAssets[Rear] == nullptr);
+    const FVector Origin = Root + FVector(-400.0, -100.0, 50.0);
+    Car->Blast(Origin);
+    const FRBLFlyingPanel& Panel = Car->FlyingPanels[Rear];
+    ASSERT_TRUE(Panel.bFlying);
+    const FVector Push = (Panel.Position - Origin).GetSafeNormal();
+    EXPECT_TRUE(Panel.Velocity.Equals(Expected(Rear, Push, 2.1), 1e-3));
+    const FVector Velocity = Panel.Velocity;
+    const FVector Position = Panel.Position;
+    Car->UpdateWreckage(0.1f);
+    EXPECT_NEAR(Panel.Velocity.Z, Velocity.Z - 98.0, 1e-3);
+    EXPECT_TRUE(Panel.Position.Equals(Position + FVector(Velocity.X, Velocity.Y, Velocity.Z - 98.0) * 0.1, 1e-3));
 }
 } // namespace
