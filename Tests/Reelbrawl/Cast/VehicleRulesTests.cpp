@@ -270,3 +270,26 @@ TEST_F(FVehicleDamageRules, AWholePanelFliesByItsStrengthAndFalls)
     EXPECT_TRUE(Panel.Position.Equals(Position + FVector(Velocity.X, Velocity.Y, Velocity.Z - 98.0) * 0.1, 1e-3));
 }
 } // namespace
+
+namespace
+{
+// A pane shatters once; a pane number past the car's panes is nothing.
+TEST_F(FVehicleDamageRules, APaneShattersOnce)
+{
+    ARBLVehicle* Car = Parked();
+    const FVector Point = Car->GetActorLocation() + FVector(0.0, 0.0, 120.0);
+    for (const int32_t Pane : {-1, Car->PaneCount})
+    {
+        Car->ShatterPane(Pane, Point, FVector(1, 0, 0), true);
+    }
+    EXPECT_EQ(SoundsNoted(Car->GlassSound), 0);
+    EXPECT_EQ(Car->CountShatteredPanes(), 0);
+    Car->ShatterPane(0, Point, FVector(1, 0, 0), true);
+    Car->ShatterPane(0, Point, FVector(1, 0, 0), true);
+    EXPECT_EQ(SoundsNoted(Car->GlassSound), 1);
+    EXPECT_EQ(Car->CountShatteredPanes(), 1);
+    Car->ShatterPane(Car->PaneCount - 1, Point, FVector(1, 0, 0), false);
+    EXPECT_EQ(Car->CountShatteredPanes(), 2) << "the last pane is a pane";
+    EXPECT_EQ(SoundsNoted(Car->GlassSound), 1) << "quietly";
+}
+} // namespace
