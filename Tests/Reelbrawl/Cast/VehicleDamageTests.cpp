@@ -483,8 +483,10 @@ TEST_F(FVehicleDamageTest, ChunksKeepPaceWithTheScenesSlowMotion)
             const FVector Expected =
                 (Out * 170.0 + FVector(0.0, 0.0, -90.0) + Spread * 70.0) * (K * 1.5) + FVector(0.0, 0.0, 120.0 * 1.5);
             EXPECT_NEAR(FVector::Dist(Body.GetLinearVelocity(), Expected), 0.0, 1e-2) << N;
-            EXPECT_NEAR(FMath::Abs(Body.GetAngularVelocityInRadians().X), 3.36, 1e-4);
+            // Odd chunks spin one way about X, even ones the other; every third the other way about Z.
+            EXPECT_NEAR(Body.GetAngularVelocityInRadians().X, N % 2 == 1 ? 3.36 : -3.36, 1e-4);
             EXPECT_NEAR(Body.GetAngularVelocityInRadians().Y, K * 1.7 * 1.4, 1e-4);
+            EXPECT_NEAR(Body.GetAngularVelocityInRadians().Z, N % 3 == 0 ? -4.34 : 4.34, 1e-4);
             ++Flung;
         });
     EXPECT_EQ(Flung, Hood->GetActorCount());

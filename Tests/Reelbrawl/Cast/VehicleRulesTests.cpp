@@ -234,6 +234,8 @@ TEST_F(FVehicleDamageRules, RoundsThatDoNothing)
     Plain->TakeProjectileHit(HitOn(Plain->WheelBoxes[0]), FVector(1, 0, 0), 5, true);
     EXPECT_EQ(Plain->PanelHits, Hits) << "a plain car";
     EXPECT_FALSE(Plain->TyreOut[0]);
+    Plain->BreakPanel(4, FVector(1, 0, 0), 1.f);
+    EXPECT_EQ(Plain->CountBrokenPanels(), 0);
 }
 
 // A panel without a fracture asset flies off whole: (90 x push + 210 x outward) x strength + 230
@@ -291,5 +293,12 @@ TEST_F(FVehicleDamageRules, APaneShattersOnce)
     Car->ShatterPane(Car->PaneCount - 1, Point, FVector(1, 0, 0), false);
     EXPECT_EQ(Car->CountShatteredPanes(), 2) << "the last pane is a pane";
     EXPECT_EQ(SoundsNoted(Car->GlassSound), 1) << "quietly";
+    // Panel numbers past the car's panels break nothing.
+    for (const int32_t Panel : {-1, RBLCarPanelCount})
+    {
+        Car->BreakPanel(Panel, FVector(1, 0, 0), 1.f);
+    }
+    EXPECT_EQ(Car->CountBrokenPanels(), 0);
+    EXPECT_EQ(SoundsNoted(Car->MetalSound), 0);
 }
 } // namespace
