@@ -256,6 +256,7 @@ TEST_F(FVehicleDamageRules, AWholePanelFliesByItsStrengthAndFalls)
     Car->TakeProjectileHit(HitOn(Car->PanelBoxes[Front]), FVector(-2, 0, 0), 1, true);
     ASSERT_TRUE(Car->FlyingPanels[Front].bFlying);
     EXPECT_TRUE(Car->FlyingPanels[Front].Velocity.Equals(Expected(Front, FVector(-1, 0, 0), 1.0), 1e-3));
+    EXPECT_EQ(Car->FlyingPanels[Front].AngularVelocity, FVector(1.3, -2.1, 0.9)) << "even panels spin the other way";
     // A blast breaks the rear one.
     const int32_t Rear = 7;
     ASSERT_TRUE(Car->BlastAssets[Rear] == nullptr);
