@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <tuple>
 
 namespace
@@ -301,5 +302,45 @@ TEST_F(FVehicleDamageRules, APaneShattersOnce)
     }
     EXPECT_EQ(Car->CountBrokenPanels(), 0);
     EXPECT_EQ(SoundsNoted(Car->MetalSound), 0);
+}
+} // namespace
+
+namespace
+{
+// A blown tyre on a car faster than 20 cm/s starts a skid toward it (48 degrees front, 75 rear);
+// at 20 cm/s or less the car just stops. A tyre blows once; wheel numbers past four are nothing.
+TEST_F(FVehicleDamageRules, ABlownTyreSkidsOnlyAbove20)
+{
+    struct FCase
+    {
+        int32_t Wheel;
+        float Speed;
+        bool bSkids;
+    };
+    const FCase Cases[] = {{0, 21.f, true}, {0, 19.f, false}, {3, 21.f, true}, {3, 19.f, false}};
+    for (const FCase& C : Cases)
+    {
+        SCOPED_TRACE(testing::Message() << C.Wheel << " at " << C.Speed);
+        OpenStage();
+        ARBLVehicle* Car = Parked();
+        Car->CurrentSpeed = C.Speed;
+        Car->BlowTyre(C.Wheel);
+        const double Side = Car->WheelBase[C.Wheel].Y > 0.0 ? 1.0 : -1.0;
+        EXPECT_EQ(Car->SkidState, C.bSkids ? 1 : 2);
+        EXPECT_TRUE(Car->bStopped);
+        EXPECT_FLOAT_EQ(Car->SkidTurnLeft, C.bSkids ? (C.Wheel < 2 ? 48.0 : 75.0) * Side : 0.0);
+    }
+    OpenStage();
+    ARBLVehicle* Car = Parked();
+    for (const int32_t Wheel : {-1, RBLCarWheelCount})
+    {
+        Car->BlowTyre(Wheel);
+    }
+    EXPECT_EQ(SoundsNoted(Car->MetalSound), 0);
+    EXPECT_FLOAT_EQ(Car->TyreLean, 0.f);
+    Car->BlowTyre(1);
+    Car->BlowTyre(1);
+    EXPECT_EQ(SoundsNoted(Car->MetalSound), 1);
+    EXPECT_FLOAT_EQ(std::abs(Car->TyreLean), 1.6f);
 }
 } // namespace
