@@ -1,8 +1,10 @@
 #include "VehicleTestFixture.h"
 
 #include "Cast/RBLEnemy.h"
+#include "Cast/RBLReactionMesh.h"
 #include "Cast/RBLVehicle.h"
 #include "SceneFlow/RBLGameMode.h"
+#include "SceneFlow/RBLTimeSubsystem.h"
 
 #include "World/BoxComponent.h"
 #include "World/PhysicsTypes.h"
@@ -342,5 +344,30 @@ TEST_F(FVehicleDamageRules, ABlownTyreSkidsOnlyAbove20)
     Car->BlowTyre(1);
     EXPECT_EQ(SoundsNoted(Car->MetalSound), 1);
     EXPECT_FLOAT_EQ(std::abs(Car->TyreLean), 1.6f);
+}
+} // namespace
+
+namespace
+{
+// A blast at a car kills its live riders as a blast of factor 1 would (300 along, 120 up at the
+// pelvis, per unit of the physics scale); a car cut from the scene takes no blast.
+TEST_F(FVehicleDamageRules, ABlastKillsTheRidersAtFullStrength)
+{
+    const FVector CarAt(0.0, 1500.0, 0.0);
+    ARBLEnemy* Rider = SpawnRider(CarAt + ARBLVehicle::GetSeatLocation("Sedan", 0));
+    ARBLVehicle* Car = Parked();
+    ASSERT_EQ(Car->Occupants.size(), 1u);
+    const FVector Origin = CarAt + FVector(0.0, -400.0, 50.0);
+    Car->Blast(Origin);
+    ASSERT_FALSE(Rider->bAlive);
+    const FVector D = (Rider->GetActorLocation() - Origin).GetSafeNormal2D();
+    const FVector V = Rider->Body->GetPhysicsLinearVelocity("pelvis") / Time()->PhysicsScale;
+    EXPECT_TRUE(V.Equals(D * 150.0 + FVector(0.0, 0.0, 120.0), 0.05)) << V.X << " " << V.Y << " " << V.Z;
+
+    OpenStage();
+    ARBLVehicle* Cut = Parked();
+    Cut->SetCut(true);
+    Cut->Blast(Cut->GetActorLocation() + FVector(0.0, -300.0, 50.0));
+    EXPECT_FALSE(Cut->bWrecked);
 }
 } // namespace
