@@ -274,6 +274,20 @@ TEST_F(FVehicleDamageRules, AWholePanelFliesByItsStrengthAndFalls)
     Car->UpdateWreckage(0.1f);
     EXPECT_NEAR(Panel.Velocity.Z, Velocity.Z - 98.0, 1e-3);
     EXPECT_TRUE(Panel.Position.Equals(Position + FVector(Velocity.X, Velocity.Y, Velocity.Z - 98.0) * 0.1, 1e-3));
+    // Over the top of its flight it flies on; it lands only on the floor, 14 cm above the car's home.
+    while (Panel.Velocity.Z >= 0.0)
+    {
+        Car->UpdateWreckage(1.f / 60.f);
+    }
+    Car->UpdateWreckage(1.f / 60.f);
+    ASSERT_GT(Panel.Position.Z, Root.Z + 30.0);
+    EXPECT_TRUE(Panel.bFlying) << "falling, not landed";
+    for (int32_t Frame = 0; Frame < 600 && Panel.bFlying; ++Frame)
+    {
+        Car->UpdateWreckage(1.f / 60.f);
+    }
+    EXPECT_FALSE(Panel.bFlying);
+    EXPECT_NEAR(Panel.Position.Z, Root.Z + 14.0, 1e-6);
 }
 } // namespace
 
