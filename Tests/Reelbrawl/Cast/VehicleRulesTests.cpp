@@ -8,11 +8,13 @@
 
 #include "World/BoxComponent.h"
 #include "World/PhysicsTypes.h"
+#include "World/StaticMeshComponent.h"
 #include "World/World.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <tuple>
 
 namespace
@@ -383,5 +385,111 @@ TEST_F(FVehicleDamageRules, ABlastKillsTheRidersAtFullStrength)
     Cut->SetCut(true);
     Cut->Blast(Cut->GetActorLocation() + FVector(0.0, -300.0, 50.0));
     EXPECT_FALSE(Cut->bWrecked);
+}
+} // namespace
+
+namespace
+{
+// The wrap-up waits for a kit-built car while it skids, hops, has chunks loose under 3 s or a
+// panel in flight; a plain car never holds it up.
+TEST_F(FVehicleDamageRules, WhatKeepsACarDisturbed)
+{
+    const std::pair<const char*, std::function<void(ARBLVehicle&)>> Cases[] = {
+        {"skidding", [](ARBLVehicle& C) { C.SkidState = 1; }},
+        {"hopping", [](ARBLVehicle& C) { C.bHopping = true; }},
+        {"chunks loose 2.9 s", [](ARBLVehicle& C) { C.bChunksLoose = true, C.ChunkTime = 2.9f; }},
+        {"a panel in flight", [](ARBLVehicle& C) { C.FlyingPanels[3].bFlying = true; }},
+    };
+    ARBLVehicle* Car = Parked();
+    FTestCar Spec;
+    Spec.Model.clear();
+    Spec.At = FVector(0.0, -1500.0, 0.0);
+    ARBLVehicle* Plain = SpawnCar(Spec);
+    const auto Calm = [](ARBLVehicle& C)
+    {
+        C.SkidState = 0;
+        C.bHopping = false;
+        C.bChunksLoose = false;
+        C.ChunkTime = 0.f;
+        C.FlyingPanels[3].bFlying = false;
+    };
+    Calm(*Car);
+    EXPECT_FALSE(Car->IsDisturbed());
+    for (const auto& [Name, Set] : Cases)
+    {
+        SCOPED_TRACE(Name);
+        Calm(*Car);
+        Calm(*Plain);
+        Set(*Car);
+        Set(*Plain);
+        EXPECT_TRUE(Car->IsDisturbed());
+        EXPECT_FALSE(Plain->IsDisturbed());
+    }
+    Calm(*Car);
+    Car->bChunksLoose = true;
+    Car->ChunkTime = 3.1f;
+    EXPECT_FALSE(Car->IsDisturbed()) << "chunks loose past 3 s";
+}
+
+// The reset for the next take: every pane of the model whole and answering, the slots past it
+// empty, right-hand wheels turned round (yaw 180), the shadow 3 cm up.
+TEST_F(FVehicleDamageRules, TheResetPutsTheCarBack)
+{
+    for (const char* Model : {"Sedan", "Hatch"})
+    {
+        SCOPED_TRACE(Model);
+        OpenStage();
+        FTestCar Spec;
+        Spec.Model = Model;
+        Spec.At = FVector(0.0, 1500.0, 0.0);
+        Spec.bStartWhenHot = true;
+        Spec.StartDelay = 100.f;
+        ARBLVehicle* Car = SpawnCar(Spec);
+        RollTake();
+        Car->Blast(Car->GetActorLocation() + FVector(0.0, -300.0, 50.0));
+        Car->BlowTyre(0);
+        Car->ResetToHome();
+        for (int32_t K = 0; K < RBLCarPaneSlots; ++K)
+        {
+            EXPECT_EQ(Car->PaneIntact[K], K < Car->PaneCount) << K;
+            EXPECT_EQ(Car->PaneBoxes[K]->GetCollisionEnabledSetting(),
+                      K < Car->PaneCount ? ECollisionEnabled::QueryOnly : ECollisionEnabled::NoCollision)
+                << K;
+        }
+        for (int32_t J = 0; J < RBLCarWheelCount; ++J)
+        {
+            EXPECT_FALSE(Car->TyreOut[J]);
+            EXPECT_NEAR(FRotator::NormalizeAxis(Car->Wheels[J]->GetRelativeRotation().Yaw),
+                        Car->WheelBase[J].Y > 0.0 ? 180.0 : 0.0, 1e-6)
+                << J;
+        }
+        EXPECT_NEAR(Car->Shadow->GetRelativeLocation().Z, 3.0, 1e-9);
+    }
+}
+} // namespace
+
+namespace
+{
+// With nobody at the wheel a car faster than 20 cm/s skids; at 20 cm/s or less it just stops.
+TEST_F(FVehicleRules, ADriverlessCarSkidsOnlyAbove20)
+{
+    for (const float Speed : {19.f, 21.f})
+    {
+        SCOPED_TRACE(Speed);
+        OpenStage();
+        const FVector CarAt(0.0, 1500.0, 0.0);
+        ARBLEnemy* Driver = SpawnRider(CarAt + ARBLVehicle::GetSeatLocation("Sedan", 0));
+        FTestCar Spec;
+        Spec.At = CarAt;
+        Spec.Speed = Speed;
+        ARBLVehicle* Car = SpawnCar(Spec);
+        RollTake();
+        Game().StepSeconds(0.5);
+        ASSERT_FLOAT_EQ(Car->CurrentSpeed, Speed);
+        Driver->Die(FVector(0.0, 1.0, 0.0), 1.f, FName("head"), false, 0.f, false);
+        Game().Step(1);
+        EXPECT_EQ(Car->SkidState, Speed > 20.f ? 1 : 2);
+        EXPECT_TRUE(Car->bStopped);
+    }
 }
 } // namespace
