@@ -27,6 +27,24 @@ protected:
         FVehicleTest::SetUp();
         OpenStage();
     }
+
+    // Steps until the car's route point is on a bend, at most MaxSeconds.
+    bool StepUntilOnABend(ARBLVehicle& Car, double MaxSeconds)
+    {
+        for (int32_t Frame = 0; Frame < MaxSeconds * 60.0; ++Frame)
+        {
+            FVector Local;
+            float Yaw = 0.f;
+            float Turning = 0.f;
+            Car.GetRoutePoint(Car.Travelled, Local, Yaw, Turning);
+            if (Turning > 0.f)
+            {
+                return true;
+            }
+            Game().Step(1);
+        }
+        return false;
+    }
 };
 
 // A plain car stops rounds with one box, 430 x 172 x 68 cm on its wheels (46 cm up): a round
@@ -490,6 +508,51 @@ TEST_F(FVehicleRules, ADriverlessCarSkidsOnlyAbove20)
         Game().Step(1);
         EXPECT_EQ(Car->SkidState, Speed > 20.f ? 1 : 2);
         EXPECT_TRUE(Car->bStopped);
+    }
+}
+} // namespace
+
+namespace
+{
+// A circuit car's tyres squeal as it enters a bend faster than 200 cm/s.
+TEST_F(FVehicleRules, TyresSquealIntoABendOnlyAbove200)
+{
+    for (const float Speed : {190.f, 210.f})
+    {
+        SCOPED_TRACE(Speed);
+        OpenStage();
+        FTestCar Spec;
+        Spec.At = FVector(0.0, 1500.0, 0.0);
+        Spec.Speed = Speed;
+        Spec.Distance = 300.f;
+        Spec.CircuitWidth = 600.f;
+        ARBLVehicle* Car = SpawnCar(Spec);
+        RollTake();
+        ASSERT_TRUE(StepUntilOnABend(*Car, 4.0));
+        Game().Step(2);
+        EXPECT_EQ(SoundsNoted(Car->TyreSound) > 0, Speed > 200.f);
+    }
+}
+
+// The wheels roll by WheelSpin degrees about the car's Y axis (a rear wheel: no steer, and on the
+// left no mirror).
+TEST_F(FVehicleRules, TheWheelsRollByTheirSpin)
+{
+    FTestCar Spec;
+    Spec.At = FVector(0.0, 1500.0, 0.0);
+    ARBLVehicle* Car = SpawnCar(Spec);
+    RollTake();
+    Game().Step(7);
+    ASSERT_GT(Car->WheelSpin, 1.f);
+    for (int32_t Wheel = 2; Wheel < RBLCarWheelCount; ++Wheel)
+    {
+        SCOPED_TRACE(Wheel);
+        FQuat Expected(FVector(0.0, 1.0, 0.0), Car->WheelSpin * 3.14159265358979323846 / 180.0);
+        if (Car->WheelBase[Wheel].Y > 0.0)
+        {
+            Expected = Expected * FQuat(FRotator(0.0, 180.0, 0.0));
+        }
+        EXPECT_LT(Car->Wheels[Wheel]->GetRelativeRotation().Quaternion().AngularDistance(Expected), 1e-4);
     }
 }
 } // namespace
