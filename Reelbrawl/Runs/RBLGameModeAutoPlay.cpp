@@ -1,21 +1,635 @@
+// Unattended play on story scenes, the main menu and the practice levels: the lead is driven only
+// through the pawn's scripted input and the operations a player's presses reach, and the scripts
+// leave a fixed series of screenshots behind.
 #include "SceneFlow/RBLGameMode.h"
 
-// Unattended play is not built yet: the scripts do nothing.
+#include "Runs/RBLAutoPlayShots.h"
 
-void ARBLGameMode::RunBot(ARBLPlayerPawn* Pawn, float DeltaSeconds)
+#include "SceneFlow/RBLButton.h"
+#include "SceneFlow/RBLSceneActor.h"
+#include "SceneFlow/RBLTimeSubsystem.h"
+
+#include "Cast/RBLEnemy.h"
+#include "Player/RBLPlayerPawn.h"
+#include "Player/RBLWeaponPickup.h"
+#include "SetPieces/RBLBarrel.h"
+#include "SetPieces/RBLProp.h"
+
+#include "Render/ScreenshotRequest.h"
+
+#include "World/GameplayStatics.h"
+#include "World/World.h"
+
+#include "Core/CommandLine.h"
+#include "Core/MathUtil.h"
+#include "Core/Parse.h"
+#include "Core/Paths.h"
+#include "Core/StringUtil.h"
+
+#include <cmath>
+
+namespace
 {
-    (void)Pawn;
-    (void)DeltaSeconds;
+struct FAutoInput
+{
+    bool bTrigger = false;
+    bool bGrip = false;
+    bool bStart = false;
+    bool bAim = false;
+    FVector AimPoint = FVector::ZeroVector;
+
+    void AimAt(const FVector& Point)
+    {
+        bAim = true;
+        AimPoint = Point;
+    }
+};
+
+void Send(ARBLPlayerPawn& Pawn, const FAutoInput& In)
+{
+    Pawn.SetScriptedInput(In.bTrigger, In.bGrip, In.bStart, In.bAim, In.bAim ? In.AimPoint : FVector::ZeroVector);
+}
+
+bool HasSwitch(const char* Name)
+{
+    return FParse::Param(FCommandLine::Get(), Name);
+}
+
+bool HoldsKind(const ARBLPlayerPawn& Pawn, ERBLWeapon Kind)
+{
+    return Pawn.Hands[0].WeaponKind == Kind || Pawn.Hands[1].WeaponKind == Kind;
+}
+
+double HorizontalSquared(const FVector& A, const FVector& B)
+{
+    const double X = A.X - B.X;
+    const double Y = A.Y - B.Y;
+    return X * X + Y * Y;
+}
+
+const FVector Up35(0.0, 0.0, 35.0);
+} // namespace
+
+std::string RBLAutoPlayShotPath(const std::string& Name)
+{
+    return FPaths::Combine(FPaths::Combine(FPaths::ProjectSavedDir(), "Screenshots"), "RBL_" + Name + ".png");
+}
+
+void RBLTakeTestScreenshot(const std::string& Name)
+{
+    if (HasSwitch("RBLPerfTest"))
+    {
+        return;
+    }
+    FScreenshotRequest::RequestScreenshot(RBLAutoPlayShotPath(Name), true, false);
+}
+
+void RBLTakeMenuScreenshot(const std::string& Name)
+{
+    RBLTakeTestScreenshot(Name);
+}
+
+void ARBLGameMode::EndAutoPlay()
+{
+    bAutoPlay = false;
+    if (bAutoPlayQuits)
+    {
+        FSystemLibrary::QuitGame(this);
+    }
+}
+
+ARBLEnemy* ARBLGameMode::FindAutoPlayTarget(const FVector& Head, bool bArmourLast) const
+{
+    ARBLEnemy* Best = nullptr;
+    float BestScore = 0.f;
+    for (const TWeakObjectPtr<ARBLEnemy>& Weak : Enemies)
+    {
+        ARBLEnemy* Enemy = Weak.Get();
+        if (!Enemy || !Enemy->IsActiveHostile())
+        {
+            continue;
+        }
+        double Score = (Enemy->GetActorLocation() - Head).SizeSquared();
+        if (bArmourLast && Enemy->bArmored)
+        {
+            Score += 1e12;
+        }
+        const float Single = static_cast<float>(Score);
+        if (!Best || Single < BestScore)
+        {
+            Best = Enemy;
+            BestScore = Single;
+        }
+    }
+    return Best;
 }
 
 void ARBLGameMode::RunSceneAutoPlay(ARBLPlayerPawn* Pawn, float DeltaSeconds)
 {
-    (void)Pawn;
-    (void)DeltaSeconds;
+    if (!Pawn)
+    {
+        return;
+    }
+    AutoTimer += DeltaSeconds;
+    if (ScreenshotDelay > 0.f)
+    {
+        ScreenshotDelay -= DeltaSeconds;
+        if (!(ScreenshotDelay > 0.f))
+        {
+            RBLTakeTestScreenshot(PendingScreenshot);
+        }
+    }
+    const FVector Head = Pawn->GetHeadLocation();
+    FAutoInput In;
+    switch (Phase)
+    {
+    case ERBLPhase::Logos:
+        if (AutoStage == 0 && AutoTimer > 1.3f)
+        {
+            RBLTakeTestScreenshot("00_StudioLogo");
+            AutoStage = 1;
+        }
+        if (AutoStage == 1 && AutoTimer > 4.1f)
+        {
+            RBLTakeTestScreenshot("00b_GameLogo");
+            AutoStage = 2;
+        }
+        if (AutoTimer > 5.55f)
+        {
+            AutoStage = 0;
+            AutoTimer = 0.f;
+        }
+        break;
+    case ERBLPhase::Slate:
+        if (AutoStage == 0 && AutoTimer > 1.5f)
+        {
+            RBLTakeTestScreenshot("01_Slate");
+            AutoStage = 1;
+        }
+        In.bTrigger = AutoTimer > 2.5f && AutoTimer < 2.7f;
+        if (AutoTimer > 2.7f)
+        {
+            AutoTimer = 0.f;
+            AutoStage = 0;
+        }
+        break;
+    case ERBLPhase::Action:
+        SceneAutoPlayAction(*Pawn, Head, In.bTrigger, In.bGrip, In.bAim, In.AimPoint, DeltaSeconds);
+        break;
+    case ERBLPhase::Failed:
+        if (AutoStage != 9)
+        {
+            RBLTakeTestScreenshot("03_TakeFailed");
+            AutoStage = 9;
+        }
+        break;
+    case ERBLPhase::Edit:
+        if (TakeNumber >= 4)
+        {
+            // The scene has not wrapped by the fourth take: the script ends here.
+            EndAutoPlay();
+            break;
+        }
+        In.AimAt(Head + FVector(900.0, 0.0, -160.0));
+        In.bStart = SceneAutoPlayEdit();
+        break;
+    case ERBLPhase::Wrapped:
+        if (AutoStage != 10 && AutoTimer > 1.f)
+        {
+            RBLTakeTestScreenshot("06_Wrap");
+            AutoStage = 10;
+        }
+        if (bWrapMenuShown && IsMenuInputArmed() && AutoTimer > 3.f)
+        {
+            EnterPostProduction();
+        }
+        break;
+    case ERBLPhase::Cutting:
+        SceneAutoPlayCutting(Head, In.bTrigger, In.bStart, In.bAim, In.AimPoint);
+        break;
+    default:
+        break;
+    }
+    Send(*Pawn, In);
+}
+
+void ARBLGameMode::SceneAutoPlayAction(ARBLPlayerPawn& Pawn, const FVector& Head, bool& bOutTrigger, bool& bOutGrip,
+                                       bool& bOutAim, FVector& OutAim, float DeltaSeconds)
+{
+    AutoPulseClock += DeltaSeconds;
+    const bool bPulse = std::fmod(AutoPulseClock, 0.34f) < 0.1f;
+
+    ARBLEnemy* Target = FindAutoPlayTarget(Head, true);
+    ARBLWeaponPickup* Pickup = nullptr;
+    for (const TWeakObjectPtr<ARBLWeaponPickup>& Weak : Pickups)
+    {
+        ARBLWeaponPickup* Item = Weak.Get();
+        if (!Item || !Item->CanBeGrabbed())
+        {
+            continue;
+        }
+        if (!Pickup || (Item->WeaponType == ERBLWeapon::Rifle && Pickup->WeaponType != ERBLWeapon::Rifle))
+        {
+            Pickup = Item;
+        }
+    }
+    const bool bTargetClose = Target && HorizontalSquared(Target->GetActorLocation(), Head) < 28900.0;
+
+    if (TakeNumber == 2 && !bGrabTried && ActionTime > 0.4f && bTargetClose)
+    {
+        bGrabTried = true;
+        ARBLEnemy* Grabbed = nullptr;
+        (void)TryGrabMove(Target->GetBodyBoneLocation(FName("upperarm_r")), FVector(1.0, 0.0, 0.0), Grabbed);
+    }
+
+    const bool bRifle = HoldsKind(Pawn, ERBLWeapon::Rifle);
+    ARBLBarrel* Barrel = nullptr;
+    ARBLProp* Prop = nullptr;
+    if (Pawn.Hands[0].WeaponKind == ERBLWeapon::None && Pawn.Hands[1].WeaponKind == ERBLWeapon::None)
+    {
+        if (bTargetClose && ActionTime > 0.8f)
+        {
+            bOutAim = true;
+            OutAim = Target->GetActorLocation() + Up35;
+            bOutTrigger = bPulse;
+        }
+        else if (Pickup)
+        {
+            bOutAim = true;
+            OutAim = Pickup->GetItemLocation();
+            bOutGrip = bPulse;
+        }
+    }
+    else if ((Barrel = FindIntactBarrel()) != nullptr)
+    {
+        bOutAim = true;
+        OutAim = Barrel->GetActorLocation() + FVector(0.0, 0.0, 20.0);
+        bOutTrigger = bPulse || bRifle;
+    }
+    else if (!bPropBreakShotQueued && (Prop = FindIntactGlassProp()) != nullptr && ActionTime < 9.f)
+    {
+        bOutAim = true;
+        OutAim = Prop->GetEditBounds().GetCenter();
+        bOutTrigger = bPulse;
+    }
+    else if (Target)
+    {
+        bOutAim = true;
+        OutAim = Target->GetActorLocation() + FVector(0.0, 0.0, 25.0);
+        bOutTrigger = bPulse || bRifle;
+    }
+
+    if (AutoStage == 0 && ActionTime > 1.6f)
+    {
+        RBLTakeTestScreenshot(TakeNumber == 1 ? "02_Take1_Action" : "05_Take2_Action");
+        AutoStage = 1;
+    }
+    else if (AutoStage == 1 && ActionTime > 3.2f)
+    {
+        RBLTakeTestScreenshot(TakeNumber == 1 ? "02b_Take1_Later" : "05b_Take2_Later");
+        AutoStage = 2;
+    }
+}
+
+bool ARBLGameMode::SceneAutoPlayEdit()
+{
+    if (AutoStage == 9)
+    {
+        AutoStage = 0;
+        AutoTimer = 0.f;
+    }
+    if (AutoStage == 0 && AutoTimer > 1.f)
+    {
+        for (const TWeakObjectPtr<ARBLEnemy>& Enemy : std::vector<TWeakObjectPtr<ARBLEnemy>>(Enemies))
+        {
+            if (Enemy.IsValid() && Enemy->bArmored && !Enemy->bCut)
+            {
+                (void)ApplyCutEdit(Enemy.Get());
+            }
+        }
+        AutoStage = 1;
+    }
+    if (AutoStage == 1 && AutoTimer > 1.8f)
+    {
+        for (const TWeakObjectPtr<ARBLWeaponPickup>& Item : std::vector<TWeakObjectPtr<ARBLWeaponPickup>>(Pickups))
+        {
+            if (Item.IsValid() && !Item->bIsDrop && Item->bCut)
+            {
+                (void)ApplyCutEdit(Item.Get());
+            }
+        }
+        AutoStage = 2;
+    }
+    if (AutoStage == 2 && AutoTimer > 2.6f)
+    {
+        SceneAutoPlayMoves();
+        AutoStage = 3;
+    }
+    if (AutoStage == 3 && AutoTimer > 3.6f)
+    {
+        RBLTakeTestScreenshot("04_DirectorEdit");
+        AutoStage = 4;
+    }
+    if (AutoStage == 4 && AutoTimer > 4.8f)
+    {
+        if (AutoTimer > 5.f)
+        {
+            AutoPulseClock = 0.f;
+            AutoStage = 0;
+            AutoTimer = 0.f;
+        }
+        return true;
+    }
+    return false;
+}
+
+void ARBLGameMode::SceneAutoPlayMoves()
+{
+    // Fixed places of the edit are taken along the scene's action line (ahead of the mark and across
+    // it), so a scene laid out along another axis is edited the same way.
+    const FTransform Line(StartMark.GetRotation(), StartMark.GetLocation());
+    auto OnLine = [&Line](double Ahead, double Across, double Z)
+    {
+        FVector Point = Line.TransformPosition(FVector(Ahead, Across, 0.0));
+        Point.Z = Z;
+        return Point;
+    };
+    for (const TWeakObjectPtr<ARBLSceneActor>& Weak : std::vector<TWeakObjectPtr<ARBLSceneActor>>(SceneActors))
+    {
+        ARBLSceneActor* Piece = Weak.Get();
+        if (Piece && Piece->bMovable && !Piece->bCuttable && !Piece->bMoved)
+        {
+            FTransform To = Piece->HomeTransform;
+            To.SetLocation(OnLine(150.0, -215.0, To.GetLocation().Z));
+            (void)ApplyMoveEdit(Piece, To);
+            break;
+        }
+    }
+    (void)UndoLastEdit();
+    for (const TWeakObjectPtr<ARBLSceneActor>& Weak : std::vector<TWeakObjectPtr<ARBLSceneActor>>(SceneActors))
+    {
+        ARBLBarrel* Barrel = Cast<ARBLBarrel>(Weak.Get());
+        if (!Barrel)
+        {
+            continue;
+        }
+        if (ApplyCutEdit(Barrel))
+        {
+            FTransform To = Barrel->HomeTransform;
+            To.SetLocation(OnLine(660.0, 20.0, To.GetLocation().Z));
+            (void)ApplyMoveEdit(Barrel, To);
+        }
+        break;
+    }
+}
+
+void ARBLGameMode::SceneAutoPlayCutting(const FVector& Head, bool& bOutTrigger, bool& bOutStart, bool& bOutAim,
+                                        FVector& OutAim)
+{
+    bOutAim = true;
+    OutAim = Head + FVector(600.0, 0.0, -60.0);
+    if (HasSwitch("RBLTestScrubber"))
+    {
+        const int32_t Before = ScrubTestStep;
+        RunScrubberSelfTest();
+        if (Before == 10 && ScrubTestStep == 11)
+        {
+            RBLTakeTestScreenshot("12_TimelineScrubber");
+        }
+        if (ScrubTestStep >= 8 && TimelineBar.IsValid())
+        {
+            const double D = 38.0 - (ScrubTestStep < 10 ? 22.8 : 49.4);
+            const FTransform Bar(TimelineBar->GetActorQuat(), TimelineBar->GetActorLocation());
+            OutAim = Bar.TransformPosition(FVector(0.0, D, 0.0));
+        }
+        bOutTrigger = ScrubTestStep == 9 || ScrubTestStep == 10;
+        return;
+    }
+    const uint8_t Mode = static_cast<uint8_t>(PostMode);
+    if (Mode != CuttingModeSeen)
+    {
+        CuttingModeSeen = Mode;
+        AutoTimer = 0.f;
+        bCuttingShotTaken = false;
+    }
+    switch (PostMode)
+    {
+    case ERBLPostMode::Idle:
+        if (!bCuttingShotTaken && AutoTimer > 1.2f)
+        {
+            HandleDeskButton(29);
+            HandleDeskButton(33);
+            FRBLFilmEffect Effect;
+            Effect.Time = 0.6f;
+            Effect.Kind = 0;
+            Effect.Location =
+                StartMark.GetLocation() + StartMark.GetRotation().GetForwardVector() * 520.0 + FVector(0.0, 0.0, 60.0);
+            Effects.push_back(Effect);
+            UndoLog.push_back(1);
+            RBLTakeTestScreenshot("09_CuttingRoom");
+            bCuttingShotTaken = true;
+        }
+        bOutStart = AutoTimer > 2.f && std::fmod(AutoTimer, 0.5f) < 0.12f;
+        break;
+    case ERBLPostMode::Playing:
+        if (!bCuttingShotTaken && Playhead > 0.9f)
+        {
+            RBLTakeTestScreenshot("10_Replay");
+            bCuttingShotTaken = true;
+        }
+        if (Playhead > 0.5f && (Cuts.size() < 2 || (Playhead > 1.3f && Cuts.size() < 3)))
+        {
+            bOutTrigger = std::fmod(AutoTimer, 0.3f) < 0.1f;
+        }
+        break;
+    case ERBLPostMode::CutReady:
+        if (HasSwitch("RBLPerfPreviewOnly"))
+        {
+            if (AutoTimer > 0.5f && !bCuttingShotTaken)
+            {
+                bCuttingShotTaken = true;
+                int32_t Loops = 1;
+                FParse::Value(FCommandLine::Get(), "RBLPerfReplayLoops=", Loops);
+                ++PreviewPlays;
+                if (PreviewPlays < FMath::Max(1, FMath::Min(Loops, 30)))
+                {
+                    StartPlayback(false);
+                }
+                else
+                {
+                    EndAutoPlay();
+                }
+            }
+            break;
+        }
+        if (ExportResult.empty())
+        {
+            bOutTrigger = AutoTimer > 0.8f && std::fmod(AutoTimer, 0.5f) < 0.12f;
+        }
+        else if (AutoTimer > 1.f)
+        {
+            if (!bCuttingShotTaken)
+            {
+                RBLTakeTestScreenshot("11_Exported");
+                bCuttingShotTaken = true;
+            }
+            if (AutoTimer > 1.6f)
+            {
+                EndAutoPlay();
+            }
+        }
+        break;
+    case ERBLPostMode::Exporting:
+        break;
+    }
+}
+
+bool ARBLGameMode::IsMenuInputArmed() const
+{
+    const UWorld* World = GetWorld();
+    return World && PressCooldownTime <= World->GetTimeSeconds();
 }
 
 void ARBLGameMode::RunMenuAutoPlay(ARBLPlayerPawn* Pawn, float DeltaSeconds)
 {
-    (void)Pawn;
-    (void)DeltaSeconds;
+    if (!Pawn)
+    {
+        return;
+    }
+    FAutoInput In;
+    if (HasSwitch("RBLPerfTest") && MenuWarmup < 10.f)
+    {
+        MenuWarmup += DeltaSeconds;
+        Send(*Pawn, In);
+        return;
+    }
+    const float Prev = AutoTimer;
+    AutoTimer += DeltaSeconds;
+    const float Now = AutoTimer;
+    auto At = [Prev, Now](float T) { return RBLAutoPlayAt(Prev, Now, T); };
+    auto Window = [Now](float A, float B) { return A <= Now && Now < B; };
+
+    const FVector Head = Pawn->GetHeadLocation();
+    ARBLEnemy* Nearest = FindAutoPlayTarget(Head, false);
+    const FVector E = Nearest ? Nearest->GetActorLocation() + FVector(0.0, 0.0, 20.0)
+                              : Head + Pawn->GetActorForwardVector() * 300.0;
+    FVector P = E;
+    double BestProp = -1.0;
+    for (const TWeakObjectPtr<ARBLSceneActor>& Weak : SceneActors)
+    {
+        const ARBLProp* Prop = Cast<ARBLProp>(Weak.Get());
+        if (!Prop || !Prop->bBreakable || Prop->bBroken)
+        {
+            continue;
+        }
+        const double Distance = (Prop->GetActorLocation() - Head).SizeSquared();
+        if (BestProp < 0.0 || Distance < BestProp)
+        {
+            BestProp = Distance;
+            P = Prop->GetEditBounds().GetCenter();
+        }
+    }
+    In.AimAt(E);
+
+    float End = -1.f;
+    switch (LevelKind)
+    {
+    case ERBLLevelKind::MainMenu:
+        End = 12.5f;
+        if (At(1.5f)) RBLTakeMenuScreenshot("20_MainMenu");
+        if (At(2.5f)) OnButtonPressed(5);
+        if (At(3.5f)) RBLTakeMenuScreenshot("21_Options");
+        if (At(4.5f)) { OnButtonPressed(7); OnButtonPressed(704); }
+        if (At(5.5f)) RBLTakeMenuScreenshot("22_Studio");
+        if (At(6.0f)) { OnButtonPressed(7); OnButtonPressed(703); }
+        if (At(7.0f)) RBLTakeMenuScreenshot("23_Heat");
+        if (At(7.5f)) { OnButtonPressed(7); OnButtonPressed(702); }
+        if (At(8.5f)) RBLTakeMenuScreenshot("24_Seed");
+        if (At(9.0f)) { OnButtonPressed(7); OnButtonPressed(900); }
+        if (At(10.0f)) RBLTakeMenuScreenshot("25_Cinema");
+        if (At(10.5f)) OnButtonPressed(930);
+        if (At(11.5f)) RBLTakeMenuScreenshot("26_Keys");
+        if (At(12.0f)) { OnButtonPressed(7); OnButtonPressed(7); OnButtonPressed(5); }
+        break;
+    case ERBLLevelKind::Dojo:
+        End = 8.f;
+        In.bTrigger = Window(2.6f, 2.72f) || Window(6.0f, 6.12f);
+        if (At(0.3f)) OnButtonPressed(10);
+        if (At(1.4f)) RBLTakeMenuScreenshot("30_Dojo");
+        if (At(1.6f)) Pawn->SetHandWeapon(1, ERBLWeapon::Katana);
+        if (At(2.2f)) RBLTakeMenuScreenshot("31_DojoKatana");
+        if (At(3.1f)) RBLTakeMenuScreenshot("32_DojoSliced");
+        if (At(3.6f)) Pawn->SetHandWeapon(1, ERBLWeapon::None);
+        if (At(4.0f) && Nearest)
+        {
+            FVector Way = Nearest->GetActorLocation() - Head;
+            Way.Z = 0.0;
+            ARBLEnemy* Taken = nullptr;
+            if (TryGrabMove(Nearest->GetBodyBoneLocation(FName("hand_r")), Way.GetSafeNormal(), Taken) !=
+                    ERBLGrabMove::None &&
+                Taken)
+            {
+                Pawn->HoldBody(1, Taken);
+            }
+            if (URBLTimeSubsystem* Time = URBLTimeSubsystem::Get(this))
+            {
+                Time->PulseMotion(1.2f, 1.f);
+            }
+        }
+        if (At(4.12f)) RBLTakeMenuScreenshot("33_DojoTakedown");
+        if (At(4.3f)) RBLTakeMenuScreenshot("33b_DojoTakedown");
+        if (At(5.4f)) Pawn->SetHandWeapon(1, ERBLWeapon::Bat);
+        if (At(6.5f)) RBLTakeMenuScreenshot("34_DojoBat");
+        break;
+    case ERBLLevelKind::ShootingRange:
+        End = 11.8f;
+        if ((Now < 4.6f) || (Now >= 6.6f && Now < 9.6f))
+        {
+            In.AimAt(P);
+        }
+        for (const float Start : {2.0f, 2.4f, 2.8f, 3.2f, 3.6f, 4.0f})
+        {
+            In.bTrigger = In.bTrigger || Window(Start, Start + 0.12f);
+        }
+        In.bTrigger = In.bTrigger || (5.0f < Now && Now < 6.2f) || Window(7.1f, 7.22f) || Window(7.9f, 8.02f) ||
+                      (8.6f < Now && Now < 9.6f) || Window(10.6f, 10.72f);
+        if (At(1.0f)) RBLTakeMenuScreenshot("40_Range");
+        if (At(1.5f)) Pawn->SetHandWeapon(1, ERBLWeapon::Pistol);
+        if (At(3.0f)) RBLTakeMenuScreenshot("41_RangeFiring");
+        if (At(4.6f)) Pawn->SetHandWeapon(1, ERBLWeapon::Rifle);
+        if (At(5.8f)) RBLTakeMenuScreenshot("42_RangeRifle");
+        if (At(6.6f)) Pawn->SetHandWeapon(1, ERBLWeapon::Shotgun);
+        if (At(7.3f)) RBLTakeMenuScreenshot("43_RangeShotgun");
+        if (At(8.2f)) Pawn->SetHandWeapon(1, ERBLWeapon::Uzi);
+        if (At(9.0f)) RBLTakeMenuScreenshot("44_RangeUzi");
+        if (At(9.6f)) Pawn->SetHandWeapon(1, ERBLWeapon::Sniper);
+        if (At(10.3f)) RBLTakeMenuScreenshot("45_RangeSniper");
+        break;
+    case ERBLLevelKind::BattingCage:
+        End = 8.6f;
+        if (3.0f < Now && Now < 4.2f)
+        {
+            In.AimAt(P);
+        }
+        In.bTrigger = Window(2.0f, 2.12f) || Window(3.5f, 3.62f) || Window(4.8f, 4.92f) || Window(6.3f, 6.42f) ||
+                      Window(7.0f, 7.12f);
+        if (At(1.0f)) RBLTakeMenuScreenshot("50_Cage");
+        if (At(1.5f)) Pawn->SetHandWeapon(1, ERBLWeapon::Knife);
+        if (At(1.85f)) RBLTakeMenuScreenshot("51a_CageKnifeHeld");
+        if (At(2.3f)) RBLTakeMenuScreenshot("51_CageKnife");
+        if (At(3.0f)) Pawn->SetHandWeapon(1, ERBLWeapon::Bottle);
+        if (At(3.35f)) RBLTakeMenuScreenshot("51b_CageBottleHeld");
+        if (At(4.3f)) Pawn->SetHandWeapon(1, ERBLWeapon::Star);
+        if (At(5.4f)) Pawn->SetHandWeapon(1, ERBLWeapon::Bow);
+        if (At(5.9f)) RBLTakeMenuScreenshot("52_CageBow");
+        if (At(7.6f)) RBLTakeMenuScreenshot("53_CageHits");
+        break;
+    default:
+        break;
+    }
+    Send(*Pawn, In);
+    if (End > 0.f && At(End) && bAutoPlayQuits)
+    {
+        FSystemLibrary::QuitGame(this, FGameplayStatics::GetPlayerController(this, 0));
+    }
 }

@@ -118,49 +118,6 @@ void ARBLGameMode::EnterMenuLevel(ARBLPlayerPawn* Pawn)
     }
 }
 
-void ARBLGameMode::EnterPractice(ARBLPlayerPawn* Pawn)
-{
-    Phase = ERBLPhase::Practice;
-    bActionStarted = false;
-    for (const TWeakObjectPtr<ARBLSceneActor>& Weak : SceneActors)
-    {
-        if (ARBLSceneActor* Piece = Weak.Get())
-        {
-            Piece->SetEditView(false);
-            Piece->ResetToHome();
-        }
-    }
-    if (Pawn)
-    {
-        Pawn->ResetForTake(StartMark);
-        Pawn->bTriggerLatch = true;
-    }
-    if (URBLTimeSubsystem* Time = URBLTimeSubsystem::Get(this))
-    {
-        Time->SetFrozen(false, true);
-    }
-    UWorld* World = GetWorld();
-    if (LevelKind == ERBLLevelKind::Dojo && FGameplayStatics::HasOption(OptionsString, "MartialTraining") && World &&
-        Pawn && !DojoTrainer.IsValid())
-    {
-        ARBLDojoTrainer* Trainer = World->SpawnActor<ARBLDojoTrainer>(StartMark.GetLocation(), FRotator::ZeroRotator);
-        DojoTrainer = Trainer;
-        if (Trainer)
-        {
-            Trainer->Start(this, Pawn);
-        }
-    }
-}
-
-void ARBLGameMode::TickPractice(ARBLPlayerPawn* Pawn, const FRBLPawnInput& Input, float DeltaSeconds)
-{
-    UpdateMenuPointer(Pawn, Input, false);
-    if (ARBLDojoTrainer* Trainer = DojoTrainer.Get())
-    {
-        Trainer->UpdateLesson(DeltaSeconds);
-    }
-}
-
 void ARBLGameMode::TickMenu(ARBLPlayerPawn* Pawn, const FRBLPawnInput& Input, float DeltaSeconds)
 {
     (void)DeltaSeconds;
@@ -271,6 +228,9 @@ void ARBLGameMode::OnButtonPressed(int32_t ButtonId)
         break;
     case RBLButtonId::Detonate:
         DetonateSatchels();
+        break;
+    case RBLButtonId::SendOneIn:
+        SendOneIn();
         break;
     case RBLButtonId::OneOnOneTraining:
         ClearRunMovieRender();

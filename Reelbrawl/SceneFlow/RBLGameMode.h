@@ -28,6 +28,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class AActor;
@@ -428,6 +429,12 @@ public:
     void EnterPractice(ARBLPlayerPawn* Pawn);
     void TickMenu(ARBLPlayerPawn* Pawn, const FRBLPawnInput& Input, float DeltaSeconds);
     void TickPractice(ARBLPlayerPawn* Pawn, const FRBLPawnInput& Input, float DeltaSeconds);
+    // The practice level's title, instructions and buttons around the mark.
+    void BuildPracticeSigns();
+    // Spent items, downed partners and broken props back on their marks once they have lain long enough.
+    void ResetPracticePieces(float DeltaSeconds);
+    // SEND ONE IN: the nearest fighter farther than 70 cm charges to just before the lead.
+    void SendOneIn();
     // The one dispatcher of a button press (the Tick's pending press; unattended play calls it
     // directly). Dropped while an export or the run movie is being made.
     void OnButtonPressed(int32_t ButtonId);
@@ -517,6 +524,20 @@ public:
     void RunBot(ARBLPlayerPawn* Pawn, float DeltaSeconds);
     void RunSceneAutoPlay(ARBLPlayerPawn* Pawn, float DeltaSeconds);
     void RunMenuAutoPlay(ARBLPlayerPawn* Pawn, float DeltaSeconds);
+    // Unattended play ends: the scripts stop, and the game quits unless "RBLAutoPlayNoQuit".
+    void EndAutoPlay();
+    // The nearest active hostile by 3D distance from Head (armoured ones last with bArmourLast);
+    // null when none.
+    ARBLEnemy* FindAutoPlayTarget(const FVector& Head, bool bArmourLast) const;
+    // The wrap menu takes presses: its cool-down after a rebuild has passed.
+    bool IsMenuInputArmed() const;
+    // The scene script's steps in Action, the edit (true holds start), and the cutting room.
+    void SceneAutoPlayAction(ARBLPlayerPawn& Pawn, const FVector& Head, bool& bOutTrigger, bool& bOutGrip,
+                             bool& bOutAim, FVector& OutAim, float DeltaSeconds);
+    bool SceneAutoPlayEdit();
+    void SceneAutoPlayMoves();
+    void SceneAutoPlayCutting(const FVector& Head, bool& bOutTrigger, bool& bOutStart, bool& bOutAim,
+                              FVector& OutAim);
 
     // ---- the cast's entrances: by entrance index, neutral answers for an index naming none ----
     // A hand-made stage's entrances get what a location's start gives a generated set's: their
@@ -707,6 +728,8 @@ public:
     double LastLabelRefresh = 0.0; // world real time of the last cinema label refresh
 
     int32_t SceneIndex = 0;
+    // practice: seconds each downed partner or broken prop has waited to go home
+    std::unordered_map<TWeakObjectPtr<ARBLSceneActor>, float> PracticeResetTimers;
 
     // scene rules of the take
     int32_t RoundsLeft = 0;
@@ -861,6 +884,11 @@ public:
     float AutoTimer = 0.f; // s
     int32_t AutoStage = 0;
     float AutoPulseClock = 0.f; // s
+    bool bGrabTried = false;    // the scene script's one grab attempt of the level was made
+    uint8_t CuttingModeSeen = 0;
+    bool bCuttingShotTaken = false;
+    int32_t PreviewPlays = 0;
+    float MenuWarmup = 0.f; // s idled by the menu script under "RBLPerfTest"
 
 private:
     // Phase Action on a Scene level whose row limits the rounds.

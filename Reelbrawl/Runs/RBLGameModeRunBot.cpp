@@ -1,0 +1,7 @@
+#include "SceneFlow/RBLGameMode.h"
+
+void ARBLGameMode::RunBot(ARBLPlayerPawn* Pawn, float DeltaSeconds)
+{
+    (void)Pawn;
+    (void)DeltaSeconds;
+}
