@@ -213,6 +213,8 @@ void ARBLGameMode::SelectSetup(int32_t SetupIndex, bool bChallenge)
     const FRBLPlanSetup& Setup = Plan.setups[static_cast<size_t>(SetupIndex)];
     CurrentSetup = SetupIndex;
     bChallengeTake = bChallenge && !Setup.challengeNote.empty();
+    BotAttempts = 0;
+    BotTimer = 0.f;
 
     SceneActors.clear();
     Enemies.clear();

@@ -4,6 +4,7 @@
 #include "SceneFlow/RBLGameMode.h"
 
 #include "Runs/RBLAutoPlayShots.h"
+#include "Runs/RBLMenuTimeline.h"
 
 #include "SceneFlow/RBLButton.h"
 #include "SceneFlow/RBLSceneActor.h"
@@ -175,6 +176,9 @@ void ARBLGameMode::RunSceneAutoPlay(ARBLPlayerPawn* Pawn, float DeltaSeconds)
         break;
     case ERBLPhase::Action:
         SceneAutoPlayAction(*Pawn, Head, In.bTrigger, In.bGrip, In.bAim, In.AimPoint, DeltaSeconds);
+        // Nothing to shoot or take: standing still, the take's film would hardly run, so the
+        // director calls CUT.
+        In.bStart = !In.bAim && ActionTime > 5.f;
         break;
     case ERBLPhase::Failed:
         if (AutoStage != 9)
@@ -511,8 +515,8 @@ void ARBLGameMode::RunMenuAutoPlay(ARBLPlayerPawn* Pawn, float DeltaSeconds)
 
     const FVector Head = Pawn->GetHeadLocation();
     ARBLEnemy* Nearest = FindAutoPlayTarget(Head, false);
-    const FVector E = Nearest ? Nearest->GetActorLocation() + FVector(0.0, 0.0, 20.0)
-                              : Head + Pawn->GetActorForwardVector() * 300.0;
+    const FVector E =
+        Nearest ? Nearest->GetActorLocation() + FVector(0.0, 0.0, 20.0) : Head + Pawn->GetActorForwardVector() * 300.0;
     FVector P = E;
     double BestProp = -1.0;
     for (const TWeakObjectPtr<ARBLSceneActor>& Weak : SceneActors)
@@ -531,36 +535,60 @@ void ARBLGameMode::RunMenuAutoPlay(ARBLPlayerPawn* Pawn, float DeltaSeconds)
     }
     In.AimAt(E);
 
-    float End = -1.f;
+    // Aim and trigger windows by level; the events come from the level's table.
+    const FRBLMenuTimeline Timeline = RBLGetMenuTimeline(LevelKind);
     switch (LevelKind)
     {
-    case ERBLLevelKind::MainMenu:
-        End = 12.5f;
-        if (At(1.5f)) RBLTakeMenuScreenshot("20_MainMenu");
-        if (At(2.5f)) OnButtonPressed(5);
-        if (At(3.5f)) RBLTakeMenuScreenshot("21_Options");
-        if (At(4.5f)) { OnButtonPressed(7); OnButtonPressed(704); }
-        if (At(5.5f)) RBLTakeMenuScreenshot("22_Studio");
-        if (At(6.0f)) { OnButtonPressed(7); OnButtonPressed(703); }
-        if (At(7.0f)) RBLTakeMenuScreenshot("23_Heat");
-        if (At(7.5f)) { OnButtonPressed(7); OnButtonPressed(702); }
-        if (At(8.5f)) RBLTakeMenuScreenshot("24_Seed");
-        if (At(9.0f)) { OnButtonPressed(7); OnButtonPressed(900); }
-        if (At(10.0f)) RBLTakeMenuScreenshot("25_Cinema");
-        if (At(10.5f)) OnButtonPressed(930);
-        if (At(11.5f)) RBLTakeMenuScreenshot("26_Keys");
-        if (At(12.0f)) { OnButtonPressed(7); OnButtonPressed(7); OnButtonPressed(5); }
-        break;
     case ERBLLevelKind::Dojo:
-        End = 8.f;
         In.bTrigger = Window(2.6f, 2.72f) || Window(6.0f, 6.12f);
-        if (At(0.3f)) OnButtonPressed(10);
-        if (At(1.4f)) RBLTakeMenuScreenshot("30_Dojo");
-        if (At(1.6f)) Pawn->SetHandWeapon(1, ERBLWeapon::Katana);
-        if (At(2.2f)) RBLTakeMenuScreenshot("31_DojoKatana");
-        if (At(3.1f)) RBLTakeMenuScreenshot("32_DojoSliced");
-        if (At(3.6f)) Pawn->SetHandWeapon(1, ERBLWeapon::None);
-        if (At(4.0f) && Nearest)
+        break;
+    case ERBLLevelKind::ShootingRange:
+        if (Now < 4.6f || (Now >= 6.6f && Now < 9.6f))
+        {
+            In.AimAt(P);
+        }
+        for (const float Start : {2.0f, 2.4f, 2.8f, 3.2f, 3.6f, 4.0f, 7.1f, 7.9f, 10.6f})
+        {
+            In.bTrigger = In.bTrigger || Window(Start, Start + 0.12f);
+        }
+        In.bTrigger = In.bTrigger || (5.0f < Now && Now < 6.2f) || (8.6f < Now && Now < 9.6f);
+        break;
+    case ERBLLevelKind::BattingCage:
+        if (3.0f < Now && Now < 4.2f)
+        {
+            In.AimAt(P);
+        }
+        for (const float Start : {2.0f, 3.5f, 4.8f, 6.3f, 7.0f})
+        {
+            In.bTrigger = In.bTrigger || Window(Start, Start + 0.12f);
+        }
+        break;
+    default:
+        break;
+    }
+    for (size_t Index = 0; Index < Timeline.Count; ++Index)
+    {
+        const FRBLMenuEvent& Event = Timeline.Events[Index];
+        if (!At(Event.At))
+        {
+            continue;
+        }
+        if (Event.Shot)
+        {
+            RBLTakeMenuScreenshot(Event.Shot);
+        }
+        for (const int32_t Press : Event.Presses)
+        {
+            if (Press != 0)
+            {
+                OnButtonPressed(Press);
+            }
+        }
+        if (Event.bSetWeapon)
+        {
+            Pawn->SetHandWeapon(1, Event.Weapon);
+        }
+        if (Event.bTakedown && Nearest)
         {
             FVector Way = Nearest->GetActorLocation() - Head;
             Way.Z = 0.0;
@@ -576,58 +604,9 @@ void ARBLGameMode::RunMenuAutoPlay(ARBLPlayerPawn* Pawn, float DeltaSeconds)
                 Time->PulseMotion(1.2f, 1.f);
             }
         }
-        if (At(4.12f)) RBLTakeMenuScreenshot("33_DojoTakedown");
-        if (At(4.3f)) RBLTakeMenuScreenshot("33b_DojoTakedown");
-        if (At(5.4f)) Pawn->SetHandWeapon(1, ERBLWeapon::Bat);
-        if (At(6.5f)) RBLTakeMenuScreenshot("34_DojoBat");
-        break;
-    case ERBLLevelKind::ShootingRange:
-        End = 11.8f;
-        if ((Now < 4.6f) || (Now >= 6.6f && Now < 9.6f))
-        {
-            In.AimAt(P);
-        }
-        for (const float Start : {2.0f, 2.4f, 2.8f, 3.2f, 3.6f, 4.0f})
-        {
-            In.bTrigger = In.bTrigger || Window(Start, Start + 0.12f);
-        }
-        In.bTrigger = In.bTrigger || (5.0f < Now && Now < 6.2f) || Window(7.1f, 7.22f) || Window(7.9f, 8.02f) ||
-                      (8.6f < Now && Now < 9.6f) || Window(10.6f, 10.72f);
-        if (At(1.0f)) RBLTakeMenuScreenshot("40_Range");
-        if (At(1.5f)) Pawn->SetHandWeapon(1, ERBLWeapon::Pistol);
-        if (At(3.0f)) RBLTakeMenuScreenshot("41_RangeFiring");
-        if (At(4.6f)) Pawn->SetHandWeapon(1, ERBLWeapon::Rifle);
-        if (At(5.8f)) RBLTakeMenuScreenshot("42_RangeRifle");
-        if (At(6.6f)) Pawn->SetHandWeapon(1, ERBLWeapon::Shotgun);
-        if (At(7.3f)) RBLTakeMenuScreenshot("43_RangeShotgun");
-        if (At(8.2f)) Pawn->SetHandWeapon(1, ERBLWeapon::Uzi);
-        if (At(9.0f)) RBLTakeMenuScreenshot("44_RangeUzi");
-        if (At(9.6f)) Pawn->SetHandWeapon(1, ERBLWeapon::Sniper);
-        if (At(10.3f)) RBLTakeMenuScreenshot("45_RangeSniper");
-        break;
-    case ERBLLevelKind::BattingCage:
-        End = 8.6f;
-        if (3.0f < Now && Now < 4.2f)
-        {
-            In.AimAt(P);
-        }
-        In.bTrigger = Window(2.0f, 2.12f) || Window(3.5f, 3.62f) || Window(4.8f, 4.92f) || Window(6.3f, 6.42f) ||
-                      Window(7.0f, 7.12f);
-        if (At(1.0f)) RBLTakeMenuScreenshot("50_Cage");
-        if (At(1.5f)) Pawn->SetHandWeapon(1, ERBLWeapon::Knife);
-        if (At(1.85f)) RBLTakeMenuScreenshot("51a_CageKnifeHeld");
-        if (At(2.3f)) RBLTakeMenuScreenshot("51_CageKnife");
-        if (At(3.0f)) Pawn->SetHandWeapon(1, ERBLWeapon::Bottle);
-        if (At(3.35f)) RBLTakeMenuScreenshot("51b_CageBottleHeld");
-        if (At(4.3f)) Pawn->SetHandWeapon(1, ERBLWeapon::Star);
-        if (At(5.4f)) Pawn->SetHandWeapon(1, ERBLWeapon::Bow);
-        if (At(5.9f)) RBLTakeMenuScreenshot("52_CageBow");
-        if (At(7.6f)) RBLTakeMenuScreenshot("53_CageHits");
-        break;
-    default:
-        break;
     }
     Send(*Pawn, In);
+    const float End = Timeline.Count > 0 ? Timeline.Events[Timeline.Count - 1].At : -1.f;
     if (End > 0.f && At(End) && bAutoPlayQuits)
     {
         FSystemLibrary::QuitGame(this, FGameplayStatics::GetPlayerController(this, 0));

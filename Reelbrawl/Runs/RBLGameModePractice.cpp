@@ -39,10 +39,12 @@ FPracticeSigns SignsFor(ERBLLevelKind Kind)
     switch (Kind)
     {
     case ERBLLevelKind::ShootingRange:
-        return {"SHOOTING RANGE", "Pull a gun to your hand.\nEverything downrange can be shot.\nShoot a sign to press it."};
+        return {"SHOOTING RANGE",
+                "Pull a gun to your hand.\nEverything downrange can be shot.\nShoot a sign to press it."};
     case ERBLLevelKind::Dojo:
-        return {"DOJO", "Take hold of him to throw him.\nWhere you grab decides the technique.\nThe sword cuts. The bat "
-                        "breaks."};
+        return {"DOJO",
+                "Take hold of him to throw him.\nWhere you grab decides the technique.\nThe sword cuts. The bat "
+                "breaks."};
     default:
         return {"BATTING CAGE",
                 "Pull something off the rack.\nSwing and let go to throw it.\nBow: hold it, draw with the other hand."};

@@ -58,6 +58,7 @@ struct FCollisionQueryParams;
 struct FHitResult;
 struct FRBLCarryInput;
 struct FRBLPawnInput;
+struct FRBLBotInput;
 
 // The game's game mode, one per loaded level: the hub of a scene. It owns the lists of the scene's
 // editable pieces, cast and items, the pools of projectiles, thrown items and drops, the phase of the
@@ -524,6 +525,17 @@ public:
     void RunBot(ARBLPlayerPawn* Pawn, float DeltaSeconds);
     void RunSceneAutoPlay(ARBLPlayerPawn* Pawn, float DeltaSeconds);
     void RunMenuAutoPlay(ARBLPlayerPawn* Pawn, float DeltaSeconds);
+    // Ends the run bot; with bMakeMovie and "RBLRunBotMovie" the run film is closed and its movie
+    // started (the game then keeps running for it).
+    void EndRunBot(bool bMakeMovie);
+    // The run bot's steps by phase; Action and Edit return false when the bot ended.
+    void RunBotSlate(ARBLPlayerPawn& Pawn, const std::string& Prefix);
+    bool RunBotAction(ARBLPlayerPawn& Pawn, const FVector& Head, const std::string& Prefix, FRBLBotInput& In);
+    bool RunBotEdit(ARBLPlayerPawn& Pawn, const FVector& Head, const std::string& Prefix, FRBLBotInput& In);
+    void RunBotApplyAnswer(bool bEditFirst);
+    void RunBotWrapped(const std::string& Prefix);
+    void RunBotCutting(const FVector& Head, const std::string& Prefix, FRBLBotInput& In);
+    void RunBotDeskShots(const std::string& Prefix);
     // Unattended play ends: the scripts stop, and the game quits unless "RBLAutoPlayNoQuit".
     void EndAutoPlay();
     // The nearest active hostile by 3D distance from Head (armoured ones last with bArmourLast);
@@ -536,8 +548,7 @@ public:
                              bool& bOutAim, FVector& OutAim, float DeltaSeconds);
     bool SceneAutoPlayEdit();
     void SceneAutoPlayMoves();
-    void SceneAutoPlayCutting(const FVector& Head, bool& bOutTrigger, bool& bOutStart, bool& bOutAim,
-                              FVector& OutAim);
+    void SceneAutoPlayCutting(const FVector& Head, bool& bOutTrigger, bool& bOutStart, bool& bOutAim, FVector& OutAim);
 
     // ---- the cast's entrances: by entrance index, neutral answers for an index naming none ----
     // A hand-made stage's entrances get what a location's start gives a generated set's: their
@@ -889,6 +900,10 @@ public:
     bool bCuttingShotTaken = false;
     int32_t PreviewPlays = 0;
     float MenuWarmup = 0.f; // s idled by the menu script under "RBLPerfTest"
+    // the run bot
+    int32_t BotAttempts = 0; // edit visits counted in the current setup
+    int32_t BotStage = 0;
+    float BotTimer = 0.f; // s
 
 private:
     // Phase Action on a Scene level whose row limits the rounds.

@@ -1,5 +1,7 @@
 #include "SceneFlow/RBLGameModule.h"
 
+#include "Runs/RBLRunBotMemory.h"
+
 #include "SceneFlow/RBLConsoleVariables.h"
 #include "SceneFlow/RBLContentPaths.h"
 #include "SceneFlow/RBLGameMode.h"
@@ -174,6 +176,7 @@ void FReelbrawlModule::Startup()
         RegisterClasses();
         RBLRegisterConsoleVariables();
         FProcessStatics::RegisterTestReset("RBLLogosShown", &ARBLGameMode::ResetLogosShown);
+        FProcessStatics::RegisterTestReset("RBLRunBotMemory", &RBLResetRunBotMemory);
         FProcessStatics::RegisterTestReset("RBLLastWhoosh", &ARBLProjectile::ResetLastWhoosh);
         FProcessStatics::RegisterTestReset("RBLDoorKit", &RBLForgetDoorKit);
         FProcessStatics::RegisterTestReset("RBLThemeKits", &RBLForgetThemeKits);

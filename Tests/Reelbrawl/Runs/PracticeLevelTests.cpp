@@ -117,8 +117,9 @@ TEST_F(PracticeLevel, EachLevelPutsUpItsTitleAndButtons)
     };
     const FCase Cases[] = {
         {"/Game/RBL/Maps/L_ShootingRange",
-         {"0 SHOOTING RANGE", "0 Pull a gun to your hand.\nEverything downrange can be shot.\nShoot a sign to press it.",
-          "9 EMPTY HANDS", "8 MAIN MENU"}},
+         {"0 SHOOTING RANGE",
+          "0 Pull a gun to your hand.\nEverything downrange can be shot.\nShoot a sign to press it.", "9 EMPTY HANDS",
+          "8 MAIN MENU"}},
         {"/Game/RBL/Maps/L_BattingCage",
          {"0 BATTING CAGE",
           "0 Pull something off the rack.\nSwing and let go to throw it.\nBow: hold it, draw with the other hand.",
