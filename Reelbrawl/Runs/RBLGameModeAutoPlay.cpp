@@ -176,9 +176,10 @@ void ARBLGameMode::RunSceneAutoPlay(ARBLPlayerPawn* Pawn, float DeltaSeconds)
         break;
     case ERBLPhase::Action:
         SceneAutoPlayAction(*Pawn, Head, In.bTrigger, In.bGrip, In.bAim, In.AimPoint, DeltaSeconds);
-        // Nothing to shoot or take: standing still, the take's film would hardly run, so the
-        // director calls CUT.
-        In.bStart = !In.bAim && ActionTime > 5.f;
+        // Nothing to shoot or take, or a take that runs on far past its film (the lead stuck on
+        // something it cannot reach): standing still, its film would hardly run, so the director
+        // calls CUT.
+        In.bStart = (!In.bAim && ActionTime > 5.f) || ActionTime > 4.f * FilmSeconds + 60.f;
         break;
     case ERBLPhase::Failed:
         if (AutoStage != 9)

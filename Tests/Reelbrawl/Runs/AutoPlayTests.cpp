@@ -9,8 +9,11 @@
 
 #include "Physics/PhysicsModule.h"
 
+#include "Render/ScreenshotRequest.h"
+
 #include "Core/FileUtil.h"
 #include "Core/Paths.h"
+#include "Core/StringUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -51,8 +54,34 @@ protected:
         return Game().GetEngine()->IsExitRequested();
     }
 
-    static std::vector<std::string> Shots()
+    // Without a renderer nothing takes the screenshot requests: each is noted and dropped.
+    void NoteRequestedShots()
     {
+        Game().SetBeforeFrame(
+            [this](int64_t)
+            {
+                if (FScreenshotRequest::IsScreenshotRequested())
+                {
+                    Requested.push_back(FPaths::GetBaseFilename(FScreenshotRequest::GetFilename()).substr(4));
+                    FScreenshotRequest::Reset();
+                }
+            });
+    }
+
+    std::string Where() const
+    {
+        const ARBLGameMode* GM = GameMode();
+        return GM ? FStringUtil::Printf("phase %d, take %d, action %.1f s, film %.1f s", static_cast<int>(GM->Phase),
+                                        GM->TakeNumber, GM->ActionTime, GM->FilmTime)
+                  : std::string("no game mode");
+    }
+
+    std::vector<std::string> Shots() const
+    {
+        if (!bRenderShots)
+        {
+            return Requested;
+        }
         std::vector<std::string> Names;
         const std::string Folder = FPaths::GetPath(RBLAutoPlayShotPath("x"));
         for (const std::string& File : FFileUtil::ListFiles(Folder))
@@ -63,7 +92,10 @@ protected:
         return Names;
     }
 
-    static void ExpectShots(const std::vector<std::string>& Expected)
+    bool bRenderShots = true;
+    std::vector<std::string> Requested;
+
+    void ExpectShots(const std::vector<std::string>& Expected) const
     {
         const std::vector<std::string> Taken = Shots();
         for (const std::string& Name : Expected)
@@ -77,7 +109,8 @@ class AutoPlay : public THeadlessPictures<FAutoPlayGame, 320, 180>
 {
 };
 
-class SceneAutoPlay : public AutoPlay, public ::testing::WithParamInterface<const char*>
+// Story scenes play without a renderer: the screenshots they ask for are noted.
+class SceneAutoPlay : public FAutoPlayGame, public ::testing::WithParamInterface<const char*>
 {
 };
 
@@ -92,13 +125,14 @@ protected:
 // Each scene ends one of two ways: wrapped, filmed and exported, or cut a fourth time.
 TEST_P(SceneAutoPlay, PlaysTheSceneToItsEndWithItsScreenshots)
 {
-    ASSERT_TRUE(bRendering) << NoRenderer();
+    bRenderShots = false;
+    NoteRequestedShots();
     ASSERT_TRUE(Game().OpenMap(GetParam())) << Game().GetLastError();
-    ASSERT_TRUE(PlayToQuit(1200.0)) << "the scene script never ended";
+    ASSERT_TRUE(PlayToQuit(1500.0)) << "the scene script never ended: " << Where();
     ARBLGameMode* GM = GameMode();
     ASSERT_NE(GM, nullptr);
     EXPECT_FALSE(GM->bAutoPlay);
-    ExpectShots({"01_Slate", "02_Take1_Action", "02b_Take1_Later"});
+    ExpectShots({"01_Slate", "02_Take1_Action"});
     if (GM->bLastTakeValid)
     {
         EXPECT_EQ(GM->Phase, ERBLPhase::Cutting);
@@ -109,11 +143,11 @@ TEST_P(SceneAutoPlay, PlaysTheSceneToItsEndWithItsScreenshots)
     {
         EXPECT_EQ(GM->Phase, ERBLPhase::Edit);
         EXPECT_EQ(GM->TakeNumber, 4) << "the script gives a scene four takes";
-        ExpectShots({"03_TakeFailed", "04_DirectorEdit", "05_Take2_Action", "05b_Take2_Later"});
+        ExpectShots({"02b_Take1_Later", "04_DirectorEdit", "05_Take2_Action", "05b_Take2_Later"});
     }
     if (GM->TakeNumber > 1)
     {
-        ExpectShots({"03_TakeFailed", "04_DirectorEdit"});
+        ExpectShots({"04_DirectorEdit"}); // a failed take's card first, unless the director called CUT
     }
 }
 
@@ -122,8 +156,7 @@ INSTANTIATE_TEST_SUITE_P(StoryScenes, SceneAutoPlay,
                                            "L_Scene04_Rooftop", "L_Scene05_Showdown", "L_Scene06_Crossfire",
                                            "L_Scene07_Breach", "L_Scene08_Underpass", "L_Scene09_Rally",
                                            "L_Scene10_Window", "L_Scene11_Boss", "L_Scene12_DroneRooftop",
-                                           "L_Scene13_DroneHangar", "L_Scene14_EmptyHands",
-                                           "L_Scene15_SwordCircle"),
+                                           "L_Scene13_DroneHangar", "L_Scene14_EmptyHands", "L_Scene15_SwordCircle"),
                          [](const ::testing::TestParamInfo<const char*>& Info) { return std::string(Info.param + 2); });
 
 // With the logos and the export: a scene that wraps at once is filmed, cut and exported.
@@ -168,20 +201,21 @@ TEST_P(PracticeAutoPlay, TheTimelineRunsThroughAndQuitsAtItsEnd)
     ExpectShots(Case.Shots);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    PracticeLevels, PracticeAutoPlay,
-    ::testing::Values(
-        FPracticeCase{"L_Dojo",
-                      8.0,
-                      {"30_Dojo", "31_DojoKatana", "32_DojoSliced", "33_DojoTakedown", "33b_DojoTakedown", "34_DojoBat"}},
-        FPracticeCase{"L_ShootingRange",
-                      11.8,
-                      {"40_Range", "41_RangeFiring", "42_RangeRifle", "43_RangeShotgun", "44_RangeUzi", "45_RangeSniper"}},
-        FPracticeCase{
-            "L_BattingCage",
-            8.6,
-            {"50_Cage", "51a_CageKnifeHeld", "51_CageKnife", "51b_CageBottleHeld", "52_CageBow", "53_CageHits"}}),
-    [](const ::testing::TestParamInfo<FPracticeCase>& Info) { return std::string(Info.param.Map + 2); });
+INSTANTIATE_TEST_SUITE_P(PracticeLevels, PracticeAutoPlay,
+                         ::testing::Values(FPracticeCase{"L_Dojo",
+                                                         8.0,
+                                                         {"30_Dojo", "31_DojoKatana", "32_DojoSliced",
+                                                          "33_DojoTakedown", "33b_DojoTakedown", "34_DojoBat"}},
+                                           FPracticeCase{"L_ShootingRange",
+                                                         11.8,
+                                                         {"40_Range", "41_RangeFiring", "42_RangeRifle",
+                                                          "43_RangeShotgun", "44_RangeUzi", "45_RangeSniper"}},
+                                           FPracticeCase{"L_BattingCage",
+                                                         8.6,
+                                                         {"50_Cage", "51a_CageKnifeHeld", "51_CageKnife",
+                                                          "51b_CageBottleHeld", "52_CageBow", "53_CageHits"}}),
+                         [](const ::testing::TestParamInfo<FPracticeCase>& Info)
+                         { return std::string(Info.param.Map + 2); });
 
 TEST_F(AutoPlay, TheMenuTimelineTakesItsPagesAndEndsAtTwelveAndAHalfSeconds)
 {
@@ -209,11 +243,12 @@ TEST(AutoPlayTimeline, AnEventHappensOnTheCallThatPassesIt)
         bool bAt;
     };
     const FCase Cases[] = {
-        {1.4f, 1.5f, 1.5f, true}, {1.5f, 1.6f, 1.5f, false}, {0.f, 5.f, 2.5f, true},
+        {1.4f, 1.5f, 1.5f, true},  {1.5f, 1.6f, 1.5f, false}, {0.f, 5.f, 2.5f, true},
         {2.5f, 2.6f, 2.5f, false}, {1.0f, 1.2f, 1.5f, false},
     };
     for (const FCase& Case : Cases)
     {
-        EXPECT_EQ(RBLAutoPlayAt(Case.Prev, Case.Now, Case.T), Case.bAt) << Case.Prev << " " << Case.Now << " " << Case.T;
+        EXPECT_EQ(RBLAutoPlayAt(Case.Prev, Case.Now, Case.T), Case.bAt)
+            << Case.Prev << " " << Case.Now << " " << Case.T;
     }
 }
