@@ -195,7 +195,8 @@ void ARBLGameMode::RunSceneAutoPlay(ARBLPlayerPawn* Pawn, float DeltaSeconds)
             EndAutoPlay();
             break;
         }
-        In.AimAt(Head + FVector(900.0, 0.0, -160.0));
+        // Ahead along the scene's action line, clear of the edit's buttons beside the lead.
+        In.AimAt(Head + StartMark.GetRotation().GetForwardVector() * 900.0 + FVector(0.0, 0.0, -160.0));
         In.bStart = SceneAutoPlayEdit();
         break;
     case ERBLPhase::Wrapped:

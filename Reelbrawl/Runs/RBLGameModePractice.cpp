@@ -172,6 +172,10 @@ void ARBLGameMode::TickPractice(ARBLPlayerPawn* Pawn, const FRBLPawnInput& Input
 
 void ARBLGameMode::ResetPracticePieces(float DeltaSeconds)
 {
+    if (LevelKind == ERBLLevelKind::Scene)
+    {
+        return; // only practice levels put things back (a story scene enters phase Practice only in tests)
+    }
     for (const TWeakObjectPtr<ARBLSceneActor>& Weak : std::vector<TWeakObjectPtr<ARBLSceneActor>>(SceneActors))
     {
         ARBLSceneActor* Piece = Weak.Get();
