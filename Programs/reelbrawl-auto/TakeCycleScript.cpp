@@ -385,8 +385,8 @@ void FRBLTakeCycleScript::Step(UWorld& World, ARBLGameMode& GameMode, ARBLPlayer
         break;
 
     case EnterCutting:
-        // The self-tests run as automated play does: it ends when they do.
-        GameMode.bAutoPlay = Tail != ERBLCycleTail::ExportTake;
+        // The runner drives the self-tests itself, so the game's own unattended scripts stay off
+        // (the scene script would otherwise work the desk beside them).
         GameMode.EnterPostProduction();
         if (GameMode.Phase != ERBLPhase::Cutting)
         {

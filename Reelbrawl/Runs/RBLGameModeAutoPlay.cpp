@@ -3,6 +3,7 @@
 // leave a fixed series of screenshots behind.
 #include "SceneFlow/RBLGameMode.h"
 
+#include "Runs/RBLAutoPlayAim.h"
 #include "Runs/RBLAutoPlayShots.h"
 #include "Runs/RBLMenuTimeline.h"
 
@@ -17,6 +18,7 @@
 #include "SetPieces/RBLProp.h"
 
 #include "Render/ScreenshotRequest.h"
+#include "Render/TextRenderComponent.h"
 
 #include "World/GameplayStatics.h"
 #include "World/World.h"
@@ -70,6 +72,40 @@ double HorizontalSquared(const FVector& A, const FVector& B)
 
 const FVector Up35(0.0, 0.0, 35.0);
 } // namespace
+
+FVector RBLEditScriptAim(const FVector& Head, const FVector& Forward, const FVector& RayOrigin, const FVector* Buttons,
+                         int32_t NumButtons)
+{
+    const FVector Down = Head + Forward * 900.0 + FVector(0.0, 0.0, -160.0);
+    const FVector Dir = (Down - RayOrigin).GetSafeNormal();
+    for (int32_t Index = 0; Index < NumButtons; ++Index)
+    {
+        const FVector ToButton = Buttons[Index] - RayOrigin;
+        const double Along = ToButton | Dir;
+        if (Along > 0.0 && (ToButton - Dir * Along).SizeSquared() < 20.0 * 20.0)
+        {
+            return Head + Forward * 900.0 + FVector(0.0, 0.0, 160.0);
+        }
+    }
+    return Down;
+}
+
+FVector RBLEditScriptAim(const ARBLPlayerPawn& Pawn, const FVector& Head, const FVector& Forward)
+{
+    FVector Origin = Head;
+    FVector Dir = Forward;
+    Pawn.GetHandRay(Pawn.PointingHand, Origin, Dir);
+    FVector Buttons[2];
+    int32_t Count = 0;
+    for (const UTextRenderComponent* Button : Pawn.EditButtons)
+    {
+        if (Pawn.bEditButtonsShown && Button)
+        {
+            Buttons[Count++] = Button->GetComponentLocation();
+        }
+    }
+    return RBLEditScriptAim(Head, Forward, Origin, Buttons, Count);
+}
 
 std::string RBLAutoPlayShotPath(const std::string& Name)
 {
@@ -196,7 +232,7 @@ void ARBLGameMode::RunSceneAutoPlay(ARBLPlayerPawn* Pawn, float DeltaSeconds)
             break;
         }
         // Ahead along the scene's action line, clear of the edit's buttons beside the lead.
-        In.AimAt(Head + StartMark.GetRotation().GetForwardVector() * 900.0 + FVector(0.0, 0.0, -160.0));
+        In.AimAt(RBLEditScriptAim(*Pawn, Head, StartMark.GetRotation().GetForwardVector()));
         In.bStart = SceneAutoPlayEdit();
         break;
     case ERBLPhase::Wrapped:

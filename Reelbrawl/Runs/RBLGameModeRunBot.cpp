@@ -4,6 +4,7 @@
 // the run, optionally by starting the run movie.
 #include "SceneFlow/RBLGameMode.h"
 
+#include "Runs/RBLAutoPlayAim.h"
 #include "Runs/RBLAutoPlayShots.h"
 #include "Runs/RBLRunBotMemory.h"
 #include "Runs/RBLRunSubsystem.h"
@@ -431,7 +432,7 @@ bool ARBLGameMode::RunBotAction(ARBLPlayerPawn& Pawn, const FVector& Head, const
 bool ARBLGameMode::RunBotEdit(ARBLPlayerPawn& Pawn, const FVector& Head, const std::string& Prefix, FRBLBotInput& In)
 {
     const FVector Forward = StartMark.GetRotation().GetForwardVector();
-    In.AimAt(Head + Forward * 900.0 + FVector(0.0, 0.0, -160.0));
+    In.AimAt(RBLEditScriptAim(Pawn, Head, Forward));
     if (BotStage == 0 && BotTimer > 0.6f)
     {
         const bool bFirst = GBot.bEditFirst;

@@ -1,5 +1,6 @@
 // Unattended play: every story scene plays itself to a wrap or to its fourth failed take and leaves
 // the screenshots of its course behind; the menu and practice timelines run through to their end.
+#include "Runs/RBLAutoPlayAim.h"
 #include "Runs/RBLAutoPlayShots.h"
 #include "SceneFlow/RBLGameMode.h"
 #include "SceneFlow/RBLGameModule.h"
@@ -251,4 +252,38 @@ TEST(AutoPlayTimeline, AnEventHappensOnTheCallThatPassesIt)
         EXPECT_EQ(RBLAutoPlayAt(Case.Prev, Case.Now, Case.T), Case.bAt)
             << Case.Prev << " " << Case.Now << " " << Case.T;
     }
+}
+
+// The edit scripts look ahead and down onto the set, and over the UNDO and RESET SCENE buttons when
+// those stand on that line (a start press with the pointer on one would not roll the take).
+TEST(AutoPlayEditAim, LooksDownTheActionLineUnlessAnEditButtonIsOnIt)
+{
+    const FVector Head(0.0, 0.0, 170.0);
+    const FVector Hand(10.0, 20.0, 140.0);
+    const FVector Down = Head + FVector(900.0, 0.0, -160.0);
+    const FVector Up = Head + FVector(900.0, 0.0, 160.0);
+    const FVector OnLine = Hand + (Down - Hand).GetSafeNormal() * 98.0;
+    struct FCase
+    {
+        const char* What;
+        std::vector<FVector> Buttons;
+        FVector Expected;
+    };
+    const FCase Cases[] = {
+        {"no buttons shown", {}, Down},
+        {"buttons beside the lead", {Head + FVector(78.0, 60.0, -6.0), Head + FVector(78.0, 60.0, -19.0)}, Down},
+        {"RESET SCENE on the line", {Head + FVector(78.0, 60.0, -6.0), OnLine}, Up},
+        {"a button 19 cm off the line", {OnLine + FVector(0.0, 19.0, 0.0)}, Up},
+        {"a button 21 cm off the line", {OnLine + FVector(0.0, 21.0, 0.0)}, Down},
+        {"a button behind the hand", {Hand - (Down - Hand).GetSafeNormal() * 50.0}, Down},
+    };
+    for (const FCase& Case : Cases)
+    {
+        const FVector Aim = RBLEditScriptAim(Head, FVector(1.0, 0.0, 0.0), Hand, Case.Buttons.data(),
+                                             static_cast<int32_t>(Case.Buttons.size()));
+        EXPECT_TRUE(Aim.Equals(Case.Expected, 1e-9)) << Case.What;
+    }
+    // Along another action line the same point turns with it.
+    const FVector Along = RBLEditScriptAim(Head, FVector(0.0, 1.0, 0.0), Hand, nullptr, 0);
+    EXPECT_TRUE(Along.Equals(Head + FVector(0.0, 900.0, -160.0), 1e-9));
 }
