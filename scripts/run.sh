@@ -1,20 +1,57 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds, and runs the automation runner headless through one scripted cycle
-# of takes on the test stage (a take that runs out of film, the director's edit, a take that gets
-# the shot and wraps), printing every line the player would read, then what happened: frames,
-# levels opened, actors by class and anything skipped while loading. Exits 1 when the cycle did not
-# play through. Extra arguments go to the game.
+# The main job: sets up the machine, builds the automation runner, and lets the run bot play a
+# short production run headless from a fixed seed (two locations), then makes the run movie in
+# 16:9 and 9:16 and prints where both are, with a progress line per stage, location, take and clip.
+#
+#   scripts/run.sh                          seed 7, two locations, headless
+#   scripts/run.sh --seed 12 --locations 3  another run (RBL_RUN_SEED, RBL_RUN_LOCATIONS set the same)
+#   scripts/run.sh --window                 the same run in a 1280 x 720 window, in real time
+#
+# The run's saved data (run file, takes, run film, movies, screenshots, log) goes to
+# build/MainJob/Saved, begun afresh each time, unless RBL_SAVED_DIR names another folder. Other
+# arguments go to reelbrawl-auto. Exits 1 when the bot stops early or no movie is made.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${RBL_BUILD_DIR:-$root/build}"
+seed="${RBL_RUN_SEED:-7}"
+locations="${RBL_RUN_LOCATIONS:-2}"
+display=(--headless)
+extra=()
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --seed | --locations)
+            [ $# -ge 2 ] || { echo "run.sh: $1 needs a number" >&2; exit 2; }
+            if [ "$1" = --seed ]; then seed="$2"; else locations="$2"; fi
+            shift 2 ;;
+        --window) display=(); shift ;;
+        --help) sed -n '2,12p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; exit 0 ;;
+        *) extra+=("$1"); shift ;;
+    esac
+done
+
+start=$SECONDS
+stage() { echo "run.sh [$((SECONDS - start))s] $*"; }
+
+stage "setting up the machine (scripts/install-deps.sh)"
 bash "$root/scripts/install-deps.sh"
-# Only what this run needs: the runner, the game and the bank generator (not the tests or benchmarks).
-bash "$root/scripts/build.sh" reelbrawl-auto reelbrawl rbl-score-banks
-# The score banks (~620 MB) are never committed: rendered when missing or made from other inputs.
-"$build/Programs/rbl-score-banks/rbl-score-banks" --update
+stage "building reelbrawl-auto (the runner only, not the tests)"
+bash "$root/scripts/build.sh" reelbrawl-auto
 auto="$build/Programs/reelbrawl-auto/reelbrawl-auto"
-if [ ! -x "$auto" ]; then
-    echo "run.sh: $auto was not built" >&2
-    exit 1
+[ -x "$auto" ] || { echo "run.sh: $auto was not built" >&2; exit 1; }
+
+saved="${RBL_SAVED_DIR:-$build/MainJob/Saved}"
+[ -n "${RBL_SAVED_DIR:-}" ] || rm -rf "$saved"
+mkdir -p "$saved"
+export RBL_SAVED_DIR="$saved"
+export RBL_CONFIG_DIR="${RBL_CONFIG_DIR:-$build/MainJob/Config}"
+log="$saved/run.sh.log"
+stage "built; the run bot plays seed $seed, $locations location(s), then the run movie"
+status=0
+"$auto" "${display[@]}" --run "$seed" --locations "$locations" "${extra[@]}" | tee "$log" || status=$?
+stage "done"
+if [ "$status" -eq 0 ]; then
+    grep -E '^\[ *[0-9.]+s\] (16:9|9:16|run file) ' "$log" | sed 's/^\[[^]]*\] /run.sh: /'
+else
+    echo "run.sh: the run did not play through (exit $status); the game's log is $saved/Logs/reelbrawl-auto.log" >&2
 fi
-exec "$auto" --headless --take-cycle "$@"
+exit "$status"

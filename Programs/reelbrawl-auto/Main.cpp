@@ -7,9 +7,12 @@
 // on its first setup, exiting 1 when the take did not wrap.
 // "--export-take", "--scrubber-test" and "--auto-cut-test" play the cycle and go on into the
 // cutting room: the export of the AUTO edit, or one of its two self-tests.
+// "--run SEED" (with "--locations N" and "--no-movie") starts a production run of that seed and lets the run bot
+// play it to the run movie, exiting 1 when the bot stops early or no movie is made.
 #include "AutoSwitches.h"
 #include "GameMain.h"
 #include "GeneratedTakeScript.h"
+#include "RunScript.h"
 #include "TakeCycleScript.h"
 
 #include <cstdio>
@@ -25,6 +28,10 @@ struct FTakeCycle
     bool bDamageTakeCopy = false;
     std::unique_ptr<FRBLTakeCycleScript> Script;
     std::unique_ptr<FRBLGeneratedTakeScript> GeneratedScript;
+    int32_t RunSeed = 0;
+    int32_t RunLocations = 2;
+    bool bRunMovie = true;
+    std::unique_ptr<FRBLRunScript> RunScript;
 };
 
 ERBLCycleTail TailOf(const std::string& Option)
@@ -59,6 +66,9 @@ int main(int Argc, char** Argv)
     TakeCycle.bGenerated = bParsed && Options.GenSeed > 0;
     TakeCycle.Tail = TailOf(Options.CuttingRoom);
     TakeCycle.bDamageTakeCopy = Options.bDamageTakeCopy;
+    TakeCycle.RunSeed = bParsed ? Options.RunSeed : 0;
+    TakeCycle.RunLocations = Options.RunLocations > 0 ? Options.RunLocations : 2;
+    TakeCycle.bRunMovie = !Options.bRunNoMovie;
     if (TakeCycle.bWanted && !FRBLTakeCycleScript::PlaysOn(Options.Map))
     {
         std::fprintf(stderr, "%s: --take-cycle plays only on the test stage (L_TestStage), not on '%s'\n", Program.Name,
@@ -78,15 +88,21 @@ int main(int Argc, char** Argv)
         {
             Cycle->GeneratedScript = std::make_unique<FRBLGeneratedTakeScript>();
         }
+        if (Cycle->RunSeed > 0)
+        {
+            Cycle->RunScript = std::make_unique<FRBLRunScript>(Cycle->RunSeed, Cycle->RunLocations, Cycle->bRunMovie);
+        }
     };
     Hooks.ExitCode = [](void* User, int LoopExitCode)
     {
         auto* Cycle = static_cast<FTakeCycle*>(User);
-        if (LoopExitCode != 0 || (!Cycle->Script && !Cycle->GeneratedScript))
+        if (LoopExitCode != 0 || (!Cycle->Script && !Cycle->GeneratedScript && !Cycle->RunScript))
         {
             return LoopExitCode;
         }
-        const bool bPlayed = Cycle->Script ? Cycle->Script->Succeeded() : Cycle->GeneratedScript->Succeeded();
+        const bool bPlayed = Cycle->Script            ? Cycle->Script->Succeeded()
+                             : Cycle->GeneratedScript ? Cycle->GeneratedScript->Succeeded()
+                                                      : Cycle->RunScript->Succeeded();
         return bPlayed ? 0 : 1;
     };
     return RBLRunGame(Argc, Argv, Program, Hooks);

@@ -105,6 +105,14 @@ constexpr FOptionRow OptionRows[] = {
      "                     Military, House or 0..6 (default Warehouse; with --seed)",
      true},
     {"--depth", "D", "the generated location's difficulty, 1..5 (default 1; with --seed)", true},
+    {"--run", "SEED",
+     "play a production run of this seed (1 or more) from its first location, as SEEDED\n"
+     "                     RUN starts it, with the run bot at the controls, then make the run movie\n"
+     "                     (16:9 and 9:16); prints a line per location, take and clip and where\n"
+     "                     the movies are; exit 1 if the bot stops or no movie is made",
+     true},
+    {"--locations", "N", "with --run: the locations the bot clears before the movie, 1..5 (default 2)", true},
+    {"--no-movie", nullptr, "with --run: end at the bot's last draft pick, without the run movie", true},
     {"--export-take", nullptr,
      "the take cycle, then the cutting room: AUTO shoots and cuts the wrapped take and\n"
      "                     EXPORT VIDEO makes the movie (saved data, Movies); exit 1 if it fails",
@@ -440,6 +448,10 @@ bool RBLParseRunOptions(int Argc, const char* const* Argv, const FProgramInfo& P
                 Options.CuttingRoom = std::string(Arg);
                 Options.bTakeCycle = true;
             }
+            else if (Arg == "--no-movie")
+            {
+                Options.bRunNoMovie = true;
+            }
             else if (Arg == "--damage-take-copy")
             {
                 Options.bDamageTakeCopy = true;
@@ -448,11 +460,11 @@ bool RBLParseRunOptions(int Argc, const char* const* Argv, const FProgramInfo& P
             {
                 Options.Map = std::string(Value);
             }
-            else if (Arg == "--seed" || Arg == "--depth")
+            else if (Arg == "--seed" || Arg == "--depth" || Arg == "--run" || Arg == "--locations")
             {
                 int32_t Number = 0;
                 const auto [Ptr, Ec] = std::from_chars(Value.data(), Value.data() + Value.size(), Number);
-                const bool bSeed = Arg == "--seed";
+                const bool bSeed = Arg == "--seed" || Arg == "--run";
                 if (Ec != std::errc() || Ptr != Value.data() + Value.size() || Number < 1 || (!bSeed && Number > 5))
                 {
                     OutError = std::string(Arg) +
@@ -460,7 +472,10 @@ bool RBLParseRunOptions(int Argc, const char* const* Argv, const FProgramInfo& P
                                std::string(Value) + "'";
                     return false;
                 }
-                (bSeed ? Options.GenSeed : Options.GenDepth) = Number;
+                (Arg == "--seed"    ? Options.GenSeed
+                 : Arg == "--depth" ? Options.GenDepth
+                 : Arg == "--run"   ? Options.RunSeed
+                                    : Options.RunLocations) = Number;
             }
             else if (Arg == "--theme")
             {
@@ -515,6 +530,17 @@ bool RBLParseRunOptions(int Argc, const char* const* Argv, const FProgramInfo& P
     if (Options.GenSeed > 0 && Options.bTakeCycle)
     {
         OutError = "--take-cycle plays the test stage and --seed a generated location: give one of them";
+        return false;
+    }
+    if ((Options.RunLocations > 0 || Options.bRunNoMovie) && Options.RunSeed == 0)
+    {
+        OutError = std::string(Options.bRunNoMovie ? "--no-movie" : "--locations") + " goes with --run SEED";
+        return false;
+    }
+    if (Options.RunSeed > 0 && (Options.GenSeed > 0 || Options.bTakeCycle || !Options.Map.empty()))
+    {
+        OutError = "--run plays a production run from its own first location: give it without --seed, --map or "
+                   "the take cycle";
         return false;
     }
     if (Options.bDamageTakeCopy && Options.CuttingRoom != "--scrubber-test")
@@ -633,6 +659,22 @@ int RBLRunGame(int Argc, const char* const* Argv, const FProgramInfo& Program, c
         Options.GameArguments.push_back("-RBLGenTheme=" +
                                         (Options.GenTheme.empty() ? std::string("Warehouse") : Options.GenTheme));
         Options.GameArguments.push_back(FStringUtil::Printf("-RBLGenDepth=%d", std::max(Options.GenDepth, 1)));
+    }
+    if (Options.RunSeed > 0)
+    {
+        // The run bot plays the run (unattended play on its generated locations) and ends it,
+        // with the run movie unless asked not to; the run starts from the main menu's level.
+        // The runner decides when the run is over, so the bot never quits the game itself.
+        for (const char* Switch : {"-RBLAutoPlay", "-RBLAutoPlayNoQuit", "-RBLNoLogos"})
+        {
+            Options.GameArguments.emplace_back(Switch);
+        }
+        if (!Options.bRunNoMovie)
+        {
+            Options.GameArguments.emplace_back("-RBLRunBotMovie");
+        }
+        Options.GameArguments.push_back(
+            FStringUtil::Printf("-RBLRunBotLocations=%d", Options.RunLocations > 0 ? Options.RunLocations : 2));
     }
     if (Program.bAutomation)
     {

@@ -50,6 +50,11 @@ struct FGameRunOptions
     int32_t GenSeed = 0;
     std::string GenTheme;
     int32_t GenDepth = 0;
+    // A production run for the run bot (automation runner only): its seed (0 none) and the
+    // locations the bot clears before the run movie (0: 2).
+    int32_t RunSeed = 0;
+    int32_t RunLocations = 0;
+    bool bRunNoMovie = false; // the run ends at the bot's last pick, without the run movie
 };
 
 // Reads the program's options ("--help", "--version", "--headless", "--frames N", "--map M",

@@ -6,6 +6,7 @@
 
 #include "Runs/RBLAutoPlayAim.h"
 #include "Runs/RBLAutoPlayShots.h"
+#include "Runs/RBLMenuPage.h"
 #include "Runs/RBLRunBotMemory.h"
 #include "Runs/RBLRunSubsystem.h"
 #include "Runs/RBLRunWrap.h"
@@ -618,11 +619,23 @@ void ARBLGameMode::RunBotWrapped(const std::string& Prefix)
         std::vector<uint8_t> Offer;
         Run->GetDraftOffer(Offer);
         const bool bLastPick = Run->draftPicks <= 1;
+        if (Run->draftPicks <= 0 || Offer.empty())
+        {
+            OnButtonPressed(RBLButtonId::LeaveDraft); // nothing to take: the menu's way on
+        }
+        else
+        {
+            const int32_t PicksBefore = Run->draftPicks;
+            OnButtonPressed(RBLRunBotPickIndex(IntOption("RBLRunBotPick=", 0), static_cast<int32_t>(Offer.size())));
+            if (Run->draftPicks == PicksBefore && PendingLevel.empty())
+            {
+                return; // the pick was not taken: the bot tries again on a later tick
+            }
+        }
         if (bLastPick)
         {
-            ++GBot.LocationsCleared; // counted once the last pick is taken below
+            ++GBot.LocationsCleared; // the location counts once its last pick is in
         }
-        OnButtonPressed(RBLRunBotPickIndex(IntOption("RBLRunBotPick=", 0), static_cast<int32_t>(Offer.size())));
         if (bLastPick && GBot.LocationsCleared >= IntOption("RBLRunBotLocations=", 1) && !PendingLevel.empty())
         {
             PendingLevel.clear();
