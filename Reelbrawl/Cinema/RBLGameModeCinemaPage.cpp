@@ -61,14 +61,6 @@ bool GSendWaitsForClips = false;
 std::string GSendMovie;
 std::string GSendLabel;
 
-void SetTextColour(ARBLButton* Button, const FColor& Colour)
-{
-    if (Button && Button->Text)
-    {
-        Button->Text->SetTextRenderColor(Colour);
-    }
-}
-
 ARBLButton* FindButton(const std::vector<TWeakObjectPtr<ARBLButton>>& Buttons, int32_t Id)
 {
     for (const TWeakObjectPtr<ARBLButton>& Weak : Buttons)
@@ -222,12 +214,13 @@ void ARBLGameMode::BuildCinemaPage()
     const bool bStopped = Queue && Queue->HasStoppedFilm();
     const bool bReadyText = Queue && !Queue->ReadyText.empty();
 
-    SetTextColour(SpawnMenuButton(0,
-                                  "Your film, frame for frame, as photoreal footage - rendered by a video model on "
-                                  "your own account.\nBring your own key: the game never sees a bill, and the key "
-                                  "never leaves this computer except to its service.",
-                                  C + Z * 176.0, 236.f, 13.f, 3.1f, false),
-                  Grey);
+    RBLSetSignTextColor(
+        SpawnMenuButton(0,
+                        "Your film, frame for frame, as photoreal footage - rendered by a video model on "
+                        "your own account.\nBring your own key: the game never sees a bill, and the key "
+                        "never leaves this computer except to its service.",
+                        C + Z * 176.0, 236.f, 13.f, 3.1f, false),
+        Grey);
     SpawnMenuButton(IdService, FStringUtil::Printf("SERVICE:  %s\n%s", Title, RBLCinemaModelLabel(Service)),
                     Left(157.0), 112.f, 15.f, 5.2f, true);
     SpawnMenuButton(IdPaste, "PASTE KEY FROM CLIPBOARD\nkey: " + Cinema->GetKeyStatus(static_cast<uint8_t>(Service)),
@@ -269,9 +262,9 @@ void ARBLGameMode::BuildCinemaPage()
         KeyCard += "\nHiggsfield's key is two parts: copy the key ID and press PASTE, then the SECRET and press PASTE "
                    "again (or paste id:secret).";
     }
-    SetTextColour(SpawnMenuButton(0, KeyCard, C + Z * 79.1, 236.f, 15.f, 3.1f, false),
-                  KeyProblem.empty() ? Green : Orange);
-    SetTextColour(SpawnMenuButton(IdStatus, std::string(), C + Z * 60.1, 236.f, 15.f, 3.1f, false), Amber);
+    RBLSetSignTextColor(SpawnMenuButton(0, KeyCard, C + Z * 79.1, 236.f, 15.f, 3.1f, false),
+                        KeyProblem.empty() ? Green : Orange);
+    RBLSetSignTextColor(SpawnMenuButton(IdStatus, std::string(), C + Z * 60.1, 236.f, 15.f, 3.1f, false), Amber);
 
     const std::string ApiKeysLabel = "API KEYS\nsee, replace or remove any service's key";
     if (bActive || bStopped)
@@ -548,14 +541,14 @@ void ARBLGameMode::AddCinemaMovieButtons(const FVector& CardLocation, const FVec
             if (ARBLButton* Card = SpawnMenuButton(IdReady, Ready, CardLocation, Width, 13.f, 2.9f, false))
             {
                 Card->SetStyle(ERBLSignStyle::Card);
-                SetTextColour(Card, Amber);
+                RBLSetSignTextColor(Card, Amber);
             }
             SpawnMenuButton(IdFolder, Cinema->GetShowInFolderLabel(), FolderLocation, Width, Height, 3.625f, true);
         }
     }
     else if (!Status.empty())
     {
-        SetTextColour(SpawnMenuButton(IdStatus, Status, CardLocation, Width + 20.f, 13.f, 2.9f, false), Amber);
+        RBLSetSignTextColor(SpawnMenuButton(IdStatus, Status, CardLocation, Width + 20.f, 13.f, 2.9f, false), Amber);
         if (!Ready.empty())
         {
             SpawnMenuButton(IdFolder, Cinema->GetShowInFolderLabel(), FolderLocation, Width, Height, 0.9f * TextSize,
@@ -583,7 +576,7 @@ void ARBLGameMode::AddCinemaReadyCard(const FVector& CardLocation, const FVector
     if (ARBLButton* Card = SpawnMenuButton(IdReady, Queue->ReadyText, CardLocation, Width, CardHeight, TextSize, false))
     {
         Card->SetStyle(ERBLSignStyle::Card);
-        SetTextColour(Card, Amber);
+        RBLSetSignTextColor(Card, Amber);
     }
     SpawnMenuButton(IdFolder, Cinema->GetShowInFolderLabel(), ButtonLocation, Width, ButtonHeight, TextSize * 1.25f,
                     true);

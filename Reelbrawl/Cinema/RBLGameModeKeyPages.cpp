@@ -50,22 +50,6 @@ bool IsPage(const ARBLGameMode& Mode, ERBLMenuPage Page)
     return Mode.LevelKind == ERBLLevelKind::MainMenu && Mode.MenuPage == static_cast<int32_t>(Page);
 }
 
-void SetTextColour(ARBLButton* Button, const FColor& Colour)
-{
-    if (Button && Button->Text)
-    {
-        Button->Text->SetTextRenderColor(Colour);
-    }
-}
-
-void SetSubTextColour(ARBLButton* Button, const FColor& Colour)
-{
-    if (Button && Button->SubText)
-    {
-        Button->SubText->SetTextRenderColor(Colour);
-    }
-}
-
 ARBLButton* FindButton(const std::vector<TWeakObjectPtr<ARBLButton>>& Buttons, int32_t Id)
 {
     for (const TWeakObjectPtr<ARBLButton>& Weak : Buttons)
@@ -138,7 +122,7 @@ void ARBLGameMode::BuildApiKeysPage()
         {
             Status->SetStyle(ERBLSignStyle::Field);
             Status->SetIcon(KeysIcon);
-            SetSubTextColour(Status, bHasKey ? Green : Amber);
+            RBLSetSignSubTextColor(Status, bHasKey ? Green : Amber);
         }
         SpawnMenuButton(FirstPaste + S, bHasKey ? "REPLACE" : "PASTE", C + R * 6.0 + Z * H, 33.f, 15.f, 4.3f, true);
         if (ARBLButton* Type = SpawnMenuButton(FirstType + S, "TYPE", C + R * 41.0 + Z * H, 33.f, 15.f, 4.3f, true))
@@ -154,7 +138,7 @@ void ARBLGameMode::BuildApiKeysPage()
     {
         Line->SetStyle(ERBLSignStyle::Card);
     }
-    SetTextColour(SpawnMenuButton(0, KeysHelp, C + Z * (155.1 - 19.0 * N), 256.f, 15.f, 3.5f, false), Grey);
+    RBLSetSignTextColor(SpawnMenuButton(0, KeysHelp, C + Z * (155.1 - 19.0 * N), 256.f, 15.f, 3.5f, false), Grey);
     SpawnMenuButton(RBLButtonId::Back, "BACK", C + Z * (135.15 - 19.0 * N), 104.f, 15.f, 6.5f, true);
     TickApiKeysPage();
 }
@@ -177,14 +161,14 @@ void ARBLGameMode::TickApiKeysPage()
     if (ARBLButton* Message = FindButton(Buttons, IdMessage))
     {
         Message->SetLabel(Line);
-        SetTextColour(Message, bError ? ErrorRed : Amber);
+        RBLSetSignTextColor(Message, bError ? ErrorRed : Amber);
     }
     for (const uint8_t S : RBLKeyServices())
     {
         if (ARBLButton* Status = FindButton(Buttons, FirstStatus + S))
         {
             Status->SetLabel(RBLApiKeyRowText(Cinema, S));
-            SetSubTextColour(Status, Cinema->GetKeyState(S) ? Green : Amber);
+            RBLSetSignSubTextColor(Status, Cinema->GetKeyState(S) ? Green : Amber);
         }
     }
 }
@@ -349,7 +333,7 @@ void ARBLGameMode::RefreshKeyTyping()
         if (!State.KeyTypingStatus.empty())
         {
             Line->SetLabel(State.KeyTypingStatus);
-            SetTextColour(Line, State.bKeyTypingError ? ErrorRed : Amber);
+            RBLSetSignTextColor(Line, State.bKeyTypingError ? ErrorRed : Amber);
         }
         else
         {
@@ -357,7 +341,7 @@ void ARBLGameMode::RefreshKeyTyping()
                                          "type them as one, id:secret."
                                        : "SHIFT gives capitals and symbols. Enter saves, Escape cancels, Ctrl+V "
                                          "pastes. Nothing typed here is logged.");
-            SetTextColour(Line, Grey);
+            RBLSetSignTextColor(Line, Grey);
         }
     }
     if (State.bKeyShift != State.bKeyShiftShown)

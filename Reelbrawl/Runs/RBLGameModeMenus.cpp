@@ -86,13 +86,6 @@ double BoxDistSquared(const FBox& Box, const FVector& Point)
     return FVector::DistSquared(Closest, Point);
 }
 
-void SetTextColor(ARBLButton* Button, const FColor& Color)
-{
-    if (Button && Button->Text)
-    {
-        Button->Text->SetTextRenderColor(Color);
-    }
-}
 } // namespace
 
 void ARBLGameMode::EnterMenuLevel(ARBLPlayerPawn* Pawn)
@@ -548,12 +541,12 @@ void ARBLGameMode::BuildMainMenu()
 
         SpawnMenuButton(RBLButtonId::NewRun, FStringUtil::Printf("NEW RUN  (No. %d)", NextRun), Left(0), RowWidth,
                         RowHeight, RowText, true);
-        SetTextColor(SpawnMenuButton(0,
-                                     FStringUtil::Printf("RUN %d IS NEXT  -  EVERY RUN YOU CLEAR MAKES THE NEXT "
-                                                         "ONE HARDER",
-                                                         NextRun),
-                                     C + Z * 194.4, 176.f, 6.4f, 4.6f, false),
-                     Amber);
+        RBLSetSignTextColor(SpawnMenuButton(0,
+                                            FStringUtil::Printf("RUN %d IS NEXT  -  EVERY RUN YOU CLEAR MAKES THE NEXT "
+                                                                "ONE HARDER",
+                                                                NextRun),
+                                            C + Z * 194.4, 176.f, 6.4f, 4.6f, false),
+                            Amber);
         std::string Cleared = FStringUtil::Printf("Highest run cleared: %d", Studio ? Studio->highestRun : 0);
         if (NextRun > 1)
         {
@@ -561,7 +554,7 @@ void ARBLGameMode::BuildMainMenu()
                 FStringUtil::Printf("Run %d has %s   -   ", NextRun, RBLRunLevelBanner(NextRun - 1, "\n").c_str()) +
                 Cleared;
         }
-        SetTextColor(SpawnMenuButton(0, Cleared, C + Z * 187.4, 176.f, 7.4f, 3.4f, false), Amber);
+        RBLSetSignTextColor(SpawnMenuButton(0, Cleared, C + Z * 187.4, 176.f, 7.4f, 3.4f, false), Amber);
         SpawnMenuButton(RBLButtonId::ContinueRun, "CONTINUE RUN", Left(1), RowWidth, RowHeight, RowText, bUnfinished);
         SpawnMenuButton(RBLButtonId::SeededRun, "SEEDED RUN", Left(2), RowWidth, RowHeight, RowText, true);
         const int32_t HeatBits = Studio ? (Studio->heat | Studio->GetForcedHeatBits()) : 0;
@@ -582,15 +575,16 @@ void ARBLGameMode::BuildMainMenu()
         {
             Points += "\n" + Run->GetLatestRunSummary();
         }
-        SetTextColor(SpawnMenuButton(0, Points, Right(3), RowWidth, 13.f, 3.3f, false), StatusGray);
+        RBLSetSignTextColor(SpawnMenuButton(0, Points, Right(3), RowWidth, 13.f, 3.3f, false), StatusGray);
 
         if (Film && !Film->RunName.empty() && Film->GetClipCount() > 0)
         {
             if (Film->bMovieReady)
             {
-                SetTextColor(SpawnMenuButton(0, "RUN MOVIE SAVED\n" + FPaths::GetCleanFilename(Film->GetRunFolder()),
-                                             Right(4), RowWidth, 13.f, 3.3f, false),
-                             Amber);
+                RBLSetSignTextColor(
+                    SpawnMenuButton(0, "RUN MOVIE SAVED\n" + FPaths::GetCleanFilename(Film->GetRunFolder()), Right(4),
+                                    RowWidth, 13.f, 3.3f, false),
+                    Amber);
             }
             else
             {

@@ -579,3 +579,19 @@ void RBLApplySignPlate(UStaticMeshComponent* Mesh, ERBLSignStyle Style, float Wi
     Instance->SetVectorParameterValue("Icon", FLinearColor(0.f, 0.f, 1.f, -1.f));
     Instance->SetVectorParameterValue("State", FLinearColor(0.f, 0.f, -1.f, -1.f));
 }
+
+void RBLSetSignTextColor(ARBLButton* Button, const FColor& Color)
+{
+    if (Button && Button->Text)
+    {
+        Button->Text->SetTextRenderColor(Color);
+    }
+}
+
+void RBLSetSignSubTextColor(ARBLButton* Button, const FColor& Color)
+{
+    if (Button && Button->SubText)
+    {
+        Button->SubText->SetTextRenderColor(Color);
+    }
+}

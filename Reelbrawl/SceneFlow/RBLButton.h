@@ -145,3 +145,8 @@ bool RBLIsHiddenFromCameras(const AActor* Actor);
 // the plane is scaled to cover the plate and its inset, and its dynamic plate instance is kept
 // or made. Nothing for a null mesh.
 void RBLApplySignPlate(UStaticMeshComponent* Mesh, ERBLSignStyle Style, float Width, float Height);
+
+// Colors a sign's text or its second line; the sign keeps that color as its own except while
+// hovered. Nothing for a null sign.
+void RBLSetSignTextColor(ARBLButton* Button, const FColor& Color);
+void RBLSetSignSubTextColor(ARBLButton* Button, const FColor& Color);
