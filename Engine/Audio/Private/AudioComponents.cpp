@@ -150,24 +150,6 @@ bool UAudioComponent::IsPlaying() const
     return Mixer != nullptr && VoiceId != 0 && Mixer->IsVoicePlaying(VoiceId);
 }
 
-void UAudioComponent::SetVolumeMultiplier(float NewVolume)
-{
-    VolumeMultiplier = NewVolume;
-    if (FAudioMixer* Mixer = GetMixerForDevice(DeviceId))
-    {
-        Mixer->SetVoiceVolume(VoiceId, NewVolume);
-    }
-}
-
-void UAudioComponent::SetPitchMultiplier(float NewPitch)
-{
-    PitchMultiplier = NewPitch;
-    if (FAudioMixer* Mixer = GetMixerForDevice(DeviceId))
-    {
-        Mixer->SetVoicePitch(VoiceId, NewPitch);
-    }
-}
-
 void UAudioComponent::Activate(bool bReset)
 {
     Super::Activate(bReset);
@@ -288,15 +270,6 @@ bool USynthComponent::IsPlaying() const
 {
     const FAudioMixer* Mixer = GetMixerForDevice(DeviceId);
     return Mixer != nullptr && VoiceId != 0 && Mixer->IsVoicePlaying(VoiceId);
-}
-
-void USynthComponent::SetVolumeMultiplier(float NewVolume)
-{
-    VolumeMultiplier = NewVolume;
-    if (FAudioMixer* Mixer = GetMixerForDevice(DeviceId))
-    {
-        Mixer->SetVoiceVolume(VoiceId, NewVolume);
-    }
 }
 
 void USynthComponent::Activate(bool bReset)

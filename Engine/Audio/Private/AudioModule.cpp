@@ -66,11 +66,6 @@ void FAudioModule::Shutdown()
     bRunning = false;
 }
 
-bool FAudioModule::IsRunning()
-{
-    return bRunning;
-}
-
 void FAudioModule::UpdateFrame(UWorld* World)
 {
     UpdateListener(World);

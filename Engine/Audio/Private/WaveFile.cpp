@@ -196,12 +196,3 @@ bool FWaveFile::SaveToFile(const std::string& Path, const float* Interleaved, si
     }
     return FFileUtil::SaveAtomic(Path, Bytes.data(), Bytes.size());
 }
-
-bool FWaveFile::SaveToFile(const std::string& Path, const FSoundWaveData& Wave)
-{
-    if (!Wave.IsValid())
-    {
-        return false;
-    }
-    return SaveToFile(Path, Wave.Samples.data(), size_t(Wave.GetNumFrames()), Wave.NumChannels, Wave.SampleRate);
-}

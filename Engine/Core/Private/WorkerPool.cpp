@@ -50,12 +50,6 @@ void FWorkerPool::Enqueue(std::function<void()> Task)
     Task();
 }
 
-int32_t FWorkerPool::GetNumPending() const
-{
-    std::lock_guard<std::mutex> Guard(Lock);
-    return static_cast<int32_t>(Queue.size()) + Running;
-}
-
 void FWorkerPool::WorkerMain()
 {
     while (true)

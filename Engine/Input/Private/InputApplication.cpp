@@ -364,15 +364,6 @@ std::string FInputApplication::GetTypedText() const
     return FUtf8::FromUtf32(TypedCharacters);
 }
 
-void FInputApplication::SetTextInputEnabled(bool bEnabled)
-{
-    bTextInput = bEnabled;
-    if (Platform)
-    {
-        Platform->SetTextInputEnabled(bEnabled);
-    }
-}
-
 char32_t FInputApplication::TranslateCharacter(const FKey& Key, const FModifierKeysState& InModifiers)
 {
     const char32_t Plain = Key.GetCharacter(false);
@@ -402,14 +393,4 @@ void FInputApplication::SetMouseCaptureWanted(bool bWanted)
     {
         Platform->SetMouseCaptureWanted(bWanted);
     }
-}
-
-bool FInputApplication::IsMouseCaptured() const
-{
-    return Platform && Platform->IsMouseCaptured();
-}
-
-int32_t FInputApplication::GetNumGameControllers() const
-{
-    return Platform ? Platform->GetNumGameControllers() : 0;
 }

@@ -60,11 +60,6 @@ void FInputModule::Shutdown()
     bRunning = false;
 }
 
-bool FInputModule::IsRunning()
-{
-    return bRunning;
-}
-
 bool FPlayerControllerInput::IsInputKeyDown(const APlayerController* Controller, const FKey& Key)
 {
     const FPlayerInput* Input = InputOf(Controller);

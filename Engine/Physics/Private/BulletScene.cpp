@@ -695,37 +695,6 @@ btVector3 FBulletScene::GetScale(FBulletBodyId Id) const
     return B ? B->Desc.Scale : btVector3(1, 1, 1);
 }
 
-void FBulletScene::SetShapes(FBulletBodyId Id, const std::vector<FBulletShapeDesc>& Shapes, const btVector3& Scale)
-{
-    FBody* B = Find(Id);
-    if (!B)
-    {
-        return;
-    }
-    const btTransform Frame = GetTransform(Id);
-    const btVector3 V = B->Rigid->getLinearVelocity();
-    const btVector3 W = B->Rigid->getAngularVelocity();
-    const bool bWasIn = B->bInWorld;
-    RemoveFromWorld(*B);
-    B->Desc.Shapes = Shapes;
-    B->Desc.Scale = Scale;
-    BuildShape(*B);
-    B->Rigid->setCollisionShape(B->Shape.get());
-    B->Rigid->setWorldTransform(BodyFrameToBullet(Frame, B->ComOffset));
-    B->Rigid->setInterpolationWorldTransform(B->Rigid->getWorldTransform());
-    B->Desc.Transform = Frame;
-    if (bWasIn || B->Desc.Filter.CollisionEnabled != 0)
-    {
-        AddToWorld(*B);
-    }
-    UpdateMassProps(*B);
-    if (B->IsSimulating())
-    {
-        B->Rigid->setLinearVelocity(V);
-        B->Rigid->setAngularVelocity(W);
-    }
-}
-
 void FBulletScene::SetFilter(FBulletBodyId Id, const FBulletFilter& Filter)
 {
     FBody* B = Find(Id);

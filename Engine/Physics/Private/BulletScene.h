@@ -143,8 +143,6 @@ public:
     btTransform GetTransform(FBulletBodyId Id) const;
     void SetTransform(FBulletBodyId Id, const btTransform& Transform);
     btVector3 GetScale(FBulletBodyId Id) const;
-    // New shapes and/or scale: the Bullet shape is rebuilt, motion kept.
-    void SetShapes(FBulletBodyId Id, const std::vector<FBulletShapeDesc>& Shapes, const btVector3& Scale);
 
     void SetFilter(FBulletBodyId Id, const FBulletFilter& Filter);
 

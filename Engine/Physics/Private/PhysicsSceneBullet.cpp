@@ -1309,11 +1309,6 @@ FVector FPhysicsSceneBullet::GetBodyCenterOfMass(FPhysicsBodyHandle Body) const
     return ToF(Bullet.GetCenterOfMass(Body.Id));
 }
 
-void FPhysicsSceneBullet::SetBodySurface(FPhysicsBodyHandle Body, uint8_t SurfaceType)
-{
-    Bullet.SetSurface(Body.Id, SurfaceType);
-}
-
 float FPhysicsSceneBullet::GetPhysicsBlendWeight(FPhysicsBodyHandle Body) const
 {
     auto It = Bodies.find(Body.Id);

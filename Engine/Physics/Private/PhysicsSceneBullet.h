@@ -111,7 +111,6 @@ public:
     FTransform GetBodyTransform(FPhysicsBodyHandle Body) const override;
     void SetBodyTransform(FPhysicsBodyHandle Body, const FTransform& Transform, ETeleportType Teleport) override;
     FVector GetBodyCenterOfMass(FPhysicsBodyHandle Body) const override;
-    void SetBodySurface(FPhysicsBodyHandle Body, uint8_t SurfaceType) override;
     float GetPhysicsBlendWeight(FPhysicsBodyHandle Body) const override;
     void SetPhysicsBlendWeight(FPhysicsBodyHandle Body, float Weight) override;
 

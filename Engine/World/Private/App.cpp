@@ -23,10 +23,6 @@ double FApp::GetDeltaTime()
 {
     return State().DeltaTime;
 }
-double FApp::GetCurrentTime()
-{
-    return State().CurrentTime;
-}
 bool FApp::UseFixedTimeStep()
 {
     return State().bFixed;

@@ -45,12 +45,6 @@ UGameInstance* FGameplayStatics::GetGameInstance(const UObject* WorldContextObje
     return World ? World->GetGameInstance() : nullptr;
 }
 
-AGameModeBase* FGameplayStatics::GetGameMode(const UObject* WorldContextObject)
-{
-    const UWorld* World = WorldOf(WorldContextObject);
-    return World ? World->GetAuthGameMode() : nullptr;
-}
-
 APlayerController* FGameplayStatics::GetPlayerController(const UObject* WorldContextObject, int32_t PlayerIndex)
 {
     const UWorld* World = WorldOf(WorldContextObject);
@@ -73,32 +67,6 @@ APawn* FGameplayStatics::GetPlayerPawn(const UObject* WorldContextObject, int32_
 {
     APlayerController* PC = GetPlayerController(WorldContextObject, PlayerIndex);
     return PC ? PC->GetPawn() : nullptr;
-}
-
-void FGameplayStatics::GetAllActorsOfClass(const UObject* WorldContextObject, UClass* ActorClass,
-                                           std::vector<AActor*>& OutActors)
-{
-    OutActors.clear();
-    if (!ActorClass)
-    {
-        return;
-    }
-    for (TActorIterator<AActor> It(WorldOf(WorldContextObject), ActorClass); It; ++It)
-    {
-        OutActors.push_back(*It);
-    }
-}
-
-double FGameplayStatics::GetTimeSeconds(const UObject* WorldContextObject)
-{
-    const UWorld* World = WorldOf(WorldContextObject);
-    return World ? World->GetTimeSeconds() : 0.0;
-}
-
-double FGameplayStatics::GetRealTimeSeconds(const UObject* WorldContextObject)
-{
-    const UWorld* World = WorldOf(WorldContextObject);
-    return World ? World->GetRealTimeSeconds() : 0.0;
 }
 
 bool FGameplayStatics::HasOption(std::string_view Options, std::string_view Key)

@@ -188,16 +188,6 @@ void FMeshBuilder::Append(const FMeshBuilder& Other)
     bTangents = bTangents || Other.bTangents;
 }
 
-int32_t FMeshBuilder::GetNumVertices() const
-{
-    size_t Count = 0;
-    for (const auto& [Number, S] : Sections)
-    {
-        Count += S.Positions.size();
-    }
-    return static_cast<int32_t>(Count);
-}
-
 // Order: (section, material index) pairs in the order they are written.
 void FMeshBuilder::WriteSections(UStaticMesh& Mesh, const std::vector<std::pair<int32_t, int32_t>>& Order) const
 {

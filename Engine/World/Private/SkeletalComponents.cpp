@@ -424,9 +424,3 @@ USkeletalMeshComponent* UAnimInstance::GetSkelMeshComponent() const
 {
     return dynamic_cast<USkeletalMeshComponent*>(GetOuter());
 }
-
-AActor* UAnimInstance::GetOwningActor() const
-{
-    const USkeletalMeshComponent* Mesh = GetSkelMeshComponent();
-    return Mesh ? Mesh->GetOwner() : nullptr;
-}

@@ -32,16 +32,6 @@ inline FQuat ToFQuat(const XrQuaternionf& Q)
     return FQuat(-Q.z, Q.x, Q.y, -Q.w);
 }
 
-inline XrVector3f ToXrVector(const FVector& V, double Scale = CentimetresPerMetre)
-{
-    return {static_cast<float>(V.Y / Scale), static_cast<float>(V.Z / Scale), static_cast<float>(-V.X / Scale)};
-}
-
-inline XrQuaternionf ToXrQuat(const FQuat& Q)
-{
-    return {static_cast<float>(Q.Y), static_cast<float>(Q.Z), static_cast<float>(-Q.X), static_cast<float>(-Q.W)};
-}
-
 inline FTransform ToFTransform(const XrPosef& Pose)
 {
     return FTransform(ToFQuat(Pose.orientation), ToFVector(Pose.position));

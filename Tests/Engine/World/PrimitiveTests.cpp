@@ -201,7 +201,6 @@ public:
     FTransform GetBodyTransform(FPhysicsBodyHandle) const override { return FTransform::Identity; }
     void SetBodyTransform(FPhysicsBodyHandle, const FTransform&, ETeleportType) override {}
     FVector GetBodyCenterOfMass(FPhysicsBodyHandle) const override { return FVector::ZeroVector; }
-    void SetBodySurface(FPhysicsBodyHandle, uint8_t) override {}
     float GetPhysicsBlendWeight(FPhysicsBodyHandle) const override { return 0.f; }
     void SetPhysicsBlendWeight(FPhysicsBodyHandle, float) override {}
     void SetAllBodiesBelowSimulatePhysics(UPrimitiveComponent*, FName, bool, bool) override {}

@@ -23,7 +23,6 @@ public:
 
     void SetAnimationAsset(UAnimSequence* NewAsset, bool bInLooping);
     UAnimSequence* GetAnimationAsset() const { return Asset; }
-    float GetCurrentTime() const { return CurrentTime; }
     bool IsPlaying() const { return bPlaying; }
 
     void NativeUpdateAnimation(float DeltaSeconds) override;

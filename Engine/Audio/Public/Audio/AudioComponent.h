@@ -24,8 +24,6 @@ public:
     void Stop();
     // True from Play until the sound ends or is stopped.
     bool IsPlaying() const;
-    void SetVolumeMultiplier(float NewVolume);
-    void SetPitchMultiplier(float NewPitch);
 
     void Activate(bool bReset = false) override;
     void Deactivate() override;

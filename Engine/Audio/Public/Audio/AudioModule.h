@@ -14,7 +14,6 @@ struct FAudioModule
     // Safe to call again: a running module keeps its device.
     static void Startup(EAudioDeviceKind Kind = EAudioDeviceKind::Auto);
     static void Shutdown();
-    static bool IsRunning();
 
     // The end-of-frame step (the hook calls it; tests may too). Reads the frame's delta and step mode
     // from FApp.

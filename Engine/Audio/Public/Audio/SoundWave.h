@@ -11,8 +11,6 @@ public:
     std::shared_ptr<const FSoundWaveData> GetWaveData() const override { return Wave; }
     // Null or invalid data leaves the wave silent.
     void SetWaveData(std::shared_ptr<const FSoundWaveData> InWave);
-    int32_t GetSampleRate() const { return Wave ? Wave->SampleRate : 0; }
-    int32_t GetNumChannels() const { return Wave ? Wave->NumChannels : 0; }
 
 private:
     std::shared_ptr<const FSoundWaveData> Wave;

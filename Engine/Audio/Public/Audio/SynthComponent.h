@@ -22,7 +22,6 @@ public:
     void Start();
     void Stop();
     bool IsPlaying() const;
-    void SetVolumeMultiplier(float NewVolume);
 
     void Activate(bool bReset = false) override;
     void Deactivate() override;

@@ -28,5 +28,4 @@ struct FWaveFile
     // file). False when the arguments are bad or the file cannot be written.
     static bool SaveToFile(const std::string& Path, const float* Interleaved, size_t Frames, int32_t NumChannels,
                            int32_t SampleRate);
-    static bool SaveToFile(const std::string& Path, const FSoundWaveData& Wave);
 };

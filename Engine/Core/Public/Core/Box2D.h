@@ -18,11 +18,7 @@ struct FBox2D
 
     FBox2D& operator+=(const FVector2D& P);
     FBox2D& operator+=(const FBox2D& Other);
-    FBox2D operator+(const FVector2D& P) const { return FBox2D(*this) += P; }
-    FBox2D operator+(const FBox2D& Other) const { return FBox2D(*this) += Other; }
     bool operator==(const FBox2D& Other) const { return Min == Other.Min && Max == Other.Max; }
-    bool operator!=(const FBox2D& Other) const { return !(*this == Other); }
-    void Init() { *this = FBox2D(); }
 
     FVector2D GetCenter() const { return (Min + Max) * 0.5; }
     FVector2D GetExtent() const { return (Max - Min) * 0.5; }
@@ -32,7 +28,6 @@ struct FBox2D
     // Strictly inside.
     bool IsInside(const FVector2D& P) const { return P.X > Min.X && P.X < Max.X && P.Y > Min.Y && P.Y < Max.Y; }
     bool IsInsideOrOn(const FVector2D& P) const { return P.X >= Min.X && P.X <= Max.X && P.Y >= Min.Y && P.Y <= Max.Y; }
-    bool IsInside(const FBox2D& Other) const { return IsInside(Other.Min) && IsInside(Other.Max); }
     // The boxes touch or overlap.
     FBox2D ExpandBy(double W) const { return FBox2D(Min - FVector2D(W, W), Max + FVector2D(W, W)); }
 };

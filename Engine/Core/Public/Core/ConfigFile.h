@@ -46,7 +46,6 @@ public:
     // Whether a section or key name reads back as itself: not empty, no white space at either
     // end, no control characters; a key also holds no "=" and does not start with "[", ";" or "#".
     static bool IsValidName(std::string_view Name, bool bKey);
-    void Empty() { Sections.clear(); }
 
 private:
     struct FSection

@@ -62,8 +62,6 @@ public:
     // Queues a task without a result. Tasks queued after shut-down began run on the caller.
     void Enqueue(std::function<void()> Task);
     int32_t GetNumThreads() const { return static_cast<int32_t>(Threads.size()); }
-    // Number of tasks queued or running.
-    int32_t GetNumPending() const;
 
 private:
     void WorkerMain();

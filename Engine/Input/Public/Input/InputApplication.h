@@ -39,7 +39,6 @@ public:
     // The frame poll described above.
     void Tick(float DeltaSeconds);
     FPlayerInput& GetPlayerInput() { return PlayerInput; }
-    const FPlayerInput& GetPlayerInput() const { return PlayerInput; }
 
     // ---- injection: queued, delivered by the next Tick like platform events ----
     // A press or release with the modifiers currently held (injected ones included) and the
@@ -68,8 +67,6 @@ public:
     // Characters typed this frame (platform text input and injected text), in order.
     const std::u32string& GetTypedCharacters() const { return TypedCharacters; }
     std::string GetTypedText() const;
-    // Asks the platform for text events (on by default).
-    void SetTextInputEnabled(bool bEnabled);
     // The character Key types with Modifiers on a US layout (letters follow shift and caps lock,
     // the number pad ignores shift); 0 when it types none. Used where the platform gave none.
     static char32_t TranslateCharacter(const FKey& Key, const FModifierKeysState& Modifiers);
@@ -79,7 +76,6 @@ public:
     // The platform asked the program to close (window closed).
     bool IsQuitRequested() const { return bQuitRequested; }
     void SetQuitRequested(bool bQuit) { bQuitRequested = bQuit; }
-    int32_t GetNumGameControllers() const;
 
     // ---- mouse look ----
     // The player input's mouse delta per pixel of mouse movement (1 by default; ignored unless
@@ -89,7 +85,6 @@ public:
     // the view without end; Escape or a loss of focus lets it go, and a click in the window (not
     // passed on) or the window's focus coming back takes it again. Nothing without the platform.
     void SetMouseCaptureWanted(bool bWanted);
-    bool IsMouseCaptured() const;
 
 private:
     explicit FInputApplication(bool bUsePlatform);

@@ -8,5 +8,4 @@ struct FInputModule
     // Safe to call again: a running module keeps its application.
     static void Startup(bool bUsePlatform = true);
     static void Shutdown();
-    static bool IsRunning();
 };

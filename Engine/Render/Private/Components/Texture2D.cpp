@@ -80,8 +80,3 @@ FGpuTexture* UTexture2D::GetGpuTexture()
     }
     return Gpu.get();
 }
-
-void UTexture2D::ReleaseGpu()
-{
-    Gpu.reset();
-}

@@ -63,11 +63,6 @@ void UTextureRenderTarget2D::ResizeTarget(uint32_t InSizeX, uint32_t InSizeY)
     UpdateResourceImmediate(true);
 }
 
-void UTextureRenderTarget2D::UpdateResource()
-{
-    GetGpuTarget();
-}
-
 void UTextureRenderTarget2D::UpdateResourceImmediate(bool bClearRenderTarget)
 {
     FGpuRenderTarget* Target = GetGpuTarget();
@@ -99,11 +94,6 @@ FGpuRenderTarget* UTextureRenderTarget2D::GetGpuTarget()
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
     }
     return Gpu.get();
-}
-
-void UTextureRenderTarget2D::ReleaseGpu()
-{
-    Gpu.reset();
 }
 
 FTextureRenderTargetResource* UTextureRenderTarget2D::GameThread_GetRenderTargetResource()

@@ -142,12 +142,6 @@ bool FParticleEmitterInstance::SetCurrentLODIndex(int32_t LODIndex)
     return true;
 }
 
-bool FParticleEmitterInstance::IsLooping() const
-{
-    const UParticleModuleRequired* Required = CurrentLODLevel ? CurrentLODLevel->RequiredModule : nullptr;
-    return Required && Required->EmitterLoops == 0;
-}
-
 bool FParticleEmitterInstance::HasCompleted() const
 {
     if (ActiveParticles > 0)

@@ -54,16 +54,3 @@ UParticleEmitter* UParticleSystem::AddEmitter(FName EmitterName)
     Emitters.push_back(Emitter);
     return Emitter;
 }
-
-bool UParticleSystem::IsLooping() const
-{
-    for (const UParticleEmitter* Emitter : Emitters)
-    {
-        const UParticleLODLevel* Level = Emitter ? Emitter->GetLODLevel(0) : nullptr;
-        if (Level && Level->bEnabled && Level->RequiredModule && Level->RequiredModule->EmitterLoops == 0)
-        {
-            return true;
-        }
-    }
-    return false;
-}

@@ -111,11 +111,6 @@ bool FMaterialShaderRegistry::Register(const std::string& ShaderName, const FMat
     return true;
 }
 
-bool FMaterialShaderRegistry::IsRegistered(const std::string& ShaderName)
-{
-    return FindShader(ShaderName) != nullptr;
-}
-
 void FMaterialShaderRegistry::Unregister(const std::string& ShaderName)
 {
     Registry().erase(ShaderName);

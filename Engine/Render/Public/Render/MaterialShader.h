@@ -37,6 +37,5 @@ struct FMaterialShaderRegistry
     // with the default one).
     static bool Register(const std::string& ShaderName, const FMaterialShaderDesc& Desc,
                          std::string* OutError = nullptr);
-    static bool IsRegistered(const std::string& ShaderName);
     static void Unregister(const std::string& ShaderName);
 };

@@ -77,7 +77,6 @@ public:
     FBaseParticle* GetParticleDirect(int32_t Slot);
     // Every loop done and no live particles.
     bool HasCompleted() const;
-    bool IsLooping() const;
     FParticleEmitterPayload& GetPayload();
     const FParticleEmitterPayload& GetPayload() const;
     // Simulation space to world: the component transform for local-space emitters, else identity.

@@ -15,8 +15,6 @@ public:
 
     // Adds an emitter with one level of detail (Required and Spawn modules); returns it.
     UParticleEmitter* AddEmitter(FName EmitterName);
-    // True when some emitter of level 0 loops for ever (such a system never completes by itself).
-    bool IsLooping() const;
 
     std::vector<UParticleEmitter*> Emitters;
 };

@@ -54,7 +54,6 @@ public:
     // Every emitter done and no particle alive (true for a component that never ran).
     bool HasCompleted() const;
     int32_t GetNumActiveParticles() const;
-    int32_t GetLODLevel() const { return LODLevel; }
 
     FBoxSphereBounds CalcLocalBounds() const override;
     FBox GetWorldBounds() const override;

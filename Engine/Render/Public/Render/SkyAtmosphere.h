@@ -29,7 +29,6 @@ public:
     using Super = AActor;
 
     ASkyAtmosphere();
-    USkyAtmosphereComponent* GetComponent() const { return SkyAtmosphere; }
 
     USkyAtmosphereComponent* SkyAtmosphere = nullptr;
 };

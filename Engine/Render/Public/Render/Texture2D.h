@@ -57,12 +57,9 @@ public:
 
     int32_t GetSizeX() const { return SizeX; }
     int32_t GetSizeY() const { return SizeY; }
-    float GetSurfaceWidth() const override { return static_cast<float>(SizeX); }
-    float GetSurfaceHeight() const override { return static_cast<float>(SizeY); }
 
     // Texel colours, row by row (SizeX * SizeY entries).
     std::vector<FColor>& GetPixels() { return Pixels; }
-    const std::vector<FColor>& GetPixels() const { return Pixels; }
     // Replaces every texel; false when the count does not match the size.
     bool SetPixels(const std::vector<FColor>& NewPixels);
     // Marks the texels changed; the renderer uploads them before the next draw.
@@ -75,7 +72,6 @@ public:
 
     // Internal: the GPU copy, uploaded when the pixels changed; null without a renderer.
     FGpuTexture* GetGpuTexture();
-    void ReleaseGpu();
 
 private:
     int32_t SizeX = 0;

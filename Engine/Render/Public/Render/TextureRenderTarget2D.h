@@ -73,16 +73,11 @@ public:
                           bool bInForceLinearGamma);
     // Changes the size (the contents are lost).
     void ResizeTarget(uint32_t InSizeX, uint32_t InSizeY);
-    // Makes the GPU surface for the current settings (after changing them directly).
-    void UpdateResource();
     // Clears to ClearColor.
     void UpdateResourceImmediate(bool bClearRenderTarget = true);
 
     // Null without a renderer or a surface.
     FTextureRenderTargetResource* GameThread_GetRenderTargetResource();
-
-    float GetSurfaceWidth() const override { return static_cast<float>(SizeX); }
-    float GetSurfaceHeight() const override { return static_cast<float>(SizeY); }
 
     int32_t SizeX = 0;
     int32_t SizeY = 0;
@@ -93,7 +88,6 @@ public:
     // Internal: the GPU surface (null without a renderer); made on demand, dropped when the
     // renderer shuts down.
     FGpuRenderTarget* GetGpuTarget();
-    void ReleaseGpu();
     // Internal: a capture that skipped its picture on a frame that drew none (null: none); the
     // next read of the target draws it first, from the world as it is then.
     void SetSkippedCapture(USceneCaptureComponent2D* Capture);

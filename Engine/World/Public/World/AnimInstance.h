@@ -17,7 +17,6 @@ public:
     using Super = UObject;
 
     USkeletalMeshComponent* GetSkelMeshComponent() const;
-    AActor* GetOwningActor() const;
 
     virtual void NativeInitializeAnimation() {}
     virtual void NativeUpdateAnimation(float DeltaSeconds) { (void)DeltaSeconds; }

@@ -8,8 +8,6 @@ struct FApp
 {
     // Seconds the last frame took (the fixed step in fixed-step mode).
     static double GetDeltaTime();
-    // Application time: the sum of frame times since the loop started.
-    static double GetCurrentTime();
     static bool UseFixedTimeStep();
     // Unattended play: no one is watching (set by the automation runner).
     static bool IsUnattended();

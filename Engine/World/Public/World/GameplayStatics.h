@@ -28,15 +28,8 @@ struct FGameplayStatics
                           std::string_view Options = {});
 
     static UGameInstance* GetGameInstance(const UObject* WorldContextObject);
-    static AGameModeBase* GetGameMode(const UObject* WorldContextObject);
     static APlayerController* GetPlayerController(const UObject* WorldContextObject, int32_t PlayerIndex);
     static APawn* GetPlayerPawn(const UObject* WorldContextObject, int32_t PlayerIndex);
-
-    static void GetAllActorsOfClass(const UObject* WorldContextObject, UClass* ActorClass,
-                                    std::vector<AActor*>& OutActors);
-
-    static double GetTimeSeconds(const UObject* WorldContextObject);
-    static double GetRealTimeSeconds(const UObject* WorldContextObject);
 
     // URL option strings ("?A=1?B"), keys without regard to case.
     static bool HasOption(std::string_view Options, std::string_view Key);

@@ -74,8 +74,6 @@ public:
     // Replaces the mesh's surface and material slots: the slots' sections in their order.
     void WriteTo(UStaticMesh& Mesh, const std::vector<FSlot>& Slots) const;
 
-    int32_t GetNumVertices() const;
-
 private:
     struct FSection
     {

@@ -174,8 +174,6 @@ public:
     virtual void SetBodyTransform(FPhysicsBodyHandle Body, const FTransform& Transform,
                                   ETeleportType Teleport = ETeleportType::TeleportPhysics) = 0;
     virtual FVector GetBodyCenterOfMass(FPhysicsBodyHandle Body) const = 0;
-    // World bounds of the body's shapes; invalid box when invalid.
-    virtual void SetBodySurface(FPhysicsBodyHandle Body, uint8_t SurfaceType) = 0;
 
     // How much a skeletal bone follows its body rather than the animation: 0..1.
     virtual float GetPhysicsBlendWeight(FPhysicsBodyHandle Body) const = 0;

@@ -8,10 +8,6 @@ class UTexture : public UObject
 public:
     using Super = UObject;
 
-    // Pixels; 0 for a texture without a surface.
-    virtual float GetSurfaceWidth() const { return 0.f; }
-    virtual float GetSurfaceHeight() const { return 0.f; }
-
     // Colour data is sRGB-encoded.
     bool SRGB = true;
 };
