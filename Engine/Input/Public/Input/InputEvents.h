@@ -42,6 +42,8 @@ struct FKeyEvent
     char32_t GetCharacter() const { return Character; }
     bool IsShiftDown() const { return Modifiers.IsShiftDown(); }
     bool IsControlDown() const { return Modifiers.IsControlDown(); }
+    bool IsAltDown() const { return Modifiers.IsAltDown(); }
+    bool IsCommandDown() const { return Modifiers.IsCommandDown(); }
 };
 
 // An axis key's new value (sticks, triggers, motion-controller axes).

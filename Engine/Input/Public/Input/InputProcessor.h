@@ -37,4 +37,5 @@ public:
     {
         return false;
     }
+    virtual const char* GetDebugName() const { return "InputProcessor"; }
 };
