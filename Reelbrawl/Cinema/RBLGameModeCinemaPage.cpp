@@ -32,7 +32,7 @@ namespace
 const FColor Amber(255, 176, 32, 255);
 const FColor Red(255, 0, 0, 255);
 const FColor White(255, 255, 255, 255);
-const FColor Grey(190, 194, 202, 255);
+const FColor Gray(190, 194, 202, 255);
 const FColor Green(150, 230, 160, 255);
 const FColor Orange(255, 190, 120, 255);
 
@@ -220,7 +220,7 @@ void ARBLGameMode::BuildCinemaPage()
                         "your own account.\nBring your own key: the game never sees a bill, and the key "
                         "never leaves this computer except to its service.",
                         C + Z * 176.0, 236.f, 13.f, 3.1f, false),
-        Grey);
+        Gray);
     SpawnMenuButton(IdService, FStringUtil::Printf("SERVICE:  %s\n%s", Title, RBLCinemaModelLabel(Service)),
                     Left(157.0), 112.f, 15.f, 5.2f, true);
     SpawnMenuButton(IdPaste, "PASTE KEY FROM CLIPBOARD\nkey: " + Cinema->GetKeyStatus(static_cast<uint8_t>(Service)),

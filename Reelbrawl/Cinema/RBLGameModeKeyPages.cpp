@@ -18,7 +18,7 @@ namespace
 {
 const FColor ErrorRed(255, 120, 96, 255);
 const FColor Amber(255, 176, 32, 255);
-const FColor Grey(190, 194, 202, 255);
+const FColor Gray(190, 194, 202, 255);
 const FColor Green(120, 214, 132, 255);
 
 constexpr int32_t KeysIcon = 63;
@@ -138,7 +138,7 @@ void ARBLGameMode::BuildApiKeysPage()
     {
         Line->SetStyle(ERBLSignStyle::Card);
     }
-    RBLSetSignTextColor(SpawnMenuButton(0, KeysHelp, C + Z * (155.1 - 19.0 * N), 256.f, 15.f, 3.5f, false), Grey);
+    RBLSetSignTextColor(SpawnMenuButton(0, KeysHelp, C + Z * (155.1 - 19.0 * N), 256.f, 15.f, 3.5f, false), Gray);
     SpawnMenuButton(RBLButtonId::Back, "BACK", C + Z * (135.15 - 19.0 * N), 104.f, 15.f, 6.5f, true);
     TickApiKeysPage();
 }
@@ -341,7 +341,7 @@ void ARBLGameMode::RefreshKeyTyping()
                                          "type them as one, id:secret."
                                        : "SHIFT gives capitals and symbols. Enter saves, Escape cancels, Ctrl+V "
                                          "pastes. Nothing typed here is logged.");
-            RBLSetSignTextColor(Line, Grey);
+            RBLSetSignTextColor(Line, Gray);
         }
     }
     if (State.bKeyShift != State.bKeyShiftShown)

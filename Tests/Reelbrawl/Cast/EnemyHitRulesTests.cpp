@@ -62,12 +62,12 @@ TEST_F(FEnemyHitRules, TheLastPointKillsAndNotOneSooner)
     { E.TakeMeleeHit(ERBLWeapon::Katana, E.Body->GetBoneLocation("spine_03"), FromLead * 300, Up); };
     const auto Blast = [](ARBLEnemy& E) { E.ApplyBlast(FVector::ZeroVector, 1.f); };
     const char* Boss = R"("bBoss": true, "MaxHealth": 9)";
-    const char* Armour = R"("bArmored": true)";
+    const char* Armor = R"("bArmored": true)";
     const FHealthCase Cases[] = {
         {"plain man, round of 2 on 3", "", 3, Bullet(2, "spine_03"), 1, true},
         {"plain man, round of 2 on 2", "", 2, Bullet(2, "spine_03"), 0, false},
-        {"armour, round on 2", Armour, 2, Bullet(1, "spine_03"), 1, true},
-        {"armour, round on 1", Armour, 1, Bullet(1, "spine_03"), 0, false},
+        {"armour, round on 2", Armor, 2, Bullet(1, "spine_03"), 1, true},
+        {"armour, round on 1", Armor, 1, Bullet(1, "spine_03"), 0, false},
         {"boss, round of 2 on 3", Boss, 3, Bullet(2, "spine_03"), 1, true},
         {"boss, round of 2 on 2", Boss, 2, Bullet(2, "spine_03"), 0, false},
         {"plain man, katana on 5", "", 5, Katana, 5, false},
@@ -139,18 +139,18 @@ TEST_F(FEnemyHitRules, TheTimersAHitSets)
     }
 }
 
-TEST_F(FEnemyHitRules, ArmourBendsUnderARoundAtSixTenthsOfAPlainMan)
+TEST_F(FEnemyHitRules, ArmorBendsUnderARoundAtSixTenthsOfAPlainMan)
 {
     OpenStage(EnemyJson("Plain", FVector(300, 0, 0), 180, R"("MaxHealth": 5)") + ",\n" +
               EnemyJson("Armour", FVector(300, 200, 0), 180, R"("bArmored": true)"));
     RollTake();
     StartAction();
     ARBLEnemy* Plain = Enemy("Plain");
-    ARBLEnemy* Armour = Enemy("Armour");
+    ARBLEnemy* Armor = Enemy("Armour");
     Plain->TakeBulletHit(1, HitAt(*Plain, "head"), FromLead, nullptr);
-    Armour->TakeBulletHit(1, HitAt(*Armour, "head"), FromLead, nullptr);
+    Armor->TakeBulletHit(1, HitAt(*Armor, "head"), FromLead, nullptr);
     const std::vector<FRBLHitBone>& P = Plain->Body->HitBones;
-    const std::vector<FRBLHitBone>& A = Armour->Body->HitBones;
+    const std::vector<FRBLHitBone>& A = Armor->Body->HitBones;
     ASSERT_FALSE(P.empty());
     ASSERT_EQ(P.size(), A.size());
     for (size_t I = 0; I < P.size(); ++I)
@@ -626,7 +626,7 @@ TEST_F(FEnemyHitRules, HitsOnTheDeadOrTheCutTakeNothing)
     const auto CutOut = [](ARBLEnemy& E) { E.bCut = true; };
     const auto Punch = [](ARBLEnemy& E)
     { return E.TakePunch(E.Body->GetBoneLocation("head"), FromLead * 300, true, "head"); };
-    const auto Armoured = [](ARBLEnemy& E) { return E.TakeArmoredHit(1, FromLead, "spine_03"); };
+    const auto Armored = [](ARBLEnemy& E) { return E.TakeArmoredHit(1, FromLead, "spine_03"); };
     const auto Cut = [](ARBLEnemy& E)
     { return E.TakeBladeCut(E.Body->GetBoneLocation("spine_03"), Up, FromLead * 300); };
     const auto Push = [](ARBLEnemy& E)
@@ -639,8 +639,8 @@ TEST_F(FEnemyHitRules, HitsOnTheDeadOrTheCutTakeNothing)
         {"push on a cut man", CutOut, Push},
         {"punch on the dead", Dead, Punch},
         {"punch on a cut man", CutOut, Punch},
-        {"armour's hit on the dead", Dead, Armoured},
-        {"armour's hit on a cut man", CutOut, Armoured},
+        {"armour's hit on the dead", Dead, Armored},
+        {"armour's hit on a cut man", CutOut, Armored},
         {"blade on a cut man", CutOut, Cut},
         {"blade on a sliced body", [](ARBLEnemy& E) { E.bSliced = true; }, Cut},
     };

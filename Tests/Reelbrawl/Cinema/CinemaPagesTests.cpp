@@ -498,11 +498,11 @@ TEST_F(CinemaPagePictures, ThePagesFitTheView)
             {
                 continue;
             }
-            const FVector Centre = Sign->GetActorLocation();
+            const FVector Center = Sign->GetActorLocation();
             const FVector Right = -Sign->GetActorRightVector();
             int X0 = 0, Y0 = 0, X1 = 0, Y1 = 0;
-            ASSERT_TRUE(Project(Centre - Right * (Sign->Width * 0.45) + FVector(0, 0, Sign->Height * 0.4), X0, Y0));
-            ASSERT_TRUE(Project(Centre + Right * (Sign->Width * 0.45) - FVector(0, 0, Sign->Height * 0.4), X1, Y1));
+            ASSERT_TRUE(Project(Center - Right * (Sign->Width * 0.45) + FVector(0, 0, Sign->Height * 0.4), X0, Y0));
+            ASSERT_TRUE(Project(Center + Right * (Sign->Width * 0.45) - FVector(0, 0, Sign->Height * 0.4), X1, Y1));
             EXPECT_TRUE(X0 >= 0 && X1 < 1280 && Y0 >= 0 && Y1 < 720) << Name << ": " << Sign->Label;
         }
     }
