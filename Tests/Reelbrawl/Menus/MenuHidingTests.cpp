@@ -56,8 +56,8 @@ TEST_F(FMenuTest, AWrapMenuHidesWhatStandsInItsWay)
         SCOPED_TRACE(Case.Name);
         Piece->SetActorHiddenInGame(false);
         const FVector At = Case.bFromHalfway ? Halfway + ToHead * Case.Distance : Panel + FVector(0, 0, Case.Distance);
-        const FVector Centre = Piece->GetComponentsBoundingBox(true).GetCenter();
-        Piece->SetActorLocation(Piece->GetActorLocation() + (At - Centre));
+        const FVector Center = Piece->GetComponentsBoundingBox(true).GetCenter();
+        Piece->SetActorLocation(Piece->GetActorLocation() + (At - Center));
         ASSERT_LT(FVector::Dist(Piece->GetComponentsBoundingBox(true).GetCenter(), At), 0.5);
         Mode->KeepMenuInView(Lead, 0.f);
         EXPECT_EQ(Piece->IsHidden(), Case.bHidden);
