@@ -142,3 +142,122 @@ TEST(MeleeRules, TheLimbBehindAStrikingBone)
     EXPECT_STREQ(RBLStrikeLimbBone(nullptr), "lowerarm_r");
 }
 } // namespace
+
+namespace
+{
+// The armed moves as the fight times them: the hit window opens at HitTime - 0.12, the lunge
+// closes to StrikeDistance from LungeStart, the move ends at EndTime and the pause after it is
+// Recovery. One row per move, the katana's then the bat's.
+TEST(MeleeRules, TheArmedMovesTimingsAndDistances)
+{
+    struct FRow
+    {
+        int32_t Weapon;
+        int32_t Row;
+        const char* Anim;
+        float HitTime, EndTime, StrikeDistance, LungeStart, Recovery;
+    };
+    const FRow Rows[] = {
+        {0, 0, "SwordOverhead", 0.5f, 1.47f, 145.f, 0.17f, 0.6f},
+        {0, 1, "SwordDiagonal", 0.57f, 1.47f, 145.f, 0.23f, 0.6f},
+        {0, 2, "SwordSide", 0.53f, 1.53f, 145.f, 0.23f, 0.65f},
+        {0, 3, "SwordLunge", 0.43f, 1.73f, 160.f, -1.f, 0.5f},
+        {1, 0, "BatSwing", 0.53f, 1.53f, 120.f, -1.f, 0.7f},
+        {1, 1, "BatSmash", 0.5f, 1.53f, 130.f, -1.f, 0.7f},
+        {1, 2, "BatBackhand", 0.47f, 1.47f, 115.f, -1.f, 0.75f},
+    };
+    for (const FRow& R : Rows)
+    {
+        const FRBLMeleeMove& M = RBLGetMeleeWeaponDef(R.Weapon).Moves[static_cast<size_t>(R.Row)];
+        SCOPED_TRACE(M.Title);
+        EXPECT_STREQ(M.Anim, R.Anim);
+        EXPECT_FLOAT_EQ(M.HitTime, R.HitTime);
+        EXPECT_FLOAT_EQ(M.EndTime, R.EndTime);
+        EXPECT_FLOAT_EQ(M.StrikeDistance, R.StrikeDistance);
+        EXPECT_FLOAT_EQ(M.LungeStart, R.LungeStart);
+        EXPECT_FLOAT_EQ(M.Recovery, R.Recovery);
+    }
+    // The blades: where the hitting part runs along the axis, how near it must pass, the mesh's place.
+    struct FBlade
+    {
+        ERBLWeapon Kind;
+        float MeshOffset, BladeStart, BladeEnd, BladeRadius;
+        int32_t MoveCount;
+        const char* Guard;
+    };
+    const FBlade Blades[] = {
+        {ERBLWeapon::Katana, 6.2f, 6.2f, 87.1f, 20.f, 4, "SwordGuard"},
+        {ERBLWeapon::Bat, -6.f, 9.f, 69.f, 22.f, 3, "BatGuard"},
+    };
+    for (int32_t W = 0; W < RBLMeleeWeaponCount; ++W)
+    {
+        const FRBLMeleeWeaponDef& Def = RBLGetMeleeWeaponDef(W);
+        const FBlade& B = Blades[W];
+        SCOPED_TRACE(W);
+        EXPECT_EQ(Def.Kind, B.Kind);
+        EXPECT_EQ(RBLMeleeWeaponIndexOf(B.Kind), W);
+        EXPECT_FLOAT_EQ(Def.MeshOffset, B.MeshOffset);
+        EXPECT_FLOAT_EQ(Def.BladeStart, B.BladeStart);
+        EXPECT_FLOAT_EQ(Def.BladeEnd, B.BladeEnd);
+        EXPECT_FLOAT_EQ(Def.BladeRadius, B.BladeRadius);
+        EXPECT_EQ(Def.MoveCount, B.MoveCount);
+        EXPECT_STREQ(Def.Loops[3], B.Guard);
+    }
+    EXPECT_EQ(RBLMeleeWeaponIndexOf(ERBLWeapon::Knife), -1);
+}
+
+// The strikes as the fight times them (the hit window from HitTime - 0.08, the lunge to
+// StrikeDistance, the aim point AimDrop below the head), one row per strike.
+TEST(MeleeRules, TheStrikesTimingsAndDistances)
+{
+    struct FRow
+    {
+        const char* Bone;
+        float HitTime, EndTime, StrikeDistance, LungeStart, AimDrop, Recovery;
+    };
+    const FRow Rows[RBLStrikeCount] = {
+        {"hand_l", 0.57f, 1.07f, 76.f, 0.17f, 45.f, 0.45f}, {"hand_r", 0.87f, 1.47f, 56.f, 0.f, 45.f, 0.55f},
+        {"hand_r", 0.63f, 1.47f, 68.f, -1.f, 45.f, 0.5f},   {"foot_r", 0.8f, 1.6f, 76.f, 0.f, 100.f, 0.6f},
+        {"foot_r", 0.53f, 1.33f, 64.f, -1.f, 100.f, 0.6f},  {"foot_r", 1.03f, 1.63f, 74.f, 0.f, 100.f, 0.8f},
+    };
+    for (int32_t I = 0; I < RBLStrikeCount; ++I)
+    {
+        const FRBLStrikeDef& S = RBLGetStrikeDef(I);
+        const FRow& R = Rows[I];
+        SCOPED_TRACE(S.Title);
+        EXPECT_STREQ(S.StrikeBone, R.Bone);
+        EXPECT_FLOAT_EQ(S.HitTime, R.HitTime);
+        EXPECT_FLOAT_EQ(S.EndTime, R.EndTime);
+        EXPECT_FLOAT_EQ(S.StrikeDistance, R.StrikeDistance);
+        EXPECT_FLOAT_EQ(S.LungeStart, R.LungeStart);
+        EXPECT_FLOAT_EQ(S.AimDrop, R.AimDrop);
+        EXPECT_FLOAT_EQ(S.Recovery, R.Recovery);
+    }
+}
+
+// Every point of the four clip recoil curves (cm at s = 0, 0.1, ..., 1), and half-way between two.
+TEST(MeleeRules, EveryPointOfTheRecoilCurves)
+{
+    const double PunchX[11] = {0, 8.8, 19.2, 37.8, 50.1, 65.4, 71.2, 76.4, 82.6, 85.4, 86.4};
+    const double PunchY[11] = {0, 6.8, 17.6, 34.9, 41.2, 48.5, 57.6, 65, 66.9, 66.6, 66.8};
+    const double KickX[11] = {0, 2.3, 11.6, 26.3, 41.4, 58.4, 74, 83.8, 92, 98.8, 102.2};
+    const double KickY[11] = {0, 3.3, 13, 22, 27, 31.2, 37.3, 45.5, 52.4, 54.4, 51.6};
+    for (int32_t I = 0; I <= 10; ++I)
+    {
+        const float S = static_cast<float>(I) / 10.f;
+        SCOPED_TRACE(I);
+        const FVector Punch = RBLRecoilCurve(false, S);
+        const FVector Kick = RBLRecoilCurve(true, S);
+        EXPECT_NEAR(Punch.X, PunchX[I], 1e-4);
+        EXPECT_NEAR(Punch.Y, PunchY[I], 1e-4);
+        EXPECT_NEAR(Kick.X, KickX[I], 1e-4);
+        EXPECT_NEAR(Kick.Y, KickY[I], 1e-4);
+        if (I < 10)
+        {
+            const FVector Half = RBLRecoilCurve(true, S + 0.05f);
+            EXPECT_NEAR(Half.X, (KickX[I] + KickX[I + 1]) / 2, 1e-3);
+            EXPECT_NEAR(Half.Y, (KickY[I] + KickY[I + 1]) / 2, 1e-3);
+        }
+    }
+}
+} // namespace
