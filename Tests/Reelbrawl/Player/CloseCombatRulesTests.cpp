@@ -1,0 +1,311 @@
+#include "MeleeTestFixture.h"
+
+#include "Cast/RBLEnemy.h"
+#include "Cast/RBLMeleeRules.h"
+#include "Player/RBLPlayerPawn.h"
+#include "SceneFlow/RBLGameMode.h"
+
+#include "Core/MathUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <string>
+
+namespace
+{
+using FCloseCombatRules = FMeleeTest;
+
+constexpr int32_t Hook = 2;
+
+double FlatDistance(const FVector& A, const FVector& B)
+{
+    return FVector(A.X - B.X, A.Y - B.Y, 0.0).Size();
+}
+
+std::string Fighter(const char* Weapon, double Y = 400.0)
+{
+    return FMeleeTest::EnemyJson("Fighter", 0.0, Y, -90.0,
+                                 std::string(R"("bCloseCombat": true, "WeaponType": ")") + Weapon + "\"");
+}
+
+// A unit vector at right angles to V.
+FVector Across(const FVector& V)
+{
+    const FVector Side = FVector::CrossProduct(V.GetSafeNormal(), FVector(0.0, 0.0, 1.0));
+    return Side.IsNearlyZero() ? FVector(1.0, 0.0, 0.0) : Side.GetSafeNormal();
+}
+
+// The lead's swing parries a fighter's blade only within 9 cm of it, while the fighter attacks or
+// is less than 0.3 s from it, and only for a live fighter in the fight with his weapon.
+TEST_F(FCloseCombatRules, TheLeadsSwingParriesWithinNineCentimetresFromAThirdOfASecondBefore)
+{
+    struct FCase
+    {
+        const char* Name;
+        float Clock;
+        double Gap; // cm between the lead's segment and the fighter's blade
+        std::function<void(ARBLEnemy&)> Set;
+        bool bParries;
+    };
+    const auto None = [](ARBLEnemy&) {};
+    const FCase Cases[] = {
+        {"mid-move, 8.5 cm off", 0.2f, 8.5, None, true},
+        {"mid-move, 9.5 cm off", 0.2f, 9.5, None, false},
+        {"0.29 s before the move", -0.29f, 3.0, None, true},
+        {"0.31 s before the move", -0.31f, 3.0, None, false},
+        {"a bystander", 0.2f, 3.0, [](ARBLEnemy& E) { E.bCivilian = true; }, false},
+        {"a turncoat", 0.2f, 3.0, [](ARBLEnemy& E) { E.bTurncoat = true; }, false},
+        {"out of the fight", 0.2f, 3.0, [](ARBLEnemy& E) { E.bOutOfFight = true; }, false},
+        {"shut out", 0.2f, 3.0, [](ARBLEnemy& E) { E.bShutOut = true; }, false},
+        {"his weapon lost", 0.2f, 3.0, [](ARBLEnemy& E) { E.bUnarmed = true; }, false},
+        {"dead", 0.2f, 3.0, [](ARBLEnemy& E) { E.bAlive = false; }, false},
+    };
+    for (const FCase& C : Cases)
+    {
+        SCOPED_TRACE(C.Name);
+        RollTake(Fighter("Katana", 150.0));
+        ARBLEnemy* E = Enemy("Fighter");
+        ARBLPlayerPawn* Lead = Pawn();
+        ASSERT_TRUE(E && Lead);
+        E->UpdateMeleeWeapon();
+        const FVector Mid = (E->BladeBase + E->BladeTip) * 0.5;
+        const FVector Axis = (E->BladeTip - E->BladeBase).GetSafeNormal();
+        const FVector Off = Across(Axis);
+        const FVector Along = FVector::CrossProduct(Axis, Off).GetSafeNormal();
+        // The lead's blade crosses the fighter's at right angles, Gap away from its middle.
+        const FVector From = Mid + Off * C.Gap - Along * 30.0;
+        const FVector To = Mid + Off * C.Gap + Along * 30.0;
+        C.Set(*E);
+        E->MeleeClock = C.Clock;
+        E->bStrikeResolved = false;
+        EXPECT_EQ(E->TryParry(From, To, Lead), C.bParries);
+        if (C.bParries)
+        {
+            EXPECT_FLOAT_EQ(E->MeleeClock, -1.1f) << "he pauses 1.1 s";
+            EXPECT_TRUE(E->bStrikeResolved);
+        }
+        else
+        {
+            EXPECT_FLOAT_EQ(E->MeleeClock, C.Clock);
+            EXPECT_FALSE(E->bStrikeResolved);
+        }
+    }
+}
+
+// A strike can be blocked from HitTime - 0.3 to HitTime + 0.14 of it, by a standing brawler in the
+// fight who is not reeling, recovering, held or already resolved; the hand's sweep must come within
+// its radius + 5 cm of the limb, which reaches 6 cm past the fist.
+TEST_F(FCloseCombatRules, AStrikeIsBlockableInItsWindowWithinTheHandsRadiusPlusFive)
+{
+    RollTake(Fighter("None", 150.0));
+    ARBLEnemy* E = Enemy("Fighter");
+    ASSERT_TRUE(E);
+    const FRBLStrikeDef& Jab = RBLGetStrikeDef(0);
+    E->StrikeIndex = 0;
+    E->bStrikeResolved = false;
+    struct FWindow
+    {
+        float Clock;
+        bool bBlockable;
+    };
+    for (const FWindow& W : {FWindow{Jab.HitTime - 0.31f, false}, FWindow{Jab.HitTime - 0.29f, true},
+                             FWindow{Jab.HitTime + 0.13f, true}, FWindow{Jab.HitTime + 0.15f, false}})
+    {
+        E->MeleeClock = W.Clock;
+        EXPECT_EQ(E->IsStrikeBlockable(), W.bBlockable) << W.Clock;
+    }
+    E->MeleeClock = Jab.HitTime;
+    struct FGuard
+    {
+        const char* Name;
+        std::function<void(ARBLEnemy&)> Set;
+        std::function<void(ARBLEnemy&)> Undo;
+    };
+    const FGuard Guards[] = {
+        {"resolved", [](ARBLEnemy& X) { X.bStrikeResolved = true; }, [](ARBLEnemy& X) { X.bStrikeResolved = false; }},
+        {"already blocked", [](ARBLEnemy& X) { X.BlockedTime = 0.f; }, [](ARBLEnemy& X) { X.BlockedTime = -1.f; }},
+        {"recovering", [](ARBLEnemy& X) { X.RecoverTime = 0.1f; }, [](ARBLEnemy& X) { X.RecoverTime = 0.f; }},
+        {"reeling", [](ARBLEnemy& X) { X.StaggerTime = 0.1f; }, [](ARBLEnemy& X) { X.StaggerTime = 0.f; }},
+        {"knocked down", [](ARBLEnemy& X) { X.KnockdownTime = 0.f; }, [](ARBLEnemy& X) { X.KnockdownTime = -1.f; }},
+        {"in a grab move", [](ARBLEnemy& X) { X.CurrentGrabMove = ERBLGrabMove::ArmBar; },
+         [](ARBLEnemy& X) { X.CurrentGrabMove = ERBLGrabMove::None; }},
+        {"passive", [](ARBLEnemy& X) { X.bPassive = true; }, [](ARBLEnemy& X) { X.bPassive = false; }},
+        {"a bystander", [](ARBLEnemy& X) { X.bCivilian = true; }, [](ARBLEnemy& X) { X.bCivilian = false; }},
+        {"a turncoat", [](ARBLEnemy& X) { X.bTurncoat = true; }, [](ARBLEnemy& X) { X.bTurncoat = false; }},
+        {"no strike", [](ARBLEnemy& X) { X.StrikeIndex = -1; }, [](ARBLEnemy& X) { X.StrikeIndex = 0; }},
+    };
+    for (const FGuard& G : Guards)
+    {
+        G.Set(*E);
+        EXPECT_FALSE(E->IsStrikeBlockable()) << G.Name;
+        G.Undo(*E);
+        EXPECT_TRUE(E->IsStrikeBlockable()) << G.Name << " undone";
+    }
+    // The hand's sweep crosses the limb's line past the fist: the blocking part ends 6 cm past it.
+    const FVector Limb = E->Body->GetSocketLocation("lowerarm_l");
+    const FVector Fist = E->Body->GetSocketLocation("hand_l");
+    const FVector Axis = (Fist - Limb).GetSafeNormal();
+    const FVector Side = Across(Axis);
+    const float Radius = 7.f;
+    for (const double Past : {6.0 + Radius + 5.2, 6.0 + Radius + 4.8}) // the far one first: a block ends the window
+    {
+        const FVector At = Fist + Axis * Past;
+        EXPECT_EQ(E->TryBlockPunch(At - Side * 20.0, At + Side * 20.0, Radius, 1), Past < 6.0 + Radius + 5.0)
+            << Past << " cm past the fist";
+    }
+    EXPECT_FLOAT_EQ(E->BlockedTime, 0.f) << "the near sweep blocked";
+}
+
+// Without the blocked clips the recoil is procedural: held 0.1 s, pushed back 75 cm for a punch or
+// 95 cm for a kick (all of it after 0.42 or 0.5 s), 0.85 s in all, then a 0.35 s pause and the
+// next strike.
+TEST_F(FCloseCombatRules, WithoutClipsABlockedStrikeRecoilsSeventyFiveOrNinetyFiveCentimetres)
+{
+    struct FCase
+    {
+        int32_t Strike;
+        const char* Limb;
+        const char* Bone;
+        double Back;
+        double Full; // s into the recoil when all of it is done
+    };
+    for (const FCase& C : {FCase{0, "lowerarm_l", "hand_l", 75.0, 0.42}, FCase{4, "calf_r", "foot_r", 95.0, 0.5}})
+    {
+        SCOPED_TRACE(C.Bone);
+        RollTake(Fighter("None", 400.0));
+        ARBLEnemy* E = Enemy("Fighter");
+        ARBLPlayerPawn* Lead = Pawn();
+        ASSERT_TRUE(E && Lead);
+        const FRBLStrikeDef& S = RBLGetStrikeDef(C.Strike);
+        E->BlockedAnims = {};
+        const FVector Head = Lead->GetHeadLocation();
+        E->SetActorLocation(FVector(Head.X, Head.Y + S.StartDistance, E->GetActorLocation().Z));
+        E->StrikeIndex = C.Strike;
+        E->MeleeClock = -0.01f;
+        while (E->MeleeClock < S.HitTime - 0.2f)
+        {
+            Game().Step(1);
+        }
+        ASSERT_TRUE(E->IsStrikeBlockable());
+        const FVector Mid = (E->Body->GetSocketLocation(C.Limb) + E->Body->GetSocketLocation(C.Bone)) * 0.5;
+        ASSERT_TRUE(E->TryBlockPunch(Mid - FVector(30.0, 0.0, 0.0), Mid + FVector(30.0, 0.0, 0.0), 7.f, 1));
+        EXPECT_EQ(E->bBlockedKick, C.Strike == 4);
+        const FVector Start = E->GetActorLocation();
+        const int32_t Count = E->StrikeCount;
+        float LastBlocked = 0.f;
+        int32_t Checked = 0;
+        for (int32_t Frame = 0; Frame < 120 && E->BlockedTime >= 0.f; ++Frame)
+        {
+            Game().Step(1);
+            if (E->BlockedTime < 0.f)
+            {
+                break;
+            }
+            LastBlocked = E->BlockedTime;
+            // Eased out: (1 - (1 - s)^2) of the way, s the share of the recoil's time gone.
+            const double Share = std::clamp((E->BlockedTime - 0.1) / C.Full, 0.0, 1.0);
+            const double Want = C.Back * (1.0 - (1.0 - Share) * (1.0 - Share));
+            EXPECT_NEAR(E->GetActorLocation().Y - Start.Y, Want, 0.5) << "at " << E->BlockedTime << " s";
+            EXPECT_NEAR(E->GetActorLocation().X, Start.X, 0.5) << "straight back from the lead";
+            ++Checked;
+        }
+        EXPECT_GT(Checked, 50);
+        EXPECT_NEAR(LastBlocked, 0.95f, 0.02f) << "the recoil lasts 0.85 s after the hold";
+        EXPECT_NEAR(E->MeleeClock, -0.35f, 0.02f);
+        EXPECT_EQ(E->StrikeCount, Count + 1);
+    }
+}
+
+// Pausing out of reach, a fighter walks in at 240 cm/s and turns toward the lead at 200 degrees a
+// second; a pause that runs out more than 8 cm beyond his reach makes him look again 0.05 s later,
+// one within 8 cm starts the move.
+TEST_F(FCloseCombatRules, HeWalksInAt240AndStartsOnlyWithinEightCentimetresOfHisReach)
+{
+    RollTake(Fighter("None", 400.0));
+    ARBLEnemy* E = Enemy("Fighter");
+    ARBLPlayerPawn* Lead = Pawn();
+    ASSERT_TRUE(E && Lead);
+    const FVector Head = Lead->GetHeadLocation();
+    E->StrikeIndex = Hook; // reach 68, no lunge
+    E->MeleeClock = -5.f;
+    E->SetActorLocation(FVector(Head.X, Head.Y + 400.0, E->GetActorLocation().Z));
+    E->SetActorRotation(FRotator(0.0, 0.0, 0.0)); // 90 degrees off the lead
+    Game().StepSeconds(0.25);
+    EXPECT_NEAR(FlatDistance(E->GetActorLocation(), Head), 400.0 - 240.0 * 0.25, 6.0);
+    EXPECT_NEAR(FRotator::NormalizeAxis(E->GetActorRotation().Yaw), -50.0, 4.0) << "200 degrees a second";
+    Game().StepSeconds(1.5);
+    EXPECT_NEAR(FlatDistance(E->GetActorLocation(), Head), 68.0, 2.0) << "he stops at his reach";
+
+    for (const double Beyond : {7.0, 9.0})
+    {
+        SCOPED_TRACE(Beyond);
+        E->SetActorLocation(FVector(Head.X, Head.Y + 68.0 + Beyond, E->GetActorLocation().Z));
+        E->SetActorRotation(FRotator(0.0, -90.0, 0.0));
+        E->StrikeIndex = Hook;
+        E->MeleeClock = -0.001f;
+        Game().Step(1);
+        if (Beyond < 8.0)
+        {
+            EXPECT_FLOAT_EQ(E->MeleeClock, 0.f) << "the move starts";
+            Game().Step(1);
+            EXPECT_GT(E->MeleeClock, 0.f);
+        }
+        else
+        {
+            EXPECT_FLOAT_EQ(E->MeleeClock, -0.05f) << "he looks again in 0.05 s";
+        }
+        E->MeleeClock = -5.f;
+    }
+}
+
+// A lunging move with a wall in the way of its lunge is given up for one chosen for 20 cm: the
+// brawler's JUMP KICK for the HOOK or the ROUND KICK, the katana fighter's OVERHEAD CUT for the
+// THRUST; with the way clear the move starts.
+TEST_F(FCloseCombatRules, ALungeWithoutRoomIsGivenUpForAMoveFromNearBy)
+{
+    const std::string Wall = R"({ "class": "StaticMeshActor", "name": "Wall", "location": [0, 150, 100],
+        "scale": [3, 0.1, 2], "components": { "StaticMeshComponent0": { "StaticMesh": "/Engine/BasicShapes/Cube.Cube" } } })";
+    struct FCase
+    {
+        const char* Weapon;
+        int32_t Move;
+        bool bWall;
+    };
+    for (const FCase& C : {FCase{"None", RBLJumpKick, true}, FCase{"None", RBLJumpKick, false},
+                           FCase{"Katana", 0, true}, FCase{"Katana", 0, false}})
+    {
+        SCOPED_TRACE(testing::Message() << C.Weapon << (C.bWall ? " walled" : " clear"));
+        const bool bArmed = std::string(C.Weapon) == "Katana";
+        RollTake(Fighter(C.Weapon, 600.0) + (C.bWall ? ",\n" + Wall : std::string()));
+        ARBLEnemy* E = Enemy("Fighter");
+        ARBLPlayerPawn* Lead = Pawn();
+        ASSERT_TRUE(E && Lead);
+        const FVector Head = Lead->GetHeadLocation();
+        const float Start =
+            bArmed ? RBLGetMeleeWeaponDef(0).Moves[static_cast<size_t>(C.Move)].StartDistance
+                   : RBLGetStrikeDef(C.Move).StartDistance;
+        E->SetActorLocation(FVector(Head.X, Head.Y + Start, E->GetActorLocation().Z));
+        E->SetActorRotation(FRotator(0.0, -90.0, 0.0));
+        (bArmed ? E->MeleeMoveIndex : E->StrikeIndex) = C.Move;
+        E->MeleeClock = -0.001f;
+        Game().Step(1);
+        if (!C.bWall)
+        {
+            EXPECT_FLOAT_EQ(E->MeleeClock, 0.f) << "the move starts";
+            continue;
+        }
+        EXPECT_FLOAT_EQ(E->MeleeClock, -0.05f);
+        if (bArmed)
+        {
+            EXPECT_EQ(E->MeleeMoveIndex, 3) << "the THRUST";
+        }
+        else
+        {
+            EXPECT_TRUE(E->StrikeIndex == Hook || E->StrikeIndex == 4) << E->StrikeIndex;
+        }
+    }
+}
+} // namespace
