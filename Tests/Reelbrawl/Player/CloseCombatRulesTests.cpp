@@ -5,6 +5,8 @@
 #include "Player/RBLPlayerPawn.h"
 #include "SceneFlow/RBLGameMode.h"
 
+#include "World/StaticMeshComponent.h"
+
 #include "Core/MathUtil.h"
 
 #include <gtest/gtest.h>
@@ -284,9 +286,8 @@ TEST_F(FCloseCombatRules, ALungeWithoutRoomIsGivenUpForAMoveFromNearBy)
         ARBLPlayerPawn* Lead = Pawn();
         ASSERT_TRUE(E && Lead);
         const FVector Head = Lead->GetHeadLocation();
-        const float Start =
-            bArmed ? RBLGetMeleeWeaponDef(0).Moves[static_cast<size_t>(C.Move)].StartDistance
-                   : RBLGetStrikeDef(C.Move).StartDistance;
+        const float Start = bArmed ? RBLGetMeleeWeaponDef(0).Moves[static_cast<size_t>(C.Move)].StartDistance
+                                   : RBLGetStrikeDef(C.Move).StartDistance;
         E->SetActorLocation(FVector(Head.X, Head.Y + Start, E->GetActorLocation().Z));
         E->SetActorRotation(FRotator(0.0, -90.0, 0.0));
         (bArmed ? E->MeleeMoveIndex : E->StrikeIndex) = C.Move;
@@ -307,5 +308,38 @@ TEST_F(FCloseCombatRules, ALungeWithoutRoomIsGivenUpForAMoveFromNearBy)
             EXPECT_TRUE(E->StrikeIndex == Hook || E->StrikeIndex == 4) << E->StrikeIndex;
         }
     }
+}
+// Only a close-combat fighter who still has his katana or bat fights with it: one who lost it, or
+// a man who carries one outside close combat, has no armed kit and keeps his blade hidden; the one
+// who lost it fights on with the brawler's strikes.
+TEST_F(FCloseCombatRules, OnlyAFighterWhoStillHasHisBladeFightsWithIt)
+{
+    RollTake(Fighter("Katana", 400.0) + ",\n" +
+             EnemyJson("Carrier", 300.0, 400.0, -90.0, R"("bCloseCombat": false, "WeaponType": "Bat")"));
+    ARBLEnemy* E = Enemy("Fighter");
+    ARBLEnemy* Carrier = Enemy("Carrier");
+    ASSERT_TRUE(E && Carrier);
+    EXPECT_EQ(E->GetMeleeWeaponIndex(), 0);
+    ASSERT_NE(E->ArmedLoopAnims[3], nullptr);
+    EXPECT_EQ(E->GetGuardAnim(), E->ArmedLoopAnims[3]) << "the katana guard";
+    EXPECT_EQ(Carrier->GetMeleeWeaponIndex(), -1) << "not in close combat";
+    EXPECT_NE(Carrier->GetGuardAnim(), Carrier->ArmedLoopAnims[8]) << "no bat guard";
+    Carrier->UpdateMeleeWeapon();
+    EXPECT_TRUE(Carrier->MeleeWeapon->IsHiddenInGame());
+
+    E->bUnarmed = true;
+    EXPECT_EQ(E->GetMeleeWeaponIndex(), -1) << "his katana is lost";
+    EXPECT_EQ(E->GetGuardAnim(), E->FightIdleAnim) << "the brawler's guard";
+    EXPECT_FLOAT_EQ(E->GetMeleeStartDistance(), 120.f);
+    E->UpdateMeleeWeapon();
+    EXPECT_TRUE(E->MeleeWeapon->IsHiddenInGame());
+    // He keeps a brawler's reach: the HOOK's 68 cm.
+    ARBLPlayerPawn* Lead = Pawn();
+    const FVector Head = Lead->GetHeadLocation();
+    E->StrikeIndex = Hook;
+    E->MeleeClock = -5.f;
+    E->SetActorLocation(FVector(Head.X, Head.Y + 150.0, E->GetActorLocation().Z));
+    Game().StepSeconds(1.0);
+    EXPECT_NEAR(FlatDistance(E->GetActorLocation(), Head), 68.0, 2.0);
 }
 } // namespace
