@@ -7,6 +7,7 @@
 
 #include "World/StaticMeshComponent.h"
 
+#include "Core/CommandLine.h"
 #include "Core/MathUtil.h"
 
 #include <gtest/gtest.h>
@@ -341,5 +342,51 @@ TEST_F(FCloseCombatRules, OnlyAFighterWhoStillHasHisBladeFightsWithIt)
     E->SetActorLocation(FVector(Head.X, Head.Y + 150.0, E->GetActorLocation().Z));
     Game().StepSeconds(1.0);
     EXPECT_NEAR(FlatDistance(E->GetActorLocation(), Head), 68.0, 2.0);
+}
+// With the switch RBLClassicMelee a katana fighter has no moves: he keeps 120 cm, holds his 85 cm
+// blade at 35 degrees between swings and brings it from 65 degrees down to -30 between 0.45 s and
+// 0.73 s; the swing lasts 1 s and he rests 0.7 s.
+TEST_F(FCloseCombatRules, WithClassicMeleeTheKatanaSwingsOnFixedTimes)
+{
+    const std::string Saved = FCommandLine::Get();
+    FCommandLine::Set("-RBLClassicMelee");
+    RollTake(Fighter("Katana", 400.0));
+    FCommandLine::Set(Saved.c_str());
+    ARBLEnemy* E = Enemy("Fighter");
+    ARBLPlayerPawn* Lead = Pawn();
+    ASSERT_TRUE(E && Lead);
+    ASSERT_TRUE(E->IsClassicMelee());
+    EXPECT_EQ(E->MeleeMoveIndex, -1) << "no move clips";
+    const auto Pitch = [E]
+    {
+        E->UpdateMeleeWeapon();
+        const FVector Blade = E->BladeTip - E->BladeBase;
+        EXPECT_NEAR(Blade.Size(), 85.0, 0.01);
+        return FMath::RadiansToDegrees(std::asin(Blade.Z / Blade.Size()));
+    };
+    EXPECT_NEAR(Pitch(), 35.0, 0.01) << "between swings";
+    const FVector Head = Lead->GetHeadLocation();
+    E->SetActorLocation(FVector(Head.X, Head.Y + 120.0, E->GetActorLocation().Z));
+    E->SetActorRotation(FRotator(0.0, -90.0, 0.0));
+    E->MeleeClock = -0.01f;
+    bool bStarted = false;
+    float LastClock = 0.f;
+    for (int32_t Frame = 0; Frame < 120 && !(bStarted && E->MeleeClock < 0.f); ++Frame)
+    {
+        Game().Step(1);
+        bStarted = bStarted || E->MeleeClock >= 0.f;
+        if (E->MeleeClock >= 0.f)
+        {
+            const float C = E->MeleeClock;
+            LastClock = C;
+            const double Want = 65.0 - 95.0 * std::clamp((C - 0.45) / 0.28, 0.0, 1.0);
+            EXPECT_NEAR(Pitch(), Want, 0.01) << "at " << C << " s";
+        }
+    }
+    ASSERT_TRUE(bStarted);
+    EXPECT_GE(LastClock, 1.f - 0.02f);
+    EXPECT_LT(LastClock, 1.f) << "the swing ends at 1 s";
+    EXPECT_NEAR(E->MeleeClock, -0.7f, 0.02f);
+    EXPECT_NEAR(FlatDistance(E->GetActorLocation(), Head), 120.0, 3.0) << "his reach";
 }
 } // namespace
