@@ -389,4 +389,78 @@ TEST_F(FCloseCombatRules, WithClassicMeleeTheKatanaSwingsOnFixedTimes)
     EXPECT_NEAR(E->MeleeClock, -0.7f, 0.02f);
     EXPECT_NEAR(FlatDistance(E->GetActorLocation(), Head), 120.0, 3.0) << "his reach";
 }
+// Out of reach in a pause, each kind of fighter walks in to his reach: a strike's or move's start
+// distance, 68 cm for the classic punch.
+TEST_F(FCloseCombatRules, EachKindWalksInToItsReach)
+{
+    struct FCase
+    {
+        const char* Name;
+        const char* Weapon;
+        int32_t Row; // strike or move; -1 the classic punch
+        double Reach;
+    };
+    for (const FCase& C : {FCase{"HOOK", "None", Hook, 68.0}, FCase{"classic punch", "None", -1, 68.0},
+                           FCase{"BAT SMASH", "Bat", 1, 130.0}, FCase{"JAB", "None", 0, 98.0}})
+    {
+        SCOPED_TRACE(C.Name);
+        RollTake(Fighter(C.Weapon, 400.0));
+        ARBLEnemy* E = Enemy("Fighter");
+        ARBLPlayerPawn* Lead = Pawn();
+        ASSERT_TRUE(E && Lead);
+        const FVector Head = Lead->GetHeadLocation();
+        if (std::string(C.Weapon) == "Bat")
+        {
+            E->MeleeMoveIndex = C.Row;
+        }
+        else
+        {
+            if (C.Row < 0)
+            {
+                E->StrikeAnims = {};
+            }
+            E->StrikeIndex = C.Row;
+        }
+        E->MeleeClock = -5.f;
+        E->SetActorLocation(FVector(Head.X, Head.Y + 300.0, E->GetActorLocation().Z));
+        Game().StepSeconds(1.5);
+        EXPECT_NEAR(FlatDistance(E->GetActorLocation(), Head), C.Reach, 2.0);
+    }
+}
+
+// The OVERHEAD CUT started at 202 cm lunges only from 0.17 s to its hit at 0.5 s, closing evenly to
+// 145 cm; started nearer than 145 cm it does not lunge at all.
+TEST_F(FCloseCombatRules, TheOverheadCutLungesFromItsLungeStartToItsHit)
+{
+    for (const double From : {202.0, 130.0})
+    {
+        SCOPED_TRACE(From);
+        RollTake(Fighter("Katana", 400.0));
+        ARBLEnemy* E = Enemy("Fighter");
+        ARBLPlayerPawn* Lead = Pawn();
+        ASSERT_TRUE(E && Lead);
+        const FVector Head = Lead->GetHeadLocation();
+        E->SetActorLocation(FVector(Head.X, Head.Y + From, E->GetActorLocation().Z));
+        E->SetActorRotation(FRotator(0.0, -90.0, 0.0));
+        E->MeleeMoveIndex = 0;
+        E->MeleeClock = -0.001f;
+        Game().Step(1);
+        ASSERT_FLOAT_EQ(E->MeleeClock, 0.f);
+        const double Start = FlatDistance(E->GetActorLocation(), Head);
+        int32_t Frames = 0;
+        while (E->MeleeClock >= 0.f && E->MeleeClock < 0.7f)
+        {
+            Game().Step(1);
+            const double C = E->MeleeClock;
+            const double D = FlatDistance(E->GetActorLocation(), Head);
+            const double Want = Start <= 145.0 ? Start
+                                : C < 0.17     ? Start
+                                : C >= 0.5     ? 145.0
+                                               : Start - (Start - 145.0) * (C - 0.17) / (0.5 - 0.17);
+            EXPECT_NEAR(D, Want, 3.5) << "at " << C << " s"; // a frame's step of the lunge
+            ++Frames;
+        }
+        EXPECT_GT(Frames, 35);
+    }
+}
 } // namespace
