@@ -7,9 +7,12 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace
@@ -20,7 +23,8 @@ struct FTransfer
     CURL* Easy = nullptr;
     curl_slist* HeaderList = nullptr;
     FHttpRequestDesc Desc;
-    FHttpCompletion Completion;
+    // The CA file when the request was sent.
+    std::string CaFile;
     std::string Body;
     bool bTooLarge = false;
     // The streamed request body (Desc.Body, then BodyFile, then BodySuffix) and where it stands.
@@ -207,32 +211,67 @@ void EnsureCurlGlobal()
 }
 } // namespace
 
+// The transfers run on the manager's own thread; the game thread only hands requests over, takes
+// finished answers back in Tick and calls their completions there. Completions never leave the
+// game thread: the transfer thread sees only the request and produces its answer.
 struct FHttpManager::FImpl
 {
-    CURLM* Multi = nullptr;
+    // Game thread only.
     FHttpRequestId NextId = 1;
-    std::map<FHttpRequestId, std::unique_ptr<FTransfer>> Active;
-    // Requests refused before they started; answered at the next Tick.
-    std::vector<std::unique_ptr<FTransfer>> Refused;
-    // Requests held until their origin's Retry-After wait has passed, in the order sent.
-    std::vector<std::unique_ptr<FTransfer>> Held;
+    // Requests whose completion has not run yet (in flight, held, refused or answered).
+    std::map<FHttpRequestId, FHttpCompletion> Completions;
+    // Requests refused before they reached the transfer thread; answered at the next Tick.
+    std::vector<FHttpRequestId> Refused;
+
+    // Shared, under Mutex.
+    std::mutex Mutex;
+    std::condition_variable Answered;
+    std::vector<std::unique_ptr<FTransfer>> Incoming;
+    std::vector<FHttpRequestId> Cancels;
+    std::vector<std::pair<FHttpRequestId, FHttpResponse>> Done;
     // Origin -> platform seconds before which it gets no request.
     std::map<std::string, double> WaitUntil;
+    bool bStop = false;
 
-    bool IsHeld(const std::string& Url) const
+    // Transfer thread only (and the destructor once it has stopped).
+    CURLM* Multi = nullptr;
+    std::map<FHttpRequestId, std::unique_ptr<FTransfer>> Active;
+    // Requests held until their origin's Retry-After wait has passed, in the order sent.
+    std::vector<std::unique_ptr<FTransfer>> Held;
+    std::thread Thread;
+
+    void Run();
+    // Takes what the game thread handed over: cancels first, then new requests.
+    void TakeIncoming(std::vector<std::pair<FHttpRequestId, FHttpResponse>>& Finished);
+    void Drop(FHttpRequestId Id);
+    bool IsHeld(const std::string& Url)
     {
+        std::lock_guard<std::mutex> Lock(Mutex);
         const auto It = WaitUntil.find(OriginOf(Url));
         return It != WaitUntil.end() && It->second > FPlatformTime::Seconds();
     }
     // Hands the transfer to curl (Active), or holds it while its origin waits (Held); Transfer is
     // then null. False, with Transfer kept, when curl refuses it.
-    bool Start(std::unique_ptr<FTransfer>& Transfer, const std::string& CaFile);
+    bool Start(std::unique_ptr<FTransfer>& Transfer);
     // Sends a finished transfer on to its redirect's address when the rules allow (Transfer is
     // then null). False when its reply is to be delivered as it is.
-    bool FollowRedirect(std::unique_ptr<FTransfer>& Transfer, int32_t Status, const std::string& CaFile);
+    bool FollowRedirect(std::unique_ptr<FTransfer>& Transfer, int32_t Status);
+    // Reads curl's finished transfers into answers.
+    void Collect(std::vector<std::pair<FHttpRequestId, FHttpResponse>>& Finished);
 };
 
-bool FHttpManager::FImpl::Start(std::unique_ptr<FTransfer>& Transfer, const std::string& CaFile)
+namespace
+{
+FHttpResponse RefusedResponse()
+{
+    FHttpResponse Response;
+    Response.Result = EHttpResult::Refused;
+    Response.Error = "the request was not sent (only https addresses are allowed)";
+    return Response;
+}
+} // namespace
+
+bool FHttpManager::FImpl::Start(std::unique_ptr<FTransfer>& Transfer)
 {
     if (IsHeld(Transfer->Url))
     {
@@ -254,9 +293,9 @@ bool FHttpManager::FImpl::Start(std::unique_ptr<FTransfer>& Transfer, const std:
     curl_easy_setopt(Easy, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(Easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(Easy, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!CaFile.empty())
+    if (!T->CaFile.empty())
     {
-        curl_easy_setopt(Easy, CURLOPT_CAINFO, CaFile.c_str());
+        curl_easy_setopt(Easy, CURLOPT_CAINFO, T->CaFile.c_str());
     }
     curl_easy_setopt(Easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(Easy, CURLOPT_USERAGENT, "Reelbrawl");
@@ -345,8 +384,7 @@ bool FHttpManager::FImpl::Start(std::unique_ptr<FTransfer>& Transfer, const std:
     return true;
 }
 
-bool FHttpManager::FImpl::FollowRedirect(std::unique_ptr<FTransfer>& Transfer, int32_t Status,
-                                         const std::string& CaFile)
+bool FHttpManager::FImpl::FollowRedirect(std::unique_ptr<FTransfer>& Transfer, int32_t Status)
 {
     char* Location = nullptr;
     if (Status < 300 || Status > 399 || Transfer->Redirects >= MaxRedirects ||
@@ -379,7 +417,200 @@ bool FHttpManager::FImpl::FollowRedirect(std::unique_ptr<FTransfer>& Transfer, i
     Transfer->Url = Next;
     ++Transfer->Redirects;
     // A hop curl refuses leaves the transfer without a handle: answered as no connection.
-    return Start(Transfer, CaFile);
+    return Start(Transfer);
+}
+
+namespace
+{
+// The Retry-After wait of a 429 or 503 reply, capped; 0 for none.
+double RetryAfterOf(CURL* Easy, int32_t Status)
+{
+    curl_off_t Seconds = 0;
+    if ((Status != 429 && Status != 503) || curl_easy_getinfo(Easy, CURLINFO_RETRY_AFTER, &Seconds) != CURLE_OK ||
+        Seconds <= 0)
+    {
+        return 0.0;
+    }
+    return std::min(static_cast<double>(Seconds), FHttpManager::MaxRetryAfterSeconds);
+}
+} // namespace
+
+void FHttpManager::FImpl::Drop(FHttpRequestId Id)
+{
+    auto It = Active.find(Id);
+    if (It != Active.end())
+    {
+        FTransfer& T = *It->second;
+        curl_multi_remove_handle(Multi, T.Easy);
+        // A reply file half written is no file of the request's: it goes with it.
+        const bool bHadFile = T.OutFile != nullptr;
+        T.CloseFiles();
+        if (bHadFile)
+        {
+            std::remove(T.Desc.ResponseFile.c_str());
+        }
+        Active.erase(It);
+        return;
+    }
+    Held.erase(std::remove_if(Held.begin(), Held.end(), [Id](const auto& T) { return T->Id == Id; }), Held.end());
+}
+
+void FHttpManager::FImpl::TakeIncoming(std::vector<std::pair<FHttpRequestId, FHttpResponse>>& Finished)
+{
+    std::vector<std::unique_ptr<FTransfer>> New;
+    std::vector<FHttpRequestId> Dropped;
+    {
+        std::lock_guard<std::mutex> Lock(Mutex);
+        New = std::move(Incoming);
+        Incoming.clear();
+        Dropped = std::move(Cancels);
+        Cancels.clear();
+    }
+    for (const FHttpRequestId Id : Dropped)
+    {
+        Drop(Id);
+        New.erase(std::remove_if(New.begin(), New.end(), [Id](const auto& T) { return T->Id == Id; }), New.end());
+    }
+    for (std::unique_ptr<FTransfer>& Transfer : New)
+    {
+        const FHttpRequestId Id = Transfer->Id;
+        if (!Start(Transfer))
+        {
+            Finished.emplace_back(Id, RefusedResponse());
+        }
+    }
+    // Held requests whose origin's wait has passed go out, in the order they were sent.
+    std::vector<std::unique_ptr<FTransfer>> Waiting = std::move(Held);
+    Held.clear();
+    for (std::unique_ptr<FTransfer>& Transfer : Waiting)
+    {
+        const FHttpRequestId Id = Transfer->Id;
+        if (IsHeld(Transfer->Url))
+        {
+            Held.push_back(std::move(Transfer));
+        }
+        else if (!Start(Transfer))
+        {
+            FHttpResponse Response;
+            Response.Result = EHttpResult::NoConnection;
+            Response.Error = "the request could not be started";
+            Finished.emplace_back(Id, std::move(Response));
+        }
+    }
+}
+
+void FHttpManager::FImpl::Collect(std::vector<std::pair<FHttpRequestId, FHttpResponse>>& Finished)
+{
+    int Running = 0;
+    curl_multi_perform(Multi, &Running);
+    int Left = 0;
+    while (CURLMsg* Message = curl_multi_info_read(Multi, &Left))
+    {
+        if (Message->msg != CURLMSG_DONE)
+        {
+            continue;
+        }
+        FTransfer* Raw = nullptr;
+        curl_easy_getinfo(Message->easy_handle, CURLINFO_PRIVATE, &Raw);
+        const CURLcode Code = Message->data.result;
+        curl_multi_remove_handle(Multi, Message->easy_handle);
+        auto It = Raw ? Active.find(Raw->Id) : Active.end();
+        if (It == Active.end())
+        {
+            continue;
+        }
+        std::unique_ptr<FTransfer> Transfer = std::move(It->second);
+        Active.erase(It);
+        const FHttpRequestId Id = Transfer->Id;
+        const int64_t Written = Transfer->OutBytes;
+        const bool bFileFailed =
+            Transfer->OutFile && (std::fflush(Transfer->OutFile) != 0 || Code == CURLE_WRITE_ERROR);
+
+        FHttpResponse Response;
+        Response.Result =
+            bFileFailed && !Transfer->bTooLarge ? EHttpResult::FileFailed : ResultOf(Code, Transfer->bTooLarge);
+        if (Response.Result == EHttpResult::Ok)
+        {
+            long Status = 0;
+            curl_easy_getinfo(Transfer->Easy, CURLINFO_RESPONSE_CODE, &Status);
+            Response.Code = static_cast<int32_t>(Status);
+            Response.RetryAfterSeconds = RetryAfterOf(Transfer->Easy, Response.Code);
+            if (Response.RetryAfterSeconds > 0.0)
+            {
+                std::lock_guard<std::mutex> Lock(Mutex);
+                double& Until = WaitUntil[OriginOf(Transfer->Url)];
+                Until = std::max(Until, FPlatformTime::Seconds() + Response.RetryAfterSeconds);
+            }
+            if (FollowRedirect(Transfer, Response.Code))
+            {
+                continue;
+            }
+            if (!Transfer->Easy)
+            {
+                Response = FHttpResponse();
+                Response.Error = "the redirect could not be followed";
+            }
+            else
+            {
+                Response.Body = std::move(Transfer->Body);
+                Response.BodyBytes = Transfer->OutFile ? Written : static_cast<int64_t>(Response.Body.size());
+            }
+        }
+        else if (Response.Result == EHttpResult::TooLarge)
+        {
+            Response.Error = "the reply was larger than allowed";
+        }
+        else if (Response.Result == EHttpResult::FileFailed)
+        {
+            Response.Error = "the reply could not be written to its file";
+        }
+        else if (Response.Result == EHttpResult::BadReply)
+        {
+            Response.Error = "the server's answer was no HTTP reply";
+        }
+        else
+        {
+            Response.Error = Transfer->ErrorBuffer[0] ? Transfer->ErrorBuffer : curl_easy_strerror(Code);
+        }
+        // The reply file is closed before the game thread hears of it.
+        Transfer->CloseFiles();
+        Finished.emplace_back(Id, std::move(Response));
+    }
+}
+
+void FHttpManager::FImpl::Run()
+{
+    for (;;)
+    {
+        {
+            std::lock_guard<std::mutex> Lock(Mutex);
+            if (bStop)
+            {
+                return;
+            }
+        }
+        std::vector<std::pair<FHttpRequestId, FHttpResponse>> Finished;
+        TakeIncoming(Finished);
+        if (!Active.empty())
+        {
+            Collect(Finished);
+        }
+        if (!Finished.empty())
+        {
+            {
+                std::lock_guard<std::mutex> Lock(Mutex);
+                for (auto& Item : Finished)
+                {
+                    Done.push_back(std::move(Item));
+                }
+            }
+            Answered.notify_all();
+        }
+        // Sleeps until a socket is ready, the game thread hands something over, or a held
+        // request's wait may have passed.
+        const int WaitMs = Held.empty() ? 1000 : 50;
+        curl_multi_poll(Multi, nullptr, 0, WaitMs, nullptr);
+    }
 }
 
 FHttpManager& FHttpManager::Get()
@@ -403,10 +634,23 @@ FHttpManager::FHttpManager() : Impl(std::make_unique<FImpl>())
     }
     EnsureCurlGlobal();
     Impl->Multi = curl_multi_init();
+    if (Impl->Multi)
+    {
+        Impl->Thread = std::thread([Self = Impl.get()] { Self->Run(); });
+    }
 }
 
 FHttpManager::~FHttpManager()
 {
+    if (Impl->Thread.joinable())
+    {
+        {
+            std::lock_guard<std::mutex> Lock(Impl->Mutex);
+            Impl->bStop = true;
+        }
+        curl_multi_wakeup(Impl->Multi);
+        Impl->Thread.join();
+    }
     for (auto& [Id, Transfer] : Impl->Active)
     {
         curl_multi_remove_handle(Impl->Multi, Transfer->Easy);
@@ -421,177 +665,82 @@ FHttpManager::~FHttpManager()
 FHttpRequestId FHttpManager::Send(FHttpRequestDesc Desc, FHttpCompletion Completion)
 {
     auto Transfer = std::make_unique<FTransfer>();
-    Transfer->Id = Impl->NextId++;
+    const FHttpRequestId Id = Impl->NextId++;
+    Transfer->Id = Id;
     Transfer->Desc = std::move(Desc);
-    Transfer->Completion = std::move(Completion);
+    Transfer->CaFile = CaFile;
     Transfer->Url = Transfer->Desc.Url;
     Transfer->Verb = Transfer->Desc.Verb;
-    const FHttpRequestId Id = Transfer->Id;
+    Impl->Completions.emplace(Id, std::move(Completion));
 
     const bool bVerbKnown = Transfer->Verb == "GET" || Transfer->Verb == "POST" || Transfer->Verb == "PUT";
     const bool bHttps = FStringUtil::StartsWith(Transfer->Url, "https://", true);
     if (!bVerbKnown || !bHttps || !Impl->Multi)
     {
-        Impl->Refused.push_back(std::move(Transfer));
+        Impl->Refused.push_back(Id);
         return Id;
     }
-    if (!Impl->Start(Transfer, CaFile))
     {
-        Impl->Refused.push_back(std::move(Transfer));
+        std::lock_guard<std::mutex> Lock(Impl->Mutex);
+        Impl->Incoming.push_back(std::move(Transfer));
     }
+    curl_multi_wakeup(Impl->Multi);
     return Id;
 }
 
 bool FHttpManager::Cancel(FHttpRequestId Id)
 {
-    auto It = Impl->Active.find(Id);
-    if (It != Impl->Active.end())
+    if (Impl->Completions.erase(Id) == 0)
     {
-        curl_multi_remove_handle(Impl->Multi, It->second->Easy);
-        Impl->Active.erase(It);
+        return false;
+    }
+    const auto Refused = std::find(Impl->Refused.begin(), Impl->Refused.end(), Id);
+    if (Refused != Impl->Refused.end())
+    {
+        Impl->Refused.erase(Refused);
         return true;
     }
-    for (std::vector<std::unique_ptr<FTransfer>>* List : {&Impl->Refused, &Impl->Held})
     {
-        auto Found =
-            std::find_if(List->begin(), List->end(), [Id](const std::unique_ptr<FTransfer>& T) { return T->Id == Id; });
-        if (Found != List->end())
-        {
-            List->erase(Found);
-            return true;
-        }
+        std::lock_guard<std::mutex> Lock(Impl->Mutex);
+        Impl->Cancels.push_back(Id);
     }
-    return false;
+    curl_multi_wakeup(Impl->Multi);
+    return true;
 }
-
-namespace
-{
-// The Retry-After wait of a 429 or 503 reply, capped; 0 for none.
-double RetryAfterOf(CURL* Easy, int32_t Status)
-{
-    curl_off_t Seconds = 0;
-    if ((Status != 429 && Status != 503) || curl_easy_getinfo(Easy, CURLINFO_RETRY_AFTER, &Seconds) != CURLE_OK ||
-        Seconds <= 0)
-    {
-        return 0.0;
-    }
-    return std::min(static_cast<double>(Seconds), FHttpManager::MaxRetryAfterSeconds);
-}
-} // namespace
 
 void FHttpManager::Tick()
 {
-    std::vector<std::pair<FHttpCompletion, FHttpResponse>> Finished;
-
-    for (std::unique_ptr<FTransfer>& Transfer : Impl->Refused)
+    std::vector<std::pair<FHttpRequestId, FHttpResponse>> Finished;
+    for (const FHttpRequestId Id : Impl->Refused)
     {
-        FHttpResponse Response;
-        Response.Result = EHttpResult::Refused;
-        Response.Error = "the request was not sent (only https addresses are allowed)";
-        Finished.emplace_back(std::move(Transfer->Completion), std::move(Response));
+        Finished.emplace_back(Id, RefusedResponse());
     }
     Impl->Refused.clear();
-
-    // Held requests whose origin's wait has passed go out, in the order they were sent.
-    std::vector<std::unique_ptr<FTransfer>> Waiting = std::move(Impl->Held);
-    Impl->Held.clear();
-    for (std::unique_ptr<FTransfer>& Transfer : Waiting)
     {
-        if (Impl->IsHeld(Transfer->Url))
+        std::lock_guard<std::mutex> Lock(Impl->Mutex);
+        for (auto& Item : Impl->Done)
         {
-            Impl->Held.push_back(std::move(Transfer));
+            Finished.push_back(std::move(Item));
         }
-        else if (!Impl->Start(Transfer, CaFile))
-        {
-            FHttpResponse Response;
-            Response.Result = EHttpResult::NoConnection;
-            Response.Error = "the request could not be started";
-            Finished.emplace_back(std::move(Transfer->Completion), std::move(Response));
-        }
+        Impl->Done.clear();
     }
-
-    if (Impl->Multi && !Impl->Active.empty())
+    // Every completion is taken out before any runs: completions may send or cancel requests.
+    std::vector<std::pair<FHttpCompletion, const FHttpResponse*>> Calls;
+    for (const auto& [Id, Response] : Finished)
     {
-        int Running = 0;
-        curl_multi_perform(Impl->Multi, &Running);
-        int Left = 0;
-        while (CURLMsg* Message = curl_multi_info_read(Impl->Multi, &Left))
+        const auto It = Impl->Completions.find(Id);
+        if (It == Impl->Completions.end())
         {
-            if (Message->msg != CURLMSG_DONE)
-            {
-                continue;
-            }
-            FTransfer* Raw = nullptr;
-            curl_easy_getinfo(Message->easy_handle, CURLINFO_PRIVATE, &Raw);
-            const CURLcode Code = Message->data.result;
-            curl_multi_remove_handle(Impl->Multi, Message->easy_handle);
-            auto It = Raw ? Impl->Active.find(Raw->Id) : Impl->Active.end();
-            if (It == Impl->Active.end())
-            {
-                continue;
-            }
-            std::unique_ptr<FTransfer> Transfer = std::move(It->second);
-            Impl->Active.erase(It);
-            const int64_t Written = Transfer->OutBytes;
-            const bool bFileFailed =
-                Transfer->OutFile && (std::fflush(Transfer->OutFile) != 0 || Code == CURLE_WRITE_ERROR);
-
-            FHttpResponse Response;
-            Response.Result =
-                bFileFailed && !Transfer->bTooLarge ? EHttpResult::FileFailed : ResultOf(Code, Transfer->bTooLarge);
-            if (Response.Result == EHttpResult::Ok)
-            {
-                long Status = 0;
-                curl_easy_getinfo(Transfer->Easy, CURLINFO_RESPONSE_CODE, &Status);
-                Response.Code = static_cast<int32_t>(Status);
-                Response.RetryAfterSeconds = RetryAfterOf(Transfer->Easy, Response.Code);
-                if (Response.RetryAfterSeconds > 0.0)
-                {
-                    double& Until = Impl->WaitUntil[OriginOf(Transfer->Url)];
-                    Until = std::max(Until, FPlatformTime::Seconds() + Response.RetryAfterSeconds);
-                }
-                if (Impl->FollowRedirect(Transfer, Response.Code, CaFile))
-                {
-                    continue;
-                }
-                if (!Transfer->Easy)
-                {
-                    Response = FHttpResponse();
-                    Response.Error = "the redirect could not be followed";
-                }
-                else
-                {
-                    Response.Body = std::move(Transfer->Body);
-                    Response.BodyBytes = Transfer->OutFile ? Written : static_cast<int64_t>(Response.Body.size());
-                }
-            }
-            else if (Response.Result == EHttpResult::TooLarge)
-            {
-                Response.Error = "the reply was larger than allowed";
-            }
-            else if (Response.Result == EHttpResult::FileFailed)
-            {
-                Response.Error = "the reply could not be written to its file";
-            }
-            else if (Response.Result == EHttpResult::BadReply)
-            {
-                Response.Error = "the server's answer was no HTTP reply";
-            }
-            else
-            {
-                Response.Error = Transfer->ErrorBuffer[0] ? Transfer->ErrorBuffer : curl_easy_strerror(Code);
-            }
-            Transfer->CloseFiles();
-            Finished.emplace_back(std::move(Transfer->Completion), std::move(Response));
+            continue; // cancelled after it finished
         }
+        Calls.emplace_back(std::move(It->second), &Response);
+        Impl->Completions.erase(It);
     }
-
-    // Completions may send new requests; the bookkeeping above is done by now.
-    for (auto& [Completion, Response] : Finished)
+    for (auto& [Completion, Response] : Calls)
     {
         if (Completion)
         {
-            Completion(Response);
+            Completion(*Response);
         }
     }
 }
@@ -611,18 +760,20 @@ bool FHttpManager::WaitForAll(double TimeoutSeconds)
         {
             return false;
         }
-        int Ready = 0;
-        curl_multi_poll(Impl->Multi, nullptr, 0, static_cast<int>(std::min(Left, 0.05) * 1000.0) + 1, &Ready);
+        std::unique_lock<std::mutex> Lock(Impl->Mutex);
+        Impl->Answered.wait_for(Lock, std::chrono::duration<double>(std::min(Left, 0.05)),
+                                [this] { return !Impl->Done.empty(); });
     }
 }
 
 int32_t FHttpManager::GetNumPending() const
 {
-    return static_cast<int32_t>(Impl->Active.size() + Impl->Refused.size() + Impl->Held.size());
+    return static_cast<int32_t>(Impl->Completions.size());
 }
 
 double FHttpManager::GetRetryAfterSeconds(const std::string& Url) const
 {
+    std::lock_guard<std::mutex> Lock(Impl->Mutex);
     const auto It = Impl->WaitUntil.find(OriginOf(Url));
     return It == Impl->WaitUntil.end() ? 0.0 : std::max(0.0, It->second - FPlatformTime::Seconds());
 }

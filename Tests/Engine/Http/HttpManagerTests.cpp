@@ -14,6 +14,7 @@
 #include <thread>
 
 #include <stdlib.h>
+#include <sys/stat.h>
 
 namespace
 {
@@ -87,6 +88,33 @@ protected:
                                                        }
                                                        const std::string Part(20000, 'c');
                                                        Sink.write(Part.data(), Part.size());
+                                                       return true;
+                                                   });
+              });
+        R.Get("/drip",
+              [this](const httplib::Request&, httplib::Response& Res)
+              {
+                  // One chunk each time the test releases one; stops when a write fails.
+                  Res.set_chunked_content_provider("application/octet-stream",
+                                                   [this](size_t Offset, httplib::DataSink& Sink)
+                                                   {
+                                                       const int Next = static_cast<int>(Offset / DripChunk);
+                                                       if (Next >= DripChunks)
+                                                       {
+                                                           Sink.done();
+                                                           return true;
+                                                       }
+                                                       {
+                                                           std::unique_lock<std::mutex> Lock(DripMutex);
+                                                           DripGate.wait_for(Lock, std::chrono::seconds(60),
+                                                                             [&] { return DripReleased > Next; });
+                                                       }
+                                                       const std::string Part(DripChunk, static_cast<char>('a' + Next));
+                                                       if (!Sink.write(Part.data(), Part.size()))
+                                                       {
+                                                           bDripAborted = true;
+                                                           return false;
+                                                       }
                                                        return true;
                                                    });
               });
@@ -174,7 +202,25 @@ protected:
             bSlowOpen = true;
         }
         SlowGate.notify_all();
+        ReleaseDrip(DripChunks);
     }
+
+    // Lets "/drip" send Count more chunks.
+    void ReleaseDrip(int Count)
+    {
+        {
+            std::lock_guard<std::mutex> Lock(DripMutex);
+            DripReleased += Count;
+        }
+        DripGate.notify_all();
+    }
+
+    static constexpr int DripChunk = 64 * 1024;
+    static constexpr int DripChunks = 16;
+    std::mutex DripMutex;
+    std::condition_variable DripGate;
+    int DripReleased = 0;
+    std::atomic<bool> bDripAborted{false};
 
     // The gate "/slow" waits at; declared before the server, which waits for its handlers.
     std::mutex SlowMutex;
@@ -498,5 +544,144 @@ TEST_F(HttpManagerTest, BodiesStreamFromAndIntoFiles)
     Down.MaxResponseBytes = 1000;
     EXPECT_EQ(Run(Down).Result, EHttpResult::TooLarge) << "the cap holds for a reply into a file too";
 
+    std::filesystem::remove_all(Dir);
+}
+
+namespace
+{
+int64_t FileSize(const std::string& Path)
+{
+    std::error_code Error;
+    const auto Size = std::filesystem::file_size(Path, Error);
+    return Error ? -1 : static_cast<int64_t>(Size);
+}
+} // namespace
+
+// The reply file is opened and written on the transfer thread: a file that blocks (a pipe whose
+// reader comes late and reads slowly) never holds the game thread, which keeps ticking while the
+// reply trickles in. The reader opens its end only after 20 ticks (at the latest after 20 s, so
+// a game thread held in Send fails the test instead of hanging it).
+TEST_F(HttpManagerTest, ASlowReplyIntoAFileNeverHoldsTheGameThread)
+{
+    char Pattern[] = "/tmp/rbl-http-fifo-XXXXXX";
+    const std::string Dir = mkdtemp(Pattern);
+    const std::string Fifo = Dir + "/reply.fifo";
+    ASSERT_EQ(mkfifo(Fifo.c_str(), 0600), 0);
+    std::atomic<int> Ticks{0};
+    std::atomic<int> TicksWhenOpened{-1};
+    std::atomic<int64_t> ReadBytes{0};
+    std::thread Reader(
+        [&]
+        {
+            const auto Until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (Ticks.load() < 20 && std::chrono::steady_clock::now() < Until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            TicksWhenOpened = Ticks.load();
+            std::FILE* File = std::fopen(Fifo.c_str(), "rb");
+            if (!File)
+                return;
+            char Buffer[4096];
+            size_t Got = 0;
+            while ((Got = std::fread(Buffer, 1, sizeof(Buffer), File)) > 0)
+            {
+                ReadBytes += static_cast<int64_t>(Got);
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+            std::fclose(File);
+        });
+
+    FHttpRequestDesc D = Get("/drip", 60.0);
+    D.ResponseFile = Fifo;
+    std::optional<FHttpResponse> Got;
+    Http.Send(D, [&Got](const FHttpResponse& R) { Got = R; });
+    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!Got && std::chrono::steady_clock::now() < Deadline)
+    {
+        Http.Tick();
+        ++Ticks;
+        ReleaseDrip(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    Reader.join();
+    EXPECT_GE(TicksWhenOpened.load(), 20) << "the game thread waited for the reply file";
+    ASSERT_TRUE(Got.has_value());
+    EXPECT_EQ(Got->Result, EHttpResult::Ok) << Got->Error;
+    EXPECT_EQ(Got->BodyBytes, int64_t{DripChunk} * DripChunks);
+    EXPECT_EQ(ReadBytes.load(), int64_t{DripChunk} * DripChunks);
+    std::filesystem::remove_all(Dir);
+}
+
+// The same for an upload: its file is opened on the transfer thread (a pipe is refused there, as
+// no file with a length, once its writer has come).
+TEST_F(HttpManagerTest, AnUploadFileIsOpenedOffTheGameThread)
+{
+    char Pattern[] = "/tmp/rbl-http-fifo-XXXXXX";
+    const std::string Dir = mkdtemp(Pattern);
+    const std::string Fifo = Dir + "/clip.fifo";
+    ASSERT_EQ(mkfifo(Fifo.c_str(), 0600), 0);
+    std::atomic<int> Ticks{0};
+    std::atomic<int> TicksWhenOpened{-1};
+    std::thread Writer(
+        [&]
+        {
+            const auto Until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (Ticks.load() < 20 && std::chrono::steady_clock::now() < Until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            TicksWhenOpened = Ticks.load();
+            if (std::FILE* File = std::fopen(Fifo.c_str(), "wb"))
+                std::fclose(File);
+        });
+    FHttpRequestDesc D = Get("/put");
+    D.Verb = "PUT";
+    D.BodyFile = Fifo;
+    std::optional<FHttpResponse> Got;
+    Http.Send(D, [&Got](const FHttpResponse& R) { Got = R; });
+    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!Got && std::chrono::steady_clock::now() < Deadline)
+    {
+        Http.Tick();
+        ++Ticks;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    Writer.join();
+    EXPECT_GE(TicksWhenOpened.load(), 20) << "the game thread waited for the upload file";
+    ASSERT_TRUE(Got.has_value());
+    EXPECT_EQ(Got->Result, EHttpResult::Refused);
+    std::filesystem::remove_all(Dir);
+}
+
+// Cancelled while the reply streams into its file: the completion never runs, the transfer stops
+// (the server's next write fails) and the half-written file is removed.
+TEST_F(HttpManagerTest, CancelDuringATransferStopsItAndRemovesItsFile)
+{
+    char Pattern[] = "/tmp/rbl-http-cancel-XXXXXX";
+    const std::string Dir = mkdtemp(Pattern);
+    FHttpRequestDesc D = Get("/drip", 60.0);
+    D.ResponseFile = Dir + "/video.part";
+    bool bCalled = false;
+    const FHttpRequestId Id = Http.Send(D, [&bCalled](const FHttpResponse&) { bCalled = true; });
+    ReleaseDrip(2);
+    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (FileSize(D.ResponseFile) < DripChunk && std::chrono::steady_clock::now() < Deadline)
+    {
+        Http.Tick();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_GE(FileSize(D.ResponseFile), DripChunk) << "the reply has begun";
+    ASSERT_LE(FileSize(D.ResponseFile), 2 * DripChunk) << "two chunks at most arrived, the rest waits";
+    EXPECT_EQ(Http.GetNumPending(), 1);
+    EXPECT_TRUE(Http.Cancel(Id));
+    EXPECT_FALSE(Http.Cancel(Id));
+    EXPECT_EQ(Http.GetNumPending(), 0);
+    ReleaseDrip(DripChunks);
+    while ((FileSize(D.ResponseFile) >= 0 || !bDripAborted) && std::chrono::steady_clock::now() < Deadline)
+    {
+        Http.Tick();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(FileSize(D.ResponseFile), -1) << "the half-written file is gone";
+    EXPECT_TRUE(bDripAborted) << "the transfer was stopped, not left to finish";
+    EXPECT_TRUE(Http.WaitForAll(1.0));
+    EXPECT_FALSE(bCalled);
     std::filesystem::remove_all(Dir);
 }

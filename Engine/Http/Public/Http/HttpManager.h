@@ -5,9 +5,10 @@
 #include <memory>
 #include <string>
 
-// The engine's HTTPS client. Requests run on libcurl's multi interface, driven from the game
-// thread: Tick advances every transfer without blocking and calls the completions of finished
-// ones there, so completions always run on the game thread and never inside Send. The process-wide
+// The engine's HTTPS client. Requests run on libcurl's multi interface on the manager's own
+// thread, which also reads upload files and writes reply files, so a large transfer never stalls
+// the game thread. Tick (game thread) takes the finished answers and calls their completions
+// there: completions always run on the game thread and never inside Send. The process-wide
 // manager (Get) ticks itself on the core ticker every frame.
 class FHttpManager
 {
@@ -15,7 +16,7 @@ public:
     static FHttpManager& Get();
 
     FHttpManager();
-    // Drops every request in flight without calling its completion.
+    // Stops the transfer thread and drops every request in flight without calling its completion.
     ~FHttpManager();
     FHttpManager(const FHttpManager&) = delete;
     FHttpManager& operator=(const FHttpManager&) = delete;
@@ -28,12 +29,13 @@ public:
     // unsent, until the wait has passed; its time-out counts from its sending. Returns the
     // request's id (never 0).
     FHttpRequestId Send(FHttpRequestDesc Desc, FHttpCompletion Completion);
-    // Stops a request in flight; its completion is never called. False for an unknown or finished id.
+    // Stops a request in flight; its completion is never called, and a reply file it had begun is
+    // removed. False for an unknown id or one whose completion has run.
     bool Cancel(FHttpRequestId Id);
 
-    // Game thread: advances the transfers and calls the completions of the finished ones.
+    // Game thread: calls the completions of the requests that have finished since the last Tick.
     void Tick();
-    // Ticks until no request is in flight or TimeoutSeconds pass, waiting on the sockets in between.
+    // Ticks until no request is in flight or TimeoutSeconds pass, waiting for answers in between.
     // True when none is left. For tools and tests; the game never blocks on requests.
     bool WaitForAll(double TimeoutSeconds);
     int32_t GetNumPending() const;
