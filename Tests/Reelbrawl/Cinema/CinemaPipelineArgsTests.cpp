@@ -10,7 +10,9 @@
 #include "Http/HttpManager.h"
 #include "Support/LoopbackHttpsServer.h"
 
+#include "Core/ChildProcess.h"
 #include "Core/FileUtil.h"
+#include "Core/Paths.h"
 #include "Core/PlatformTime.h"
 #include "Core/StringUtil.h"
 
@@ -20,6 +22,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <cstdlib>
+#include <mutex>
 #include <thread>
 
 namespace
@@ -259,6 +265,24 @@ public:
               });
         R.Get("/out.mp4", [](const httplib::Request&, httplib::Response& Res)
               { Res.set_content(std::string(3000, 'v'), "video/mp4"); });
+        R.Get("/slow.mp4",
+              [this](const httplib::Request&, httplib::Response& Res)
+              {
+                  // The first 64 KiB at once, the rest once the test opens the gate.
+                  ++SlowFetches;
+                  Res.set_content_provider(3 * 65536, "video/mp4",
+                                           [this](size_t Offset, size_t, httplib::DataSink& Sink)
+                                           {
+                                               if (Offset > 0)
+                                               {
+                                                   std::unique_lock<std::mutex> Lock(GateMutex);
+                                                   Gate.wait_for(Lock, std::chrono::seconds(60),
+                                                                 [this] { return bGateOpen; });
+                                               }
+                                               const std::string Part(65536, 'v');
+                                               return Sink.write(Part.data(), Part.size());
+                                           });
+              });
         bStarted = Server.Start();
         for (uint8_t H = 0; H < static_cast<uint8_t>(ERBLServiceHost::Count); ++H)
             RBLSetServiceHost(static_cast<ERBLServiceHost>(H), "127.0.0.1:" + std::to_string(Server.GetPort()));
@@ -268,6 +292,7 @@ public:
     }
     ~FLoopbackRunway()
     {
+        OpenGate();
         RBLSetCinemaClock(nullptr);
         RBLResetServiceHosts();
         FHttpManager::Get().SetCaFile(OldCa);
@@ -287,7 +312,21 @@ public:
         }
     }
 
+    void OpenGate()
+    {
+        {
+            std::lock_guard<std::mutex> Lock(GateMutex);
+            bGateOpen = true;
+        }
+        Gate.notify_all();
+    }
+
     static inline double FakeNow = 1000.0;
+    // The gate "/slow.mp4" waits at; declared before the server, which waits for its handlers.
+    std::mutex GateMutex;
+    std::condition_variable Gate;
+    bool bGateOpen = false;
+    std::atomic<int> SlowFetches{0};
     FLoopbackHttpsServer Server;
     bool bStarted = false;
     std::vector<std::string> Statuses;
@@ -295,6 +334,13 @@ public:
     std::string VideoUrl;
     std::string OldCa;
 };
+
+std::shared_ptr<IRBLVideoService> RunwayClients(ERBLCinemaService)
+{
+    FRBLVideoServiceConfig Config;
+    Config.Key = "rw-key-0123456789";
+    return RBLMakeVideoService(0, Config);
+}
 
 std::shared_ptr<FRBLCinemaJob> SendToRunway(FCinemaTestEnv& Env, FRBLCinemaJobRunner*& OutRunner,
                                             std::shared_ptr<FRBLCinemaJobRunner>& Keep)
@@ -305,12 +351,7 @@ std::shared_ptr<FRBLCinemaJob> SendToRunway(FCinemaTestEnv& Env, FRBLCinemaJobRu
     const std::string Record = Env.Root() + "/runs";
     FFileUtil::MakeDirectory(Record);
     Keep = std::make_shared<FRBLCinemaJobRunner>(Env.Saved() + "/AICinema/Jobs", RecordingEncoder(Record));
-    Keep->ClientFactory = [](ERBLCinemaService)
-    {
-        FRBLVideoServiceConfig Config;
-        Config.Key = "rw-key-0123456789";
-        return RBLMakeVideoService(0, Config);
-    };
+    Keep->ClientFactory = RunwayClients;
     FRBLCinemaFilmRequest Request;
     Request.Movies = {Movie};
     Request.Service = ERBLCinemaService::Runway;
@@ -367,4 +408,102 @@ TEST(CinemaPipelineRunway, ARealServiceCannotNameALocalFile)
     EXPECT_NE(Job->State, ERBLCinemaJobState::Ready);
     EXPECT_EQ(Job->Segments[0].Error, "the finished video is not at an https address");
     EXPECT_EQ(Job->Segments[0].Tries, 0) << "not tried again: another try cannot mend it";
+}
+
+// The queue process of the kill test below: takes the film back, pumps it against the parent's
+// loopback Runway until its video has begun to arrive, then waits to be killed.
+TEST(CinemaDownloadChild, PumpUntilTheVideoArrives)
+{
+    const char* Marker = std::getenv("RBL_CINEMA_CHILD_MARKER");
+    const char* Jobs = std::getenv("RBL_CINEMA_CHILD_JOBS");
+    const char* Encoder = std::getenv("RBL_CINEMA_CHILD_ENCODER");
+    const char* Host = std::getenv("RBL_CINEMA_CHILD_HOST");
+    if (!Marker || !Jobs || !Encoder || !Host)
+    {
+        GTEST_SKIP() << "started only by CinemaPipelineRunway.AKillDuringADownloadLeavesNoPartialVideoTaken";
+    }
+    for (uint8_t H = 0; H < static_cast<uint8_t>(ERBLServiceHost::Count); ++H)
+        RBLSetServiceHost(static_cast<ERBLServiceHost>(H), Host);
+    static double Clock = 1000.0;
+    RBLSetCinemaClock([] { return Clock; });
+    const auto Runner = std::make_shared<FRBLCinemaJobRunner>(Jobs, Encoder);
+    Runner->ClientFactory = RunwayClients;
+    Runner->RestoreJobs();
+    ASSERT_EQ(Runner->Jobs.size(), 1u);
+    const FRBLCinemaJob& Job = *Runner->Jobs[0];
+    const std::string Part = Job.RawClipPath(0) + ".part";
+    const double Deadline = FPlatformTime::Seconds() + 60.0;
+    while (!(Job.Segments[0].Stage == ERBLCinemaStage::Downloading && FFileUtil::FileSize(Part) > 0) &&
+           FPlatformTime::Seconds() < Deadline)
+    {
+        Runner->Pump();
+        FHttpManager::Get().WaitForAll(0.01);
+        Clock += 1.0;
+    }
+    ASSERT_EQ(Job.Segments[0].Stage, ERBLCinemaStage::Downloading) << Job.Segments[0].Error;
+    FFileUtil::SaveStringToFile(Marker, "downloading");
+    for (;;)
+    {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
+}
+
+// Killed (SIGKILL) while the finished video streams in, the game leaves only the temporary part:
+// the restarted game takes no clip of it, fetches the video again (no second submit) and finishes.
+TEST(CinemaPipelineRunway, AKillDuringADownloadLeavesNoPartialVideoTaken)
+{
+    FCinemaTestEnv Env;
+    FLoopbackRunway Runway({});
+    ASSERT_TRUE(Runway.bStarted);
+    Runway.VideoUrl = Runway.Server.Url("/slow.mp4");
+    FRBLCinemaJobRunner* Runner = nullptr;
+    std::shared_ptr<FRBLCinemaJobRunner> Keep;
+    const std::shared_ptr<FRBLCinemaJob> Job = SendToRunway(Env, Runner, Keep);
+    ASSERT_TRUE(Job);
+    const std::string Jobs = Env.Saved() + "/AICinema/Jobs";
+    const std::string Encoder = Keep->EncoderPath;
+    Keep.reset();
+
+    const std::string Marker = Env.Root() + "/downloading";
+    Env.SetEnv("RBL_CINEMA_CHILD_MARKER", Marker);
+    Env.SetEnv("RBL_CINEMA_CHILD_JOBS", Jobs);
+    Env.SetEnv("RBL_CINEMA_CHILD_ENCODER", Encoder);
+    Env.SetEnv("RBL_CINEMA_CHILD_HOST", "127.0.0.1:" + std::to_string(Runway.Server.GetPort()));
+    Env.SetEnv("RBL_HTTP_CA_FILE", FLoopbackHttpsServer::CertFile());
+    FChildProcess Queue;
+    FChildProcessParams Params;
+    Params.Program = FPaths::ExecutablePath();
+    Params.Args = {"--gtest_filter=CinemaDownloadChild.PumpUntilTheVideoArrives"};
+    Params.bCaptureOutput = true;
+    ASSERT_TRUE(Queue.Launch(Params)) << Queue.GetError();
+    for (const char* Name :
+         {"RBL_CINEMA_CHILD_MARKER", "RBL_CINEMA_CHILD_JOBS", "RBL_CINEMA_CHILD_ENCODER", "RBL_CINEMA_CHILD_HOST"})
+        unsetenv(Name);
+    const double Deadline = FPlatformTime::Seconds() + 90.0;
+    while (!FFileUtil::Exists(Marker) && Queue.IsRunning() && FPlatformTime::Seconds() < Deadline)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(FFileUtil::Exists(Marker)) << Queue.GetOutput();
+    ASSERT_TRUE(Queue.IsRunning());
+    Queue.Kill();
+    int32_t Code = 0;
+    ASSERT_TRUE(Queue.GetReturnCode(Code));
+    EXPECT_EQ(Code, 128 + SIGKILL);
+    EXPECT_EQ(Runway.Submits.load(), 1);
+    EXPECT_FALSE(FFileUtil::Exists(Job->RawClipPath(0))) << "a half-fetched video never has the clip's name";
+    EXPECT_GT(FFileUtil::FileSize(Job->RawClipPath(0) + ".part"), 0) << "the kill came mid-download";
+
+    const auto Again = std::make_shared<FRBLCinemaJobRunner>(Jobs, Encoder);
+    Again->ClientFactory = RunwayClients;
+    Again->RestoreJobs();
+    ASSERT_EQ(Again->Jobs.size(), 1u);
+    const std::shared_ptr<FRBLCinemaJob> Restored = Again->Jobs[0];
+    EXPECT_EQ(Restored->Segments[0].Stage, ERBLCinemaStage::Rendered) << "fetched again, not taken as downloaded";
+    EXPECT_EQ(Restored->Segments[0].Url, Runway.VideoUrl);
+    Runway.OpenGate();
+    FLoopbackRunway::PumpFilm(*Again);
+    EXPECT_EQ(Restored->State, ERBLCinemaJobState::Ready) << Restored->Error << " / " << Again->GetStatusLine();
+    EXPECT_EQ(Runway.Submits.load(), 1) << "the clip was paid for once";
+    EXPECT_EQ(Runway.SlowFetches.load(), 2);
 }
