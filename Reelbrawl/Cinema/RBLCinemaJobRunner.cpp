@@ -412,7 +412,7 @@ void FRBLCinemaJobRunner::RestoreJobs()
     }
 }
 
-bool FRBLCinemaJobRunner::RetryFailed()
+std::shared_ptr<FRBLCinemaJob> FRBLCinemaJobRunner::GetFilmToRetry() const
 {
     std::shared_ptr<FRBLCinemaJob> Job;
     for (const std::shared_ptr<FRBLCinemaJob>& Candidate : Jobs)
@@ -422,6 +422,18 @@ bool FRBLCinemaJobRunner::RetryFailed()
             Job = Candidate;
         }
     }
+    return Job;
+}
+
+int32_t FRBLCinemaJobRunner::CountUnsureSubmits() const
+{
+    const std::shared_ptr<FRBLCinemaJob> Job = GetFilmToRetry();
+    return Job ? static_cast<int32_t>(std::count_if(Job->Segments.begin(), Job->Segments.end(), RBLIsUnsureSubmit)) : 0;
+}
+
+bool FRBLCinemaJobRunner::RetryFailed()
+{
+    const std::shared_ptr<FRBLCinemaJob> Job = GetFilmToRetry();
     if (!Job)
     {
         return false;
@@ -443,13 +455,20 @@ bool FRBLCinemaJobRunner::RetryFailed()
             Segment.Stage = ERBLCinemaStage::Downloaded;
             continue;
         }
-        // A render that finished but whose video could not be fetched or read is fetched again
-        // (the service is asked for a fresh address where there is a task): never paid for twice.
-        if (!Segment.Url.empty())
+        // A finished render without a task to ask about is fetched again.
+        if (!Segment.Url.empty() && Segment.Task.empty())
         {
-            Segment.Stage = Segment.Task.empty() ? ERBLCinemaStage::Rendered : ERBLCinemaStage::Rendering;
-            if (!Segment.Task.empty())
-                Segment.Url.clear();
+            Segment.Stage = ERBLCinemaStage::Rendered;
+            continue;
+        }
+        // A task the service stopped answering about, or whose video could not be fetched or read:
+        // the service is asked about it again, and only a failed or unknown task is sent again.
+        if (!Segment.Task.empty())
+        {
+            Segment.Stage = ERBLCinemaStage::Rendering;
+            Segment.Url.clear();
+            Segment.Progress = 0.0f;
+            Segment.bAskingAgain = true;
             continue;
         }
         Segment.Stage = RBLFileAtLeast(Job->ClipToSend(I), 1024) ? ERBLCinemaStage::Cut : ERBLCinemaStage::Pending;

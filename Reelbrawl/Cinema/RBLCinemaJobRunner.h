@@ -101,6 +101,9 @@ public:
     std::string GetStatusLine() const;
     std::string GetCostLine(ERBLCinemaService Service, float Seconds, int32_t Height) const;
     int32_t CountActiveFilms() const;
+    // Failed clips of the film RETRY takes that the service may already have without a task to ask
+    // about (RBLIsUnsureSubmit): RETRY sends them again, so the page asks first.
+    int32_t CountUnsureSubmits() const;
     bool HasActiveFilm() const { return CountActiveFilms() > 0; }
     bool HasStoppedFilm() const;
 
@@ -142,6 +145,8 @@ private:
         FRBLProbeDone Done;
     };
 
+    // The last stopped film: the one RETRY takes; null for none.
+    std::shared_ptr<FRBLCinemaJob> GetFilmToRetry() const;
     void StopFilm(const std::shared_ptr<FRBLCinemaJob>& Job, const std::string& Text);
     void StartSubmit(const std::shared_ptr<FRBLCinemaJob>& Job, int32_t Index);
     void StartStillSubmit(const std::shared_ptr<FRBLCinemaJob>& Job, int32_t Index);

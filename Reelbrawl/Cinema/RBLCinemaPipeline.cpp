@@ -151,8 +151,7 @@ void RBLFailedSubmission(FRBLCinemaSegment& Segment, ERBLCinemaStage BackTo, con
     {
         // Sent, but the answer never came whole: sending again could pay twice.
         Segment.Stage = ERBLCinemaStage::Failed;
-        Segment.Error = "the service's answer to this clip was cut short. It may have been accepted and billed: look "
-                        "at the service's dashboard, then RETRY";
+        Segment.Error = std::string("the service's answer to this clip was cut short. ") + RBLMaybeBilledText;
         return;
     }
     RetryOrFail(Segment, BackTo, Prefix + Reply.Error, Reply.bRetry);
@@ -435,6 +434,7 @@ void FRBLCinemaJobRunner::PumpSegment(const std::shared_ptr<FRBLCinemaJob>& Job,
                               {
                                   if (++Seg->PollMisses <= 150)
                                       return;
+                                  Seg->bAskingAgain = false;
                                   Seg->Stage = E::Failed;
                                   Seg->Error = "the service stopped answering. The clip may still be finished there: "
                                                "RETRY later";
@@ -444,6 +444,7 @@ void FRBLCinemaJobRunner::PumpSegment(const std::shared_ptr<FRBLCinemaJob>& Job,
                               Seg->PollMisses = 0;
                               if (Poll.State == ERBLVideoTaskState::Done)
                               {
+                                  Seg->bAskingAgain = false;
                                   Seg->Url = Poll.VideoUrl;
                                   Seg->Stage = E::Rendered;
                                   Seg->NextTime = 0.0;
@@ -452,7 +453,20 @@ void FRBLCinemaJobRunner::PumpSegment(const std::shared_ptr<FRBLCinemaJob>& Job,
                               else if (Poll.State == ERBLVideoTaskState::Failed)
                               {
                                   Seg->Task.clear();
-                                  RetryOrFail(*Seg, E::Uploaded, Poll.Error, Poll.bRetry);
+                                  if (Seg->bAskingAgain)
+                                  {
+                                      // Asked again on RETRY: the service has no render of it, so
+                                      // the clip goes again from its cut.
+                                      Seg->bAskingAgain = false;
+                                      Seg->Uri.clear();
+                                      Seg->NextTime = 0.0;
+                                      Seg->Stage =
+                                          RBLFileAtLeast(Film->ClipToSend(Guard.Index), 1024) ? E::Cut : E::Pending;
+                                  }
+                                  else
+                                  {
+                                      RetryOrFail(*Seg, E::Uploaded, Poll.Error, Poll.bRetry);
+                                  }
                                   Runner->SaveJob(*Film);
                               }
                               else

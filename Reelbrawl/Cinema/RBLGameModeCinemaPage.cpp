@@ -347,11 +347,30 @@ bool ARBLGameMode::OnCinemaButton(int32_t Id)
         }
         break;
     case IdRetry:
+    {
+        // Clips the service may already have are sent again only on a second press.
+        const int32_t Unsure = Queue ? Queue->CountUnsureSubmits() : 0;
+        if (Unsure > 0 && Now >= RetryConfirmDeadline)
+        {
+            RetryConfirmDeadline = Now + ConfirmSeconds;
+            ShowMessage(Unsure == 1 ? std::string("1 clip may already be at the service and billed: its send was never "
+                                                  "answered in full.\nLook at the service's dashboard, then press "
+                                                  "RETRY WHAT FAILED again to send it again.")
+                                    : FStringUtil::Printf("%d clips may already be at the service and billed: their "
+                                                          "sends were never answered in full.\nLook at the service's "
+                                                          "dashboard, then press RETRY WHAT FAILED again to send them "
+                                                          "again.",
+                                                          Unsure),
+                        8.f, Amber);
+            break;
+        }
+        RetryConfirmDeadline = 0.0;
         if (!Queue || !Queue->RetryFailed())
         {
             ShowMessage("There is nothing to retry.", 4.f, White);
         }
         break;
+    }
     case IdFolder:
         if (!Cinema->ShowInFolder())
         {

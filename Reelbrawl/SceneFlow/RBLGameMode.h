@@ -734,6 +734,9 @@ public:
     // AI cinema sends: world real time until which a second press of 907 or 908 sends (0 none);
     // the export in progress is to be sent; the cutting room was opened only for that send.
     double ConfirmDeadline = 0.0;
+    // World real time until which a second RETRY WHAT FAILED sends again clips the service may
+    // already have (0 none).
+    double RetryConfirmDeadline = 0.0;
     bool bSendAfterExport = false;
     bool bLeaveAfterSend = false;
     double LastLabelRefresh = 0.0; // world real time of the last cinema label refresh

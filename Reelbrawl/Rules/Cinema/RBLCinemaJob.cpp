@@ -18,6 +18,12 @@ std::string FolderFile(const std::string& Folder, const char* Format, int32_t In
 }
 } // namespace
 
+bool RBLIsUnsureSubmit(const FRBLCinemaSegment& Segment)
+{
+    return Segment.Stage == ERBLCinemaStage::Failed && Segment.Task.empty() && Segment.Url.empty() &&
+           FStringUtil::EndsWith(Segment.Error, RBLMaybeBilledText);
+}
+
 const char* RBLCinemaStageWord(ERBLCinemaStage Stage)
 {
     const uint8_t Index = static_cast<uint8_t>(Stage);

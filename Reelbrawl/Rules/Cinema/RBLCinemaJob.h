@@ -58,6 +58,11 @@ const char* RBLCinemaStageWord(ERBLCinemaStage Stage);
 // The stage whose word equals Word without regard to case; false for none.
 bool RBLParseCinemaStage(const std::string& Word, ERBLCinemaStage& OutStage);
 
+// The end of the error of a clip whose send may have reached the service although no task came
+// back: the service may have it, and bill it.
+constexpr const char* RBLMaybeBilledText =
+    "It may have been accepted and billed: look at the service's dashboard, then RETRY";
+
 // One scene of the film. Only Movie is saved; the rest is derived from the files beside it.
 struct FRBLCinemaSource
 {
@@ -93,6 +98,8 @@ struct FRBLCinemaSegment
     float Progress = 0.0f;
     float ReturnedSeconds = 0.0f;
     bool bBusy = false;
+    // RETRY asks the service about Task again: a failed or unknown task sends the clip again.
+    bool bAskingAgain = false;
     // Saved.
     std::string StillUri;
     std::string StillTask;
@@ -133,3 +140,7 @@ struct FRBLCinemaJob
     // The segment's own Clip when set, else CutClipPath.
     std::string ClipToSend(int32_t Index) const;
 };
+
+// A failed clip that RETRY would send again although the service may already have it: its send
+// was never answered in full (or the game closed during it) and there is no task to ask about.
+bool RBLIsUnsureSubmit(const FRBLCinemaSegment& Segment);

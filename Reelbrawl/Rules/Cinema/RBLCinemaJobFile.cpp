@@ -64,8 +64,7 @@ void RepairStage(const FRBLCinemaJob& Job, int32_t Index, bool bEncoder, FRBLCin
     if (S.Stage == E::Submitting || S.Stage == E::StillSubmitting)
     {
         S.Stage = E::Failed;
-        S.Error = "the game closed while this clip was being sent. It may have been accepted and billed: look at the "
-                  "service's dashboard, then RETRY";
+        S.Error = std::string("the game closed while this clip was being sent. ") + RBLMaybeBilledText;
     }
     if (S.Stage == E::Done && !RBLFileAtLeast(bEncoder ? Job.DoneClipPath(Index) : Job.RawClipPath(Index), 1024))
     {

@@ -4,6 +4,7 @@
 
 #include "Cinema/RBLCinemaJobRunner.h"
 #include "Cinema/RBLCinemaPaths.h"
+#include "Cinema/RBLMockService.h"
 
 #include "Core/FileUtil.h"
 #include "Core/Json.h"
@@ -379,7 +380,8 @@ TEST_F(CinemaJobs, RestoreRetryAndCancel)
     EXPECT_EQ(Restored->Jobs[0]->State, ERBLCinemaJobState::Active);
     EXPECT_EQ(Restored->Jobs[1]->State, ERBLCinemaJobState::Waiting);
 
-    // A stopped film: its message comes back, and RETRY sends only what has no result yet.
+    // A stopped film: its message comes back, and RETRY sends only what has no result yet (a clip
+    // with a task at the service is asked about, not sent again: this test used to pin a send).
     const std::shared_ptr<FRBLCinemaJob> Job = Restored->Jobs[0];
     Job->Segments[0].Stage = ERBLCinemaStage::Failed;
     Job->Segments[1].Stage = ERBLCinemaStage::Failed;
@@ -403,9 +405,10 @@ TEST_F(CinemaJobs, RestoreRetryAndCancel)
     ASSERT_TRUE(Again->RetryFailed());
     const FRBLCinemaJob& Retried = *Again->Jobs[0];
     EXPECT_EQ(Retried.Segments[0].Stage, ERBLCinemaStage::Downloaded) << "its raw download is there";
-    EXPECT_EQ(Retried.Segments[1].Stage, ERBLCinemaStage::Pending);
+    EXPECT_EQ(Retried.Segments[1].Stage, ERBLCinemaStage::Rendering) << "its task is asked about again";
     EXPECT_EQ(Retried.Segments[1].Tries, 0);
-    EXPECT_TRUE(Retried.Segments[1].Task.empty());
+    EXPECT_EQ(Retried.Segments[1].Task, "t");
+    EXPECT_TRUE(Retried.Segments[1].bAskingAgain);
     EXPECT_EQ(Retried.Segments[2].Stage, ERBLCinemaStage::Done);
     EXPECT_EQ(Retried.State, ERBLCinemaJobState::Waiting) << "another film is active";
 
@@ -435,14 +438,92 @@ TEST_F(CinemaJobs, RetryFetchesAFinishedRenderAgain)
     Job->Segments[1].Url = "https://cdn.example/direct.mp4"; // a service that gave no task to ask
     Job->Segments[2].Task = "task-2";                        // failed before the render finished
     Runner->FinishJob(Job, false, "clip 1: the model's video could not be read");
+    // The wait clock stands still: a clip just sent is not asked about within this test.
+    RBLSetCinemaClock([] { return 1000.0; });
     ASSERT_TRUE(Runner->RetryFailed());
     EXPECT_EQ(Job->Segments[0].Stage, E::Rendering);
     EXPECT_EQ(Job->Segments[0].Task, "task-0") << "asked again for a fresh address";
     EXPECT_TRUE(Job->Segments[0].Url.empty());
     EXPECT_EQ(Job->Segments[1].Stage, E::Rendered);
     EXPECT_EQ(Job->Segments[1].Url, "https://cdn.example/direct.mp4");
-    EXPECT_EQ(Job->Segments[2].Stage, E::Pending);
-    EXPECT_TRUE(Job->Segments[2].Task.empty());
+    EXPECT_EQ(Job->Segments[2].Stage, E::Rendering) << "its task is asked about, not sent again";
+    EXPECT_EQ(Job->Segments[2].Task, "task-2");
+}
+
+namespace
+{
+// A service that knows one task ("known", finished) and no other; every send is counted.
+class FAskedService : public FRBLMockService
+{
+public:
+    void SubmitClip(const FRBLVideoRequest& Request, FRBLVideoReplyFn Done) override
+    {
+        ++Submits;
+        FRBLMockService::SubmitClip(Request, std::move(Done));
+    }
+    void Poll(const std::string& TaskId, FRBLVideoPollFn Done) override
+    {
+        Polled.push_back(TaskId);
+        FRBLVideoPoll Record;
+        Record.State = TaskId == "known" ? ERBLVideoTaskState::Done : ERBLVideoTaskState::Failed;
+        Record.VideoUrl = TaskId == "known" ? "https://cdn.example/known.mp4" : "";
+        Record.Error = TaskId == "known" ? "" : "no such task";
+        Done(true, Record);
+    }
+    int32_t Submits = 0;
+    std::vector<std::string> Polled;
+};
+} // namespace
+
+// RETRY after the service stopped answering asks it about the clip's task first: a task it still
+// has is fetched, one it has failed or does not know is sent again from its cut, and a clip whose
+// send may have reached it without a task coming back is counted for the page to ask about.
+TEST_F(CinemaJobs, RetryAsksTheServiceBeforeSendingAClipAgain)
+{
+    const auto Job = SendOne(Film());
+    ASSERT_TRUE(Job && Job->Segments.size() == 4u);
+    const auto Service = std::make_shared<FAskedService>();
+    Runner->ClientFactory = [Service](ERBLCinemaService) { return Service; };
+    using E = ERBLCinemaStage;
+    const std::string StoppedAnswering =
+        "the service stopped answering. The clip may still be finished there: RETRY later";
+    Job->Segments[0].Stage = E::Failed;
+    Job->Segments[0].Task = "known";
+    Job->Segments[0].Error = StoppedAnswering;
+    Job->Segments[1].Stage = E::Failed;
+    Job->Segments[1].Task = "gone";
+    Job->Segments[1].Error = StoppedAnswering;
+    Job->Segments[1].Uri = "https://bucket.example/old";
+    CinemaWriteBytes(Job->CutClipPath(1), 2000);
+    Job->Segments[2].Stage = E::Failed;
+    Job->Segments[2].Error = std::string("the service's answer to this clip was cut short. ") + RBLMaybeBilledText;
+    Job->Segments[3].Stage = E::Failed;
+    Job->Segments[3].Error = "send: the service refused the clip (HTTP 400)";
+    EXPECT_EQ(Runner->CountUnsureSubmits(), 0) << "no film is stopped yet";
+    Runner->FinishJob(Job, false, "clip 1: " + StoppedAnswering);
+    EXPECT_EQ(Runner->CountUnsureSubmits(), 1) << "only the clip whose send may have arrived without a task";
+    Job->Segments[2].Task = "t";
+    EXPECT_EQ(Runner->CountUnsureSubmits(), 0) << "a clip with a task is asked about instead";
+    Job->Segments[2].Task.clear();
+
+    ASSERT_TRUE(Runner->RetryFailed());
+    EXPECT_EQ(Job->Segments[0].Stage, E::Rendering);
+    EXPECT_EQ(Job->Segments[1].Stage, E::Rendering);
+    Runner->Pump();
+    EXPECT_EQ(Service->Polled, (std::vector<std::string>{"known", "gone"}));
+    EXPECT_EQ(Job->Segments[0].Stage, E::Rendered) << "the service still had it: fetched, not paid again";
+    EXPECT_EQ(Job->Segments[0].Url, "https://cdn.example/known.mp4");
+    EXPECT_EQ(Job->Segments[1].Stage, E::Cut) << "the service does not know it: sent again from its cut";
+    EXPECT_TRUE(Job->Segments[1].Task.empty());
+    EXPECT_TRUE(Job->Segments[1].Uri.empty()) << "uploaded again";
+    EXPECT_FALSE(Job->Segments[1].bAskingAgain);
+    EXPECT_EQ(Service->Submits, 0);
+    for (int32_t Pumps = 0; Pumps < 3; ++Pumps)
+        Runner->Pump();
+    EXPECT_EQ(Service->Submits, 1) << "the unknown clip is sent again once";
+    EXPECT_EQ(Job->Segments[1].Stage, E::Rendering);
+    EXPECT_NE(Job->Segments[2].Stage, E::Failed) << "the unsure clip goes again once the page has asked";
+    RBLSetCinemaClock(nullptr);
 }
 
 TEST_F(CinemaJobs, StatusAndCostLines)

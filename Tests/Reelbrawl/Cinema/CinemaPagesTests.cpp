@@ -585,6 +585,66 @@ TEST_F(CinemaPagesMock, WithTwoFilmsQueuedTheLabelsSayWhereAFilmJoins)
     EXPECT_TRUE(FindButton(910) || !Cin->JobRunner->HasStoppedFilm());
 }
 
+// RETRY WHAT FAILED on a film with a clip the service may already have (its send never answered
+// in full, no task to ask about) says so first and sends again only on a second press within 8 s;
+// a film without such a clip is retried at the first press.
+TEST_F(CinemaPagesMock, RetryAsksBeforeSendingAgainAClipTheServiceMayHave)
+{
+    OpenMainMenu();
+    URBLCinemaSubsystem* Cin = Cinema();
+    FTicker::GetCoreTicker().RemoveTicker(Cin->TickerHandle); // the fake film is never pumped
+    Cin->TickerHandle = FTickerHandle();
+    auto Job = std::make_shared<FRBLCinemaJob>();
+    Job->Label = "stopped";
+    Job->Folder = Cin->JobRunner->JobsFolder + "/stopped";
+    Job->Segments.resize(2);
+    Job->Segments[0].Stage = ERBLCinemaStage::Done;
+    Cin->JobRunner->Jobs.push_back(Job);
+    const auto Stop = [&]
+    {
+        Job->State = ERBLCinemaJobState::Stopped;
+        Job->Segments[1].Stage = ERBLCinemaStage::Failed;
+        Job->Segments[1].Error = std::string("the game closed while this clip was being sent. ") + RBLMaybeBilledText;
+    };
+    const struct
+    {
+        int32_t Frames; // at 90 a second
+        bool bRetries;
+    } Cases[] = {{1, true}, {719, true}, {721, false}};
+    Press(RBLButtonId::Options);
+    for (const auto& Case : Cases)
+    {
+        Stop();
+        GameMode()->RetryConfirmDeadline = 0.0;
+        Press(RBLButtonId::AICinema);
+        ASSERT_TRUE(FindButton(910)) << "a stopped film is offered RETRY";
+        Press(910);
+        EXPECT_EQ(Message().rfind("1 clip may already be at the service and billed", 0), 0u) << Message();
+        EXPECT_EQ(Job->State, ERBLCinemaJobState::Stopped) << "the first press sends nothing";
+        Game().Step(Case.Frames);
+        Press(910);
+        if (Case.bRetries)
+        {
+            EXPECT_EQ(Job->State, ERBLCinemaJobState::Active) << Case.Frames;
+            EXPECT_EQ(Job->Segments[1].Stage, ERBLCinemaStage::Pending) << Case.Frames;
+            EXPECT_EQ(GameMode()->RetryConfirmDeadline, 0.0);
+        }
+        else
+        {
+            EXPECT_EQ(Job->State, ERBLCinemaJobState::Stopped) << Case.Frames;
+            EXPECT_EQ(Message().rfind("1 clip may already be at the service", 0), 0u) << Case.Frames;
+        }
+        Press(RBLButtonId::Back);
+    }
+
+    // Nothing the service may have: the first press retries.
+    Stop();
+    Job->Segments[1].Error = "send: the service refused the clip (HTTP 400)";
+    Press(RBLButtonId::AICinema);
+    Press(910);
+    EXPECT_EQ(Job->State, ERBLCinemaJobState::Active);
+}
+
 // What the physical keyboard's processor takes from the game (consumes) and what it queues.
 TEST(CinemaKeyboardInput, ItTakesOnlyTheKeysThePageUses)
 {
