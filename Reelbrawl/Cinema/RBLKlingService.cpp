@@ -19,7 +19,8 @@ constexpr const char* NoClipHostText = "Kling only reads video from a web addres
 FRBLKlingService::FRBLKlingService(ERBLCinemaService InService, const FRBLVideoServiceConfig& InConfig)
     : FRBLServiceClient(InService, InConfig)
 {
-    if (!RBLIsSafeUrlPart(Config.Model) || Config.Model.find('/') != std::string::npos)
+    // A safe part without slashes: the model is one part of the address.
+    if (!RBLIsSafeUrlPart(Config.Model))
     {
         Config.Model = "kling-4.0";
     }

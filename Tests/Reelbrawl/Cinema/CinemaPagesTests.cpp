@@ -158,6 +158,73 @@ TEST_F(CinemaPages, TheAICinemaPageOffersItsRowsAndItsButtonsAct)
     EXPECT_EQ(Page(), ERBLMenuPage::Options);
 }
 
+// The AI CINEMA page as its layout table gives it: each button's column (cm along the start's
+// right), height above the page's centre, size and text size, with no film, with a film rendering,
+// and with a stopped film whose ready text is up.
+TEST_F(CinemaPages, TheAICinemaPageIsLaidOutByItsTable)
+{
+    struct FCell
+    {
+        int32_t Id;
+        double Side;
+        double Up;
+        float Width;
+        float Text;
+    };
+    const auto Check = [&](const char* State, std::initializer_list<FCell> Cells)
+    {
+        const FTransform Mark = GameMode()->StartMark;
+        const FVector C = Mark.GetLocation() + Mark.GetRotation().GetForwardVector() * 150.0;
+        const FVector R = Mark.GetRotation().GetRightVector();
+        for (const FCell& Cell : Cells)
+        {
+            const ARBLButton* Button = FindButton(Cell.Id);
+            ASSERT_TRUE(Button) << State << ": " << Cell.Id;
+            const FVector Offset = Button->GetActorLocation() - C;
+            EXPECT_NEAR(FVector::DotProduct(Offset, R), Cell.Side, 0.01) << State << ": " << Cell.Id;
+            EXPECT_NEAR(Offset.Z, Cell.Up, 0.01) << State << ": " << Cell.Id;
+            EXPECT_EQ(Button->Width, Cell.Width) << State << ": " << Cell.Id;
+            EXPECT_EQ(Button->Height, 15.f) << State << ": " << Cell.Id;
+            EXPECT_FLOAT_EQ(Button->TextSize, Cell.Text) << State << ": " << Cell.Id;
+        }
+    };
+    OpenMainMenu();
+    URBLCinemaSubsystem* Cin = Cinema();
+    ASSERT_TRUE(Cin && Cin->JobRunner);
+    FTicker::GetCoreTicker().RemoveTicker(Cin->TickerHandle); // the fake films are never pumped
+    Cin->TickerHandle = FTickerHandle();
+    Press(RBLButtonId::Options);
+    Press(RBLButtonId::AICinema);
+    Check("no film", {{901, -60, 157, 112, 5.2f},
+                      {904, -60, 138, 112, 4.68f},
+                      {906, -60, 119, 112, 5.2f},
+                      {905, -60, 100, 112, 5.2f},
+                      {902, 60, 157, 112, 5.2f},
+                      {903, 60, 138, 112, 5.2f},
+                      {930, 60, 119, 112, 5.2f},
+                      {RBLButtonId::Back, 60, 100, 112, 6.5f},
+                      {911, 0, 60.1, 236, 3.1f}});
+    Cin->JobRunner->ReadyText = "YOUR AI VIDEO IS READY";
+    Press(RBLButtonId::Back);
+    Press(RBLButtonId::AICinema);
+    Check("a ready text", {{930, 60, 119, 112, 5.2f}, {913, 0, 39.2, 112, 5.2f}});
+
+    auto Job = std::make_shared<FRBLCinemaJob>();
+    Job->Folder = Cin->JobRunner->JobsFolder + "/laid-out";
+    Job->State = ERBLCinemaJobState::Active;
+    Cin->JobRunner->Jobs.push_back(Job);
+    Cin->JobRunner->ReadyText.clear();
+    Press(RBLButtonId::Back);
+    Press(RBLButtonId::AICinema);
+    Check("a film rendering", {{909, 60, 119, 112, 5.2f}, {930, 0, 39.2, 236, 5.2f}});
+    Job->State = ERBLCinemaJobState::Stopped;
+    Cin->JobRunner->ReadyText = "YOUR AI VIDEO IS READY";
+    Press(RBLButtonId::Back);
+    Press(RBLButtonId::AICinema);
+    Check("a stopped film and a ready text",
+          {{910, 60, 119, 112, 5.2f}, {930, -60, 39.2, 112, 5.2f}, {913, 60, 39.2, 112, 5.2f}});
+}
+
 TEST_F(CinemaPages, TheCutLabelAsksForAKeyUntilThereIsOne)
 {
     OpenMainMenu();

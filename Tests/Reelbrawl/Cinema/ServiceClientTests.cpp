@@ -17,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <ctime>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -513,6 +515,8 @@ TEST_F(ServiceClients, PollsReadEachServicesOwnWords)
         {"{\"code\":0,\"data\":[{\"status\":\"succeeded\",\"outputs\":[{\"type\":\"image\",\"url\":\"u\"}]}]}",
          ERBLVideoTaskState::Failed, "Kling finished the clip but returned no video", true},
         {"{\"code\":0,\"data\":[{\"status\":\"submitted\"}]}", ERBLVideoTaskState::Waiting, "", false},
+        {"{\"code\":0,\"data\":[{\"status\":\"succeeded\",\"outputs\":[{\"type\":\"video\",\"url\":\"\"}]}]}",
+         ERBLVideoTaskState::Failed, "Kling finished the clip but returned no video", true},
     };
     for (const FRow& Row : Kling)
     {
@@ -522,7 +526,8 @@ TEST_F(ServiceClients, PollsReadEachServicesOwnWords)
         EXPECT_EQ(Out.bRetry, Row.bRetry) << Row.Body;
     }
     for (const char* NotAnswer : {"{\"code\":1,\"data\":[{\"status\":\"succeeded\"}]}", "{\"code\":\"0\",\"data\":[]}",
-                                  "{\"code\":0,\"data\":[]}"})
+                                  "{\"code\":0,\"data\":[]}", "{\"data\":[{\"status\":\"succeeded\"}]}", "{\"code\":0}",
+                                  "{\"code\":0,\"data\":[7]}", "{\"code\":0.0,\"data\":[{\"status\":\"submitted\"}]}"})
     {
         EXPECT_FALSE(FRBLKlingService::ParseTask(NotAnswer, Out)) << NotAnswer;
     }
@@ -558,17 +563,25 @@ TEST_F(ServiceClients, SubmissionAnswersOfKlingAndFalResults)
         {200, "{\"code\":0,\"data\":{\"id\":\"\"}}", false, "Kling accepted the clip but gave no task (HTTP 200)",
          false},
         {200, "{\"code\":0}", false, "Kling accepted the clip but gave no task (HTTP 200)", false},
+        // Only a whole number is a code; a long message is cut to 200 characters.
+        {200, "{\"code\":\"0\",\"data\":{\"id\":\"t\"}}", false, "KLING-TEXT-CODE", false},
+        {200, "{\"code\":0.5,\"data\":{\"id\":\"t\"}}", false, "KLING-TEXT-CODE", false},
+        {200, "{\"code\":1303,\"message\":\"LONG-MESSAGE\"}", false, "LONG-CUT [1303] (HTTP 200)", true},
     };
+    const std::string Long(250, 'm');
     for (const FRow& Row : Kling)
     {
         FRBLHttpReply Reply;
         Reply.Code = Row.Code;
-        Reply.Body = Row.Body;
+        Reply.Body = FStringUtil::Replace(Row.Body, "LONG-MESSAGE", Long);
         Reply.bConnected = true;
         Reply.Result = EHttpResult::Ok;
         const FRBLVideoReply Got = FRBLKlingService::ParseSubmit(Reply);
         EXPECT_EQ(Got.bOk, Row.bOk) << Row.Body;
-        EXPECT_EQ(Got.Error, Row.Error) << Row.Body;
+        const std::string Error = std::string(Row.Error) == "KLING-TEXT-CODE"
+                                      ? RBLServiceFailure(Reply).Error
+                                      : FStringUtil::Replace(Row.Error, "LONG-CUT", Long.substr(0, 200));
+        EXPECT_EQ(Got.Error, Error) << Row.Body;
         EXPECT_EQ(Got.bRetry, Row.bRetry) << Row.Body;
         EXPECT_EQ(Got.HttpCode, Row.Code) << Row.Body;
     }
@@ -580,17 +593,23 @@ TEST_F(ServiceClients, SubmissionAnswersOfKlingAndFalResults)
         {500, "", false, "fal could not render the clip (HTTP 500)", true},
         {400, "{\"detail\":\"bad video\"}", false, "bad video", false},
         {200, "{\"video\":{\"url\":\"https://v/x.mp4\"}}", true, "", false},
+        // A video named in a failure is no result; answers that are not objects, or empty details.
+        {500, "{\"video\":{\"url\":\"https://v/x.mp4\"}}", false, "fal could not render the clip (HTTP 500)", true},
+        {200, "[\"video\"]", false, "fal could not render the clip (HTTP 200)", false},
+        {400, "{\"detail\":[]}", false, "fal could not render the clip (HTTP 400)", false},
+        {400, "{\"detail\":\"LONG-MESSAGE\"}", false, "LONG-CUT", false},
     };
+    const std::string LongDetail(300, 'd');
     for (const FRow& Row : Fal)
     {
         FRBLHttpReply Reply;
         Reply.Code = Row.Code;
-        Reply.Body = Row.Body;
+        Reply.Body = FStringUtil::Replace(Row.Body, "LONG-MESSAGE", LongDetail);
         Reply.bConnected = true;
         Reply.Result = EHttpResult::Ok;
         const FRBLVideoPoll Got = FRBLFalService::ParseResult(Reply);
         EXPECT_EQ(Got.State == ERBLVideoTaskState::Done, Row.bOk) << Row.Body;
-        EXPECT_EQ(Got.Error, Row.Error) << Row.Body;
+        EXPECT_EQ(Got.Error, FStringUtil::Replace(Row.Error, "LONG-CUT", LongDetail.substr(0, 220))) << Row.Body;
         EXPECT_EQ(Got.bRetry, Row.bRetry) << Row.Body;
     }
 }
@@ -611,6 +630,8 @@ TEST(ServiceClientRules, ModelsKeysAndAddresses)
     Config.Model = "kling/v2";
     EXPECT_EQ(Settled(1).Model, "kling-4.0");
     EXPECT_EQ(Settled(4).Model, "kling/v2");
+    Config.Model = "flux 3/edit";
+    EXPECT_EQ(Settled(4).Model, "blackforestlabs/flux-3/edit-video") << "a fal model must be a safe address part";
 
     struct FRes
     {
@@ -710,6 +731,43 @@ TEST_F(ServiceClients, KeyTestsAcceptAnUnknownRequestAndRefuseAForbiddenOne)
     EXPECT_FALSE(Fal.bOk);
     EXPECT_FALSE(Fal.bRetry);
     EXPECT_EQ(Fal.HttpCode, 403);
+}
+
+// Kling's key test asks for the account's costs of the last 30 days (milliseconds): only a whole
+// code 0 accepts the key.
+TEST_F(ServiceClients, KlingsKeyTestAsksForTheLastThirtyDaysOfCosts)
+{
+    std::mutex Lock;
+    long long Start = 0, End = 0;
+    std::string Answer = "{\"code\":0}";
+    Server.Routes().Get("/account/costs",
+                        [&](const httplib::Request& Req, httplib::Response& Res)
+                        {
+                            std::lock_guard<std::mutex> Guard(Lock);
+                            Start = std::stoll(Req.get_param_value("start_time"));
+                            End = std::stoll(Req.get_param_value("end_time"));
+                            Res.set_content(Answer, "application/json");
+                        });
+    FRBLVideoServiceConfig Config;
+    Config.Key = "kl-key-0123456789";
+    const std::shared_ptr<IRBLVideoService> Kling = RBLMakeVideoService(1, Config);
+    const long long Now = static_cast<long long>(std::time(nullptr)) * 1000LL;
+    const FRBLVideoReply Accepted = TestKey(*Kling);
+    EXPECT_TRUE(Accepted.bOk) << Accepted.Error;
+    EXPECT_EQ(Accepted.Value, "key accepted");
+    {
+        std::lock_guard<std::mutex> Guard(Lock);
+        EXPECT_EQ(End - Start, 2592000000LL);
+        EXPECT_LE(std::llabs(End - Now), 5000LL) << "the window ends now";
+    }
+    for (const char* Refusal : {"{\"code\":1}", "{\"code\":\"0\"}", "{}"})
+    {
+        {
+            std::lock_guard<std::mutex> Guard(Lock);
+            Answer = Refusal;
+        }
+        EXPECT_FALSE(TestKey(*Kling).bOk) << Refusal;
+    }
 }
 
 TEST_F(ServiceClients, ACertificateForAnotherNameIsRefusedAndToldAsSuch)

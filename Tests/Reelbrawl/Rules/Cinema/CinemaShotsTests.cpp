@@ -104,6 +104,15 @@ TEST(CinemaShots, RecordsShiftOnceAndShotsFollowTheLiveCamera)
     EXPECT_EQ(Gone[0].attackers, -1);
     EXPECT_TRUE(Gone[0].hero) << "a shot that could not be judged counts the lead in it";
     EXPECT_EQ(Gone[0].camera, "") << "a camera that is gone gives the defaults";
+
+    std::vector<FRBLExportFrameFacts> NoCamera(2);
+    NoCamera[0].Camera = NoCamera[1].Camera = -1;
+    std::vector<FRBLShotCamera> OneCamera(1);
+    OneCamera[0].bExists = true;
+    OneCamera[0].Name = "MASTER";
+    const std::vector<FRBLCinemaShot> Unnamed = RBLBuildCinemaShots(NoCamera, OneCamera);
+    ASSERT_EQ(Unnamed.size(), 1u);
+    EXPECT_EQ(Unnamed[0].camera, "") << "no camera index gives the defaults";
 }
 
 TEST(CinemaShots, ClipSpansOfTheEncoderLessMode)
@@ -126,6 +135,11 @@ TEST(CinemaShots, ClipSpansOfTheEncoderLessMode)
     EXPECT_EQ(Cut[1].first, 320) << "200 is too soon, 320 is past min(300, 292)";
     EXPECT_FALSE(RBLShouldStartClip(Runway, 30, 1200, 0, 1150, false)) << "too little left after it";
     EXPECT_EQ(RBLPlanCinemaClips(Runway, 30, 0, {}).size(), 0u);
+    // At most 32 clips: the last one takes the rest of a very long movie.
+    const std::vector<FRBLCinemaClip> Many = RBLPlanCinemaClips(Runway, 30, 20000, {0});
+    ASSERT_EQ(Many.size(), 32u);
+    EXPECT_EQ(Many[31].first, 31 * 510);
+    EXPECT_EQ(Many[31].end, 20000);
 }
 
 TEST(CinemaShots, ATrimCutsExactlyItsSpan)
