@@ -112,6 +112,35 @@ protected:
         ASSERT_EQ(Page(), ERBLMenuPage::TypeKey);
     }
 
+    // Where a page's button stands and how large it is: cm along the start's right and above the
+    // page's centre (150 cm before the start), plate size, text size.
+    struct FCell
+    {
+        int32_t Id;
+        double Side;
+        double Up;
+        float Width;
+        float Text;
+        float Height = 15.f;
+    };
+    void ExpectLaidOut(const std::string& State, const std::vector<FCell>& Cells) const
+    {
+        const FTransform Mark = GameMode()->StartMark;
+        const FVector C = Mark.GetLocation() + Mark.GetRotation().GetForwardVector() * 150.0;
+        const FVector R = Mark.GetRotation().GetRightVector();
+        for (const FCell& Cell : Cells)
+        {
+            const ARBLButton* Button = FindButton(Cell.Id);
+            ASSERT_TRUE(Button) << State << ": " << Cell.Id;
+            const FVector Offset = Button->GetActorLocation() - C;
+            EXPECT_NEAR(FVector::DotProduct(Offset, R), Cell.Side, 0.01) << State << ": " << Cell.Id;
+            EXPECT_NEAR(Offset.Z, Cell.Up, 0.01) << State << ": " << Cell.Id;
+            EXPECT_EQ(Button->Width, Cell.Width) << State << ": " << Cell.Id;
+            EXPECT_EQ(Button->Height, Cell.Height) << State << ": " << Cell.Id;
+            EXPECT_FLOAT_EQ(Button->TextSize, Cell.Text) << State << ": " << Cell.Id;
+        }
+    }
+
     std::shared_ptr<FMemoryClipboard> Clipboard;
     std::mutex LogMutex;
     std::string Logged;
@@ -163,31 +192,8 @@ TEST_F(CinemaPages, TheAICinemaPageOffersItsRowsAndItsButtonsAct)
 // and with a stopped film whose ready text is up.
 TEST_F(CinemaPages, TheAICinemaPageIsLaidOutByItsTable)
 {
-    struct FCell
-    {
-        int32_t Id;
-        double Side;
-        double Up;
-        float Width;
-        float Text;
-    };
     const auto Check = [&](const char* State, std::initializer_list<FCell> Cells)
-    {
-        const FTransform Mark = GameMode()->StartMark;
-        const FVector C = Mark.GetLocation() + Mark.GetRotation().GetForwardVector() * 150.0;
-        const FVector R = Mark.GetRotation().GetRightVector();
-        for (const FCell& Cell : Cells)
-        {
-            const ARBLButton* Button = FindButton(Cell.Id);
-            ASSERT_TRUE(Button) << State << ": " << Cell.Id;
-            const FVector Offset = Button->GetActorLocation() - C;
-            EXPECT_NEAR(FVector::DotProduct(Offset, R), Cell.Side, 0.01) << State << ": " << Cell.Id;
-            EXPECT_NEAR(Offset.Z, Cell.Up, 0.01) << State << ": " << Cell.Id;
-            EXPECT_EQ(Button->Width, Cell.Width) << State << ": " << Cell.Id;
-            EXPECT_EQ(Button->Height, 15.f) << State << ": " << Cell.Id;
-            EXPECT_FLOAT_EQ(Button->TextSize, Cell.Text) << State << ": " << Cell.Id;
-        }
-    };
+    { ExpectLaidOut(State, std::vector<FCell>(Cells)); };
     OpenMainMenu();
     URBLCinemaSubsystem* Cin = Cinema();
     ASSERT_TRUE(Cin && Cin->JobRunner);
@@ -223,6 +229,55 @@ TEST_F(CinemaPages, TheAICinemaPageIsLaidOutByItsTable)
     Press(RBLButtonId::AICinema);
     Check("a stopped film and a ready text",
           {{910, 60, 119, 112, 5.2f}, {930, -60, 39.2, 112, 5.2f}, {913, 60, 39.2, 112, 5.2f}});
+}
+
+// The API KEYS page (a row per service: status, PASTE, TYPE, TEST, REMOVE; then the message, the
+// help and BACK below the last row) and the TYPE A KEY page (field, typing line, four rows of keys,
+// the five tools, SAVE KEY and CANCEL) as their layout tables give them.
+TEST_F(CinemaPages, TheKeyPagesAreLaidOutByTheirTables)
+{
+    OpenMainMenu();
+    Press(RBLButtonId::Options);
+    Press(RBLButtonId::AICinema);
+    Press(930);
+    ASSERT_EQ(Page(), ERBLMenuPage::ApiKeys);
+    const std::vector<uint8_t> Services = RBLKeyServices();
+    std::vector<FCell> Keys;
+    for (size_t Row = 0; Row < Services.size(); ++Row)
+    {
+        const double H = 176.0 - 19.0 * static_cast<double>(Row);
+        const int32_t S = Services[Row];
+        Keys.push_back({940 + S, -68, H, 112, 5.f});
+        Keys.push_back({950 + S, 6, H, 33, 4.3f});
+        Keys.push_back({980 + S, 41, H, 33, 4.3f});
+        Keys.push_back({960 + S, 76, H, 33, 4.3f});
+        Keys.push_back({970 + S, 111, H, 33, 4.3f});
+    }
+    const double N = static_cast<double>(Services.size());
+    Keys.push_back({931, 0, 173.15 - 19.0 * N, 256, 4.f});
+    Keys.push_back({RBLButtonId::Back, 0, 135.15 - 19.0 * N, 104, 6.5f});
+    ExpectLaidOut("API KEYS", Keys);
+
+    Press(980 + Services[0]);
+    ASSERT_EQ(Page(), ERBLMenuPage::TypeKey);
+    std::vector<FCell> Typing = {{1067, 0, 181.2, 256, 5.2f, 30.f}, {1068, 0, 162, 256, 3.8f, 9.f}};
+    const int32_t RowLengths[4] = {12, 12, 9, 7};
+    for (int32_t Row = 0, Index = 0; Row < 4; ++Row)
+    {
+        for (int32_t U = 0; U < RowLengths[Row]; ++U, ++Index)
+        {
+            Typing.push_back(
+                {1000 + Index, (U - (RowLengths[Row] - 1) / 2.0) * 19.0, 148.4 - 16.0 * Row, 17.5f, 7.f, 13.5f});
+        }
+    }
+    for (int32_t K = 0; K < 5; ++K)
+    {
+        Typing.push_back({1060 + K, (K - 2) * 51.0, 82, 48, 4.4f, 13.5f});
+    }
+    Typing.push_back({1065, -49, 63.6, 92, 5.6f, 14.5f});
+    Typing.push_back({1066, 49, 63.6, 92, 5.6f, 14.5f});
+    ExpectLaidOut("TYPE A KEY", Typing);
+    EXPECT_FALSE(FindButton(1000 + 40)) << "40 keys";
 }
 
 TEST_F(CinemaPages, TheCutLabelAsksForAKeyUntilThereIsOne)
