@@ -122,6 +122,8 @@ protected:
         float Width;
         float Text;
         float Height = 15.f;
+        // For signs without an id (0): the start of the label that picks the sign.
+        const char* Label = nullptr;
     };
     void ExpectLaidOut(const std::string& State, const std::vector<FCell>& Cells) const
     {
@@ -130,8 +132,11 @@ protected:
         const FVector R = Mark.GetRotation().GetRightVector();
         for (const FCell& Cell : Cells)
         {
-            const ARBLButton* Button = FindButton(Cell.Id);
-            ASSERT_TRUE(Button) << State << ": " << Cell.Id;
+            const ARBLButton* Button = Cell.Label ? nullptr : FindButton(Cell.Id);
+            for (const ARBLButton* Sign : Cell.Label ? LiveButtons() : std::vector<ARBLButton*>())
+                if (Sign->Id == 0 && Sign->Label.rfind(Cell.Label, 0) == 0)
+                    Button = Sign;
+            ASSERT_TRUE(Button) << State << ": " << Cell.Id << " " << (Cell.Label ? Cell.Label : "");
             const FVector Offset = Button->GetActorLocation() - C;
             EXPECT_NEAR(FVector::DotProduct(Offset, R), Cell.Side, 0.01) << State << ": " << Cell.Id;
             EXPECT_NEAR(Offset.Z, Cell.Up, 0.01) << State << ": " << Cell.Id;
@@ -209,7 +214,10 @@ TEST_F(CinemaPages, TheAICinemaPageIsLaidOutByItsTable)
                       {903, 60, 138, 112, 5.2f},
                       {930, 60, 119, 112, 5.2f},
                       {RBLButtonId::Back, 60, 100, 112, 6.5f},
-                      {911, 0, 60.1, 236, 3.1f}});
+                      {911, 0, 60.1, 236, 3.1f},
+                      {0, 0, 207, 150, 15.f, 26.f, "AI CINEMA"},
+                      {0, 0, 176, 236, 3.1f, 13.f, "Your film, frame for frame"},
+                      {0, 0, 79.1, 236, 3.1f, 15.f, "To use "}});
     Cin->JobRunner->ReadyText = "YOUR AI VIDEO IS READY";
     Press(RBLButtonId::Back);
     Press(RBLButtonId::AICinema);
@@ -761,6 +769,7 @@ TEST_F(CinemaPagesMock, RetryAsksBeforeSendingAgainAClipTheServiceMayHave)
 
     // Nothing the service may have: the first press retries.
     Stop();
+    GameMode()->RetryConfirmDeadline = 0.0;
     Job->Segments[1].Error = "send: the service refused the clip (HTTP 400)";
     Press(RBLButtonId::AICinema);
     Press(910);
