@@ -229,8 +229,8 @@ void BM_SerializeBusyTake(benchmark::State& State)
 }
 BENCHMARK(BM_SerializeBusyTake)->Unit(benchmark::kMillisecond);
 
-// Saving a 60 s take file: payload compressed in parallel slices, header, temporary file flushed to
-// disk, move.
+// Saving a 60 s take file: payload compressed in parallel slices, header, slice index, temporary
+// file flushed to disk, move.
 void BM_WriteTakeFile(benchmark::State& State)
 {
     const FBusyTake& Busy = BusyTake();
@@ -243,6 +243,24 @@ void BM_WriteTakeFile(benchmark::State& State)
     State.counters["file_MiB"] = static_cast<double>(FileBytes) / (1024.0 * 1024.0);
 }
 BENCHMARK(BM_WriteTakeFile)->Unit(benchmark::kMillisecond);
+
+// Reading a 60 s take file's bytes: loaded, its slices inflated in parallel, checked.
+void BM_ReadTakeFileBytes(benchmark::State& State)
+{
+    const FBusyTake& Busy = BusyTake();
+    RBLWriteTakeFile(TakePath(), Busy.Payload);
+    for (auto _ : State)
+    {
+        std::vector<std::uint8_t> Bytes;
+        if (!RBLReadTakeFile(TakePath(), Bytes))
+        {
+            State.SkipWithError("the take file does not read");
+            break;
+        }
+        benchmark::DoNotOptimize(Bytes.data());
+    }
+}
+BENCHMARK(BM_ReadTakeFileBytes)->Unit(benchmark::kMillisecond);
 
 // Reading a 60 s take file back: checked, inflated, and its payload read into fresh records.
 void BM_ReadTakeFile(benchmark::State& State)

@@ -46,16 +46,17 @@ int SliceStrategy(const uint8_t* Data, size_t Size, int Level)
 }
 
 // One slice as raw deflate data ending on a byte boundary (a sync flush), or ending the stream when
-// it is the last; Adler is the slice's own Adler-32.
-bool DeflateSlice(const uint8_t* Data, size_t Begin, size_t End, bool bLast, int Level, std::vector<uint8_t>& Out,
-                  uLong& Adler)
+// it is the last; primed with the window before it, or standing alone. Adler is the slice's own
+// Adler-32.
+bool DeflateSlice(const uint8_t* Data, size_t Begin, size_t End, bool bLast, bool bPrimed, int Level,
+                  std::vector<uint8_t>& Out, uLong& Adler)
 {
     z_stream Stream{};
     const int Strategy = SliceStrategy(Data + Begin, End - Begin, Level);
     if (deflateInit2(&Stream, Level, Z_DEFLATED, -15, 9, Strategy) != Z_OK)
         return false;
     bool bOk = true;
-    if (Begin > 0)
+    if (Begin > 0 && bPrimed)
     {
         const size_t Primed = std::min(Begin, WindowBytes);
         bOk = deflateSetDictionary(&Stream, Data + Begin - Primed, static_cast<uInt>(Primed)) == Z_OK;
@@ -106,7 +107,7 @@ bool FCompression::Compress(const void* Data, size_t Size, std::vector<uint8_t>&
 }
 
 bool FCompression::CompressParallel(const void* Data, size_t Size, std::vector<uint8_t>& Out, int Level,
-                                    size_t SliceBytes, unsigned Threads)
+                                    size_t SliceBytes, unsigned Threads, std::vector<uint32_t>* OutSliceSizes)
 {
     if (Level < -1 || Level > 9 || SliceBytes == 0 || SliceBytes > MaxSlice || (!Data && Size > 0))
         return false;
@@ -123,7 +124,7 @@ bool FCompression::CompressParallel(const void* Data, size_t Size, std::vector<u
         {
             const size_t Begin = I * SliceBytes;
             const size_t End = std::min(Size, Begin + SliceBytes);
-            if (!DeflateSlice(In, Begin, End, I + 1 == SliceCount, ZLevel, Slices[I], Adlers[I]))
+            if (!DeflateSlice(In, Begin, End, I + 1 == SliceCount, !OutSliceSizes, ZLevel, Slices[I], Adlers[I]))
                 bFailed = true;
         }
     };
@@ -138,6 +139,16 @@ bool FCompression::CompressParallel(const void* Data, size_t Size, std::vector<u
         Thread.join();
     if (bFailed)
         return false;
+    if (OutSliceSizes)
+    {
+        OutSliceSizes->clear();
+        for (const std::vector<uint8_t>& Slice : Slices)
+        {
+            if (Slice.size() > UINT32_MAX)
+                return false;
+            OutSliceSizes->push_back(static_cast<uint32_t>(Slice.size()));
+        }
+    }
 
     // The zlib header (32 KiB window, zlib's level flags), the slices, the Adler-32 of the whole.
     const int LevelFlags = ZLevel == Z_DEFAULT_COMPRESSION ? 2 : ZLevel < 2 ? 0 : ZLevel < 6 ? 1 : ZLevel == 6 ? 2 : 3;
@@ -239,6 +250,96 @@ bool FCompression::UncompressKnownSize(const void* Data, size_t Size, size_t Unc
         Decompressor, Data, Size, UncompressedSize > 0 ? Out.data() : &Spare, UncompressedSize, nullptr);
     libdeflate_free_decompressor(Decompressor);
     if (Result != LIBDEFLATE_SUCCESS)
+    {
+        Out.clear();
+        return false;
+    }
+    return true;
+}
+
+bool FCompression::UncompressSlices(const void* Data, size_t Size, const std::vector<uint32_t>& SliceSizes,
+                                    size_t SliceBytes, size_t UncompressedSize, std::vector<uint8_t>& Out,
+                                    unsigned Threads)
+{
+    Out.clear();
+    const uint8_t* In = static_cast<const uint8_t*>(Data);
+    if (!In || Size < 6 || SliceSizes.empty() || SliceBytes == 0 || UncompressedSize == 0 ||
+        (UncompressedSize - 1) / SliceBytes + 1 != SliceSizes.size())
+        return false;
+    // A zlib header: deflate, a window of at most 32 KiB, no preset dictionary, a valid check.
+    if ((In[0] & 0x0F) != 8 || (In[0] >> 4) > 7 || (In[1] & 0x20) != 0 || (In[0] * 256u + In[1]) % 31 != 0)
+        return false;
+    std::vector<size_t> Starts(SliceSizes.size());
+    size_t At = 2;
+    for (size_t I = 0; I < SliceSizes.size(); ++I)
+    {
+        Starts[I] = At;
+        At += SliceSizes[I];
+    }
+    if (At + 4 != Size)
+        return false;
+    Out.resize(UncompressedSize);
+    std::vector<uint32_t> Adlers(SliceSizes.size(), 1);
+    std::atomic<size_t> Next{0};
+    std::atomic<bool> bFailed{false};
+    const auto Work = [&]
+    {
+        libdeflate_decompressor* Decompressor = libdeflate_alloc_decompressor();
+        if (!Decompressor)
+        {
+            bFailed = true;
+            return;
+        }
+        std::vector<uint8_t> Ended;
+        for (size_t I = Next++; I < SliceSizes.size() && !bFailed; I = Next++)
+        {
+            const size_t Begin = I * SliceBytes;
+            const size_t RawSize = std::min(UncompressedSize, Begin + SliceBytes) - Begin;
+            const bool bLast = I + 1 == SliceSizes.size();
+            // A slice before the last ends on a byte boundary without a final block: an empty final
+            // block after it (fixed codes, just the end code) makes it a whole deflate stream.
+            const uint8_t* Slice = In + Starts[I];
+            size_t SliceSize = SliceSizes[I];
+            if (!bLast)
+            {
+                Ended.assign(Slice, Slice + SliceSize);
+                Ended.push_back(0x03);
+                Ended.push_back(0x00);
+                Slice = Ended.data();
+                SliceSize = Ended.size();
+            }
+            size_t Read = 0;
+            const libdeflate_result Result = libdeflate_deflate_decompress_ex(
+                Decompressor, Slice, SliceSize, Out.data() + Begin, RawSize, &Read, nullptr);
+            if (Result != LIBDEFLATE_SUCCESS || Read != SliceSize)
+            {
+                bFailed = true;
+                break;
+            }
+            Adlers[I] = libdeflate_adler32(1, Out.data() + Begin, RawSize);
+        }
+        libdeflate_free_decompressor(Decompressor);
+    };
+    const unsigned Wanted = Threads ? Threads : std::max(1u, std::thread::hardware_concurrency());
+    const size_t Helpers = std::min<size_t>({Wanted, MaxThreads, SliceSizes.size()}) - 1;
+    std::vector<std::thread> Pool;
+    Pool.reserve(Helpers);
+    for (size_t T = 0; T < Helpers; ++T)
+        Pool.emplace_back(Work);
+    Work();
+    for (std::thread& Thread : Pool)
+        Thread.join();
+    uLong Adler = adler32(0, nullptr, 0);
+    for (size_t I = 0; I < SliceSizes.size() && !bFailed; ++I)
+    {
+        const size_t Begin = I * SliceBytes;
+        Adler = adler32_combine(Adler, Adlers[I],
+                                static_cast<z_off_t>(std::min(UncompressedSize, Begin + SliceBytes) - Begin));
+    }
+    const uint8_t* Trailer = In + Size - 4;
+    const uint32_t Expected = (uint32_t(Trailer[0]) << 24) | (uint32_t(Trailer[1]) << 16) |
+                              (uint32_t(Trailer[2]) << 8) | uint32_t(Trailer[3]);
+    if (bFailed || Adler != Expected)
     {
         Out.clear();
         return false;

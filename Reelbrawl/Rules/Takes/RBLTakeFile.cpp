@@ -12,9 +12,16 @@ namespace
 // from a payload of the given size, so such a header is refused before inflating anything.
 constexpr std::int64_t MaxInflateRatio = 1040;
 constexpr std::int64_t InflateSlack = 1024;
-// Take files are deflated at zlib's fastest level in parallel slices, still as one zlib stream
-// (bench/take_bench: a busy 60 s take written in well under a second).
+// Take files are deflated at zlib's fastest level in parallel slices that stand alone, still as one
+// zlib stream; an index of the slices after the stream lets the reader inflate them in parallel
+// (bench/take_bench: a busy 60 s take written and read in well under a second).
 constexpr int RBLTakeFileLevel = 1;
+constexpr std::size_t SliceBytes = std::size_t(1) << 20;
+// The index: each slice's compressed size, then the raw size of a slice, the slice count, the
+// CRC-32 of those, and its magic ("RBLS" with "R" most significant), all 32-bit little-endian. Only
+// streams of two or more slices have one; a zlib reader stops at the stream's end and never sees it.
+constexpr std::uint32_t IndexMagic = 0x52424C53;
+constexpr std::size_t IndexTailBytes = 16;
 
 void PutU32(std::uint8_t* Out, std::uint32_t Value)
 {
@@ -29,6 +36,55 @@ std::uint32_t GetU32(const std::uint8_t* In)
     return static_cast<std::uint32_t>(In[0]) | (static_cast<std::uint32_t>(In[1]) << 8) |
            (static_cast<std::uint32_t>(In[2]) << 16) | (static_cast<std::uint32_t>(In[3]) << 24);
 }
+
+void AppendIndex(const std::vector<std::uint32_t>& Sizes, std::vector<std::uint8_t>& Out)
+{
+    const std::size_t Start = Out.size();
+    Out.resize(Start + 4 * Sizes.size() + IndexTailBytes);
+    std::uint8_t* At = Out.data() + Start;
+    for (const std::uint32_t Size : Sizes)
+    {
+        PutU32(At, Size);
+        At += 4;
+    }
+    PutU32(At, static_cast<std::uint32_t>(SliceBytes));
+    PutU32(At + 4, static_cast<std::uint32_t>(Sizes.size()));
+    PutU32(At + 8, FCrc::Crc32(Out.data() + Start, 4 * Sizes.size() + 8));
+    PutU32(At + 12, IndexMagic);
+}
+
+// The slices' compressed sizes and raw slice size from an index at the end of Payload, with the
+// stream's length before it. False when there is no whole index that fits the stream and RawSize.
+bool ReadIndex(const std::uint8_t* Payload, std::size_t PayloadSize, std::int64_t RawSize,
+               std::vector<std::uint32_t>& OutSizes, std::size_t& OutSliceBytes, std::size_t& OutStreamSize)
+{
+    if (PayloadSize < IndexTailBytes + 6)
+    {
+        return false;
+    }
+    const std::uint8_t* Tail = Payload + PayloadSize - IndexTailBytes;
+    const std::uint32_t Count = GetU32(Tail + 4);
+    OutSliceBytes = GetU32(Tail);
+    if (GetU32(Tail + 12) != IndexMagic || Count < 2 || OutSliceBytes == 0 ||
+        Count > (PayloadSize - IndexTailBytes - 6) / 4)
+    {
+        return false;
+    }
+    const std::size_t IndexBytes = 4 * std::size_t(Count) + IndexTailBytes;
+    const std::uint8_t* Index = Payload + PayloadSize - IndexBytes;
+    if (FCrc::Crc32(Index, IndexBytes - 8) != GetU32(Tail + 8) ||
+        (RawSize - 1) / static_cast<std::int64_t>(OutSliceBytes) + 1 != Count)
+    {
+        return false;
+    }
+    OutSizes.resize(Count);
+    for (std::uint32_t I = 0; I < Count; ++I)
+    {
+        OutSizes[I] = GetU32(Index + 4 * I);
+    }
+    OutStreamSize = PayloadSize - IndexBytes;
+    return true;
+}
 } // namespace
 
 bool RBLEncodeTakeFile(const std::vector<std::uint8_t>& Bytes, std::vector<std::uint8_t>& OutImage)
@@ -40,10 +96,16 @@ bool RBLEncodeTakeFile(const std::vector<std::uint8_t>& Bytes, std::vector<std::
     }
     // The header, then the stream appended after it; the compressed size is known once it is there.
     OutImage.resize(static_cast<std::size_t>(RBLTakeFileHeaderBytes));
-    if (!FCompression::CompressParallel(Bytes.data(), Bytes.size(), OutImage, RBLTakeFileLevel))
+    std::vector<std::uint32_t> SliceSizes;
+    if (!FCompression::CompressParallel(Bytes.data(), Bytes.size(), OutImage, RBLTakeFileLevel, SliceBytes, 0,
+                                        &SliceSizes))
     {
         OutImage.clear();
         return false;
+    }
+    if (SliceSizes.size() > 1)
+    {
+        AppendIndex(SliceSizes, OutImage);
     }
     // The reader refuses files above the limit: such a file is never written.
     const std::int64_t FileBytes = static_cast<std::int64_t>(OutImage.size());
@@ -80,8 +142,18 @@ bool RBLDecodeTakeFile(const std::uint8_t* Image, std::size_t ImageSize, std::ve
     {
         return false;
     }
-    if (!FCompression::UncompressKnownSize(Image + RBLTakeFileHeaderBytes, static_cast<std::size_t>(PayloadSize),
-                                           static_cast<std::size_t>(RawSize), OutBytes) ||
+    // The indexed slices inflate in parallel; without an index (files of one slice, files written
+    // before), or when the slices do not read, the stream inflates whole.
+    const std::uint8_t* Payload = Image + RBLTakeFileHeaderBytes;
+    std::vector<std::uint32_t> SliceSizes;
+    std::size_t IndexSliceBytes = 0;
+    std::size_t StreamSize = 0;
+    const bool bSliced =
+        ReadIndex(Payload, static_cast<std::size_t>(PayloadSize), RawSize, SliceSizes, IndexSliceBytes, StreamSize) &&
+        FCompression::UncompressSlices(Payload, StreamSize, SliceSizes, IndexSliceBytes,
+                                       static_cast<std::size_t>(RawSize), OutBytes);
+    if ((!bSliced && !FCompression::UncompressKnownSize(Payload, static_cast<std::size_t>(PayloadSize),
+                                                        static_cast<std::size_t>(RawSize), OutBytes)) ||
         FCrc::Crc32(OutBytes.data(), OutBytes.size()) != Crc)
     {
         OutBytes.clear();

@@ -11,9 +11,12 @@
 //   offset 4   int32  raw size, 1 .. RBLTakeFileMaxBytes
 //   offset 8   uint32 CRC-32 (zlib's) of the raw bytes
 //   offset 12  int32  compressed size, always the file size minus 16
-//   offset 16  the raw bytes compressed (zlib, default level)
+//   offset 16  the raw bytes compressed (one zlib stream), then, when the stream was made in more
+//              than one slice, an index of its slices (counted in the compressed size)
 //
-// All integers little-endian. The take bytes are opaque here (the take payload carries its own
+// All integers little-endian. The stream's slices stand alone, so the index lets them inflate in
+// parallel; a zlib reader inflates the stream whole and stops before the index. Files without an
+// index read as one stream. The take bytes are opaque here (the take payload carries its own
 // version and checks).
 
 inline constexpr std::int32_t RBLTakeFileMagic = 0x52424C32;

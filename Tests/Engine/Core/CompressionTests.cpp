@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <numeric>
 
 #include "Core/Compression.h"
@@ -145,4 +146,90 @@ TEST(Compression, ParallelRefusesBadArguments)
     EXPECT_FALSE(FCompression::CompressParallel(Data.data(), Data.size(), Out, 1, 0));
     EXPECT_FALSE(FCompression::CompressParallel(nullptr, 10, Out, 1));
     EXPECT_TRUE(FCompression::CompressParallel(nullptr, 0, Out, 1));
+}
+
+TEST(Compression, UnprimedSlicesInflateInParallelAndStayOneStream)
+{
+    constexpr size_t Slice = 4096;
+    for (const size_t Size : {size_t(1), Slice, Slice + 1, 5 * Slice + 77, size_t(300000)})
+    {
+        SCOPED_TRACE(Size);
+        const std::vector<uint8_t> Data = MakeData(Size);
+        std::vector<uint8_t> Packed;
+        std::vector<uint32_t> Sizes;
+        ASSERT_TRUE(FCompression::CompressParallel(Data.data(), Data.size(), Packed, 1, Slice, 4, &Sizes));
+        ASSERT_EQ(Sizes.size(), (Size + Slice - 1) / Slice);
+        EXPECT_EQ(std::accumulate(Sizes.begin(), Sizes.end(), size_t(6)), Packed.size());
+        std::vector<uint8_t> Unpacked;
+        for (const unsigned Threads : {1u, 3u, 0u})
+        {
+            ASSERT_TRUE(
+                FCompression::UncompressSlices(Packed.data(), Packed.size(), Sizes, Slice, Size, Unpacked, Threads));
+            EXPECT_EQ(Unpacked, Data);
+        }
+        // Still one standard stream for both whole-stream inflaters.
+        ASSERT_TRUE(FCompression::UncompressKnownSize(Packed.data(), Packed.size(), Size, Unpacked));
+        EXPECT_EQ(Unpacked, Data);
+        ASSERT_TRUE(FCompression::Uncompress(Packed.data(), Packed.size(), Size, Unpacked));
+        EXPECT_EQ(Unpacked, Data);
+    }
+}
+
+TEST(Compression, SlicesThatDoNotFitTheStreamAreRefused)
+{
+    constexpr size_t Slice = 8192;
+    const std::vector<uint8_t> Data = MakeData(5 * Slice + 100);
+    std::vector<uint8_t> Packed;
+    std::vector<uint32_t> Sizes;
+    ASSERT_TRUE(FCompression::CompressParallel(Data.data(), Data.size(), Packed, 6, Slice, 2, &Sizes));
+    ASSERT_EQ(Sizes.size(), 6u);
+
+    struct FCase
+    {
+        const char* What;
+        std::function<void(std::vector<uint8_t>&, std::vector<uint32_t>&, size_t&, size_t&)> Change;
+    };
+    const std::vector<FCase> Cases = {
+        {"a slice a byte longer, the next a byte shorter",
+         [](std::vector<uint8_t>&, std::vector<uint32_t>& S, size_t&, size_t&) { ++S[1], --S[2]; }},
+        {"the sizes one byte short of the stream",
+         [](std::vector<uint8_t>&, std::vector<uint32_t>& S, size_t&, size_t&) { --S[5]; }},
+        {"a slice missing", [](std::vector<uint8_t>&, std::vector<uint32_t>& S, size_t&, size_t&) { S.pop_back(); }},
+        {"another slice size", [](std::vector<uint8_t>&, std::vector<uint32_t>&, size_t& B, size_t&) { B *= 2; }},
+        {"a byte fewer raw", [](std::vector<uint8_t>&, std::vector<uint32_t>&, size_t&, size_t& R) { --R; }},
+        {"a byte more raw", [](std::vector<uint8_t>&, std::vector<uint32_t>&, size_t&, size_t& R) { ++R; }},
+        {"a slice that ends the stream early",
+         [&Data](std::vector<uint8_t>& P, std::vector<uint32_t>& S, size_t&, size_t&)
+         {
+             // The first slice deflated alone, ending in a final block: a whole-stream inflater stops there.
+             std::vector<uint8_t> Alone;
+             ASSERT_TRUE(FCompression::Compress(Data.data(), Slice, Alone, 6));
+             std::vector<uint8_t> Stream(P.begin(), P.begin() + 2);
+             Stream.insert(Stream.end(), Alone.begin() + 2, Alone.end() - 4);
+             Stream.insert(Stream.end(), P.begin() + 2 + S[0], P.end());
+             S[0] = static_cast<uint32_t>(Alone.size() - 6);
+             P = Stream;
+         }},
+        {"a damaged slice", [](std::vector<uint8_t>& P, std::vector<uint32_t>&, size_t&, size_t&) { P[40] ^= 0x55; }},
+        {"the Adler-32", [](std::vector<uint8_t>& P, std::vector<uint32_t>&, size_t&, size_t&) { P.back() ^= 1; }},
+        {"a preset dictionary flag",
+         [](std::vector<uint8_t>& P, std::vector<uint32_t>&, size_t&, size_t&)
+         {
+             const unsigned Flags = (P[1] & 0xC0u) | 0x20u;
+             P[1] = static_cast<uint8_t>(Flags + (31 - (P[0] * 256u + Flags) % 31) % 31);
+         }},
+    };
+    for (const FCase& Case : Cases)
+    {
+        SCOPED_TRACE(Case.What);
+        std::vector<uint8_t> Stream = Packed;
+        std::vector<uint32_t> SliceSizes = Sizes;
+        size_t SliceBytes = Slice;
+        size_t RawSize = Data.size();
+        Case.Change(Stream, SliceSizes, SliceBytes, RawSize);
+        std::vector<uint8_t> Out{1};
+        EXPECT_FALSE(
+            FCompression::UncompressSlices(Stream.data(), Stream.size(), SliceSizes, SliceBytes, RawSize, Out));
+        EXPECT_TRUE(Out.empty());
+    }
 }

@@ -283,3 +283,87 @@ TEST_F(TakeFile, AFailedSaveLeavesTheTargetAsItWas)
     ASSERT_TRUE(RBLReadTakeFile(Path, Read));
     EXPECT_EQ(Read, Older);
 }
+
+namespace
+{
+// A take of several slices (1 MiB each) and its file image.
+struct FSlicedTake
+{
+    std::vector<uint8_t> Bytes = SampleBytes((size_t(5) << 20) / 2 + 1000, 11);
+    std::vector<uint8_t> Image;
+    FSlicedTake() { EXPECT_TRUE(RBLEncodeTakeFile(Bytes, Image)); }
+};
+} // namespace
+
+TEST_F(TakeFile, ALargeTakeIsOneZlibStreamFollowedByItsSliceIndex)
+{
+    const FSlicedTake Take;
+    const std::vector<uint8_t>& Image = Take.Image;
+    ASSERT_GT(Image.size(), 16u + 32u);
+    EXPECT_EQ(U32At(Image, 12), Image.size() - 16);
+    // The index ends the file: three slices, each of 1 MiB raw, and its magic "RBLS".
+    EXPECT_EQ(U32At(Image, Image.size() - 4), 0x52424C53u);
+    EXPECT_EQ(U32At(Image, Image.size() - 12), 3u);
+    EXPECT_EQ(U32At(Image, Image.size() - 16), 1u << 20);
+    const size_t IndexBytes = 3 * 4 + 16;
+    EXPECT_EQ(FCrc::Crc32(Image.data() + Image.size() - IndexBytes, IndexBytes - 8), U32At(Image, Image.size() - 8));
+    size_t Stream = 6;
+    for (size_t I = 0; I < 3; ++I)
+    {
+        Stream += U32At(Image, Image.size() - IndexBytes + 4 * I);
+    }
+    EXPECT_EQ(16 + Stream + IndexBytes, Image.size());
+    // A zlib reader inflates the stream before the index to the take's bytes.
+    std::vector<uint8_t> Inflated;
+    ASSERT_TRUE(FCompression::Uncompress(Image.data() + 16, Stream, Take.Bytes.size(), Inflated));
+    EXPECT_EQ(Inflated, Take.Bytes);
+    std::vector<uint8_t> Read;
+    ASSERT_TRUE(RBLDecodeTakeFile(Image.data(), Image.size(), Read));
+    EXPECT_EQ(Read, Take.Bytes);
+}
+
+TEST_F(TakeFile, ALargeTakeWrittenBeforeTheIndexStillReads)
+{
+    // The writer before the index: slices primed with the data before them, one stream, nothing after it.
+    const FSlicedTake Take;
+    std::vector<uint8_t> Image(16);
+    ASSERT_TRUE(FCompression::CompressParallel(Take.Bytes.data(), Take.Bytes.size(), Image, 1, size_t(1) << 20));
+    PutU32(Image, 0, 0x52424C32u);
+    PutU32(Image, 4, static_cast<uint32_t>(Take.Bytes.size()));
+    PutU32(Image, 8, FCrc::Crc32(Take.Bytes.data(), Take.Bytes.size()));
+    PutU32(Image, 12, static_cast<uint32_t>(Image.size() - 16));
+    const std::string Path = PathOf("Before.rbltake");
+    ASSERT_TRUE(FFileUtil::SaveBytesToFile(Path, Image));
+    std::vector<uint8_t> Read;
+    ASSERT_TRUE(RBLReadTakeFile(Path, Read));
+    EXPECT_EQ(Read, Take.Bytes);
+}
+
+TEST_F(TakeFile, ADamagedIndexFallsBackToTheWholeStreamAndDamagedSlicesAreRefused)
+{
+    const FSlicedTake Take;
+    const size_t N = Take.Image.size();
+    const size_t IndexAt = N - (3 * 4 + 16);
+    struct FCase
+    {
+        const char* What;
+        size_t At;
+        bool bReads;
+    };
+    const FCase Cases[] = {
+        {"index magic", N - 1, true},          {"index checksum", N - 7, true},
+        {"slice count", N - 12, true},         {"raw slice size", N - 15, true},
+        {"a slice's size", IndexAt + 5, true}, {"the stream's Adler-32", IndexAt - 1, false},
+        {"the first slice", 16 + 100, false},  {"the last slice", IndexAt - 50, false},
+        {"the zlib header", 16, false},
+    };
+    for (const FCase& Case : Cases)
+    {
+        SCOPED_TRACE(Case.What);
+        std::vector<uint8_t> Image = Take.Image;
+        Image[Case.At] ^= 0x24;
+        std::vector<uint8_t> Read{1};
+        EXPECT_EQ(RBLDecodeTakeFile(Image.data(), Image.size(), Read), Case.bReads);
+        EXPECT_EQ(Read, Case.bReads ? Take.Bytes : std::vector<uint8_t>{});
+    }
+}
