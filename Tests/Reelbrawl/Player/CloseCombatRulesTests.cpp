@@ -9,6 +9,7 @@
 
 #include "Core/CommandLine.h"
 #include "Core/MathUtil.h"
+#include "Core/StringUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -461,6 +462,54 @@ TEST_F(FCloseCombatRules, TheOverheadCutLungesFromItsLungeStartToItsHit)
             ++Frames;
         }
         EXPECT_GT(Frames, 35);
+    }
+}
+// A blocked brawler recoiling toward a drop takes no step that leaves more than 12 cm of it under his
+// feet: off a ledge 11 cm high he goes on, at a 13 cm one he stops at its edge.
+TEST_F(FCloseCombatRules, TheRecoilStopsAtALedgeHigherThanTwelveCentimetres)
+{
+    for (const double Ledge : {11.0, 13.0})
+    {
+        SCOPED_TRACE(Ledge);
+        // A platform from y 0 to y 100 under the lead and the brawler; beyond it the floor Ledge below.
+        const std::string Platform = FStringUtil::Printf(
+            R"({ "class": "StaticMeshActor", "name": "Platform", "location": [0, 50, %g], "scale": [4, 1, %g],
+            "components": { "StaticMeshComponent0": { "StaticMesh": "/Engine/BasicShapes/Cube.Cube" } } })",
+            Ledge / 2.0, Ledge / 100.0);
+        RollTake(Fighter("None", 600.0) + ",\n" + Platform);
+        ARBLEnemy* E = Enemy("Fighter");
+        ARBLPlayerPawn* Lead = Pawn();
+        ASSERT_TRUE(E && Lead);
+        E->BlockedAnims = {};
+        const FRBLStrikeDef& Kick = RBLGetStrikeDef(4);
+        const double Lift = Ledge - E->GetActorLocation().Z + 92.0;
+        Lead->SetActorLocation(Lead->GetActorLocation() + FVector(0.0, 10.0, Lift));
+        Game().Step(1);
+        const FVector Head = Lead->GetHeadLocation();
+        E->SetActorLocation(FVector(Head.X, Head.Y + Kick.StartDistance, 92.0 + Ledge));
+        E->SetActorRotation(FRotator(0.0, -90.0, 0.0));
+        E->StrikeIndex = 4;
+        E->MeleeClock = -0.01f;
+        while (E->MeleeClock < Kick.HitTime - 0.2f)
+        {
+            Game().Step(1);
+        }
+        const FVector Mid = (E->Body->GetSocketLocation("calf_r") + E->Body->GetSocketLocation("foot_r")) * 0.5;
+        ASSERT_TRUE(E->TryBlockPunch(Mid - FVector(30.0, 0.0, 0.0), Mid + FVector(30.0, 0.0, 0.0), 7.f, 1));
+        for (int32_t Frame = 0; Frame < 120 && E->BlockedTime >= 0.f; ++Frame)
+        {
+            Game().Step(1);
+        }
+        const double Y = E->GetActorLocation().Y;
+        if (Ledge < 12.0)
+        {
+            EXPECT_GT(Y, 100.0 + 20.0) << "he steps down off it";
+        }
+        else
+        {
+            EXPECT_LT(Y, 101.0) << "he stops at the edge";
+            EXPECT_GT(Y, 95.0);
+        }
     }
 }
 } // namespace
