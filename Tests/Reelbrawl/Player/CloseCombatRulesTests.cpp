@@ -140,6 +140,20 @@ TEST_F(FCloseCombatRules, AStrikeIsBlockableInItsWindowWithinTheHandsRadiusPlusF
         {"a bystander", [](ARBLEnemy& X) { X.bCivilian = true; }, [](ARBLEnemy& X) { X.bCivilian = false; }},
         {"a turncoat", [](ARBLEnemy& X) { X.bTurncoat = true; }, [](ARBLEnemy& X) { X.bTurncoat = false; }},
         {"no strike", [](ARBLEnemy& X) { X.StrikeIndex = -1; }, [](ARBLEnemy& X) { X.StrikeIndex = 0; }},
+        {"out of the fight", [](ARBLEnemy& X) { X.bOutOfFight = true; }, [](ARBLEnemy& X) { X.bOutOfFight = false; }},
+        {"shut out", [](ARBLEnemy& X) { X.bShutOut = true; }, [](ARBLEnemy& X) { X.bShutOut = false; }},
+        {"cut from the scene", [](ARBLEnemy& X) { X.bCut = true; }, [](ARBLEnemy& X) { X.bCut = false; }},
+        {"dead", [](ARBLEnemy& X) { X.bAlive = false; }, [](ARBLEnemy& X) { X.bAlive = true; }},
+        {"ragdolling", [](ARBLEnemy& X) { X.bRagdoll = true; }, [](ARBLEnemy& X) { X.bRagdoll = false; }},
+        {"not in close combat", [](ARBLEnemy& X) { X.bCloseCombat = false; },
+         [](ARBLEnemy& X) { X.bCloseCombat = true; }},
+        {"armed with a katana",
+         [](ARBLEnemy& X)
+         {
+             X.WeaponType = ERBLWeapon::Katana;
+             X.bUnarmed = false;
+         },
+         [](ARBLEnemy& X) { X.WeaponType = ERBLWeapon::None; }},
     };
     for (const FGuard& G : Guards)
     {
