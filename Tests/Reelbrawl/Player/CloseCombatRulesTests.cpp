@@ -405,7 +405,7 @@ TEST_F(FCloseCombatRules, WithClassicMeleeTheKatanaSwingsOnFixedTimes)
     EXPECT_NEAR(FlatDistance(E->GetActorLocation(), Head), 120.0, 3.0) << "his reach";
 }
 // Out of reach in a pause, each kind of fighter walks in to his reach: a strike's or move's start
-// distance, 68 cm for the classic punch.
+// distance, 68 cm for the classic punch; too near, he backs off to 10 cm inside it.
 TEST_F(FCloseCombatRules, EachKindWalksInToItsReach)
 {
     struct FCase
@@ -440,6 +440,11 @@ TEST_F(FCloseCombatRules, EachKindWalksInToItsReach)
         E->SetActorLocation(FVector(Head.X, Head.Y + 300.0, E->GetActorLocation().Z));
         Game().StepSeconds(1.5);
         EXPECT_NEAR(FlatDistance(E->GetActorLocation(), Head), C.Reach, 2.0);
+        // Too near, he backs off to 10 cm inside his reach; the classic punch does not back off.
+        E->MeleeClock = -5.f;
+        E->SetActorLocation(FVector(Head.X, Head.Y + C.Reach - 40.0, E->GetActorLocation().Z));
+        Game().StepSeconds(1.0);
+        EXPECT_NEAR(FlatDistance(E->GetActorLocation(), Head), C.Row < 0 ? C.Reach - 40.0 : C.Reach - 10.0, 0.5);
     }
 }
 
