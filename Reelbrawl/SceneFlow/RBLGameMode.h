@@ -49,6 +49,7 @@ class ARBLVehicle;
 class ARBLWeaponPickup;
 class UParticleSystem;
 class UParticleSystemComponent;
+class FRBLFramePipe;
 class FRBLFrameWriter;
 class UAudioComponent;
 class USoundBase;
@@ -298,8 +299,13 @@ public:
     void FinishExport();
     // An encode job is pending.
     bool IsEncoding() const;
-    // The frames folder wiped and made again, with a fresh frame writer.
+    // The frames folder wiped; an earlier pass's encoder stopped.
     void PrepareFramesFolder();
+    // At the start of the picture pass: ffmpeg started to take the frames through a pipe, or,
+    // when it cannot start, a PNG writer into the frames folder.
+    void StartFrameOutput();
+    // Frames the picture pass will handle, the first two included (the same steps as the pass).
+    int32_t CountPictureFrames() const;
     // The end of the sound pass: the WAV written, the picture pass started.
     void FinishSoundPass();
     // The end of the picture pass: the encode handed to a worker.
@@ -817,7 +823,9 @@ public:
     bool bFrameSaveFailed = false;
     bool bSoundRecording = false;                 // the sound pass records the mixer's output
     bool bSoundWritten = false;                   // this export's sound pass wrote its WAV
-    std::shared_ptr<FRBLFrameWriter> FrameWriter; // the picture pass's PNG writes
+    std::shared_ptr<FRBLFrameWriter> FrameWriter; // the picture pass's PNG writes (no encoder)
+    std::shared_ptr<FRBLFramePipe> FramePipe;     // the encoder fed by the picture pass
+    int32_t PipedFrames = 0;                      // frames the piped encoder was told to expect
     TFuture<FRBLEncodeResult> EncodeJob;          // invalid when none
     std::string ExportResult;
 

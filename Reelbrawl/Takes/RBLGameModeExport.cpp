@@ -1,12 +1,14 @@
 // EXPORT VIDEO: the sound pass records what is heard into a WAV, the picture pass reads one frame
-// per Tick back from the monitor into numbered PNG files (written on the worker pool), and one
-// worker runs ffmpeg into the movie and its clean copy.
+// per Tick back from the monitor and pipes it raw into ffmpeg, which encodes the movie and its
+// clean copy while the pass runs; a worker then waits for ffmpeg and puts the movies in place.
+// Without an encoder to pipe into, the frames are kept as numbered PNG files for the player.
 #include "SceneFlow/RBLGameMode.h"
 
 #include "SceneFlow/RBLStatics.h"
 
 #include "Takes/RBLFilmSubsystem.h"
 #include "Takes/RBLFindFfmpeg.h"
+#include "Takes/RBLFramePipe.h"
 #include "Takes/RBLFrameWriter.h"
 #include "Takes/RBLMovieCamera.h"
 #include "Takes/RBLMovieEncoding.h"
@@ -70,7 +72,39 @@ void ARBLGameMode::PrepareFramesFolder()
 {
     FramesFolder = FullPath(FPaths::Combine(MoviesFolder(), "Frames"));
     FrameWriter.reset();
+    FramePipe.reset(); // an encoder of a pass that never ended is stopped
     FFileUtil::DeleteDirectory(FramesFolder, true);
+}
+
+void ARBLGameMode::StartFrameOutput()
+{
+    FrameWriter.reset();
+    FramePipe.reset();
+    PipedFrames = std::max(CountPictureFrames() - SkippedFrames, 0);
+    const std::string Movie = FullPath(MoviePath);
+    const std::string Clean = RBLCleanMoviePath(Movie);
+    // The movies of an earlier export go: a movie at this path is always this export's, whole.
+    for (const std::string& Path :
+         {Movie, Clean, RBLChangeExtension(Movie, "partial.mp4"), RBLChangeExtension(Clean, "partial.mp4")})
+    {
+        FFileUtil::Delete(Path);
+    }
+    const bool bSound = bSoundWritten && FFileUtil::FileSize(SoundPath) > MinSoundBytes;
+    if (PipedFrames >= 1 && RBLIsPlainEncoderPath(Movie) && RBLIsPlainEncoderPath(SoundPath))
+    {
+        auto Pipe = std::make_shared<FRBLFramePipe>(FramesInFlight());
+        FChildProcessParams Params;
+        Params.Program = RBLFindFfmpeg();
+        Params.Args = RBLExportPipeArgs(ExportWidth, ExportHeight, bSound ? SoundPath : std::string(),
+                                        RBLChangeExtension(Movie, "partial.mp4"),
+                                        RBLChangeExtension(Clean, "partial.mp4"), PipedFrames);
+        if (Pipe->Start(Params))
+        {
+            FramePipe = std::move(Pipe);
+            return;
+        }
+    }
+    // No encoder to feed: the frames go to the frames folder, where the player finds them.
     FFileUtil::MakeDirectory(FramesFolder, true);
     FrameWriter = std::make_shared<FRBLFrameWriter>(FramesFolder, FramesInFlight());
 }
@@ -116,6 +150,7 @@ void ARBLGameMode::FinishSoundPass()
     bRecordingSound = false;
     bSoundWritten = bSoundRecording && FAudioStatics::StopRecordingOutput(this, SoundName, FPaths::GetPath(SoundPath));
     StartPlayback(true);
+    StartFrameOutput();
 }
 
 void ARBLGameMode::CaptureExportFrame()
@@ -150,7 +185,11 @@ void ARBLGameMode::CaptureExportFrame()
         Pixels.assign(static_cast<size_t>(ExportWidth) * static_cast<size_t>(ExportHeight), FColor(0, 0, 0, 255));
     }
     AnalyseExportFrame(Pixels);
-    if (FrameWriter)
+    if (FramePipe)
+    {
+        FramePipe->Write(std::move(Pixels));
+    }
+    else if (FrameWriter)
     {
         FrameWriter->Write(ExportFrameCount - SkippedFrames, ExportWidth, ExportHeight, std::move(Pixels));
     }
@@ -161,12 +200,14 @@ void ARBLGameMode::FinishPicturePass()
     ExportCinemaScene(MoviePath, ExportFps, ExportWidth, ExportHeight);
     FRBLEncodeJob Job;
     Job.Frames = std::max(ExportFrameCount - SkippedFrames, 0);
-    Job.bFramesFailed = bFrameSaveFailed;
+    // The encoder was told the film's length in frames when the pass began.
+    Job.bFramesFailed = bFrameSaveFailed || (FramePipe && Job.Frames != PipedFrames);
     Job.MoviePath = MoviePath;
     Job.SoundPath = SoundPath;
     Job.FramesFolder = FramesFolder;
     Job.bSoundReady = bSoundWritten;
     Job.Writer = std::move(FrameWriter);
+    Job.Pipe = std::move(FramePipe);
     EncodeJob = FWorkerPool::Get().Launch([Job] { return RunEncodeJob(Job); });
 }
 
@@ -186,30 +227,56 @@ FRBLEncodeResult ARBLGameMode::RunEncodeJob(const FRBLEncodeJob& Job)
     // The sound pass reported its WAV written; a file that is not this export's is never used.
     Result.bHasSound = Job.bSoundReady && FFileUtil::FileSize(Result.SoundPath) > MinSoundBytes;
     const std::string Clean = RBLCleanMoviePath(Result.MoviePath);
+    // ffmpeg writes beside the movies; they take their names only once both are whole.
+    const std::string PartialMovie = RBLChangeExtension(Result.MoviePath, "partial.mp4");
+    const std::string PartialClean = RBLChangeExtension(Clean, "partial.mp4");
+    const double Timeout = std::max(MinEncodeSeconds, EncodeSecondsPerFrame * Job.Frames);
 
-    for (const std::string* Path : {&Result.MoviePath, &Result.FramesFolder, &Result.SoundPath})
+    if (Job.Pipe)
     {
-        if (!RBLIsPlainEncoderPath(*Path))
+        Result.bPiped = true;
+        const bool bFinished = Job.Pipe->Finish(Timeout);
+        Result.bEncoded = bFinished && Job.Pipe->GetWritten() == Job.Frames && FFileUtil::FileExists(PartialMovie);
+        if (!Result.bEncoded)
         {
-            Result.Refused = "The movie cannot be made: a folder name holds a quote or a percent sign:\n" + *Path;
-            return Result;
+            Result.EncoderError = Job.Pipe->GetError();
         }
     }
-    if (Job.Frames >= 1)
+    else
     {
-        FChildProcessParams Params;
-        Params.Program = RBLFindFfmpeg();
-        Params.Args = RBLExportEncodeArgs(Job.FramesFolder, Result.bHasSound ? Result.SoundPath : std::string(),
-                                          Result.MoviePath, Clean, Job.Frames);
-        Params.bCaptureOutput = true;
-        int32_t Code = -1;
-        const double Timeout = std::max(MinEncodeSeconds, EncodeSecondsPerFrame * Job.Frames);
-        Result.bEncoded =
-            FChildProcess::Run(Params, Timeout, Code) && Code == 0 && FFileUtil::FileExists(Result.MoviePath);
+        for (const std::string* Path : {&Result.MoviePath, &Result.FramesFolder, &Result.SoundPath})
+        {
+            if (!RBLIsPlainEncoderPath(*Path))
+            {
+                Result.Refused = "The movie cannot be made: a folder name holds a quote or a percent sign:\n" + *Path;
+                return Result;
+            }
+        }
+        if (Job.Frames >= 1)
+        {
+            FFileUtil::Delete(PartialMovie);
+            FFileUtil::Delete(PartialClean);
+            FChildProcessParams Params;
+            Params.Program = RBLFindFfmpeg();
+            Params.Args = RBLExportEncodeArgs(Job.FramesFolder, Result.bHasSound ? Result.SoundPath : std::string(),
+                                              PartialMovie, PartialClean, Job.Frames);
+            Params.bCaptureOutput = true;
+            int32_t Code = -1;
+            Result.bEncoded =
+                FChildProcess::Run(Params, Timeout, Code) && Code == 0 && FFileUtil::FileExists(PartialMovie);
+        }
     }
+    // The clean copy first: a movie in place always has its copy beside it.
+    Result.bEncoded =
+        Result.bEncoded && FFileUtil::Move(PartialClean, Clean) && FFileUtil::Move(PartialMovie, Result.MoviePath);
     if (Result.bEncoded)
     {
         FFileUtil::DeleteDirectory(Job.FramesFolder, true);
+    }
+    else
+    {
+        FFileUtil::Delete(PartialMovie);
+        FFileUtil::Delete(PartialClean);
     }
     Result.bFramesFailed = bFramesFailed;
     Result.bOk = Result.bEncoded && !bFramesFailed;
@@ -238,6 +305,12 @@ void ARBLGameMode::FinishExport()
         // The frames went with the encode: what is left is the movie, with its bad frames black.
         ExportResult =
             "Some frames could not be rendered, so the movie has black frames. It is in\n" + Result.MoviePath;
+    }
+    else if (Result.bPiped)
+    {
+        // The frames went straight into the encoder: nothing of this export is left to keep.
+        ExportResult = "Video encoding failed: ffmpeg stopped before the movie was made." +
+                       (Result.EncoderError.empty() ? std::string() : "\n" + Result.EncoderError);
     }
     else if (Result.Frames < 1)
     {

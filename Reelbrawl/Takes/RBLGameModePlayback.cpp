@@ -177,6 +177,20 @@ void ARBLGameMode::StartPlayback(bool bExport)
     PostMode = ERBLPostMode::Playing;
 }
 
+int32_t ARBLGameMode::CountPictureFrames() const
+{
+    constexpr int32_t MaxFrames = 1 << 22;
+    const float End = TakeLog.FilmLength + FilmTail;
+    float Head = 0.f;
+    int32_t Frames = 0;
+    do
+    {
+        Head += GetSpeedAt(Head) * PictureFrameSeconds;
+        ++Frames;
+    } while (Head < End && Frames < MaxFrames);
+    return Frames;
+}
+
 void ARBLGameMode::StopPlayback()
 {
     if (MonitorTarget && (MonitorTarget->SizeX != static_cast<int32_t>(MonitorWidth) ||

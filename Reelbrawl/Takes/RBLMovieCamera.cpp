@@ -84,6 +84,9 @@ ARBLMovieCamera::ARBLMovieCamera()
     Capture->SetUsingAbsoluteScale(true);
     Capture->bCaptureEveryFrame = false;
     Capture->bCaptureOnMovement = false;
+    // The monitor is drawn for frames that show a picture (a window); headless, only when it is
+    // read (the export films its frames itself), so a headless sound pass draws nothing.
+    Capture->bOnlyOnDrawnFrames = true;
     Capture->CaptureSource = SCS_FinalColorLDR;
     Capture->FOVAngle = FieldOfView;
 

@@ -38,6 +38,20 @@ void FChildProcess::HideEnvironmentVariable(const std::string& Name)
 namespace
 {
 constexpr size_t MaxOutputBytes = 64u << 20;
+constexpr int InputPipeBytes = 1 << 20;
+
+// A write into a pipe whose reader has gone fails with EPIPE instead of ending the process.
+void IgnoreBrokenPipes()
+{
+    struct sigaction Current;
+    if (sigaction(SIGPIPE, nullptr, &Current) == 0 && Current.sa_handler == SIG_DFL)
+    {
+        struct sigaction Ignore = {};
+        Ignore.sa_handler = SIG_IGN;
+        sigemptyset(&Ignore.sa_mask);
+        sigaction(SIGPIPE, &Ignore, nullptr);
+    }
+}
 
 bool IsExecutableFile(const std::string& Path)
 {
@@ -65,6 +79,7 @@ struct FSpawnSetup
 
 FChildProcess::~FChildProcess()
 {
+    CloseInput();
     if (Pid > 0 && !bExited)
         Kill();
     CloseOutput();
@@ -79,17 +94,20 @@ FChildProcess& FChildProcess::operator=(FChildProcess&& Other) noexcept
 {
     if (this != &Other)
     {
+        CloseInput();
         if (Pid > 0 && !bExited)
             Kill();
         CloseOutput();
         Pid = Other.Pid;
         OutputFd = Other.OutputFd;
+        InputFd = Other.InputFd;
         bExited = Other.bExited;
         ReturnCode = Other.ReturnCode;
         Output = std::move(Other.Output);
         Error = std::move(Other.Error);
         Other.Pid = 0;
         Other.OutputFd = -1;
+        Other.InputFd = -1;
         Other.bExited = false;
         Other.ReturnCode = -1;
     }
@@ -103,6 +121,7 @@ bool FChildProcess::Launch(const FChildProcessParams& Params)
         Error = "a process is already running";
         return false;
     }
+    CloseInput();
     CloseOutput();
     Pid = 0;
     bExited = false;
@@ -135,8 +154,27 @@ bool FChildProcess::Launch(const FChildProcessParams& Params)
         return false;
     }
 
+    int InPipe[2] = {-1, -1};
+    if (Params.bPipeInput)
+    {
+        if (pipe2(InPipe, O_CLOEXEC) != 0)
+        {
+            Error = std::string("cannot make the input pipe: ") + std::strerror(errno);
+            if (Params.bCaptureOutput)
+            {
+                close(Pipe[0]);
+                close(Pipe[1]);
+            }
+            return false;
+        }
+        IgnoreBrokenPipes();
+    }
+
     FSpawnSetup Setup;
-    posix_spawn_file_actions_addopen(&Setup.Actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    if (Params.bPipeInput)
+        posix_spawn_file_actions_adddup2(&Setup.Actions, InPipe[0], STDIN_FILENO);
+    else
+        posix_spawn_file_actions_addopen(&Setup.Actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     if (Params.bCaptureOutput)
     {
         posix_spawn_file_actions_adddup2(&Setup.Actions, Pipe[1], STDOUT_FILENO);
@@ -187,10 +225,14 @@ bool FChildProcess::Launch(const FChildProcessParams& Params)
         posix_spawn(&Child, Program.c_str(), &Setup.Actions, &Setup.Attributes, Argv.data(), Envp.data());
     if (Params.bCaptureOutput)
         close(Pipe[1]);
+    if (Params.bPipeInput)
+        close(InPipe[0]);
     if (Result != 0)
     {
         if (Params.bCaptureOutput)
             close(Pipe[0]);
+        if (Params.bPipeInput)
+            close(InPipe[1]);
         Error = "cannot start " + Program + ": " + std::strerror(Result);
         return false;
     }
@@ -200,7 +242,59 @@ bool FChildProcess::Launch(const FChildProcessParams& Params)
         OutputFd = Pipe[0];
         fcntl(OutputFd, F_SETFL, fcntl(OutputFd, F_GETFL) | O_NONBLOCK);
     }
+    if (Params.bPipeInput)
+    {
+        InputFd = InPipe[1];
+        fcntl(InputFd, F_SETFL, fcntl(InputFd, F_GETFL) | O_NONBLOCK);
+        fcntl(InputFd, F_SETPIPE_SZ, InputPipeBytes); // a larger buffer when the system allows it
+    }
     return true;
+}
+
+bool FChildProcess::WriteInput(const void* Data, size_t Size, double TimeoutSeconds)
+{
+    const auto* Bytes = static_cast<const uint8_t*>(Data);
+    double Deadline = FPlatformTime::Seconds() + TimeoutSeconds;
+    while (Size > 0)
+    {
+        if (InputFd < 0)
+            return false;
+        const ssize_t Put = write(InputFd, Bytes, Size);
+        if (Put > 0)
+        {
+            Bytes += Put;
+            Size -= static_cast<size_t>(Put);
+            Deadline = FPlatformTime::Seconds() + TimeoutSeconds;
+            continue;
+        }
+        if (Put < 0 && errno == EINTR)
+            continue;
+        if (Put < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+        {
+            CloseInput(); // EPIPE: the child stopped reading
+            return false;
+        }
+        // Full: wait for room, draining the child's output so it never blocks on it.
+        ReadAvailable();
+        const double Left = Deadline - FPlatformTime::Seconds();
+        if (Left <= 0.0)
+        {
+            CloseInput();
+            return false;
+        }
+        pollfd Polls[2] = {{InputFd, POLLOUT, 0}, {OutputFd, POLLIN, 0}};
+        poll(Polls, OutputFd >= 0 ? 2 : 1, static_cast<int>(std::min(Left, 0.05) * 1000.0) + 1);
+    }
+    return true;
+}
+
+void FChildProcess::CloseInput()
+{
+    if (InputFd >= 0)
+    {
+        close(InputFd);
+        InputFd = -1;
+    }
 }
 
 void FChildProcess::ReadAvailable()
@@ -301,6 +395,7 @@ bool FChildProcess::GetReturnCode(int32_t& OutCode) const
 
 void FChildProcess::Kill()
 {
+    CloseInput();
     if (Pid <= 0)
         return;
     kill(-static_cast<pid_t>(Pid), SIGKILL);
@@ -313,6 +408,7 @@ void FChildProcess::Kill()
 
 void FChildProcess::Detach()
 {
+    CloseInput();
     CloseOutput();
     Pid = 0;
     bExited = false;

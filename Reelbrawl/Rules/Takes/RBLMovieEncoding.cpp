@@ -25,13 +25,13 @@ std::vector<std::string> RBLExportAudioArgs(std::int32_t Frames)
     return {"-c:a", "aac", "-b:a", "192k", "-af", "apad", "-t", FStringUtil::Printf("%.4f", Duration)};
 }
 
-std::vector<std::string> RBLExportEncodeArgs(const std::string& FramesFolder, const std::string& SoundPath,
-                                             const std::string& MoviePath, const std::string& CleanPath,
-                                             std::int32_t Frames)
+namespace
+{
+// The sound input and both outputs, after the picture input.
+void AppendSoundAndOutputs(std::vector<std::string>& Args, const std::string& SoundPath, const std::string& MoviePath,
+                           const std::string& CleanPath, std::int32_t Frames)
 {
     const std::vector<std::string> Audio = RBLExportAudioArgs(Frames);
-    std::vector<std::string> Args = {
-        "-y", "-loglevel", "error", "-framerate", std::to_string(ExportFps), "-i", FramesFolder + "/frame_%05d.png"};
     if (SoundPath.empty())
     {
         // No recorded sound: a silent track, so every movie (and every run clip) has one.
@@ -46,6 +46,37 @@ std::vector<std::string> RBLExportEncodeArgs(const std::string& FramesFolder, co
                   MoviePath});
     Args.insert(Args.end(), Audio.begin(), Audio.end());
     Append(Args, {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-crf", "15", "-movflags", "+faststart", CleanPath});
+}
+} // namespace
+
+std::vector<std::string> RBLExportEncodeArgs(const std::string& FramesFolder, const std::string& SoundPath,
+                                             const std::string& MoviePath, const std::string& CleanPath,
+                                             std::int32_t Frames)
+{
+    std::vector<std::string> Args = {
+        "-y", "-loglevel", "error", "-framerate", std::to_string(ExportFps), "-i", FramesFolder + "/frame_%05d.png"};
+    AppendSoundAndOutputs(Args, SoundPath, MoviePath, CleanPath, Frames);
+    return Args;
+}
+
+std::vector<std::string> RBLExportPipeArgs(std::int32_t Width, std::int32_t Height, const std::string& SoundPath,
+                                           const std::string& MoviePath, const std::string& CleanPath,
+                                           std::int32_t Frames)
+{
+    std::vector<std::string> Args = {"-y",
+                                     "-loglevel",
+                                     "error",
+                                     "-f",
+                                     "rawvideo",
+                                     "-pix_fmt",
+                                     "bgra",
+                                     "-s",
+                                     FStringUtil::Printf("%dx%d", Width, Height),
+                                     "-framerate",
+                                     std::to_string(ExportFps),
+                                     "-i",
+                                     "-"};
+    AppendSoundAndOutputs(Args, SoundPath, MoviePath, CleanPath, Frames);
     return Args;
 }
 

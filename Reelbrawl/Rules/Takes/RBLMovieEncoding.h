@@ -15,6 +15,11 @@
 std::vector<std::string> RBLExportEncodeArgs(const std::string& FramesFolder, const std::string& SoundPath,
                                              const std::string& MoviePath, const std::string& CleanPath,
                                              std::int32_t Frames);
+// The same run fed raw pictures on its stdin instead of PNG files: Frames pictures of Width x Height
+// BGRA pixels (the read-back's byte order) at 30 frames per second, then the same sound and outputs.
+std::vector<std::string> RBLExportPipeArgs(std::int32_t Width, std::int32_t Height, const std::string& SoundPath,
+                                           const std::string& MoviePath, const std::string& CleanPath,
+                                           std::int32_t Frames);
 // The audio options of the export for Frames frames ("-c:a aac -b:a 192k -af apad -t %.4f").
 std::vector<std::string> RBLExportAudioArgs(std::int32_t Frames);
 

@@ -169,3 +169,59 @@ TEST(ChildProcess, RunTimesOutAndKills)
     EXPECT_FALSE(FChildProcess::Run(Params, 0.2, Code));
     EXPECT_TRUE(LivePidsWithArgument(Token).empty()) << "Run returned with the child still running";
 }
+
+TEST(ChildProcess, InputPipeCarriesMoreThanItsBufferAndEndsWithEndOfFile)
+{
+    // More than a pipe holds, so the writes must wait for the reader; the child sees end of file
+    // once the input is closed, and its output is read meanwhile.
+    std::string Sent(3u << 20, '\0');
+    for (size_t Index = 0; Index < Sent.size(); ++Index)
+        Sent[Index] = static_cast<char>('a' + Index % 26);
+    FChildProcessParams Params;
+    Params.Program = "sh";
+    Params.Args = {"-c", "wc -c; echo done"};
+    Params.bPipeInput = true;
+    FChildProcess Process;
+    ASSERT_TRUE(Process.Launch(Params)) << Process.GetError();
+    EXPECT_TRUE(Process.WriteInput(Sent.data(), Sent.size() / 2, 10.0));
+    EXPECT_TRUE(Process.WriteInput(Sent.data() + Sent.size() / 2, Sent.size() - Sent.size() / 2, 10.0));
+    Process.CloseInput();
+    ASSERT_TRUE(Process.Wait(10.0));
+    EXPECT_EQ(FStringUtil::TrimStart(FStringUtil::TrimEnd(Process.GetOutput())),
+              std::to_string(Sent.size()) + "\ndone");
+}
+
+TEST(ChildProcess, WritingToAChildThatStoppedReadingFailsWithoutEndingUs)
+{
+    const std::vector<char> Block(1u << 20, 'x');
+    struct FCase
+    {
+        const char* Script;
+        double Timeout;
+    } const Cases[] = {
+        {"head -c 10 > /dev/null; exit 4", 10.0}, // reads a little, then exits: a broken pipe
+        {"exec sleep 30", 0.3},                   // never reads: the write times out
+    };
+    for (const FCase& Case : Cases)
+    {
+        SCOPED_TRACE(Case.Script);
+        FChildProcessParams Params;
+        Params.Program = "sh";
+        Params.Args = {"-c", Case.Script};
+        Params.bPipeInput = true;
+        FChildProcess Process;
+        ASSERT_TRUE(Process.Launch(Params)) << Process.GetError();
+        bool bAllWritten = true;
+        for (int32_t Round = 0; Round < 8 && bAllWritten; ++Round)
+            bAllWritten = Process.WriteInput(Block.data(), Block.size(), Case.Timeout);
+        EXPECT_FALSE(bAllWritten);
+        EXPECT_FALSE(Process.WriteInput(Block.data(), 1, Case.Timeout)) << "a failed input stays failed";
+        Process.Kill();
+    }
+    FChildProcess NoPipe;
+    FChildProcessParams Params;
+    Params.Program = "true";
+    ASSERT_TRUE(NoPipe.Launch(Params));
+    EXPECT_FALSE(NoPipe.WriteInput(Block.data(), 1, 1.0)) << "no input pipe was asked for";
+    NoPipe.Wait(10.0);
+}

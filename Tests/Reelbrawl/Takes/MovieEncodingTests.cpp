@@ -28,6 +28,21 @@ TEST(MovieEncoding, TheExportIsOneRunIntoTheMovieAndItsCleanCopy)
               "-b:a 192k -af apad -t 0.1000 -c:v libx264 -pix_fmt yuv420p -crf 15 -movflags +faststart /m.clean.mp4");
 }
 
+TEST(MovieEncoding, PipedPicturesAreRawBgraFromStdinWithTheSameOutputs)
+{
+    const std::vector<std::string> Piped = RBLExportPipeArgs(1280, 720, "/s/Movies/Reelbrawl_Sound.wav",
+                                                             "/s/M.partial.mp4", "/s/M.clean.partial.mp4", 346);
+    EXPECT_EQ(FStringUtil::Join(std::vector<std::string>(Piped.begin(), Piped.begin() + 15), " "),
+              "-y -loglevel error -f rawvideo -pix_fmt bgra -s 1280x720 -framerate 30 -i - -i "
+              "/s/Movies/Reelbrawl_Sound.wav");
+    // Everything after the picture input is the PNG run's: the sound, the two outputs.
+    const std::vector<std::string> FromFiles =
+        RBLExportEncodeArgs("/f", "/s/Movies/Reelbrawl_Sound.wav", "/s/M.partial.mp4", "/s/M.clean.partial.mp4", 346);
+    EXPECT_EQ(std::vector<std::string>(Piped.begin() + 13, Piped.end()),
+              std::vector<std::string>(FromFiles.begin() + 7, FromFiles.end()));
+    EXPECT_EQ(RBLExportPipeArgs(640, 360, std::string(), "/m", "/c", 3)[8], "640x360");
+}
+
 TEST(MovieEncoding, TheAudioIsCutToThePicturesLength)
 {
     struct FCase

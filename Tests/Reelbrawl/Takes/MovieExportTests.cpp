@@ -4,20 +4,27 @@
 
 #include "SceneFlow/RBLGameMode.h"
 #include "Support/HeadlessPictures.h"
+#include "Takes/RBLFramePipe.h"
 #include "Takes/RBLFrameWriter.h"
+#include "Takes/RBLMovieCamera.h"
+#include "Takes/RBLMovieEncoding.h"
 #include "Takes/RBLTakeCache.h"
 
 #include "Cinema/RBLCinemaPaths.h"
 
 #include "Render/RenderModule.h"
+#include "Render/SceneCaptureComponent2D.h"
 
+#include "Audio/SoundWaveData.h"
 #include "Audio/WaveFile.h"
 
+#include "Core/ChildProcess.h"
 #include "Core/FileUtil.h"
 #include "Core/Paths.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 
 #include <unistd.h>
@@ -65,6 +72,7 @@ TEST_F(MovieExport, ATenSecondTakeBecomesAMovieWithSoundAndACleanCopy)
     EXPECT_EQ(GM.BaseSpeed, 1.f);
     EXPECT_FALSE(GM.Cuts.empty()) << "an edit without cuts exports with a cut every 2.5 s";
     EXPECT_EQ(GM.Cuts.size(), 5u);
+    EXPECT_EQ(GM.CountPictureFrames(), 348) << "what the encoder is told to expect";
     int32_t SoundFrames = 0;
     while (GM.bRecordingSound && SoundFrames < 2000)
     {
@@ -74,6 +82,8 @@ TEST_F(MovieExport, ATenSecondTakeBecomesAMovieWithSoundAndACleanCopy)
     // 11.6 s of film at 90 frames a second of game time.
     EXPECT_NEAR(SoundFrames, 1044, 2);
     EXPECT_TRUE(GM.bExportPicture);
+    EXPECT_NE(GM.FramePipe, nullptr) << "the frames go straight into ffmpeg";
+    EXPECT_FALSE(FFileUtil::DirectoryExists(GM.FramesFolder)) << "no PNG frames while ffmpeg takes them";
     int32_t PictureFrames = 0;
     while (GM.bExportPicture && PictureFrames < 1000)
     {
@@ -90,6 +100,8 @@ TEST_F(MovieExport, ATenSecondTakeBecomesAMovieWithSoundAndACleanCopy)
     EXPECT_EQ(GM.PostMode, ERBLPostMode::CutReady);
     EXPECT_FALSE(FFileUtil::DirectoryExists(FPaths::Combine(Movies, "Frames"))) << "the frames go once encoded";
     EXPECT_TRUE(FFileUtil::FileExists(FPaths::Combine(Movies, "Reelbrawl_Sound.wav")));
+    EXPECT_FALSE(FFileUtil::FileExists(FPaths::Combine(Movies, "Reelbrawl_Scene01_Take01.partial.mp4")));
+    EXPECT_FALSE(FFileUtil::FileExists(FPaths::Combine(Movies, "Reelbrawl_Scene01_Take01.clean.partial.mp4")));
 
     for (const std::string& Path : {Movie, RBLCleanMoviePath(Movie)})
     {
@@ -130,6 +142,111 @@ TEST_F(MovieExport, ATenSecondTakeBecomesAMovieWithSoundAndACleanCopy)
         }
     }
     EXPECT_GT(Lit, 200) << "the studio line is burnt in";
+}
+
+namespace
+{
+// PATH holding only an empty folder while it lives: no ffmpeg can be found.
+class FNoEncoderOnPath
+{
+public:
+    explicit FNoEncoderOnPath(const std::string& Folder) : Old(std::getenv("PATH") ? std::getenv("PATH") : "")
+    {
+        FFileUtil::MakeDirectory(Folder, true);
+        ::setenv("PATH", Folder.c_str(), 1);
+    }
+    ~FNoEncoderOnPath() { ::setenv("PATH", Old.c_str(), 1); }
+
+private:
+    std::string Old;
+};
+
+void SetMonitorDrawnEveryFrame(ARBLGameMode& GM, bool bEveryFrame)
+{
+    for (const TWeakObjectPtr<ARBLMovieCamera>& Camera : GM.Cameras)
+    {
+        if (Camera.IsValid() && Camera->Capture)
+        {
+            Camera->Capture->bOnlyOnDrawnFrames = !bEveryFrame;
+        }
+    }
+}
+
+uint64_t CaptureCount(const ARBLGameMode& GM)
+{
+    uint64_t Count = 0;
+    for (const TWeakObjectPtr<ARBLMovieCamera>& Camera : GM.Cameras)
+    {
+        Count += Camera.IsValid() && Camera->Capture ? Camera->Capture->GetCaptureCount() : 0;
+    }
+    return Count;
+}
+} // namespace
+
+TEST_F(MovieExport, WithoutAnEncoderTheFramesAreKeptForThePlayer)
+{
+    ASSERT_TRUE(bRendering) << "no headless GL context: " << FRenderModule::GetLastError();
+    ShootAndEnterCutting(45, 0.5f);
+    ARBLGameMode& GM = *GameMode();
+    const std::string Movies = FPaths::Combine(FPaths::ProjectSavedDir(), "Movies");
+    {
+        const FNoEncoderOnPath NoEncoder(FPaths::Combine(FPaths::ProjectSavedDir(), "EmptyPath"));
+        ASSERT_TRUE(GM.HandleDeskButton(39)) << "EXPORT VIDEO";
+        while (GM.bRecordingSound)
+        {
+            Game().Step(1);
+        }
+        EXPECT_EQ(GM.FramePipe, nullptr);
+        ASSERT_TRUE(StepUntilExported(2000));
+    }
+    // Every frame of the pass but the first two is there.
+    EXPECT_EQ(GM.ExportResult, "Video encoding failed. Recorded frames are in\n" + GM.FramesFolder);
+    EXPECT_EQ(GM.ExportFrameCount, 64) << "2.1 s of film in steps of 1/30 s";
+    EXPECT_TRUE(FFileUtil::FileExists(FRBLFrameWriter::FramePath(GM.FramesFolder, 62)));
+    EXPECT_FALSE(FFileUtil::FileExists(FRBLFrameWriter::FramePath(GM.FramesFolder, 63)));
+    EXPECT_FALSE(FFileUtil::FileExists(FPaths::Combine(Movies, "Reelbrawl_Scene01_Take01.mp4")));
+}
+
+TEST_F(MovieExport, TheSoundPassRecordsTheSameWhateverTheFramesCost)
+{
+    // Drawing the monitor every frame makes the sound pass's frames slow; the null device is paced by
+    // the frames, so the recording is the same, sample for sample, and as long as the film.
+    ASSERT_TRUE(bRendering) << "no headless GL context: " << FRenderModule::GetLastError();
+    ShootAndEnterCutting(45, 0.5f);
+    ARBLGameMode& GM = *GameMode();
+    GM.Effects.push_back({0.2f, 5, FVector(300.0, 0.0, 120.0), 0, -1}); // SOUND: CLAPPER
+    Game().Step(180); // the cutting room's own cue has ended before the first pass
+    std::vector<uint8_t> Recorded[2];
+    int32_t Frames[2] = {0, 0};
+    uint64_t Captures[2] = {0, 0};
+    for (int32_t Pass = 0; Pass < 2; ++Pass)
+    {
+        SCOPED_TRACE(Pass == 0 ? "drawn every frame" : "drawn when read");
+        SetMonitorDrawnEveryFrame(GM, Pass == 0);
+        GM.StartExport();
+        const uint64_t Before = CaptureCount(GM);
+        while (GM.bRecordingSound && Frames[Pass] < 1000)
+        {
+            Game().Step(1);
+            ++Frames[Pass];
+        }
+        Captures[Pass] = CaptureCount(GM) - Before;
+        ASSERT_TRUE(FFileUtil::LoadFileToBytes(GM.SoundPath, Recorded[Pass]));
+        GM.StopPlayback();
+        GM.PrepareFramesFolder();
+        GM.PostMode = ERBLPostMode::Idle;
+    }
+    EXPECT_EQ(Frames[0], 189) << "2.1 s of film at 90 frames a second";
+    EXPECT_EQ(Frames[1], Frames[0]);
+    EXPECT_GE(Captures[0], 189u);
+    EXPECT_EQ(Captures[1], 0u) << "headless, nobody looks at the monitor during the sound pass";
+    EXPECT_TRUE(Recorded[0] == Recorded[1]) << "the two recordings differ";
+    const std::shared_ptr<FSoundWaveData> Wave = FWaveFile::LoadFromMemory(Recorded[1].data(), Recorded[1].size());
+    ASSERT_NE(Wave, nullptr);
+    EXPECT_NEAR(Wave->GetDuration(), 2.1, 0.05);
+    const float Peak = std::abs(*std::max_element(Wave->Samples.begin(), Wave->Samples.end(),
+                                                  [](float A, float B) { return std::abs(A) < std::abs(B); }));
+    EXPECT_GT(Peak, 0.01f) << "the clap is heard";
 }
 
 // The encode worker alone, on frames and sounds made here.
@@ -206,4 +323,65 @@ TEST_F(EncodeJob, APathHoldingAQuoteIsRefused)
     EXPECT_FALSE(Result.Refused.empty());
     EXPECT_FALSE(FFileUtil::FileExists(Job.MoviePath));
     EXPECT_TRUE(FFileUtil::DirectoryExists(Frames));
+}
+
+// The encode worker taking over an encoder that was fed through its pipe: only a clean exit with
+// every frame leaves a movie; anything else leaves neither the movie nor a partial one.
+TEST_F(EncodeJob, APipedEncoderThatStopsEarlyLeavesNoMovie)
+{
+    const std::string Partial = FPaths::Combine(Folder, "Take.partial.mp4");
+    struct FCase
+    {
+        const char* Name;
+        std::string Script; // empty: the real ffmpeg
+        bool bOk;
+    };
+    const FCase Cases[] = {
+        {"ffmpeg", std::string(), true},
+        {"exits at once", "exit 1", false},
+        {"stops reading, exit 0", "head -c 100 > /dev/null; echo 'broken input' >&2; exit 0", false},
+        {"reads all, makes nothing", "cat > /dev/null; exit 0", false},
+        {"leaves half a movie", "head -c 5000000 > /dev/null; printf half > '" + Partial + "'; exit 0", false},
+        {"half a movie, then fails", "cat > /dev/null; printf half > '" + Partial + "'; exit 3", false},
+    };
+    for (const FCase& Case : Cases)
+    {
+        SCOPED_TRACE(Case.Name);
+        FFileUtil::Delete(Job.MoviePath);
+        FFileUtil::Delete(RBLCleanMoviePath(Job.MoviePath));
+        FChildProcessParams Params;
+        if (Case.Script.empty())
+        {
+            Params.Program = "ffmpeg";
+            Params.Args = RBLExportPipeArgs(1280, 720, Job.SoundPath, Partial,
+                                            FPaths::Combine(Folder, "Take.clean.partial.mp4"), Job.Frames);
+        }
+        else
+        {
+            Params.Program = "sh";
+            Params.Args = {"-c", Case.Script};
+        }
+        auto Pipe = std::make_shared<FRBLFramePipe>(2, 5.0);
+        ASSERT_TRUE(Pipe->Start(Params)) << Pipe->GetError();
+        for (int32_t Number = 1; Number <= Job.Frames; ++Number)
+        {
+            Pipe->Write(std::vector<FColor>(1280u * 720u, FColor(40 * Number, 90, 160, 255)));
+        }
+        FRBLEncodeJob Piped = Job;
+        Piped.Writer = nullptr;
+        Piped.Pipe = Pipe;
+        Piped.bSoundReady = true;
+        const FRBLEncodeResult Result = ARBLGameMode::RunEncodeJob(Piped);
+        EXPECT_EQ(Result.bOk, Case.bOk);
+        EXPECT_EQ(Result.bEncoded, Case.bOk);
+        EXPECT_TRUE(Result.bPiped);
+        EXPECT_EQ(FFileUtil::FileExists(Job.MoviePath), Case.bOk);
+        EXPECT_EQ(FFileUtil::FileExists(RBLCleanMoviePath(Job.MoviePath)), Case.bOk);
+        EXPECT_FALSE(FFileUtil::FileExists(Partial));
+        if (Case.bOk)
+        {
+            EXPECT_EQ(RBLTestProbeMovie(Job.MoviePath).VideoFrames, 6);
+            EXPECT_TRUE(RBLTestProbeMovie(Job.MoviePath).bHasAudio);
+        }
+    }
 }

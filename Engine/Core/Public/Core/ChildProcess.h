@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -15,6 +16,8 @@ struct FChildProcessParams
     std::string WorkingDirectory;
     // True: stdout and stderr are read into the output text; false: both go to /dev/null.
     bool bCaptureOutput = true;
+    // True: the child's stdin is a pipe fed by WriteInput; false: /dev/null.
+    bool bPipeInput = false;
 };
 
 // A child process in its own process group (so Kill ends its children too). Move-only; the
@@ -42,6 +45,12 @@ public:
     // The exit code once the child has exited (128 + signal number when a signal ended it);
     // false while it runs or when it never started.
     bool GetReturnCode(int32_t& OutCode) const;
+    // Writes Size bytes to the child's stdin (bPipeInput), reading its output meanwhile. False when
+    // the child closed its end (or exited), TimeoutSeconds passed without progress, or there is no
+    // input pipe; the bytes are then not all written and later writes fail too.
+    [[nodiscard]] bool WriteInput(const void* Data, size_t Size, double TimeoutSeconds);
+    // Closes the child's stdin: it reads end of file.
+    void CloseInput();
     // Sends SIGKILL to the whole process group and reaps the child.
     void Kill();
     // Lets the child run on by itself: this object forgets it and will neither kill nor reap it.
@@ -72,6 +81,7 @@ private:
 
     int32_t Pid = 0;
     int OutputFd = -1;
+    int InputFd = -1;
     bool bExited = false;
     int32_t ReturnCode = -1;
     std::string Output;
