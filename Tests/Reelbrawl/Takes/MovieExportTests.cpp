@@ -382,6 +382,17 @@ TEST_F(EncodeJob, APipedEncoderThatStopsEarlyLeavesNoMovie)
         {
             EXPECT_EQ(RBLTestProbeMovie(Job.MoviePath).VideoFrames, 6);
             EXPECT_TRUE(RBLTestProbeMovie(Job.MoviePath).bHasAudio);
+            // The first frame's colour (R 40, G 90, B 160) comes out as it went in: the bytes are
+            // read in the read-back's order.
+            int32_t W = 0;
+            int32_t H = 0;
+            std::vector<FColor> Decoded;
+            ASSERT_TRUE(RBLTestDecodeFrame(RBLCleanMoviePath(Job.MoviePath), 0.0, W, H, Decoded));
+            ASSERT_EQ(Decoded.size(), 1280u * 720u);
+            const FColor Middle = Decoded[360u * 1280u + 640u];
+            EXPECT_NEAR(Middle.R, 40, 8);
+            EXPECT_NEAR(Middle.G, 90, 8);
+            EXPECT_NEAR(Middle.B, 160, 8);
         }
     }
 }
