@@ -269,7 +269,20 @@ void RBLSerializeTakeObjectRef(FRBLTakeObjectTable& Table, UObject*& Object)
         }
         bool bWasDynamic = false;
         std::string Path = RBLTakeObjectPath(Object, bWasDynamic);
-        Index = static_cast<std::int32_t>(Table.Indices.size());
+        // Two objects under one asset path (one kept from before the asset was replaced) read back
+        // as the same asset: one entry.
+        if (!bWasDynamic)
+        {
+            if (const auto Same = Table.AssetIndices.find(Path); Same != Table.AssetIndices.end())
+            {
+                Index = Same->second;
+                Table.Indices.emplace(Object, Index);
+                Ar.Int32(Index);
+                Ar.Bool(bNew);
+                return;
+            }
+        }
+        Index = static_cast<std::int32_t>(Table.AssetIndices.size() + Table.DynamicCount);
         // An object the reader could not load back, or one past the table's limit.
         if (Path.empty() || Path[0] != '/' || Index > RBLTakeMaxObjects)
         {
@@ -277,6 +290,14 @@ void RBLSerializeTakeObjectRef(FRBLTakeObjectTable& Table, UObject*& Object)
             return;
         }
         Table.Indices.emplace(Object, Index);
+        if (bWasDynamic)
+        {
+            ++Table.DynamicCount;
+        }
+        else
+        {
+            Table.AssetIndices.emplace(Path, Index);
+        }
         bNew = true;
         Ar.Int32(Index);
         Ar.Bool(bNew);

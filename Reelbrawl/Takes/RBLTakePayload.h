@@ -30,6 +30,8 @@ struct FRBLTakeObjectTable
 {
     FRBLTakeArchive& Ar;
     std::unordered_map<const UObject*, std::int32_t> Indices;
+    std::unordered_map<std::string, std::int32_t> AssetIndices; // saving: entries by asset path
+    std::int32_t DynamicCount = 0;                              // saving: entries of dynamic instances
     std::vector<UObject*> Objects;
     UObject* InstanceOuter = nullptr;
     std::vector<UMaterialInstanceDynamic*> MadeInstances; // dynamic instances made while reading

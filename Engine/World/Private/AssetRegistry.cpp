@@ -133,7 +133,7 @@ UObject* FAssetRegistry::CreateAsset(UClass* Class, std::string_view Path)
     FRegistryState& S = State();
     if (auto It = S.Assets.find(ObjectPath); It != S.Assets.end())
     {
-        S.Paths.erase(It->second); // the old asset stays alive for pointers already handed out
+        // The old asset stays alive, and keeps its path, for pointers already handed out.
         It->second = Asset;
     }
     else
@@ -233,11 +233,8 @@ void FAssetRegistry::ResetForTests()
     FRegistryState& S = State();
     for (const std::string& Path : S.TestPaths)
     {
-        if (auto It = S.Assets.find(Path); It != S.Assets.end())
-        {
-            S.Paths.erase(It->second);
-            S.Assets.erase(It);
-        }
+        // The asset itself stays alive and keeps its path: constructors keep what they looked up.
+        S.Assets.erase(Path);
     }
     S.TestPaths.clear();
     std::vector<FProviderEntry> Kept;

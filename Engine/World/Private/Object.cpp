@@ -260,6 +260,11 @@ void FObjectInternals::ResetTransientPackage()
     }
 }
 
+void FObjectInternals::ResetNameCounters()
+{
+    GetNameCounters().clear();
+}
+
 FName FObjectInternals::MakeUniqueObjectName(UObject* Outer, const UClass* Class, FName Requested)
 {
     auto IsTaken = [Outer](FName N)

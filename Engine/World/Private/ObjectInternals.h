@@ -22,4 +22,6 @@ struct FObjectInternals
     // A name for a new object in Outer: Requested when free there, else Requested_N; unnamed ones
     // become <ClassName>_N.
     static FName MakeUniqueObjectName(UObject* Outer, const UClass* Class, FName Requested);
+    // Test support: unnamed objects are numbered from 0 again, as in a fresh process.
+    static void ResetNameCounters();
 };

@@ -150,6 +150,7 @@ void FProcessStatics::ResetForTests()
     }
     CollectGarbage();
     FObjectInternals::ResetTransientPackage();
+    FObjectInternals::ResetNameCounters();
     FMapFile::ResetForTests();
     FAssetRegistry::ResetForTests();
     FApp::ResetForTests();

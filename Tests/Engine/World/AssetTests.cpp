@@ -170,6 +170,12 @@ TEST_F(FAssetTest, ReplacingAnAssetKeepsOldPointersAlive)
     float Value = 0.f;
     EXPECT_TRUE(First->GetScalarParameterValue("Opacity", Value));
     EXPECT_FLOAT_EQ(Value, 0.5f);
+    // A pointer kept from before (a constructor's once-per-process lookup) still writes by its path,
+    // which now reads back as the current asset; so does one kept across a test's reset.
+    EXPECT_EQ(FAssetRegistry::GetAssetPath(First), "/Game/Test/M_Replace.M_Replace");
+    FAssetRegistry::ResetForTests();
+    EXPECT_EQ(FAssetRegistry::Find<UMaterial>("/Game/Test/M_Replace"), nullptr);
+    EXPECT_EQ(FAssetRegistry::GetAssetPath(Second), "/Game/Test/M_Replace.M_Replace");
 }
 
 TEST_F(FAssetTest, MaterialParametersFollowTheParentChain)

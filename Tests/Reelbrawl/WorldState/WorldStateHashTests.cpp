@@ -78,6 +78,14 @@ TEST(WorldStateHash, TheBusyTakeEndsInThePinnedState)
     ExpectPinned(FBusyTakeRun{});
 }
 
+// A second game in the same process (another test before this one) plays the take the same: the
+// assets the cast's classes looked up in the first still write into the second's take.
+TEST(WorldStateHash, ASecondTakeInOneProcessEndsTheSame)
+{
+    ExpectPinned(FBusyTakeRun{});
+    ExpectPinned(FBusyTakeRun{});
+}
+
 // Stepping the same frames in uneven calls, reading the whole state and tracing through the stage
 // between them, leaves the take as it was.
 TEST(WorldStateHash, WatchingBetweenFramesChangesNothing)

@@ -13,8 +13,9 @@
 // "/Engine/BasicShapes/Cube.Cube"). Paths must begin with "/" and a mount ("/Game", "/Engine", ...);
 // a component that is empty, "." or "..", or holds "\" or ":" is refused. Assets are registered by
 // code (generated stand-ins) or made on first lookup by a provider registered for a path prefix; the
-// registry owns them for the rest of the process (replacing an asset keeps the old one alive, so
-// pointers handed out stay valid). Game thread only.
+// registry owns them for the rest of the process (replacing an asset, or a test reset, keeps the old
+// one alive with its path, so pointers handed out stay valid and are written by path). Game thread
+// only.
 struct FAssetRegistry
 {
     using FProvider = std::function<UObject*(UObject* Outer, const std::string& ObjectPath)>;
