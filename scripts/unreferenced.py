@@ -6,7 +6,17 @@ included) with clang's c-index-test, collects the functions, methods and fields 
 headers under Engine/, and prints those no translation unit refers to: one line each,
 "path:line: kind name". An override counts as used (the call goes through its base), and so does
 a virtual whose name is referenced on any class. Constructors, destructors and conversion
-operators are not listed. Exits 1 when something is listed, 0 when nothing is.
+operators are not listed.
+
+The indexer sees no call a template makes through a dependent name, so the rules below count
+those members as used, each only while the call it names is still in the tree: the property
+tables the class registry takes, the object map's members nlohmann's JSON calls, members of a
+class template its own header reaches through a dependent expression. KEPT lists what is used
+without being named (vertex fields the GPU reads). Operators are listed only with --operators:
+FMath's templates (Lerp, Abs, Min, Max, Clamp), googletest's EXPECT_* and the standard library's
+containers call them where the indexer sees no call, so an operator in that list is only a
+candidate (mark it [[deprecated]] and build to find its callers). Exits 1 when something is
+listed, 0 when nothing is.
 """
 
 import argparse
@@ -25,6 +35,26 @@ KINDS = {
     "field": "field",
 }
 FIELD = re.compile(r"\| (\w[\w-]*): ([^|]*?)(?= \||$)")
+# A USR may hold "|" (operator|, operator||): it ends where the language field starts.
+USR = re.compile(r"\| USR: (.*?) \| lang: ")
+# A member of a class template or of one of its specializations.
+TEMPLATE_MEMBER_USR = re.compile(r"@S[TP]>|@S@\w+>#")
+
+# Members called from a template through a dependent name: (headers the declaration may be in,
+# member names, the file with the call, a pattern of the call that must still match there).
+TEMPLATE_CALLS = [
+    ("Engine/", r"DeclareProperties", "Engine/World/Public/World/Class.h", r"T::DeclareProperties\b"),
+    ("Engine/Core/Public/Core/JsonObjectMap.h", r".*", "/usr/include/nlohmann/json.hpp", r"object->{name}\("),
+    ("Engine/Audio/", r"UpdateAudio", "Engine/Audio/Private/AudioComponents.cpp", r"Component->UpdateAudio\(\)"),
+    ("Engine/World/Public/World/Subsystem.h", r"GetSubsystem", "Engine/World/Public/World/Subsystem.h", r"GetSubsystem\(StaticClass<T>\(\)\)"),
+    ("Engine/Input/Public/Input/Key.h", r"operator\(\)", "Engine/Input/Public/Input/PlayerInput.h", r"FKeyHash>"),
+]
+
+# Declarations nothing names but something uses all the same: (header, names, why).
+KEPT = [
+    ("Engine/Render/Private/RenderDevice.h", r"X|Y|U|V", "a canvas vertex: brace-initialised, read by the GPU"),
+]
+
 SKIPPED_USR = re.compile(r"USR: c:@N@(std|__gnu_cxx|__cxxabiv1|nlohmann|testing|benchmark|httplib)@")
 
 
@@ -39,6 +69,13 @@ def parse_args():
     )
     parser.add_argument("--root", default=".", help="the source tree (default: the current folder)")
     parser.add_argument("--count", action="store_true", help="print only the number found")
+    parser.add_argument(
+        "--operators", action="store_true", help="list unreferenced operators too (candidates only: see above)"
+    )
+    parser.add_argument("--save", metavar="FILE", help="also write the index to FILE (JSON)")
+    parser.add_argument(
+        "--load", metavar="FILE", help="read the index from FILE (written by --save) instead of indexing the build"
+    )
     return parser.parse_args()
 
 
@@ -60,6 +97,11 @@ def index_arguments(entry):
     return out
 
 
+def usr_of(text):
+    match = USR.search(text)
+    return match.group(1).strip() if match else ""
+
+
 def index_unit(entry, root):
     """(declarations, referenced USRs) of one translation unit."""
     arguments = index_arguments(entry)
@@ -74,16 +116,15 @@ def index_unit(entry, root):
     declarations = {}
     referenced = set()
     for line in process.stdout:
-        if SKIPPED_USR.search(line):
-            continue
         if line.startswith("[indexEntityReference]"):
+            # The referring function may live in std (a std::hash specialization): only the
+            # referenced entity's USR decides.
             head = line.split(" | <parent>", 1)[0]
-            fields = dict(FIELD.findall(head))
-            usr = fields.get("USR")
-            if usr:
+            usr = usr_of(head)
+            if usr and not SKIPPED_USR.search(head):
                 referenced.add(usr)
             continue
-        if not line.startswith("[indexDeclaration]"):
+        if not line.startswith("[indexDeclaration]") or SKIPPED_USR.search(line):
             continue
         fields = dict(FIELD.findall("| " + line.split("]: ", 1)[1]))
         kind = KINDS.get(fields.get("kind", "").strip())
@@ -93,7 +134,9 @@ def index_unit(entry, root):
         path, line_no = loc[len(root) :].rsplit(":", 2)[:2]
         if fields.get("isImplicit", "0").strip() == "1":
             continue
-        usr = fields.get("USR", "").strip()
+        usr = usr_of(line)
+        if not usr:
+            continue
         name = line.split("| name: ", 1)[1].split(" |", 1)[0]
         previous = declarations.get(usr)
         # A header's declaration names the entity; definitions in sources are not references.
@@ -120,28 +163,78 @@ def declaration_text(root, path, line_no):
     return text
 
 
-def main():
-    args = parse_args()
-    build = os.path.abspath(args.build)
+def file_text(root, path):
+    try:
+        with open(path if os.path.isabs(path) else os.path.join(root, path), encoding="utf-8", errors="replace") as f:
+            return f.read()
+    except OSError:
+        return ""
+
+
+def called_from_template(root, path, name, texts):
+    """True when a rule of TEMPLATE_CALLS finds the call of this member."""
+    for headers, names, caller, call in TEMPLATE_CALLS:
+        if not path.startswith(headers) or not re.fullmatch(names, name):
+            continue
+        if caller not in texts:
+            texts[caller] = file_text(root, caller)
+        if re.search(call.format(name=re.escape(name)), texts[caller]):
+            return True
+    return False
+
+
+def reached_in_own_header(root, path, line_no, name, texts):
+    """True when the header names the template member after "." or "->" away from its declaration."""
+    if path not in texts:
+        texts[path] = file_text(root, path)
+    lines = texts[path].splitlines()
+    pattern = re.compile(r"(\.|->)\s*" + re.escape(name) + r"\b")
+    return any(pattern.search(line) for i, line in enumerate(lines, 1) if i != line_no)
+
+
+def index_build(build, root, jobs):
+    """(declarations by USR, referenced USRs) of every translation unit of the build."""
     with open(os.path.join(build, "compile_commands.json"), encoding="utf-8") as f:
         entries = json.load(f)
-    root = os.path.abspath(args.root).rstrip("/") + "/"
     declarations = {}
     referenced = set()
-    with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
+    with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
         for unit_declarations, unit_referenced in pool.map(lambda e: index_unit(e, root), entries):
             referenced |= unit_referenced
             for usr, value in unit_declarations.items():
                 previous = declarations.get(usr)
                 if previous is None or (value[0].endswith(".h") and not previous[0].endswith(".h")):
                     declarations[usr] = value
+    return declarations, referenced
+
+
+def load_index(path):
+    with open(path, encoding="utf-8") as f:
+        saved = json.load(f)
+    return {usr: tuple(value) for usr, value in saved["declarations"].items()}, set(saved["referenced"])
+
+
+def main():
+    args = parse_args()
+    root = os.path.abspath(args.root).rstrip("/") + "/"
+    if args.load:
+        declarations, referenced = load_index(args.load)
+    else:
+        declarations, referenced = index_build(os.path.abspath(args.build), root, args.jobs)
+    if args.save:
+        with open(args.save, "w", encoding="utf-8") as f:
+            json.dump({"declarations": declarations, "referenced": sorted(referenced)}, f)
     referenced_names = {value[3] for usr, value in declarations.items() if usr in referenced}
     found = []
+    texts = {}
+
     for usr, (path, line_no, kind, name) in declarations.items():
         if usr in referenced or not path.startswith(args.headers) or not path.endswith(".h"):
             continue
         if re.match(r"operator [A-Za-z_]", name):
             continue  # conversions are called implicitly
+        if name.startswith("operator") and not args.operators:
+            continue
         text = declaration_text(root, path, line_no)
         if re.search(r"=\s*(delete|default)\b", text):
             continue
@@ -149,6 +242,12 @@ def main():
             continue  # called through its base
         if kind == "method" and re.search(r"\bvirtual\b", text) and name in referenced_names:
             continue  # called through an override's name
+        if called_from_template(root, path, name, texts):
+            continue
+        if TEMPLATE_MEMBER_USR.search(usr) and reached_in_own_header(root, path, line_no, name, texts):
+            continue  # a dependent member access the indexer does not resolve
+        if any(path == header and re.fullmatch(names, name) for header, names, _ in KEPT):
+            continue
         found.append((path, line_no, kind, name))
     found.sort()
     if args.count:
