@@ -267,12 +267,6 @@ double FJsonUtil::GetNumberField(const FJson& Obj, std::string_view Key, double 
     return TryGetNumberField(Obj, Key, Value) ? Value : Default;
 }
 
-float FJsonUtil::GetFloatField(const FJson& Obj, std::string_view Key, float Default)
-{
-    double Value = 0.0;
-    return TryGetNumberField(Obj, Key, Value) ? static_cast<float>(Value) : Default;
-}
-
 int32_t FJsonUtil::GetIntField(const FJson& Obj, std::string_view Key, int32_t Default)
 {
     int32_t Value = Default;

@@ -127,20 +127,6 @@ double FMath::GetMappedRangeValueUnclamped(double InMin, double InMax, double Ou
     return Lerp(OutMin, OutMax, GetRangePct(InMin, InMax, Value));
 }
 
-double FMath::SmoothStep(double A, double B, double X)
-{
-    if (X < A)
-    {
-        return 0.0;
-    }
-    if (X >= B)
-    {
-        return 1.0;
-    }
-    const double T = (X - A) / (B - A);
-    return T * T * (3.0 - 2.0 * T);
-}
-
 float FMath::FInterpTo(float Current, float Target, float DeltaTime, float InterpSpeed)
 {
     if (InterpSpeed <= 0.f)
@@ -498,9 +484,4 @@ FVector FMath::VRand()
 FVector FMath::VRandCone(const FVector& Dir, float ConeHalfAngleRad)
 {
     return RBLDrawCone([] { return FRand(); }, Dir, ConeHalfAngleRad);
-}
-
-FVector FMath::VRandCone(const FVector& Dir, float HorizontalConeHalfAngleRad, float VerticalConeHalfAngleRad)
-{
-    return RBLDrawEllipticalCone([] { return FRand(); }, Dir, HorizontalConeHalfAngleRad, VerticalConeHalfAngleRad);
 }

@@ -172,15 +172,6 @@ bool FParse::Value(std::string_view Line, std::string_view Match, float& OutValu
     return true;
 }
 
-bool FParse::Value(std::string_view Line, std::string_view Match, double& OutValue)
-{
-    std::string Text;
-    if (!Value(Line, Match, Text))
-        return false;
-    OutValue = FStringUtil::AtoF(Text);
-    return true;
-}
-
 bool FParse::Bool(std::string_view Line, std::string_view Match, bool& OutValue)
 {
     std::string Text;

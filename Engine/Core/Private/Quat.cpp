@@ -64,11 +64,6 @@ FQuat::FQuat(const FMatrix& Mat)
     W = Q[3];
 }
 
-FQuat FQuat::MakeFromEuler(const FVector& Euler)
-{
-    return FRotator::MakeFromEuler(Euler).Quaternion();
-}
-
 FQuat FQuat::operator*(const FQuat& Q) const
 {
     return FQuat(W * Q.X + X * Q.W + Y * Q.Z - Z * Q.Y, W * Q.Y - X * Q.Z + Y * Q.W + Z * Q.X,

@@ -33,7 +33,6 @@ struct FBox
     {
         return Min.Equals(Other.Min, Tolerance) && Max.Equals(Other.Max, Tolerance);
     }
-    void Init() { *this = FBox(); }
     bool IsValid() const { return bIsValid; }
 
     FVector GetCenter() const { return (Min + Max) * 0.5; }
@@ -72,7 +71,6 @@ struct FBox
 
     FBox ExpandBy(double W) const { return FBox(Min - FVector(W), Max + FVector(W)); }
     FBox ExpandBy(const FVector& V) const { return FBox(Min - V, Max + V); }
-    FBox ExpandBy(const FVector& Neg, const FVector& Pos) const { return FBox(Min - Neg, Max + Pos); }
     FBox ShiftBy(const FVector& Offset) const { return FBox(Min + Offset, Max + Offset); }
     FBox MoveTo(const FVector& Destination) const { return ShiftBy(Destination - GetCenter()); }
     // Bounds of the transformed box (all eight corners); invalid stays invalid.

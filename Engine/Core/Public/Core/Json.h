@@ -43,7 +43,6 @@ struct FJsonUtil
     static bool TryGetBoolField(const FJson& Obj, std::string_view Key, bool& Out);
 
     static double GetNumberField(const FJson& Obj, std::string_view Key, double Default = 0.0);
-    static float GetFloatField(const FJson& Obj, std::string_view Key, float Default = 0.0f);
     static int32_t GetIntField(const FJson& Obj, std::string_view Key, int32_t Default = 0);
     static std::string GetStringField(const FJson& Obj, std::string_view Key, std::string_view Default = {});
     static bool GetBoolField(const FJson& Obj, std::string_view Key, bool Default = false);

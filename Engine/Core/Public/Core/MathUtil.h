@@ -111,7 +111,6 @@ struct FMath
     static double GetRangePct(double MinValue, double MaxValue, double Value);
     static double GetMappedRangeValueClamped(double InMin, double InMax, double OutMin, double OutMax, double Value);
     static double GetMappedRangeValueUnclamped(double InMin, double InMax, double OutMin, double OutMax, double Value);
-    static double SmoothStep(double A, double B, double X);
 
     // ---- interpolation toward a target (frame-rate dependent easing) ----
     // Covers DeltaTime * InterpSpeed of the remaining distance (clamped to all of it); speed <= 0
@@ -152,5 +151,4 @@ struct FMath
     static double FRandRange(double Min, double Max);
     static FVector VRand();
     static FVector VRandCone(const FVector& Dir, float ConeHalfAngleRad);
-    static FVector VRandCone(const FVector& Dir, float HorizontalConeHalfAngleRad, float VerticalConeHalfAngleRad);
 };

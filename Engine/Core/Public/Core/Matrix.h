@@ -40,7 +40,6 @@ struct FMatrix
     {
     }
 
-    void SetIdentity() { *this = FMatrix(); }
     FMatrix operator*(const FMatrix& Other) const;
     FMatrix& operator*=(const FMatrix& Other) { return *this = *this * Other; }
     FMatrix operator*(double S) const;
@@ -94,7 +93,6 @@ struct FRotationMatrix : FMatrix
 {
     explicit FRotationMatrix(const FRotator& Rot);
 
-    static FMatrix Make(const FRotator& Rot) { return FRotationMatrix(Rot); }
     static FMatrix Make(const FQuat& Q);
     // X along XAxis; Z taken from world up (world X when XAxis is nearly vertical).
     static FMatrix MakeFromX(const FVector& XAxis);

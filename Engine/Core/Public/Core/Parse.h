@@ -34,7 +34,6 @@ struct FParse
     static bool Value(std::string_view Line, std::string_view Match, int32_t& OutValue);
     static bool Value(std::string_view Line, std::string_view Match, int64_t& OutValue);
     static bool Value(std::string_view Line, std::string_view Match, float& OutValue);
-    static bool Value(std::string_view Line, std::string_view Match, double& OutValue);
     // True/False, Yes/No, On/Off, 1/0 (any case). False (Out untouched) when missing or another word.
     static bool Bool(std::string_view Line, std::string_view Match, bool& OutValue);
 };

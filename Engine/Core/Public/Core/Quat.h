@@ -25,8 +25,6 @@ struct FQuat
     explicit FQuat(const FMatrix& M);
 
     static FQuat MakeFromAxisAngle(const FVector& Axis, double AngleRad) { return FQuat(Axis, AngleRad); }
-    // Euler angles in degrees as (roll, pitch, yaw).
-    static FQuat MakeFromEuler(const FVector& Euler);
 
     // Hamilton product: (A * B).RotateVector(V) == A.RotateVector(B.RotateVector(V)).
     FQuat operator*(const FQuat& Q) const;
@@ -48,7 +46,6 @@ struct FQuat
     bool IsIdentity(double Tolerance = FMath::SMALL_NUMBER) const { return Equals(Identity, Tolerance); }
     constexpr double SizeSquared() const { return X * X + Y * Y + Z * Z + W * W; }
     double Size() const { return std::sqrt(SizeSquared()); }
-    bool IsNormalized() const { return FMath::Abs(1.0 - SizeSquared()) < FMath::THRESH_QUAT_NORMALIZED; }
     bool ContainsNaN() const
     {
         return !std::isfinite(X) || !std::isfinite(Y) || !std::isfinite(Z) || !std::isfinite(W);
@@ -67,8 +64,6 @@ struct FQuat
     FVector RotateVector(const FVector& V) const;
     FVector UnrotateVector(const FVector& V) const;
     FRotator Rotator() const;
-    // Euler angles in degrees as (roll, pitch, yaw).
-    FVector Euler() const { return Rotator().Euler(); }
 
     // Rotation angle in radians, in [0, 2 PI].
     double GetAngle() const { return 2.0 * FMath::Acos(W); }
@@ -83,7 +78,6 @@ struct FQuat
     FVector GetForwardVector() const { return GetAxisX(); }
     FVector GetRightVector() const { return GetAxisY(); }
     FVector GetUpVector() const { return GetAxisZ(); }
-    FVector Vector() const { return GetAxisX(); }
 
     // Shortest rotation taking unit vector A onto unit vector B; opposite vectors turn 180 degrees
     // about an axis perpendicular to A.

@@ -39,7 +39,6 @@ struct FTransform
 
     // Rotation, translation and scale each within its tolerance.
     bool Equals(const FTransform& Other, double Tolerance = FMath::KINDA_SMALL_NUMBER) const;
-    bool ContainsNaN() const { return Rotation.ContainsNaN() || Translation.ContainsNaN() || Scale3D.ContainsNaN(); }
 
     // The transform that undoes this one. Exact for uniform (also negative) scale and for scale along
     // axes the rotation keeps; the translation is always exact. Zero scale axes invert to 0.
@@ -87,7 +86,6 @@ struct FTransform
     void SetTranslation(const FVector& V) { Translation = V; }
     void SetRotation(const FQuat& Q) { Rotation = Q; }
     void SetScale3D(const FVector& S) { Scale3D = S; }
-    void SetIdentity() { *this = FTransform(); }
     void AddToTranslation(const FVector& V) { Translation += V; }
 };
 

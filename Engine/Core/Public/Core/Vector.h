@@ -111,13 +111,11 @@ struct FVector
     static constexpr double DotProduct(const FVector& A, const FVector& B) { return A | B; }
     static constexpr FVector CrossProduct(const FVector& A, const FVector& B) { return A ^ B; }
     static double Dist(const FVector& A, const FVector& B) { return (B - A).Size(); }
-    static double Distance(const FVector& A, const FVector& B) { return Dist(A, B); }
     static constexpr double DistSquared(const FVector& A, const FVector& B) { return (B - A).SizeSquared(); }
     static double Dist2D(const FVector& A, const FVector& B) { return (B - A).Size2D(); }
 
     // ---- queries ----
     double Size() const { return std::sqrt(X * X + Y * Y + Z * Z); }
-    double Length() const { return Size(); }
     constexpr double SizeSquared() const { return X * X + Y * Y + Z * Z; }
     double Size2D() const { return std::sqrt(X * X + Y * Y); }
     constexpr double SizeSquared2D() const { return X * X + Y * Y; }
@@ -145,7 +143,6 @@ struct FVector
         return FMath::Abs(X) <= Tolerance && FMath::Abs(Y) <= Tolerance && FMath::Abs(Z) <= Tolerance;
     }
     constexpr bool IsZero() const { return X == 0.0 && Y == 0.0 && Z == 0.0; }
-    bool IsNormalized() const { return FMath::Abs(1.0 - SizeSquared()) < FMath::THRESH_VECTOR_NORMALIZED; }
     bool ContainsNaN() const { return !std::isfinite(X) || !std::isfinite(Y) || !std::isfinite(Z); }
     // True when every component differs from V's by at most Tolerance.
     bool Equals(const FVector& V, double Tolerance = FMath::KINDA_SMALL_NUMBER) const
@@ -251,12 +248,6 @@ struct FVector3f
 
     float Size() const { return std::sqrt(X * X + Y * Y + Z * Z); }
     constexpr float SizeSquared() const { return X * X + Y * Y + Z * Z; }
-    float Size2D() const { return std::sqrt(X * X + Y * Y); }
-    constexpr float SizeSquared2D() const { return X * X + Y * Y; }
-    bool IsNearlyZero(float Tolerance = FMath::FLOAT_KINDA_SMALL_NUMBER) const
-    {
-        return FMath::Abs(X) <= Tolerance && FMath::Abs(Y) <= Tolerance && FMath::Abs(Z) <= Tolerance;
-    }
     // Unit vector, or zero below Tolerance (squared length); an exact unit vector is returned as is.
     FVector3f GetSafeNormal(float Tolerance = FMath::FLOAT_SMALL_NUMBER) const
     {
@@ -272,9 +263,6 @@ struct FVector3f
         const float R = 1.f / std::sqrt(S);
         return {X * R, Y * R, Z * R};
     }
-    static constexpr float DotProduct(const FVector3f& A, const FVector3f& B) { return A | B; }
-    static constexpr float DistSquared(const FVector3f& A, const FVector3f& B) { return (B - A).SizeSquared(); }
-    static float Dist(const FVector3f& A, const FVector3f& B) { return (B - A).Size(); }
 };
 
 constexpr FVector3f operator*(float S, const FVector3f& V)

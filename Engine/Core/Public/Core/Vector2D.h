@@ -65,53 +65,15 @@ struct FVector2D
     constexpr bool operator!=(const FVector2D& V) const { return !(*this == V); }
 
     static constexpr double DotProduct(const FVector2D& A, const FVector2D& B) { return A | B; }
-    static constexpr double CrossProduct(const FVector2D& A, const FVector2D& B) { return A ^ B; }
     static double Distance(const FVector2D& A, const FVector2D& B) { return (B - A).Size(); }
-    static constexpr double DistSquared(const FVector2D& A, const FVector2D& B) { return (B - A).SizeSquared(); }
 
     double Size() const { return std::sqrt(X * X + Y * Y); }
     constexpr double SizeSquared() const { return X * X + Y * Y; }
-    constexpr double GetMax() const { return FMath::Max(X, Y); }
-    constexpr double GetMin() const { return FMath::Min(X, Y); }
-    constexpr FVector2D GetAbs() const { return {FMath::Abs(X), FMath::Abs(Y)}; }
     constexpr FVector2D ComponentMin(const FVector2D& O) const { return {FMath::Min(X, O.X), FMath::Min(Y, O.Y)}; }
     constexpr FVector2D ComponentMax(const FVector2D& O) const { return {FMath::Max(X, O.X), FMath::Max(Y, O.Y)}; }
-    bool IsNearlyZero(double Tolerance = FMath::KINDA_SMALL_NUMBER) const
-    {
-        return FMath::Abs(X) <= Tolerance && FMath::Abs(Y) <= Tolerance;
-    }
-    constexpr bool IsZero() const { return X == 0.0 && Y == 0.0; }
     bool Equals(const FVector2D& V, double Tolerance = FMath::KINDA_SMALL_NUMBER) const
     {
         return FMath::Abs(X - V.X) <= Tolerance && FMath::Abs(Y - V.Y) <= Tolerance;
-    }
-    // Unit vector, or zero when the squared length is below Tolerance.
-    FVector2D GetSafeNormal(double Tolerance = FMath::SMALL_NUMBER) const
-    {
-        const double S = X * X + Y * Y;
-        if (S == 1.0)
-        {
-            return *this;
-        }
-        if (S < Tolerance)
-        {
-            return {};
-        }
-        const double R = 1.0 / std::sqrt(S);
-        return {X * R, Y * R};
-    }
-    // In place; false (and unchanged) when the squared length is not above Tolerance.
-    bool Normalize(double Tolerance = FMath::SMALL_NUMBER)
-    {
-        const double S = X * X + Y * Y;
-        if (S > Tolerance)
-        {
-            const double R = 1.0 / std::sqrt(S);
-            X *= R;
-            Y *= R;
-            return true;
-        }
-        return false;
     }
 };
 

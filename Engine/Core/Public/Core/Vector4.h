@@ -24,10 +24,4 @@ struct FVector4
     constexpr bool operator!=(const FVector4& V) const { return !(*this == V); }
     double& operator[](int I) { return I == 0 ? X : (I == 1 ? Y : (I == 2 ? Z : W)); }
     double operator[](int I) const { return I == 0 ? X : (I == 1 ? Y : (I == 2 ? Z : W)); }
-
-    bool Equals(const FVector4& V, double Tolerance = FMath::KINDA_SMALL_NUMBER) const
-    {
-        return FMath::Abs(X - V.X) <= Tolerance && FMath::Abs(Y - V.Y) <= Tolerance &&
-               FMath::Abs(Z - V.Z) <= Tolerance && FMath::Abs(W - V.W) <= Tolerance;
-    }
 };
