@@ -36,8 +36,6 @@ public:
     void Tick(float DeltaSeconds, FInputApplication& Application) override;
     bool HandleKeyDownEvent(FInputApplication& Application, const FKeyEvent& Event) override;
     bool HandleKeyUpEvent(FInputApplication& Application, const FKeyEvent& Event) override;
-    const char* GetDebugName() const override { return "RBLKeyboardInput"; }
-
     // Appends an entry unless 1024 are waiting (then it is dropped).
     void QueueAction(uint8_t Action, char Char);
     // The waiting entries, the queue left empty.

@@ -320,18 +320,6 @@ void FAudioMixer::StopVoice(FVoiceId Id)
     Send(std::move(Command));
 }
 
-void FAudioMixer::StopAll()
-{
-    for (auto& Entry : Voices)
-    {
-        Entry.second->bFinished.store(true, std::memory_order_release);
-    }
-    Voices.clear();
-    FAudioMixerCommand Command;
-    Command.Op = EAudioMixerOp::StopAll;
-    Send(std::move(Command));
-}
-
 bool FAudioMixer::IsVoicePlaying(FVoiceId Id) const
 {
     auto It = Voices.find(Id);
@@ -346,32 +334,6 @@ int32_t FAudioMixer::GetPlayingVoiceCount() const
         Count += Entry.second->bFinished.load(std::memory_order_acquire) ? 0 : 1;
     }
     return Count;
-}
-
-void FAudioMixer::SetVoiceVolume(FVoiceId Id, float Volume)
-{
-    if (Voices.count(Id) == 0)
-    {
-        return;
-    }
-    FAudioMixerCommand Command;
-    Command.Op = EAudioMixerOp::SetVolume;
-    Command.Id = Id;
-    Command.Value = SanitizeVolume(Volume);
-    Send(std::move(Command));
-}
-
-void FAudioMixer::SetVoicePitch(FVoiceId Id, float Pitch)
-{
-    if (Voices.count(Id) == 0)
-    {
-        return;
-    }
-    FAudioMixerCommand Command;
-    Command.Op = EAudioMixerOp::SetPitch;
-    Command.Id = Id;
-    Command.Value = SanitizePitch(Pitch);
-    Send(std::move(Command));
 }
 
 void FAudioMixer::SetVoiceLocation(FVoiceId Id, const FVector& Location)
@@ -513,24 +475,6 @@ void FAudioMixer::ApplyCommand(FAudioMixerCommand& Command)
         if (FAudioActiveVoice* Voice = Find(Command.Id))
         {
             Voice->bStopping = true;
-        }
-        break;
-    case EAudioMixerOp::StopAll:
-        for (FAudioActiveVoice& Voice : S.Voices)
-        {
-            Voice.bStopping = true;
-        }
-        break;
-    case EAudioMixerOp::SetVolume:
-        if (FAudioActiveVoice* Voice = Find(Command.Id))
-        {
-            Voice->Params.Volume = Command.Value;
-        }
-        break;
-    case EAudioMixerOp::SetPitch:
-        if (FAudioActiveVoice* Voice = Find(Command.Id))
-        {
-            Voice->Params.Pitch = Command.Value;
         }
         break;
     case EAudioMixerOp::SetLocation:

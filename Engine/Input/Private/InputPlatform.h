@@ -13,11 +13,8 @@ class FInputPlatform
 public:
     virtual ~FInputPlatform() = default;
     virtual void Poll(FInputApplication& Application) = 0;
-    virtual void SetTextInputEnabled(bool bEnabled) = 0;
-    virtual int32_t GetNumGameControllers() const = 0;
     // See FInputApplication::SetMouseCaptureWanted.
     virtual void SetMouseCaptureWanted(bool bWanted) = 0;
-    virtual bool IsMouseCaptured() const = 0;
 };
 
 // Null when SDL's event subsystem cannot start.

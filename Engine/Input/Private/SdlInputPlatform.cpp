@@ -255,28 +255,12 @@ public:
         return bUp;
     }
 
-    void SetTextInputEnabled(bool bEnabled) override
-    {
-        if (bEnabled)
-        {
-            SDL_StartTextInput();
-        }
-        else
-        {
-            SDL_StopTextInput();
-        }
-    }
-
-    int32_t GetNumGameControllers() const override { return int32_t(Controllers.size()); }
-
     void SetMouseCaptureWanted(bool bWanted) override
     {
         bCaptureWanted = bWanted;
         bReleasedByPlayer = false;
         SetCaptured(bWanted && SDL_GetKeyboardFocus() != nullptr);
     }
-
-    bool IsMouseCaptured() const override { return bCaptured; }
 
     // Events are seen as SDL queues them (an event watch), so whoever drains SDL's queue (the
     // window pumps it too) takes nothing from the input. The input's own kinds are then dropped

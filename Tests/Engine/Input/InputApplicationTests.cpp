@@ -33,7 +33,6 @@ public:
         SeenUp.push_back(Event);
         return Event.Key == Key;
     }
-    const char* GetDebugName() const override { return "ConsumingProcessor"; }
     FKey Key;
     std::vector<FKeyEvent> Seen;
     std::vector<FKeyEvent> SeenUp;

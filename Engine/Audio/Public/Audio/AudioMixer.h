@@ -61,11 +61,8 @@ public:
     FVoiceId PlayVoice(const FAudioVoiceParams& Params);
     // Fades the voice out over one block and drops it. Unknown ids are ignored.
     void StopVoice(FVoiceId Id);
-    void StopAll();
     // True from PlayVoice until the voice has ended or been stopped.
     bool IsVoicePlaying(FVoiceId Id) const;
-    void SetVoiceVolume(FVoiceId Id, float Volume);
-    void SetVoicePitch(FVoiceId Id, float Pitch);
     void SetVoiceLocation(FVoiceId Id, const FVector& Location);
     int32_t GetPlayingVoiceCount() const;
 

@@ -100,7 +100,6 @@ private:
     std::u32string TypedCharacters;
     FModifierKeysState Modifiers;
     bool bCapsLockHeld = false; // repeats of a held caps lock do not toggle it
-    bool bTextInput = true;
     bool bQuitRequested = false;
     float MouseUnitsPerPixel = 1.0f;
     std::unique_ptr<FInputPlatform> Platform;

@@ -37,7 +37,6 @@ struct FKeyEvent
     // function keys).
     char32_t Character = 0;
     uint32_t KeyCode = 0; // the platform's key code, 0 for injected events
-    int32_t UserIndex = 0;
 
     char32_t GetCharacter() const { return Character; }
     bool IsShiftDown() const { return Modifiers.IsShiftDown(); }
@@ -52,7 +51,6 @@ struct FAnalogInputEvent
     FKey Key;
     float Value = 0.0f;
     FModifierKeysState Modifiers;
-    int32_t UserIndex = 0;
 };
 
 // Mouse movement, a mouse button or the wheel.

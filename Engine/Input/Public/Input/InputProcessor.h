@@ -37,5 +37,4 @@ public:
     {
         return false;
     }
-    virtual const char* GetDebugName() const { return "InputProcessor"; }
 };
