@@ -38,8 +38,6 @@ public:
 
     bool DoesSupportWorldType(EWorldType::Type WorldType) const override;
     void Tick(float DeltaTime) override;
-    TStatId GetStatId() const override { return {}; }
-
     // Adds the actor (once) and sets its CustomTimeDilation to TimeScale at once. Null is ignored.
     void RegisterActor(AActor* Actor);
     // Adds the component (once) and switches its engine gravity off: gravity is applied here.

@@ -30,8 +30,6 @@ public:
     void OnWorldBeginPlay(UWorld& InWorld) override;
     bool DoesSupportWorldType(EWorldType::Type WorldType) const override;
     void Tick(float DeltaTime) override;
-    TStatId GetStatId() const override { return {}; }
-
     // Back to beat 64 (the mixer re-seeks); with bHold only SetClock moves the clock afterwards.
     void RestartScore(bool bHold);
     // Frozen: the score is silent, with no bank switching and no time cue.

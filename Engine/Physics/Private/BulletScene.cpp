@@ -640,14 +640,6 @@ std::uint8_t FBulletScene::GetSurface(FBulletBodyId Id) const
     return B ? B->Desc.Surface : 0;
 }
 
-void FBulletScene::SetSurface(FBulletBodyId Id, std::uint8_t Surface)
-{
-    if (FBody* B = Find(Id))
-    {
-        B->Desc.Surface = Surface;
-    }
-}
-
 btTransform FBulletScene::GetTransform(FBulletBodyId Id) const
 {
     const FBody* B = Find(Id);

@@ -136,7 +136,6 @@ public:
     bool IsValid(FBulletBodyId Id) const;
 
     std::uint8_t GetSurface(FBulletBodyId Id) const;
-    void SetSurface(FBulletBodyId Id, std::uint8_t Surface);
 
     // World transform of the body frame (cm). A move keeps the velocities and updates the bounds at
     // once, so queries see it.

@@ -440,11 +440,6 @@ void FPhysicsSceneBullet::DestroyPhysicsState(UPrimitiveComponent* Component)
     Components.erase(Component);
 }
 
-bool FPhysicsSceneBullet::HasPhysicsState(const UPrimitiveComponent* Component) const
-{
-    return FindState(Component) != nullptr;
-}
-
 void FPhysicsSceneBullet::UpdatePhysicsShape(UPrimitiveComponent* Component)
 {
     FComponentState* State = FindState(Component);
@@ -1307,12 +1302,6 @@ void FPhysicsSceneBullet::SetBodyTransform(FPhysicsBodyHandle Body, const FTrans
 FVector FPhysicsSceneBullet::GetBodyCenterOfMass(FPhysicsBodyHandle Body) const
 {
     return ToF(Bullet.GetCenterOfMass(Body.Id));
-}
-
-float FPhysicsSceneBullet::GetPhysicsBlendWeight(FPhysicsBodyHandle Body) const
-{
-    auto It = Bodies.find(Body.Id);
-    return It == Bodies.end() ? 0.f : It->second.BlendWeight;
 }
 
 void FPhysicsSceneBullet::SetPhysicsBlendWeight(FPhysicsBodyHandle Body, float Weight)

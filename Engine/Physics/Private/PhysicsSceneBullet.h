@@ -22,7 +22,6 @@ public:
 
     void CreatePhysicsState(UPrimitiveComponent* Component) override;
     void DestroyPhysicsState(UPrimitiveComponent* Component) override;
-    bool HasPhysicsState(const UPrimitiveComponent* Component) const override;
     void UpdatePhysicsShape(UPrimitiveComponent* Component) override;
     void UpdateCollisionSettings(UPrimitiveComponent* Component) override;
     void UpdateBodyTransform(UPrimitiveComponent* Component, ETeleportType Teleport) override;
@@ -111,7 +110,6 @@ public:
     FTransform GetBodyTransform(FPhysicsBodyHandle Body) const override;
     void SetBodyTransform(FPhysicsBodyHandle Body, const FTransform& Transform, ETeleportType Teleport) override;
     FVector GetBodyCenterOfMass(FPhysicsBodyHandle Body) const override;
-    float GetPhysicsBlendWeight(FPhysicsBodyHandle Body) const override;
     void SetPhysicsBlendWeight(FPhysicsBodyHandle Body, float Weight) override;
 
     void SetAllBodiesBelowSimulatePhysics(UPrimitiveComponent* Component, FName BoneName, bool bSimulate,

@@ -42,18 +42,6 @@ bool AActor::SetRootComponent(USceneComponent* NewRoot)
     return true;
 }
 
-UActorComponent* AActor::FindComponentByClass(const UClass* ComponentClass) const
-{
-    for (UActorComponent* C : OwnedComponents)
-    {
-        if (C->IsA(ComponentClass) && !C->IsPendingKill())
-        {
-            return C;
-        }
-    }
-    return nullptr;
-}
-
 UActorComponent* AActor::GetComponentByName(FName ComponentName) const
 {
     for (UActorComponent* C : OwnedComponents)
@@ -242,33 +230,6 @@ void AActor::AddActorWorldRotation(const FRotator& DeltaRotation, bool bSweep, F
     if (RootComponent)
     {
         RootComponent->AddWorldRotation(DeltaRotation, bSweep, OutSweepHitResult, Teleport);
-    }
-}
-
-void AActor::AddActorWorldRotation(const FQuat& DeltaRotation, bool bSweep, FHitResult* OutSweepHitResult,
-                                   ETeleportType Teleport)
-{
-    if (RootComponent)
-    {
-        RootComponent->AddWorldRotation(DeltaRotation, bSweep, OutSweepHitResult, Teleport);
-    }
-}
-
-void AActor::AddActorLocalRotation(const FRotator& DeltaRotation, bool bSweep, FHitResult* OutSweepHitResult,
-                                   ETeleportType Teleport)
-{
-    if (RootComponent)
-    {
-        RootComponent->AddLocalRotation(DeltaRotation, bSweep, OutSweepHitResult, Teleport);
-    }
-}
-
-void AActor::AddActorLocalRotation(const FQuat& DeltaRotation, bool bSweep, FHitResult* OutSweepHitResult,
-                                   ETeleportType Teleport)
-{
-    if (RootComponent)
-    {
-        RootComponent->AddLocalRotation(DeltaRotation, bSweep, OutSweepHitResult, Teleport);
     }
 }
 

@@ -131,19 +131,6 @@ void UActorComponent::SetComponentTickEnabled(bool bEnabled)
     PrimaryComponentTick.SetTickFunctionEnable(bEnabled);
 }
 
-void UActorComponent::SetTickGroup(ETickingGroup NewGroup)
-{
-    PrimaryComponentTick.TickGroup = NewGroup;
-    if (PrimaryComponentTick.IsTickFunctionRegistered())
-    {
-        if (UWorld* World = GetWorld())
-        {
-            World->UnregisterTickFunction(PrimaryComponentTick);
-            World->RegisterTickFunction(PrimaryComponentTick, Owner, this);
-        }
-    }
-}
-
 void UActorComponent::TickComponent(float DeltaTime, ELevelTick TickType, FActorComponentTickFunction* ThisTickFunction)
 {
     (void)DeltaTime;

@@ -208,15 +208,3 @@ void UEngine::Tick(float DeltaSeconds)
         }
     }
 }
-
-bool UEngine::Exec(UWorld* InWorld, std::string_view Command)
-{
-    (void)InWorld;
-    const std::string Cmd = FStringUtil::ToLower(FStringUtil::Trim(Command));
-    if (Cmd == "quit" || Cmd == "exit")
-    {
-        RequestExit();
-        return true;
-    }
-    return false;
-}

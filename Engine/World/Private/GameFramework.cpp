@@ -292,11 +292,6 @@ APlayerController* APawn::GetPlayerController() const
     return dynamic_cast<APlayerController*>(Controller);
 }
 
-FRotator APawn::GetControlRotation() const
-{
-    return Controller ? Controller->GetControlRotation() : FRotator(0.0, 0.0, 0.0);
-}
-
 void APawn::PossessedBy(AController* NewController)
 {
     Controller = NewController;

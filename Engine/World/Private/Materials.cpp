@@ -228,12 +228,6 @@ void UMaterialInstanceDynamic::SetVectorParameterValue(FName ParameterName, cons
     ++Serial;
 }
 
-void UMaterialInstanceDynamic::SetVectorParameterValue(FName ParameterName, const FVector& Value)
-{
-    SetVectorParameterValue(ParameterName, FLinearColor(static_cast<float>(Value.X), static_cast<float>(Value.Y),
-                                                        static_cast<float>(Value.Z), 1.f));
-}
-
 void UMaterialInstanceDynamic::SetTextureParameterValue(FName ParameterName, UTexture* Value)
 {
     Overrides.SetTexture(ParameterName, Value);

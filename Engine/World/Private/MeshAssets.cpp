@@ -72,18 +72,6 @@ UMaterialInterface* UStaticMesh::GetMaterial(int32_t MaterialIndex) const
                                                                    : nullptr;
 }
 
-int32_t UStaticMesh::GetMaterialIndex(FName MaterialSlotName) const
-{
-    for (int32_t I = 0; I < GetNumMaterials(); ++I)
-    {
-        if (StaticMaterials[I].MaterialSlotName == MaterialSlotName)
-        {
-            return I;
-        }
-    }
-    return -1;
-}
-
 const FMeshSocket* UStaticMesh::FindSocket(FName InSocketName) const
 {
     return FindSocketIn(Sockets, InSocketName);

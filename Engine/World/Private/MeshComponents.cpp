@@ -151,11 +151,6 @@ FCollisionShape UStaticMeshComponent::GetCollisionShape(float Inflation) const
     return UPrimitiveComponent::GetCollisionShape(Inflation);
 }
 
-bool UStaticMeshComponent::DoesSocketExist(FName InSocketName) const
-{
-    return StaticMesh && StaticMesh->FindSocket(InSocketName);
-}
-
 FTransform UStaticMeshComponent::GetSocketTransform(FName InSocketName, ERelativeTransformSpace Space) const
 {
     const FMeshSocket* Socket = StaticMesh ? StaticMesh->FindSocket(InSocketName) : nullptr;

@@ -48,12 +48,6 @@ void FPhysicsBody::SetSimulatePhysics(bool bSimulate)
     }
 }
 
-float FPhysicsBody::GetPhysicsBlendWeight() const
-{
-    const IPhysicsScene* Scene = SceneOf(Component);
-    return Scene ? Scene->GetPhysicsBlendWeight(Handle) : 0.f;
-}
-
 void FPhysicsBody::SetPhysicsBlendWeight(float Weight)
 {
     if (IPhysicsScene* Scene = SceneOf(Component))

@@ -287,38 +287,6 @@ void UPrimitiveComponent::AddImpulse(const FVector& Impulse, FName BoneName, boo
     }
 }
 
-void UPrimitiveComponent::AddImpulseAtLocation(const FVector& Impulse, const FVector& Location, FName BoneName)
-{
-    if (IPhysicsScene* Scene = GetPhysicsScene())
-    {
-        Scene->AddImpulseAtLocation(Scene->FindBody(this, BoneName), Impulse, Location);
-    }
-}
-
-void UPrimitiveComponent::AddAngularImpulseInRadians(const FVector& Impulse, FName BoneName, bool bVelChange)
-{
-    if (IPhysicsScene* Scene = GetPhysicsScene())
-    {
-        Scene->AddAngularImpulseInRadians(Scene->FindBody(this, BoneName), Impulse, bVelChange);
-    }
-}
-
-void UPrimitiveComponent::AddForce(const FVector& Force, FName BoneName, bool bAccelChange)
-{
-    if (IPhysicsScene* Scene = GetPhysicsScene())
-    {
-        Scene->AddForce(Scene->FindBody(this, BoneName), Force, bAccelChange);
-    }
-}
-
-void UPrimitiveComponent::AddForceAtLocation(const FVector& Force, const FVector& Location, FName BoneName)
-{
-    if (IPhysicsScene* Scene = GetPhysicsScene())
-    {
-        Scene->AddForceAtLocation(Scene->FindBody(this, BoneName), Force, Location);
-    }
-}
-
 void UPrimitiveComponent::AddRadialImpulse(const FVector& Origin, float Radius, float Strength,
                                            ERadialImpulseFalloff Falloff, bool bVelChange)
 {
@@ -516,13 +484,6 @@ void UPrimitiveComponent::SetMaxDepenetrationVelocity(float MaxVelocity)
             Scene->SetMaxDepenetrationVelocity(B, MaxVelocity);
         }
     }
-}
-
-FVector UPrimitiveComponent::GetCenterOfMass(FName BoneName) const
-{
-    const IPhysicsScene* Scene = GetPhysicsScene();
-    const FPhysicsBodyHandle B = Scene ? Scene->FindBody(this, BoneName) : FPhysicsBodyHandle();
-    return B.IsValid() ? Scene->GetBodyCenterOfMass(B) : GetComponentLocation();
 }
 
 // ---- rendering ----

@@ -209,13 +209,6 @@ void USceneComponent::SetRelativeTransform(const FTransform& NewTransform, bool 
     SetRelativeInternal(NewTransform.GetTranslation(), NewTransform.Rotator(), NewTransform.GetScale3D(), Teleport);
 }
 
-void USceneComponent::AddLocalOffset(const FVector& DeltaLocation, bool bSweep, FHitResult* OutHit,
-                                     ETeleportType Teleport)
-{
-    const FVector LocalOffset = RelativeRotation.Quaternion().RotateVector(DeltaLocation);
-    SetRelativeLocation(RelativeLocation + LocalOffset, bSweep, OutHit, Teleport);
-}
-
 void USceneComponent::AddLocalRotation(const FRotator& DeltaRotation, bool bSweep, FHitResult* OutHit,
                                        ETeleportType Teleport)
 {

@@ -111,11 +111,6 @@ int32_t USkinnedMeshComponent::GetBoneIndex(FName BoneName) const
     return SkeletalMesh ? SkeletalMesh->GetRefSkeleton().FindBoneIndex(BoneName) : -1;
 }
 
-FName USkinnedMeshComponent::GetBoneName(int32_t BoneIndex) const
-{
-    return SkeletalMesh ? SkeletalMesh->GetRefSkeleton().GetBoneName(BoneIndex) : NAME_None;
-}
-
 FName USkinnedMeshComponent::GetParentBone(FName BoneName) const
 {
     if (!SkeletalMesh)
@@ -160,11 +155,6 @@ FQuat USkinnedMeshComponent::GetBoneQuaternion(FName BoneName, EBoneSpaces::Type
     }
     return Space == EBoneSpaces::WorldSpace ? GetBoneTransform(Index).GetRotation()
                                             : ComponentSpaceTransforms[Index].GetRotation();
-}
-
-bool USkinnedMeshComponent::DoesSocketExist(FName InSocketName) const
-{
-    return SkeletalMesh && (SkeletalMesh->FindSocket(InSocketName) || GetBoneIndex(InSocketName) >= 0);
 }
 
 FTransform USkinnedMeshComponent::GetSocketTransform(FName InSocketName, ERelativeTransformSpace Space) const
@@ -360,16 +350,6 @@ UPhysicsAsset* USkeletalMeshComponent::GetPhysicsAsset() const
     return SkeletalMesh ? SkeletalMesh->GetPhysicsAsset() : nullptr;
 }
 
-void USkeletalMeshComponent::SetPhysicsAsset(UPhysicsAsset* NewPhysicsAsset, bool bForceReInit)
-{
-    if (NewPhysicsAsset == PhysicsAssetOverride && !bForceReInit)
-    {
-        return;
-    }
-    PhysicsAssetOverride = NewPhysicsAsset;
-    MarkShapeDirty();
-}
-
 void USkeletalMeshComponent::SetAllBodiesSimulatePhysics(bool bNewSimulate)
 {
     SetSimulatePhysics(bNewSimulate);
@@ -381,11 +361,6 @@ void USkeletalMeshComponent::SetAllBodiesBelowSimulatePhysics(FName InBoneName, 
     {
         Scene->SetAllBodiesBelowSimulatePhysics(this, InBoneName, bNewSimulate, bIncludeSelf);
     }
-}
-
-void USkeletalMeshComponent::SetPhysicsBlendWeight(float PhysicsBlendWeight)
-{
-    SetAllBodiesPhysicsBlendWeight(PhysicsBlendWeight);
 }
 
 void USkeletalMeshComponent::SetAllBodiesPhysicsBlendWeight(float PhysicsBlendWeight, bool bSkipCustomPhysicsType)

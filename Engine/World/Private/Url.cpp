@@ -99,21 +99,6 @@ int32_t FURL::GetIntOption(std::string_view Key, int32_t Default) const
     return ParseInt(GetOption(Key), Default);
 }
 
-void FURL::RemoveOption(std::string_view Key)
-{
-    for (size_t I = 0; I < Op.size();)
-    {
-        if (KeyMatches(Op[I], Key))
-        {
-            Op.erase(Op.begin() + static_cast<std::ptrdiff_t>(I));
-        }
-        else
-        {
-            ++I;
-        }
-    }
-}
-
 std::string FURL::GetOptionsString() const
 {
     std::string Out;

@@ -113,7 +113,6 @@ class USocketComponent : public USceneComponent
 {
 public:
     using Super = USceneComponent;
-    bool DoesSocketExist(FName Name) const override { return Name == "Hand"; }
     FTransform GetSocketTransform(FName Name, ERelativeTransformSpace Space) const override
     {
         if (Name != "Hand")

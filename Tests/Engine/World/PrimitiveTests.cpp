@@ -44,7 +44,7 @@ public:
         Calls.push_back("destroy " + C->GetName());
         std::erase(Bodies, C);
     }
-    bool HasPhysicsState(const UPrimitiveComponent* C) const override { return Index(C) >= 0; }
+    bool HasPhysicsState(const UPrimitiveComponent* C) const { return Index(C) >= 0; }
     void UpdatePhysicsShape(UPrimitiveComponent* C) override { Calls.push_back("shape " + C->GetName()); }
     void UpdateCollisionSettings(UPrimitiveComponent* C) override { Calls.push_back("collision " + C->GetName()); }
     void UpdateBodyTransform(UPrimitiveComponent* C, ETeleportType) override
@@ -201,7 +201,6 @@ public:
     FTransform GetBodyTransform(FPhysicsBodyHandle) const override { return FTransform::Identity; }
     void SetBodyTransform(FPhysicsBodyHandle, const FTransform&, ETeleportType) override {}
     FVector GetBodyCenterOfMass(FPhysicsBodyHandle) const override { return FVector::ZeroVector; }
-    float GetPhysicsBlendWeight(FPhysicsBodyHandle) const override { return 0.f; }
     void SetPhysicsBlendWeight(FPhysicsBodyHandle, float) override {}
     void SetAllBodiesBelowSimulatePhysics(UPrimitiveComponent*, FName, bool, bool) override {}
     void SetAllBodiesBelowPhysicsBlendWeight(UPrimitiveComponent*, FName, float, bool) override {}

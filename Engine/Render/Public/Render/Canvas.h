@@ -36,7 +36,6 @@ struct FCanvasTextItem
     FVector2D Scale = FVector2D(1.0, 1.0);
     bool bCenterX = false;
     bool bCenterY = false;
-    ESimpleElementBlendMode BlendMode = SE_BLEND_Translucent;
 };
 
 // A rectangle of colour (times a texture when one is given), in pixels.

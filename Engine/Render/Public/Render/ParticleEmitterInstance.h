@@ -26,7 +26,6 @@ struct FBaseParticle
     FVector3f BaseSize;
     float DragCoefficient = 0.f;
     FVector3f Size;
-    uint32_t Flags = 0;
     FLinearColor BaseColor;
     FLinearColor Color;
 };
@@ -90,7 +89,6 @@ public:
 
     int32_t ActiveParticles = 0;
     int32_t ParticleStride = static_cast<int32_t>(sizeof(FBaseParticle));
-    int32_t ParticleSize = static_cast<int32_t>(sizeof(FBaseParticle));
     int32_t MaxActiveParticles = 0;
     std::vector<uint8_t> ParticleData;     // ParticleStride x MaxActiveParticles bytes
     std::vector<uint16_t> ParticleIndices; // MaxActiveParticles entries

@@ -31,7 +31,6 @@ enum ERangeCompressionMode : uint8_t
 
 struct FReadSurfaceDataFlags
 {
-    ERangeCompressionMode CompressionMode = RCM_UNorm;
     // 8-bit results of float data are sRGB-encoded unless set.
     bool bLinearToGamma = true;
 };

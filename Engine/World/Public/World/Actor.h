@@ -49,7 +49,6 @@ public:
     template <class T> void GetComponents(std::vector<T*>& OutComponents, bool bIncludeFromChildActors = false) const;
     template <class T> T* FindComponentByClass() const;
     template <class T> T* GetComponentByClass() const { return FindComponentByClass<T>(); }
-    UActorComponent* FindComponentByClass(const UClass* ComponentClass) const;
     UActorComponent* GetComponentByName(FName ComponentName) const;
     std::vector<UActorComponent*> GetComponentsByTag(const UClass* ComponentClass, FName Tag) const;
     // Registers a component made at run time (NewObject<T>(Actor)); keeps it in the components list.
@@ -82,12 +81,6 @@ public:
                              ETeleportType Teleport = ETeleportType::None);
     void AddActorWorldRotation(const FRotator& DeltaRotation, bool bSweep = false,
                                FHitResult* OutSweepHitResult = nullptr, ETeleportType Teleport = ETeleportType::None);
-    void AddActorWorldRotation(const FQuat& DeltaRotation, bool bSweep = false, FHitResult* OutSweepHitResult = nullptr,
-                               ETeleportType Teleport = ETeleportType::None);
-    void AddActorLocalRotation(const FRotator& DeltaRotation, bool bSweep = false,
-                               FHitResult* OutSweepHitResult = nullptr, ETeleportType Teleport = ETeleportType::None);
-    void AddActorLocalRotation(const FQuat& DeltaRotation, bool bSweep = false, FHitResult* OutSweepHitResult = nullptr,
-                               ETeleportType Teleport = ETeleportType::None);
 
     // ---- attachment ----
     // Attaches this actor's root to Parent's root (or socket). False without both roots.

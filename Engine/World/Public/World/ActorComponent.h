@@ -42,7 +42,6 @@ public:
     // ---- tick ----
     void SetComponentTickEnabled(bool bEnabled);
     bool IsComponentTickEnabled() const { return PrimaryComponentTick.IsTickFunctionEnabled(); }
-    void SetTickGroup(ETickingGroup NewGroup);
     virtual void TickComponent(float DeltaTime, ELevelTick TickType, FActorComponentTickFunction* ThisTickFunction);
 
     // ---- tags ----

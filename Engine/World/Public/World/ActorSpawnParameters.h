@@ -17,5 +17,4 @@ struct FActorSpawnParameters
     ESpawnActorCollisionHandlingMethod SpawnCollisionHandlingOverride = ESpawnActorCollisionHandlingMethod::Undefined;
     // Spawn without running construction; the caller sets properties, then calls FinishSpawning.
     bool bDeferConstruction = false;
-    bool bNoFail = false;
 };

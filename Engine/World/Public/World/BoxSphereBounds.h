@@ -22,10 +22,6 @@ struct FBoxSphereBounds
     FBox GetBox() const { return FBox(Origin - BoxExtent, Origin + BoxExtent); }
     // Bounds of the transformed box (exact box corners; the radius scaled by the largest axis).
     FBoxSphereBounds TransformBy(const FTransform& M) const;
-    FBoxSphereBounds ExpandBy(double Amount) const
-    {
-        return FBoxSphereBounds(Origin, BoxExtent + FVector(Amount), SphereRadius + Amount);
-    }
     bool operator==(const FBoxSphereBounds& O) const
     {
         return Origin == O.Origin && BoxExtent == O.BoxExtent && SphereRadius == O.SphereRadius;

@@ -182,9 +182,7 @@ public:
 
     UClass* Get() const { return Class; }
     operator UClass*() const { return Class; }
-    UClass* operator->() const { return Class; }
     explicit operator bool() const { return Class != nullptr; }
-    T* GetDefaultObject() const { return Class ? static_cast<T*>(Class->GetDefaultObject()) : nullptr; }
     bool operator==(const TSubclassOf& O) const { return Class == O.Class; }
 
 private:

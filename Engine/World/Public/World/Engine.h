@@ -55,13 +55,10 @@ public:
     // ---- frame ----
     // One frame of DeltaSeconds (application frame time).
     void Tick(float DeltaSeconds);
-    uint64_t GetFrameCounter() const { return FrameCounter; }
 
     // ---- quit ----
     void RequestExit() { bExitRequested = true; }
     bool IsExitRequested() const { return bExitRequested; }
-    // Console commands: "quit" / "exit". False when unknown.
-    bool Exec(UWorld* InWorld, std::string_view Command);
 
 private:
     [[nodiscard]] bool LoadMap(const FMapData& Map, const FURL& URL, std::string& OutError);

@@ -23,14 +23,12 @@ public:
     virtual void Shutdown();
 
     UWorld* GetWorld() const override { return World; }
-    UEngine* GetEngine() const { return Engine; }
 
     template <class T> T* GetSubsystem() const { return Subsystems.GetSubsystem<T>(); }
     template <class T> static T* GetSubsystem(const UGameInstance* GameInstance)
     {
         return GameInstance ? GameInstance->GetSubsystem<T>() : nullptr;
     }
-    const FSubsystemCollectionBase& GetSubsystemCollection() const { return Subsystems; }
 
     // Internal: the engine sets the current world.
     void SetWorld(UWorld* InWorld) { World = InWorld; }

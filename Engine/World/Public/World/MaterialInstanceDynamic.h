@@ -15,7 +15,6 @@ public:
 
     void SetScalarParameterValue(FName ParameterName, float Value);
     void SetVectorParameterValue(FName ParameterName, const FLinearColor& Value);
-    void SetVectorParameterValue(FName ParameterName, const FVector& Value);
     void SetTextureParameterValue(FName ParameterName, UTexture* Value);
     // The value the instance shows (its override, else the parent's; 0, black or null when none has it).
     using UMaterialInstance::GetScalarParameterValue;

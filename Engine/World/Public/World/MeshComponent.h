@@ -37,7 +37,6 @@ public:
 
     std::vector<UMaterialInterface*> OverrideMaterials;
     UMaterialInterface* OverlayMaterial = nullptr;
-    float OverlayMaterialMaxDrawDistance = 0.f;
 
 protected:
     // The asset's slots (meshes override).

@@ -17,18 +17,12 @@ public:
     template <class T> T* GetController() const { return dynamic_cast<T*>(Controller); }
     // The controller when it is a player controller; null otherwise.
     APlayerController* GetPlayerController() const;
-    FRotator GetControlRotation() const;
 
     // Called by the controller.
     virtual void PossessedBy(AController* NewController);
     virtual void UnPossessed();
 
     void EndPlay(EEndPlayReason::Type Reason) override;
-
-    // Controller rotation drives the pawn's yaw/pitch/roll when set.
-    bool bUseControllerRotationPitch = false;
-    bool bUseControllerRotationYaw = true;
-    bool bUseControllerRotationRoll = false;
 
 protected:
     AController* Controller = nullptr;

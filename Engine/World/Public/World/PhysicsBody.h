@@ -31,9 +31,6 @@ public:
     bool IsSimulatingPhysics() const;
     // Simulates only while the component's collision includes physics.
     void SetSimulatePhysics(bool bSimulate);
-    // How much a skeletal bone follows this body rather than the animation: 0..1. A body that does
-    // not simulate and has a weight above 0 stays where it was put (a held bone).
-    float GetPhysicsBlendWeight() const;
     void SetPhysicsBlendWeight(float Weight);
     float GetMass() const;
     void SetLinearDamping(float Damping);  // 1/s

@@ -36,7 +36,6 @@ public:
     // Builds the component's bodies from its shape and collision settings (replacing any it had).
     virtual void CreatePhysicsState(UPrimitiveComponent* Component) = 0;
     virtual void DestroyPhysicsState(UPrimitiveComponent* Component) = 0;
-    virtual bool HasPhysicsState(const UPrimitiveComponent* Component) const = 0;
     // The shape changed (box extent, radius, mesh, instances, scale): bodies rebuilt, motion kept.
     virtual void UpdatePhysicsShape(UPrimitiveComponent* Component) = 0;
     // Collision enabled mode, object type or responses changed; takes effect at once.
@@ -175,8 +174,6 @@ public:
                                   ETeleportType Teleport = ETeleportType::TeleportPhysics) = 0;
     virtual FVector GetBodyCenterOfMass(FPhysicsBodyHandle Body) const = 0;
 
-    // How much a skeletal bone follows its body rather than the animation: 0..1.
-    virtual float GetPhysicsBlendWeight(FPhysicsBodyHandle Body) const = 0;
     virtual void SetPhysicsBlendWeight(FPhysicsBodyHandle Body, float Weight) = 0;
 
     // ---- skeletal helpers ----

@@ -53,10 +53,6 @@ inline bool CollisionEnabledHasQuery(ECollisionEnabled::Type Mode)
 {
     return Mode == ECollisionEnabled::QueryOnly || Mode == ECollisionEnabled::QueryAndPhysics;
 }
-inline bool CollisionEnabledHasPhysics(ECollisionEnabled::Type Mode)
-{
-    return Mode == ECollisionEnabled::PhysicsOnly || Mode == ECollisionEnabled::QueryAndPhysics;
-}
 
 // How radial impulses and forces fade with distance from their origin.
 enum ERadialImpulseFalloff : uint8_t
@@ -141,14 +137,11 @@ inline const FCollisionResponseParams FCollisionResponseParams::DefaultResponseP
 // query call only.
 struct FCollisionQueryParams
 {
-    FName TraceTag; // names the query (callers' own bookkeeping)
-    FName OwnerTag;
-    bool bTraceComplex = false;           // the scene has simple collision only: both answers agree
-    bool bFindInitialOverlaps = true;     // sweeps report bodies the shape starts inside
-    bool bReturnPhysicalMaterial = false; // hits always carry the surface
-    bool bReturnFaceIndex = false;
-    bool bIgnoreBlocks = false;  // blocking hits are dropped
-    bool bIgnoreTouches = false; // overlap hits are dropped
+    FName TraceTag;                   // names the query (callers' own bookkeeping)
+    bool bTraceComplex = false;       // the scene has simple collision only: both answers agree
+    bool bFindInitialOverlaps = true; // sweeps report bodies the shape starts inside
+    bool bIgnoreBlocks = false;       // blocking hits are dropped
+    bool bIgnoreTouches = false;      // overlap hits are dropped
 
     FCollisionQueryParams() = default;
     explicit FCollisionQueryParams(FName InTraceTag, bool bInTraceComplex = false,
@@ -220,7 +213,6 @@ struct FCollisionObjectQueryParams
     }
 
     void AddObjectTypesToQuery(ECollisionChannel Channel) { ObjectTypesToQuery |= 1u << Channel; }
-    bool IsValid() const { return ObjectTypesToQuery != 0; }
 
     static const FCollisionObjectQueryParams DefaultObjectQueryParam;
 };
@@ -283,7 +275,6 @@ struct FCollisionShape
             return true;
         }
     }
-    FVector GetBox() const { return HalfExtent; }
 };
 
 // One hit of a trace or sweep.
@@ -303,9 +294,7 @@ struct FHitResult
     FVector TraceEnd = FVector::ZeroVector;
     float PenetrationDepth = 0.f;
     int32_t Item = -1; // instance index of an instanced mesh, chunk index of a fractured mesh
-    int32_t FaceIndex = -1;
-    FName BoneName; // the bone whose body was hit (skeletal meshes)
-    FName MyBoneName;
+    FName BoneName;    // the bone whose body was hit (skeletal meshes)
     uint8_t SurfaceType = SurfaceType_Default;
     TWeakObjectPtr<AActor> Actor;
     TWeakObjectPtr<UPrimitiveComponent> Component;

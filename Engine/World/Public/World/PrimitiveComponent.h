@@ -33,7 +33,6 @@ struct FBodyInstance
     float AngularDamping = 0.f;  // 1/s
     // cm/s; negative: no cap.
     float MaxDepenetrationVelocity = -1.f;
-    bool bNotifyRigidBodyCollision = false;
     uint8_t SurfaceType = SurfaceType_Default;
 };
 
@@ -112,11 +111,6 @@ public:
     void SetSimulatePhysics(bool bSimulate);
     bool IsSimulatingPhysics(FName BoneName = NAME_None) const;
     void AddImpulse(const FVector& Impulse, FName BoneName = NAME_None, bool bVelChange = false);
-    void AddImpulseAtLocation(const FVector& Impulse, const FVector& Location, FName BoneName = NAME_None);
-    void AddAngularImpulseInRadians(const FVector& Impulse, FName BoneName = NAME_None, bool bVelChange = false);
-    // Forces act over the next physics step.
-    void AddForce(const FVector& Force, FName BoneName = NAME_None, bool bAccelChange = false);
-    void AddForceAtLocation(const FVector& Force, const FVector& Location, FName BoneName = NAME_None);
     // To every body of the component.
     void AddRadialImpulse(const FVector& Origin, float Radius, float Strength, ERadialImpulseFalloff Falloff,
                           bool bVelChange = false);
@@ -143,7 +137,6 @@ public:
     void SetAngularDamping(float InDamping);
     float GetAngularDamping() const;
     void SetMaxDepenetrationVelocity(float MaxVelocity);
-    FVector GetCenterOfMass(FName BoneName = NAME_None) const;
     // The body of a bone (or the component's own: the root-most bone's for a skeletal mesh); a body
     // that reads as none without physics.
     FPhysicsBody GetBody(FName BoneName = NAME_None) const;
@@ -238,14 +231,11 @@ public:
     bool bVisibleInSceneCaptureOnly = false;
     bool bRenderCustomDepth = false;
     bool bRenderInMainPass = true;
-    bool bOnlyOwnerSee = false;
-    bool bOwnerNoSee = false;
     int32_t CustomDepthStencilValue = 0;
     int32_t TranslucencySortPriority = 0;
     ESceneDepthPriorityGroup DepthPriorityGroup = SDPG_World;
     float MinDrawDistance = 0.f;
     float LDMaxDrawDistance = 0.f; // 0: no limit
-    float BoundsScale = 1.f;
     FLightingChannels LightingChannels;
     FCustomPrimitiveData CustomPrimitiveData;
     FCustomPrimitiveData DefaultCustomPrimitiveData;

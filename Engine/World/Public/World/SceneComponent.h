@@ -46,8 +46,6 @@ public:
     void SetRelativeScale3D(const FVector& NewScale3D);
     void SetRelativeTransform(const FTransform& NewTransform, bool bSweep = false,
                               FHitResult* OutSweepHitResult = nullptr, ETeleportType Teleport = ETeleportType::None);
-    void AddLocalOffset(const FVector& DeltaLocation, bool bSweep = false, FHitResult* OutSweepHitResult = nullptr,
-                        ETeleportType Teleport = ETeleportType::None);
     void AddLocalRotation(const FRotator& DeltaRotation, bool bSweep = false, FHitResult* OutSweepHitResult = nullptr,
                           ETeleportType Teleport = ETeleportType::None);
     void AddLocalRotation(const FQuat& DeltaRotation, bool bSweep = false, FHitResult* OutSweepHitResult = nullptr,
@@ -112,11 +110,6 @@ public:
     bool IsAttachedTo(const USceneComponent* Other) const;
 
     // ---- sockets (virtual lookup; a plain component has none) ----
-    virtual bool DoesSocketExist(FName InSocketName) const
-    {
-        (void)InSocketName;
-        return false;
-    }
     // The socket's transform in Space; the component's own transform when it has no such socket.
     virtual FTransform GetSocketTransform(FName InSocketName, ERelativeTransformSpace Space = RTS_World) const;
     FVector GetSocketLocation(FName InSocketName) const { return GetSocketTransform(InSocketName).GetLocation(); }

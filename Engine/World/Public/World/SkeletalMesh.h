@@ -64,7 +64,6 @@ public:
     int32_t GetNumMaterials() const { return static_cast<int32_t>(Materials.size()); }
     // Recomputes the bounds from the positions (or the reference pose when there are none).
     void MarkDataChanged();
-    uint32_t GetDataSerial() const { return DataSerial; }
 
     FReferenceSkeleton RefSkeleton;
     std::vector<FMeshSocket> Sockets;

@@ -24,17 +24,13 @@ public:
     void SetAnimInstanceClass(UClass* NewClass);
     UAnimInstance* GetAnimInstance() const { return AnimScriptInstance; }
     void TickComponent(float DeltaTime, ELevelTick TickType, FActorComponentTickFunction* ThisTickFunction) override;
-    // Bone-space pose (parent-bone space), one per bone.
-    const std::vector<FTransform>& GetBoneSpaceTransforms() const { return BoneSpaceTransforms; }
     void SetSkeletalMesh(USkeletalMesh* NewMesh, bool bReinitPose = true) override;
 
     // ---- physics asset and ragdoll ----
     // The override or the mesh's physics asset.
     UPhysicsAsset* GetPhysicsAsset() const;
-    void SetPhysicsAsset(UPhysicsAsset* NewPhysicsAsset, bool bForceReInit = false);
     void SetAllBodiesSimulatePhysics(bool bNewSimulate);
     void SetAllBodiesBelowSimulatePhysics(FName InBoneName, bool bNewSimulate, bool bIncludeSelf = true);
-    void SetPhysicsBlendWeight(float PhysicsBlendWeight);
     void SetAllBodiesPhysicsBlendWeight(float PhysicsBlendWeight, bool bSkipCustomPhysicsType = false);
     void SetAllBodiesBelowPhysicsBlendWeight(FName InBoneName, float PhysicsBlendWeight,
                                              bool bSkipCustomPhysicsType = false, bool bIncludeSelf = true);

@@ -45,7 +45,6 @@ public:
     int32_t GetNumBones() const;
     // -1 when the mesh has no such bone.
     int32_t GetBoneIndex(FName BoneName) const;
-    FName GetBoneName(int32_t BoneIndex) const;
     // None for the root or an unknown bone.
     FName GetParentBone(FName BoneName) const;
     // World transform of a bone; the component's transform for an invalid index.
@@ -54,7 +53,6 @@ public:
     FVector GetBoneLocation(FName BoneName, EBoneSpaces::Type Space = EBoneSpaces::WorldSpace) const;
     FQuat GetBoneQuaternion(FName BoneName, EBoneSpaces::Type Space = EBoneSpaces::WorldSpace) const;
 
-    bool DoesSocketExist(FName InSocketName) const override;
     FTransform GetSocketTransform(FName InSocketName, ERelativeTransformSpace Space = RTS_World) const override;
 
     // The pose in component space, one per bone.

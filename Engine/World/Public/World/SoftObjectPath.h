@@ -17,7 +17,6 @@ struct FSoftObjectPath
     FSoftObjectPath(const char* InPath) : Path(InPath ? InPath : "") {}
 
     bool IsNull() const { return Path.empty(); }
-    bool IsValid() const { return !Path.empty(); }
     const std::string& ToString() const { return Path; }
     // "/Game/A/B.B" -> "B"; without ".", the last path component.
     std::string GetAssetName() const;
@@ -37,9 +36,6 @@ template <class T> struct TSoftObjectPtr
     TSoftObjectPtr(const FSoftObjectPath& P) : ObjectPath(P) {}
     TSoftObjectPtr(std::string_view P) : ObjectPath(P) {}
 
-    bool IsNull() const { return ObjectPath.IsNull(); }
-    std::string ToString() const { return ObjectPath.ToString(); }
     // The asset as T; null when missing or of another type.
     T* LoadSynchronous() const;
-    T* Get() const { return LoadSynchronous(); }
 };

@@ -54,8 +54,6 @@ public:
 
     int32_t GetNumMaterials() const { return static_cast<int32_t>(StaticMaterials.size()); }
     UMaterialInterface* GetMaterial(int32_t MaterialIndex) const;
-    // -1 when no slot has the name.
-    int32_t GetMaterialIndex(FName MaterialSlotName) const;
     const FMeshSocket* FindSocket(FName InSocketName) const;
 
 private:

@@ -23,7 +23,6 @@ public:
 
     FBoxSphereBounds CalcLocalBounds() const override;
     FCollisionShape GetCollisionShape(float Inflation = 0.f) const override;
-    bool DoesSocketExist(FName InSocketName) const override;
     FTransform GetSocketTransform(FName InSocketName, ERelativeTransformSpace Space = RTS_World) const override;
 
 protected:

@@ -27,7 +27,6 @@ public:
     // Internal: owner side.
     void Initialize(UObject* InOuter, UClass* InBaseClass);
     void Deinitialize();
-    bool IsInitialized() const { return Outer != nullptr; }
 
 private:
     UObject* Outer = nullptr;

@@ -22,5 +22,4 @@ protected:
 public:
     virtual void Tick(float DeltaTime) { (void)DeltaTime; }
     virtual bool IsTickable() const { return true; }
-    virtual TStatId GetStatId() const { return {}; }
 };

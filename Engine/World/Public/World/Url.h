@@ -22,7 +22,6 @@ struct FURL
     // The text after "Key=" (empty for a bare "Key"); Default when the option is missing.
     std::string GetOption(std::string_view Key, std::string_view Default = {}) const;
     int32_t GetIntOption(std::string_view Key, int32_t Default) const;
-    void RemoveOption(std::string_view Key);
     // "?A=1?B" (empty without options).
     std::string GetOptionsString() const;
     // "Map?A=1?B".

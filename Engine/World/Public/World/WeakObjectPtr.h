@@ -65,7 +65,6 @@ public:
     T& operator*() const { return *Get(); }
     bool IsValid() const { return Weak.IsValid(); }
     bool IsStale() const { return Weak.IsStale(); }
-    bool IsExplicitlyNull() const { return Weak.IsExplicitlyNull(); }
     explicit operator bool() const { return IsValid(); }
     void Reset() { Weak.Reset(); }
     const FWeakObjectPtr& GetWeakPtr() const { return Weak; }
