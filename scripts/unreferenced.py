@@ -47,6 +47,12 @@ TEMPLATE_CALLS = [
     ("Engine/Core/Public/Core/JsonObjectMap.h", r".*", "/usr/include/nlohmann/json.hpp", r"object->{name}\("),
     ("Engine/Audio/", r"UpdateAudio", "Engine/Audio/Private/AudioComponents.cpp", r"Component->UpdateAudio\(\)"),
     ("Engine/World/Public/World/Subsystem.h", r"GetSubsystem", "Engine/World/Public/World/Subsystem.h", r"GetSubsystem\(StaticClass<T>\(\)\)"),
+    (
+        "Engine/World/Public/World/World.h",
+        r"\w+ByObjectType|OverlapBlockingTestByChannel",
+        "Tests/Engine/Physics/WorldQueryTests.cpp",
+        r"Q\.{name}\(",
+    ),
     ("Engine/Input/Public/Input/Key.h", r"operator\(\)", "Engine/Input/Public/Input/PlayerInput.h", r"FKeyHash>"),
 ]
 
