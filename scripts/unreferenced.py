@@ -11,8 +11,8 @@ operators are not listed.
 The indexer sees no call a template makes through a dependent name, so the rules below count
 those members as used, each only while the call it names is still in the tree: the property
 tables the class registry takes, the object map's members nlohmann's JSON calls, members of a
-class template its own header reaches through a dependent expression. KEPT lists what is used
-without being named (vertex fields the GPU reads). Operators are listed only with --operators:
+class template its own header reaches through a dependent expression. KEPT lists what stays for
+another reason, with the reason (vertex fields the GPU reads, FMath's float/double pairs). Operators are listed only with --operators:
 FMath's templates (Lerp, Abs, Min, Max, Clamp), googletest's EXPECT_* and the standard library's
 containers call them where the indexer sees no call, so an operator in that list is only a
 candidate (mark it [[deprecated]] and build to find its callers). Exits 1 when something is
@@ -56,9 +56,14 @@ TEMPLATE_CALLS = [
     ("Engine/Input/Public/Input/Key.h", r"operator\(\)", "Engine/Input/Public/Input/PlayerInput.h", r"FKeyHash>"),
 ]
 
-# Declarations nothing names but something uses all the same: (header, names, why).
+# Declarations nothing names that stay all the same: (header, names, why).
 KEPT = [
     ("Engine/Render/Private/RenderDevice.h", r"X|Y|U|V", "a canvas vertex: brace-initialised, read by the GPU"),
+    (
+        "Engine/Core/Public/Core/MathUtil.h",
+        r"FloorToFloat|Sqrt|Cos|Asin|Pow|Exp|IsNearlyEqual|IsNearlyZero|UnwindRadians|FInterpConstantTo",
+        "one half of a float/double pair: without it a call made from a template would silently narrow or widen",
+    ),
 ]
 
 SKIPPED_USR = re.compile(r"USR: c:@N@(std|__gnu_cxx|__cxxabiv1|nlohmann|testing|benchmark|httplib)@")
@@ -190,11 +195,12 @@ def called_from_template(root, path, name, texts):
 
 
 def reached_in_own_header(root, path, line_no, name, texts):
-    """True when the header names the template member after "." or "->" away from its declaration."""
+    """True when the header calls the template member (after ".", "->", "return" or an operator)
+    away from its declaration."""
     if path not in texts:
         texts[path] = file_text(root, path)
     lines = texts[path].splitlines()
-    pattern = re.compile(r"(\.|->)\s*" + re.escape(name) + r"\b")
+    pattern = re.compile(r"((\.|->)\s*|(\breturn|[=(,!&|])\s*)" + re.escape(name) + r"\b")
     return any(pattern.search(line) for i, line in enumerate(lines, 1) if i != line_no)
 
 
