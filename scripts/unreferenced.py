@@ -12,7 +12,8 @@ The indexer sees no call a template makes through a dependent name, so the rules
 those members as used, each only while the call it names is still in the tree: the property
 tables the class registry takes, the object map's members nlohmann's JSON calls, members of a
 class template its own header reaches through a dependent expression. KEPT lists what stays for
-another reason, with the reason (vertex fields the GPU reads, FMath's float/double pairs). Operators are listed only with --operators:
+another reason, with the reason (vertex fields the GPU reads, the particle bytes takes record,
+FMath's float/double pairs). Operators are listed only with --operators:
 FMath's templates (Lerp, Abs, Min, Max, Clamp), googletest's EXPECT_* and the standard library's
 containers call them where the indexer sees no call, so an operator in that list is only a
 candidate (mark it [[deprecated]] and build to find its callers). Exits 1 when something is
@@ -59,6 +60,7 @@ TEMPLATE_CALLS = [
 # Declarations nothing names that stay all the same: (header, names, why).
 KEPT = [
     ("Engine/Render/Private/RenderDevice.h", r"X|Y|U|V", "a canvas vertex: brace-initialised, read by the GPU"),
+    ("Engine/Render/Public/Render/ParticleEmitterInstance.h", r"Flags", "part of a particle's bytes, which takes record"),
     (
         "Engine/Core/Public/Core/MathUtil.h",
         r"FloorToFloat|Sqrt|Cos|Asin|Pow|Exp|IsNearlyEqual|IsNearlyZero|UnwindRadians|FInterpConstantTo",

@@ -26,6 +26,7 @@ struct FBaseParticle
     FVector3f BaseSize;
     float DragCoefficient = 0.f;
     FVector3f Size;
+    uint32_t Flags = 0;
     FLinearColor BaseColor;
     FLinearColor Color;
 };
