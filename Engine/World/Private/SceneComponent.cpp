@@ -209,18 +209,6 @@ void USceneComponent::SetRelativeTransform(const FTransform& NewTransform, bool 
     SetRelativeInternal(NewTransform.GetTranslation(), NewTransform.Rotator(), NewTransform.GetScale3D(), Teleport);
 }
 
-void USceneComponent::AddLocalRotation(const FRotator& DeltaRotation, bool bSweep, FHitResult* OutHit,
-                                       ETeleportType Teleport)
-{
-    AddLocalRotation(DeltaRotation.Quaternion(), bSweep, OutHit, Teleport);
-}
-
-void USceneComponent::AddLocalRotation(const FQuat& DeltaRotation, bool bSweep, FHitResult* OutHit,
-                                       ETeleportType Teleport)
-{
-    SetRelativeRotation(RelativeRotation.Quaternion() * DeltaRotation, bSweep, OutHit, Teleport);
-}
-
 // ---- world setters ----
 
 void USceneComponent::SetWorldLocation(const FVector& NewLocation, bool bSweep, FHitResult* OutHit,

@@ -363,18 +363,6 @@ void USkeletalMeshComponent::SetAllBodiesBelowSimulatePhysics(FName InBoneName, 
     }
 }
 
-void USkeletalMeshComponent::SetAllBodiesPhysicsBlendWeight(float PhysicsBlendWeight, bool bSkipCustomPhysicsType)
-{
-    (void)bSkipCustomPhysicsType;
-    if (IPhysicsScene* Scene = GetPhysicsScene())
-    {
-        for (FPhysicsBodyHandle B : GetAllBodies())
-        {
-            Scene->SetPhysicsBlendWeight(B, PhysicsBlendWeight);
-        }
-    }
-}
-
 void USkeletalMeshComponent::SetAllBodiesBelowPhysicsBlendWeight(FName InBoneName, float PhysicsBlendWeight,
                                                                  bool bSkipCustomPhysicsType, bool bIncludeSelf)
 {

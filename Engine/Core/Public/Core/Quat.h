@@ -46,10 +46,6 @@ struct FQuat
     bool IsIdentity(double Tolerance = FMath::SMALL_NUMBER) const { return Equals(Identity, Tolerance); }
     constexpr double SizeSquared() const { return X * X + Y * Y + Z * Z + W * W; }
     double Size() const { return std::sqrt(SizeSquared()); }
-    bool ContainsNaN() const
-    {
-        return !std::isfinite(X) || !std::isfinite(Y) || !std::isfinite(Z) || !std::isfinite(W);
-    }
     // Scales to unit length; becomes Identity when the squared size is not above Tolerance.
     void Normalize(double Tolerance = FMath::SMALL_NUMBER);
     FQuat GetNormalized(double Tolerance = FMath::SMALL_NUMBER) const

@@ -77,8 +77,6 @@ struct FRotator
     // The rotation that undoes this one.
     FRotator GetInverse() const;
     // Rotator of this rotation's Euler angles (X roll, Y pitch, Z yaw) as a vector.
-    constexpr FVector Euler() const { return {Roll, Pitch, Yaw}; }
-    static constexpr FRotator MakeFromEuler(const FVector& Euler) { return {Euler.Y, Euler.Z, Euler.X}; }
 };
 
 constexpr FRotator operator*(double S, const FRotator& R)

@@ -214,8 +214,3 @@ template <class T> struct TPropertyTypeOf<TSubclassOf<T>>
 };
 
 #include "World/Object.h"
-
-template <class T> T* TSoftObjectPtr<T>::LoadSynchronous() const
-{
-    return dynamic_cast<T*>(ObjectPath.TryLoad());
-}

@@ -46,10 +46,6 @@ public:
     void SetRelativeScale3D(const FVector& NewScale3D);
     void SetRelativeTransform(const FTransform& NewTransform, bool bSweep = false,
                               FHitResult* OutSweepHitResult = nullptr, ETeleportType Teleport = ETeleportType::None);
-    void AddLocalRotation(const FRotator& DeltaRotation, bool bSweep = false, FHitResult* OutSweepHitResult = nullptr,
-                          ETeleportType Teleport = ETeleportType::None);
-    void AddLocalRotation(const FQuat& DeltaRotation, bool bSweep = false, FHitResult* OutSweepHitResult = nullptr,
-                          ETeleportType Teleport = ETeleportType::None);
 
     // ---- world transform ----
     const FTransform& GetComponentTransform() const { return ComponentToWorld; }

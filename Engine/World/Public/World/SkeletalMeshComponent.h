@@ -31,7 +31,6 @@ public:
     UPhysicsAsset* GetPhysicsAsset() const;
     void SetAllBodiesSimulatePhysics(bool bNewSimulate);
     void SetAllBodiesBelowSimulatePhysics(FName InBoneName, bool bNewSimulate, bool bIncludeSelf = true);
-    void SetAllBodiesPhysicsBlendWeight(float PhysicsBlendWeight, bool bSkipCustomPhysicsType = false);
     void SetAllBodiesBelowPhysicsBlendWeight(FName InBoneName, float PhysicsBlendWeight,
                                              bool bSkipCustomPhysicsType = false, bool bIncludeSelf = true);
     // Moves the whole ragdoll with the component (velocities kept).

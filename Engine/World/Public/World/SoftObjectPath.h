@@ -16,8 +16,6 @@ struct FSoftObjectPath
     FSoftObjectPath(std::string_view InPath) : Path(InPath) {}
     FSoftObjectPath(const char* InPath) : Path(InPath ? InPath : "") {}
 
-    bool IsNull() const { return Path.empty(); }
-    const std::string& ToString() const { return Path; }
     // "/Game/A/B.B" -> "B"; without ".", the last path component.
     std::string GetAssetName() const;
     // The registered asset, loaded quietly; null when missing.
@@ -25,17 +23,4 @@ struct FSoftObjectPath
 
     bool operator==(const FSoftObjectPath& O) const { return Path == O.Path; }
     bool operator!=(const FSoftObjectPath& O) const { return Path != O.Path; }
-};
-
-// A typed asset reference by path.
-template <class T> struct TSoftObjectPtr
-{
-    FSoftObjectPath ObjectPath;
-
-    TSoftObjectPtr() = default;
-    TSoftObjectPtr(const FSoftObjectPath& P) : ObjectPath(P) {}
-    TSoftObjectPtr(std::string_view P) : ObjectPath(P) {}
-
-    // The asset as T; null when missing or of another type.
-    T* LoadSynchronous() const;
 };

@@ -25,7 +25,6 @@ struct FWeakObjectPtr
     bool IsValid() const { return Get() != nullptr; }
     // Was set once but the object is gone.
     bool IsStale() const { return ObjectSerialNumber != 0 && Get() == nullptr; }
-    bool IsExplicitlyNull() const { return ObjectSerialNumber == 0; }
     void Reset()
     {
         ObjectIndex = -1;
