@@ -9,13 +9,15 @@
 #
 # The run's saved data (run file, takes, run film, movies, screenshots, log) goes to
 # build/MainJob/Saved, begun afresh each time, unless RBL_SAVED_DIR names another folder. Other
-# arguments go to reelbrawl-auto. Exits 1 when the bot stops early or no movie is made.
+# arguments go to reelbrawl-auto (--no-movie: the run only). Exits 1 when the bot stops early or
+# no movie is made.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${RBL_BUILD_DIR:-$root/build}"
 seed="${RBL_RUN_SEED:-7}"
 locations="${RBL_RUN_LOCATIONS:-2}"
 display=(--headless)
+movie=1
 extra=()
 while [ $# -gt 0 ]; do
     case "$1" in
@@ -24,7 +26,8 @@ while [ $# -gt 0 ]; do
             if [ "$1" = --seed ]; then seed="$2"; else locations="$2"; fi
             shift 2 ;;
         --window) display=(); shift ;;
-        --help) sed -n '2,12p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; exit 0 ;;
+        --no-movie) movie=0; extra+=("$1"); shift ;;
+        --help) sed -n '2,13p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; exit 0 ;;
         *) extra+=("$1"); shift ;;
     esac
 done
@@ -45,7 +48,9 @@ mkdir -p "$saved"
 export RBL_SAVED_DIR="$saved"
 export RBL_CONFIG_DIR="${RBL_CONFIG_DIR:-$build/MainJob/Config}"
 log="$saved/run.sh.log"
-stage "built; the run bot plays seed $seed, $locations location(s), then the run movie"
+then_movie=", then the run movie"
+[ "$movie" -eq 1 ] || then_movie=" (no run movie: --no-movie)"
+stage "built; the run bot plays seed $seed, $locations location(s)$then_movie"
 status=0
 "$auto" "${display[@]}" --run "$seed" --locations "$locations" "${extra[@]}" | tee "$log" || status=$?
 stage "done"

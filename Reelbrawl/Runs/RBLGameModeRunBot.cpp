@@ -8,17 +8,14 @@
 #include "Runs/RBLAutoPlayShots.h"
 #include "Runs/RBLMenuPage.h"
 #include "Runs/RBLRunBotMemory.h"
+#include "Runs/RBLRunBotRules.h"
 #include "Runs/RBLRunSubsystem.h"
 #include "Runs/RBLRunWrap.h"
 
 #include "SceneFlow/RBLButton.h"
 #include "SceneFlow/RBLSceneActor.h"
-#include "SceneFlow/RBLTimeSubsystem.h"
 
-#include "Cast/RBLEnemy.h"
 #include "Player/RBLPlayerPawn.h"
-#include "Player/RBLWeaponPickup.h"
-#include "SetPieces/RBLBarrel.h"
 #include "SetPieces/RBLEntrance.h"
 #include "SetPieces/RBLProp.h"
 #include "Takes/RBLFilmSubsystem.h"
@@ -47,41 +44,6 @@ bool HasSwitch(const char* Name)
     return FParse::Param(FCommandLine::Get(), Name);
 }
 
-// A switch read once per process, at its first use.
-bool ReadOnce(int8_t& Cached, const char* Name)
-{
-    if (Cached < 0)
-    {
-        Cached = HasSwitch(Name) ? 1 : 0;
-    }
-    return Cached == 1;
-}
-
-bool IsFirearm(ERBLWeapon Kind)
-{
-    switch (Kind)
-    {
-    case ERBLWeapon::Pistol:
-    case ERBLWeapon::Rifle:
-    case ERBLWeapon::Uzi:
-    case ERBLWeapon::Shotgun:
-    case ERBLWeapon::Sniper:
-    case ERBLWeapon::MP5:
-    case ERBLWeapon::MissileLauncher:
-    case ERBLWeapon::ScopedRifle:
-        return true;
-    default:
-        return false;
-    }
-}
-
-double HorizontalSquared(const FVector& A, const FVector& B)
-{
-    const double X = A.X - B.X;
-    const double Y = A.Y - B.Y;
-    return X * X + Y * Y;
-}
-
 int32_t IntOption(const char* Name, int32_t Default)
 {
     int32_t Value = Default;
@@ -89,6 +51,15 @@ int32_t IntOption(const char* Name, int32_t Default)
     return Value;
 }
 } // namespace
+
+bool RBLRunBotReadOnce(int8_t& Cached, const char* Name)
+{
+    if (Cached < 0)
+    {
+        Cached = HasSwitch(Name) ? 1 : 0;
+    }
+    return Cached == 1;
+}
 
 void FRBLRunBotMemory::Reset()
 {
@@ -225,211 +196,6 @@ void ARBLGameMode::RunBotSlate(ARBLPlayerPawn& Pawn, const std::string& Prefix)
     }
 }
 
-bool ARBLGameMode::RunBotAction(ARBLPlayerPawn& Pawn, const FVector& Head, const std::string& Prefix, FRBLBotInput& In)
-{
-    if (URBLTimeSubsystem* Time = URBLTimeSubsystem::Get(this))
-    {
-        Time->PulseMotion(0.05f, 0.45f);
-    }
-    const bool bPulse = std::fmod(ActionTime, 0.42f) < 0.14f;
-    const int32_t TakeKey = Plan.location * 10000 + CurrentSetup * 100 + TakeNumber;
-
-    if (BotStage == 0 && ActionTime > 2.2f)
-    {
-        RBLTakeRunBotScreenshot(Prefix + FStringUtil::Printf("_2_Take%d", TakeNumber));
-        BotStage = 1;
-    }
-
-    if (ActionTime > 4.f * FilmSeconds + 60.f)
-    {
-        EndRunBot(false); // the take never ended
-        return false;
-    }
-
-    // The target: a boss first unless someone is close, armour last; waiting men are not there yet.
-    ARBLEnemy* Target = nullptr;
-    float BestScore = 0.f;
-    bool bHardTargets = false;
-    for (const TWeakObjectPtr<ARBLEnemy>& Weak : Enemies)
-    {
-        ARBLEnemy* Enemy = Weak.Get();
-        if (!Enemy || !Enemy->IsActiveHostile() || Enemy->bWaitingToEnter)
-        {
-            continue;
-        }
-        const double Distance = (Enemy->GetActorLocation() - Head).SizeSquared();
-        bHardTargets = bHardTargets || Enemy->bBoss || Enemy->bArmored || Distance > 4000.0 * 4000.0;
-        const float Score = static_cast<float>(Enemy->bBoss ? 28900.0 : Distance + (Enemy->bArmored ? 1e12 : 0.0));
-        if (!Target || Score < BestScore)
-        {
-            Target = Enemy;
-            BestScore = Score;
-        }
-    }
-    const FVector TargetPoint = Target ? Target->GetHeadTarget() : FVector::ZeroVector;
-
-    if (ReadOnce(GBot.bImmortal, "RBLRunBotImmortal"))
-    {
-        Pawn.MaxHealth = FMath::Clamp(Pawn.MaxHealth, 1, 6);
-        Pawn.HeartsLeft = Pawn.MaxHealth;
-    }
-
-    const ERBLWeapon Held =
-        Pawn.Hands[1].WeaponKind != ERBLWeapon::None ? Pawn.Hands[1].WeaponKind : Pawn.Hands[0].WeaponKind;
-    if (IsFirearm(Held))
-    {
-        const bool bFire = ARBLEnemy::GetGunSpec(Held).bAutomatic || bPulse;
-        ARBLBarrel* Barrel = nullptr;
-        for (const TWeakObjectPtr<ARBLSceneActor>& Weak : SceneActors)
-        {
-            ARBLBarrel* Candidate = Cast<ARBLBarrel>(Weak.Get());
-            if (!Candidate || Candidate->bCut || Candidate->bExploded)
-            {
-                continue;
-            }
-            const FVector At = Candidate->GetActorLocation();
-            if ((At - Head).Size() < 0.7 * Candidate->BlastRadius)
-            {
-                continue;
-            }
-            for (const TWeakObjectPtr<ARBLEnemy>& Enemy : Enemies)
-            {
-                if (Enemy.IsValid() && Enemy->IsActiveHostile() && !Enemy->bWaitingToEnter &&
-                    (Enemy->GetActorLocation() - At).Size() < 0.8 * Candidate->BlastRadius)
-                {
-                    Barrel = Candidate;
-                    break;
-                }
-            }
-            if (Barrel)
-            {
-                break;
-            }
-        }
-        if (Barrel)
-        {
-            In.AimAt(Barrel->GetActorLocation() + FVector(0.0, 0.0, 20.0));
-            In.bTrigger = bFire;
-        }
-        else if (Target)
-        {
-            In.AimAt(TargetPoint);
-            In.bTrigger = bFire;
-        }
-        // Hold fire: the opening of the action is left to the cast.
-        if (!GBot.bHoldFireRead)
-        {
-            GBot.bHoldFireRead = true;
-            GBot.HoldFireSeconds = 0.f;
-            FParse::Value(FCommandLine::Get(), "RBLRunBotHoldFire=", GBot.HoldFireSeconds);
-        }
-        if (GBot.HoldFireSeconds > 0.f && bActionStarted && ActionTime < GBot.HoldFireSeconds)
-        {
-            In.bTrigger = false;
-        }
-        return true;
-    }
-
-    // No firearm: reach for the best gun in range, else a blade, else fight hand to hand.
-    ARBLWeaponPickup* Gun = nullptr;
-    int32_t GunScore = 0;
-    ARBLWeaponPickup* LastKatana = nullptr;
-    ARBLWeaponPickup* FirstBat = nullptr;
-    for (const TWeakObjectPtr<ARBLWeaponPickup>& Weak : Pickups)
-    {
-        ARBLWeaponPickup* Item = Weak.Get();
-        if (!Item || !Item->CanBeGrabbed() || (Item->GetActorLocation() - Head).Size() > 290.0)
-        {
-            continue;
-        }
-        int32_t Score = 0;
-        switch (Item->WeaponType)
-        {
-        case ERBLWeapon::Sniper:
-            Score = bHardTargets ? 9 : 1;
-            break;
-        case ERBLWeapon::Rifle:
-        case ERBLWeapon::MP5:
-        case ERBLWeapon::ScopedRifle:
-            Score = 5;
-            break;
-        case ERBLWeapon::Uzi:
-            Score = 4;
-            break;
-        case ERBLWeapon::Shotgun:
-            Score = 3;
-            break;
-        case ERBLWeapon::Pistol:
-            Score = 2;
-            break;
-        default:
-            break;
-        }
-        if (Score > GunScore)
-        {
-            Gun = Item;
-            GunScore = Score;
-        }
-        if (Item->WeaponType == ERBLWeapon::Katana)
-        {
-            LastKatana = Item;
-        }
-        else if (Item->WeaponType == ERBLWeapon::Bat && !FirstBat)
-        {
-            FirstBat = Item;
-        }
-    }
-    ARBLWeaponPickup* Blade = LastKatana ? LastKatana : FirstBat;
-    const bool bHoldsBlade = Held == ERBLWeapon::Katana || Held == ERBLWeapon::Bat;
-    if (Held != ERBLWeapon::None && (Gun || !bHoldsBlade))
-    {
-        Pawn.ResetHands();
-    }
-    const bool bClose = Target && HorizontalSquared(Target->GetActorLocation(), Head) < 170.0 * 170.0;
-    if (TakeKey != GBot.EngageKey || bClose || Gun)
-    {
-        GBot.EngageKey = TakeKey;
-        GBot.EngageTime = ActionTime;
-        if (bClose && Target->bCloseCombat && ActionTime > 1.f && GBot.FightShotKey != TakeKey)
-        {
-            GBot.FightShotKey = TakeKey;
-            RBLTakeRunBotScreenshot(Prefix + FStringUtil::Printf("_2_Fight%d", TakeNumber));
-        }
-    }
-    bool bBrawler = false;
-    for (const TWeakObjectPtr<ARBLEnemy>& Enemy : Enemies)
-    {
-        bBrawler = bBrawler || (Enemy.IsValid() && Enemy->bAlive && !Enemy->bCut && Enemy->bCloseCombat);
-    }
-    if (Gun)
-    {
-        In.AimAt(Gun->GetItemLocation());
-        In.bGrip = ActionTime > 0.5f && bPulse;
-    }
-    else if (Blade && !bHoldsBlade)
-    {
-        In.AimAt(Blade->GetItemLocation());
-        In.bGrip = ActionTime > 0.5f && bPulse;
-    }
-    else if (bClose)
-    {
-        In.AimAt(Target->GetActorLocation() + FVector(0.0, 0.0, 35.0));
-        In.bTrigger = ActionTime > 0.6f && bPulse;
-    }
-    else if (bBrawler && ActionTime - GBot.EngageTime < 40.f)
-    {
-        if (Target)
-        {
-            In.AimAt(TargetPoint);
-        }
-    }
-    else if (ActionTime > 5.f)
-    {
-        In.bStart = true; // nothing left to do: the director calls CUT
-    }
-    return true;
-}
-
 bool ARBLGameMode::RunBotEdit(ARBLPlayerPawn& Pawn, const FVector& Head, const std::string& Prefix, FRBLBotInput& In)
 {
     const FVector Forward = StartMark.GetRotation().GetForwardVector();
@@ -487,9 +253,8 @@ bool ARBLGameMode::RunBotEdit(ARBLPlayerPawn& Pawn, const FVector& Head, const s
                 Tour.push_back(Entrance.Get());
             }
         }
-        const float Hold = GBot.HoldEditSeconds;
-        const int32_t Index = Hold > 0.f ? static_cast<int32_t>(std::floor((BotTimer - 2.2f) / Hold)) : 0;
-        if (Hold > 0.f && Index < static_cast<int32_t>(Tour.size()))
+        const int32_t Index = RBLRunBotTourIndex(BotTimer, GBot.HoldEditSeconds, static_cast<int32_t>(Tour.size()));
+        if (Index >= 0)
         {
             In.AimAt(Head + Forward * 25.0 + FVector(0.0, 0.0, -150.0));
             if (Index != GBot.DoorTourIndex)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Runs/RBLRunBotRules.h"
+
 #include "Core/Vector.h"
 
 #include <cstdint>
@@ -25,7 +27,27 @@ struct FRBLRunBotMemory
     int32_t LocationsCleared = 0;
     bool bPostVisited = false;
     bool bTimelineShotTaken = false;
-    int8_t bImmortal = -1; // read once per process: -1 unread
+    // read once per process: -1 unread
+    int8_t bImmortal = -1;
+    int8_t bShootCars = -1;
+    int8_t bShootDoors = -1;
+    int8_t bShootStairs = -1;
+    int8_t bShootSkylight = -1;
+    int8_t bShootShutDoors = -1;
+    // take keys of the once-per-take screenshots
+    int32_t UpperShotKey = -1;
+    int32_t ShieldShotKey = -1;
+    int32_t DoorShotKey = -1;
+    // car moments of the take: its key, the event bits taken, the action time of the last shot
+    int32_t CarKey = -1;
+    int32_t CarBits = 0;
+    float CarShotTime = -10.f;
+    FRBLBotSequence Skylight;
+    FRBLBotSequence ShutDoor;
+    int32_t ShutDoorDone = -1; // location x 100 + setup whose shut door was shot
+    // since when (action time, -1 none) the line of fire to the target is blocked in this take
+    int32_t BlockedKey = -1;
+    float BlockedSince = -1.f;
 
     void Reset();
 };
@@ -47,6 +69,8 @@ struct FRBLBotInput
 };
 
 FRBLRunBotMemory& RBLGetRunBotMemory();
+// A switch of the command line read once per process, at its first use (Cached: -1 unread).
+bool RBLRunBotReadOnce(int8_t& Cached, const char* Name);
 void RBLResetRunBotMemory();
 // The button of the draft item the bot takes: 720 + the option clamped into the offer.
 int32_t RBLRunBotPickIndex(int32_t Option, int32_t OfferSize);

@@ -537,6 +537,15 @@ public:
     // The run bot's steps by phase; Action and Edit return false when the bot ended.
     void RunBotSlate(ARBLPlayerPawn& Pawn, const std::string& Prefix);
     bool RunBotAction(ARBLPlayerPawn& Pawn, const FVector& Head, const std::string& Prefix, FRBLBotInput& In);
+    // The line of fire to the target: a bystander in it turns the aim to another fighter in the clear,
+    // or holds the trigger (for at most 7 s).
+    void RunBotLineOfFire(const ARBLPlayerPawn& Pawn, const FVector& Head, int32_t TakeKey, const ARBLEnemy* Target,
+                          FRBLBotInput& In);
+    bool RunBotLineBlocked(const ARBLPlayerPawn& Pawn, const FVector& Head, const ARBLEnemy* Aimed,
+                           const FVector& Point) const;
+    // Without a gun in hand: pick one up, or a blade, fight whoever is close, wait for a brawler, CUT.
+    void RunBotHandToHand(ARBLPlayerPawn& Pawn, const FVector& Head, const std::string& Prefix, int32_t TakeKey,
+                          ERBLWeapon Held, const ARBLEnemy* Target, bool bHardTargets, bool bPulse, FRBLBotInput& In);
     bool RunBotEdit(ARBLPlayerPawn& Pawn, const FVector& Head, const std::string& Prefix, FRBLBotInput& In);
     void RunBotApplyAnswer(bool bEditFirst);
     void RunBotWrapped(const std::string& Prefix);
