@@ -92,7 +92,23 @@ void RBLTakeRunBotScreenshot(const std::string& Name)
     {
         return;
     }
+    // The renderer writes one screenshot a frame: a second moment of the same frame waits its turn.
+    if (FScreenshotRequest::IsScreenshotRequested())
+    {
+        GBot.ShotQueue.push_back(Name);
+        return;
+    }
     FScreenshotRequest::RequestScreenshot(RBLAutoPlayShotPath(Name), true, false);
+}
+
+void RBLFlushRunBotScreenshots()
+{
+    if (!GBot.ShotQueue.empty() && !FScreenshotRequest::IsScreenshotRequested())
+    {
+        const std::string Name = GBot.ShotQueue.front();
+        GBot.ShotQueue.erase(GBot.ShotQueue.begin());
+        FScreenshotRequest::RequestScreenshot(RBLAutoPlayShotPath(Name), true, false);
+    }
 }
 
 void ARBLGameMode::EndRunBot(bool bMakeMovie)
@@ -128,6 +144,7 @@ void ARBLGameMode::RunBot(ARBLPlayerPawn* Pawn, float DeltaSeconds)
         Pawn->SetScriptedInput(false, false, false, false, FVector::ZeroVector);
         return;
     }
+    RBLFlushRunBotScreenshots();
     BotTimer += DeltaSeconds;
     float HoldEdit = 0.f;
     if (FParse::Value(FCommandLine::Get(), "RBLRunBotHoldEdit=", HoldEdit))

@@ -82,7 +82,8 @@ bool ARBLGameMode::RunBotAction(ARBLPlayerPawn& Pawn, const FVector& Head, const
         {
             const ARBLEnemy* Enemy = Weak.Get();
             if (Enemy && Enemy->ScopeGlint && Enemy->ScopeGlint->IsVisible() &&
-                RBLRunBotGlintShows(Enemy->ScopeGlint->GetComponentScale().X, (Enemy->GetActorLocation() - Head).Size()))
+                RBLRunBotGlintShows(Enemy->ScopeGlint->GetComponentScale().X,
+                                    (Enemy->GetActorLocation() - Head).Size()))
             {
                 TakeShot("Glint");
                 BotStage = 2;
@@ -95,9 +96,9 @@ bool ARBLGameMode::RunBotAction(ARBLPlayerPawn& Pawn, const FVector& Head, const
         for (const TWeakObjectPtr<ARBLEnemy>& Weak : Enemies)
         {
             const ARBLEnemy* Enemy = Weak.Get();
-            const char* Word =
-                IsFighter(Enemy) ? RBLRunBotUpperLevelWord(Setup->shape, Setup->boundsMax, Enemy->GetActorLocation())
-                                 : nullptr;
+            const char* Word = IsFighter(Enemy)
+                                   ? RBLRunBotUpperLevelWord(Setup->shape, Setup->boundsMax, Enemy->GetActorLocation())
+                                   : nullptr;
             if (Word)
             {
                 Bot.UpperShotKey = TakeKey;
@@ -216,9 +217,11 @@ bool ARBLGameMode::RunBotAction(ARBLPlayerPawn& Pawn, const FVector& Head, const
         {
             continue;
         }
-        const bool bNear = std::any_of(Enemies.begin(), Enemies.end(), [&](const TWeakObjectPtr<ARBLEnemy>& Enemy) {
-            return IsFighter(Enemy.Get()) && (Enemy->GetActorLocation() - At).Size() < 0.8 * Candidate->BlastRadius;
-        });
+        const bool bNear = std::any_of(Enemies.begin(), Enemies.end(),
+                                       [&](const TWeakObjectPtr<ARBLEnemy>& Enemy) {
+                                           return IsFighter(Enemy.Get()) && (Enemy->GetActorLocation() - At).Size() <
+                                                                                0.8 * Candidate->BlastRadius;
+                                       });
         if (bNear)
         {
             Barrel = Candidate;
@@ -229,12 +232,16 @@ bool ARBLGameMode::RunBotAction(ARBLPlayerPawn& Pawn, const FVector& Head, const
     // Doors of the setup: a fighter at an open or broken one, and a shut one with a man behind.
     const bool bShootDoors = RBLRunBotReadOnce(Bot.bShootDoors, "RBLRunBotShootDoors");
     std::optional<FVector> DoorPoint;
-    const auto WaitsAt = [&](const ARBLEntrance& Entrance, bool bRunningIn) {
-        return std::any_of(Enemies.begin(), Enemies.end(), [&](const TWeakObjectPtr<ARBLEnemy>& Weak) {
-            const ARBLEnemy* Enemy = Weak.Get();
-            return Enemy && Enemy->bAlive && !Enemy->bCut && Enemy->CurrentEntrance == Entrance.EntranceIndex &&
-                   (Enemy->bWaitingToEnter || (bRunningIn && Enemy->bFollowingPath));
-        });
+    const auto WaitsAt = [&](const ARBLEntrance& Entrance, bool bRunningIn)
+    {
+        return std::any_of(Enemies.begin(), Enemies.end(),
+                           [&](const TWeakObjectPtr<ARBLEnemy>& Weak)
+                           {
+                               const ARBLEnemy* Enemy = Weak.Get();
+                               return Enemy && Enemy->bAlive && !Enemy->bCut &&
+                                      Enemy->CurrentEntrance == Entrance.EntranceIndex &&
+                                      (Enemy->bWaitingToEnter || (bRunningIn && Enemy->bFollowingPath));
+                           });
     };
     for (const TWeakObjectPtr<ARBLEntrance>& Weak : Entrances)
     {
@@ -271,8 +278,8 @@ bool ARBLGameMode::RunBotAction(ARBLPlayerPawn& Pawn, const FVector& Head, const
         for (const TWeakObjectPtr<ARBLEntrance>& Weak : Entrances)
         {
             const ARBLEntrance* Entrance = Weak.Get();
-            if (!Entrance || Entrance->SetupIndex != CurrentSetup || !FStringUtil::Equals(Entrance->Kind, "Stairs", true) ||
-                !WaitsAt(*Entrance, true))
+            if (!Entrance || Entrance->SetupIndex != CurrentSetup ||
+                !FStringUtil::Equals(Entrance->Kind, "Stairs", true) || !WaitsAt(*Entrance, true))
             {
                 continue;
             }
@@ -331,7 +338,8 @@ bool ARBLGameMode::RunBotAction(ARBLPlayerPawn& Pawn, const FVector& Head, const
         if (Panes > 0 && bFirearm)
         {
             const int32_t State = Bot.Skylight.State;
-            const FRBLBotSequenceStep Step = RBLRunBotSkylightStep(Bot.Skylight, ActionTime, Broken, Intact.has_value());
+            const FRBLBotSequenceStep Step =
+                RBLRunBotSkylightStep(Bot.Skylight, ActionTime, Broken, Intact.has_value());
             if (Step.Shot)
             {
                 Shot(Step.Shot);
@@ -486,8 +494,7 @@ void ARBLGameMode::RunBotLineOfFire(const ARBLPlayerPawn& Pawn, const FVector& H
             Others.emplace_back((Enemy->GetHeadTarget() - Head).SizeSquared(), Enemy);
         }
     }
-    std::stable_sort(Others.begin(), Others.end(),
-                     [](const auto& A, const auto& B) { return A.first < B.first; });
+    std::stable_sort(Others.begin(), Others.end(), [](const auto& A, const auto& B) { return A.first < B.first; });
     for (const auto& [Distance, Enemy] : Others)
     {
         if (!RunBotLineBlocked(Pawn, Head, Enemy, Enemy->GetHeadTarget()))
@@ -552,9 +559,10 @@ void ARBLGameMode::RunBotHandToHand(ARBLPlayerPawn& Pawn, const FVector& Head, c
             RBLTakeRunBotScreenshot(Prefix + FStringUtil::Printf("_2_Fight%d", TakeNumber));
         }
     }
-    const bool bBrawler = std::any_of(Enemies.begin(), Enemies.end(), [](const TWeakObjectPtr<ARBLEnemy>& Enemy) {
-        return Enemy.IsValid() && Enemy->bAlive && !Enemy->bCut && Enemy->bCloseCombat;
-    });
+    const bool bBrawler =
+        std::any_of(Enemies.begin(), Enemies.end(),
+                    [](const TWeakObjectPtr<ARBLEnemy>& Enemy)
+                    { return Enemy.IsValid() && Enemy->bAlive && !Enemy->bCut && Enemy->bCloseCombat; });
     if (Gun)
     {
         In.AimAt(Gun->GetItemLocation());

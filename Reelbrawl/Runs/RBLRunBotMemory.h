@@ -48,6 +48,7 @@ struct FRBLRunBotMemory
     // since when (action time, -1 none) the line of fire to the target is blocked in this take
     int32_t BlockedKey = -1;
     float BlockedSince = -1.f;
+    std::vector<std::string> ShotQueue; // screenshots asked for while another was still pending
 
     void Reset();
 };
@@ -71,6 +72,8 @@ struct FRBLBotInput
 FRBLRunBotMemory& RBLGetRunBotMemory();
 // A switch of the command line read once per process, at its first use (Cached: -1 unread).
 bool RBLRunBotReadOnce(int8_t& Cached, const char* Name);
+// Requests the oldest screenshot that had to wait, once the renderer has taken the one before.
+void RBLFlushRunBotScreenshots();
 void RBLResetRunBotMemory();
 // The button of the draft item the bot takes: 720 + the option clamped into the offer.
 int32_t RBLRunBotPickIndex(int32_t Option, int32_t OfferSize);

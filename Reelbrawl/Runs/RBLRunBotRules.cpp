@@ -179,8 +179,7 @@ void FRBLBotSequence::Enter(int32_t NextState, float ActionTime)
     StateTime = ActionTime;
 }
 
-FRBLBotSequenceStep RBLRunBotSkylightStep(FRBLBotSequence& Sequence, float ActionTime, int32_t Broken,
-                                          bool bIntactLeft)
+FRBLBotSequenceStep RBLRunBotSkylightStep(FRBLBotSequence& Sequence, float ActionTime, int32_t Broken, bool bIntactLeft)
 {
     FRBLBotSequenceStep Step;
     switch (Sequence.State)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Player/RBLWeapon.h"
 #include "Locations/RBLPlanEnums.h"
+#include "Player/RBLWeapon.h"
 
 #include "Core/Vector.h"
 
@@ -33,7 +33,7 @@ struct FRBLBotCarView
     bool bDisturbed = false;
     int32_t BrokenPanels = 0;
     int32_t ShatteredPanes = 0;
-    int32_t Passes = 0;  // passes completed on its circuit
+    int32_t Passes = 0;   // passes completed on its circuit
     double OffsetY = 0.0; // car Y - head Y
 };
 

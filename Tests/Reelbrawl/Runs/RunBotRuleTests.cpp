@@ -17,14 +17,14 @@ TEST(RunBotRules, GunsAndPickupsAreRankedByKind)
         int32_t HardScore; // with them
     };
     const FCase Cases[] = {
-        {ERBLWeapon::Sniper, true, 1, 9},         {ERBLWeapon::Rifle, true, 5, 5},
-        {ERBLWeapon::MP5, true, 5, 5},            {ERBLWeapon::ScopedRifle, true, 5, 5},
-        {ERBLWeapon::Uzi, true, 4, 4},            {ERBLWeapon::Shotgun, true, 3, 3},
-        {ERBLWeapon::Pistol, true, 2, 2},         {ERBLWeapon::MissileLauncher, true, 0, 0},
-        {ERBLWeapon::Katana, false, 0, 0},        {ERBLWeapon::Bat, false, 0, 0},
-        {ERBLWeapon::Grenade, false, 0, 0},       {ERBLWeapon::RangedTaser, false, 0, 0},
-        {ERBLWeapon::Bow, false, 0, 0},           {ERBLWeapon::None, false, 0, 0},
-        {ERBLWeapon::Detonator, false, 0, 0},     {ERBLWeapon::RiotShield, false, 0, 0},
+        {ERBLWeapon::Sniper, true, 1, 9},     {ERBLWeapon::Rifle, true, 5, 5},
+        {ERBLWeapon::MP5, true, 5, 5},        {ERBLWeapon::ScopedRifle, true, 5, 5},
+        {ERBLWeapon::Uzi, true, 4, 4},        {ERBLWeapon::Shotgun, true, 3, 3},
+        {ERBLWeapon::Pistol, true, 2, 2},     {ERBLWeapon::MissileLauncher, true, 0, 0},
+        {ERBLWeapon::Katana, false, 0, 0},    {ERBLWeapon::Bat, false, 0, 0},
+        {ERBLWeapon::Grenade, false, 0, 0},   {ERBLWeapon::RangedTaser, false, 0, 0},
+        {ERBLWeapon::Bow, false, 0, 0},       {ERBLWeapon::None, false, 0, 0},
+        {ERBLWeapon::Detonator, false, 0, 0}, {ERBLWeapon::RiotShield, false, 0, 0},
     };
     for (const FCase& Case : Cases)
     {
@@ -50,10 +50,10 @@ TEST(RunBotRules, ABossComesFirstUnlessSomeoneIsCloseAndArmourLast)
 
 TEST(RunBotRules, AGlintShowsWhenItsScaleOutgrowsTheDistance)
 {
-    EXPECT_TRUE(RBLRunBotGlintShows(0.05, 450.0));   // 5 > 4.95
-    EXPECT_FALSE(RBLRunBotGlintShows(0.05, 460.0));  // 5 < 5.06
+    EXPECT_TRUE(RBLRunBotGlintShows(0.05, 450.0));  // 5 > 4.95
+    EXPECT_FALSE(RBLRunBotGlintShows(0.05, 460.0)); // 5 < 5.06
     EXPECT_FALSE(RBLRunBotGlintShows(0.0, 0.0));
-    EXPECT_TRUE(RBLRunBotGlintShows(1.0, 9000.0));   // 100 > 99
+    EXPECT_TRUE(RBLRunBotGlintShows(1.0, 9000.0)); // 100 > 99
 }
 
 TEST(RunBotRules, TheUpperLevelIsAnAtriumsBalconyOrTheTowersGangway)
@@ -66,13 +66,20 @@ TEST(RunBotRules, TheUpperLevelIsAnAtriumsBalconyOrTheTowersGangway)
     };
     const FVector Max(1000.0, 600.0, 400.0);
     const FCase Cases[] = {
-        {ERBLSetShape::Atrium, {500.0, 0.0, 200.0}, "Stairs"},   {ERBLSetShape::Atrium, {500.0, 0.0, 160.0}, nullptr},
-        {ERBLSetShape::Atrium, {500.0, 0.0, 161.0}, "Stairs"},   {ERBLSetShape::Atrium, {500.0, 0.0, 319.0}, "Stairs"},
-        {ERBLSetShape::Atrium, {500.0, 0.0, 320.0}, nullptr},    {ERBLSetShape::Atrium, {1000.0, 0.0, 200.0}, nullptr},
-        {ERBLSetShape::Towers, {1161.0, 0.0, 100.0}, "Gangway"}, {ERBLSetShape::Towers, {1160.0, 0.0, 100.0}, nullptr},
-        {ERBLSetShape::Towers, {1500.0, 0.0, 150.0}, nullptr},   {ERBLSetShape::Towers, {1500.0, 0.0, -50.0}, "Gangway"},
-        {ERBLSetShape::Towers, {500.0, 0.0, 200.0}, nullptr},    {ERBLSetShape::Atrium, {1500.0, 0.0, 100.0}, nullptr},
-        {ERBLSetShape::Room, {500.0, 0.0, 200.0}, nullptr},      {ERBLSetShape::Street, {1500.0, 0.0, 100.0}, nullptr},
+        {ERBLSetShape::Atrium, {500.0, 0.0, 200.0}, "Stairs"},
+        {ERBLSetShape::Atrium, {500.0, 0.0, 160.0}, nullptr},
+        {ERBLSetShape::Atrium, {500.0, 0.0, 161.0}, "Stairs"},
+        {ERBLSetShape::Atrium, {500.0, 0.0, 319.0}, "Stairs"},
+        {ERBLSetShape::Atrium, {500.0, 0.0, 320.0}, nullptr},
+        {ERBLSetShape::Atrium, {1000.0, 0.0, 200.0}, nullptr},
+        {ERBLSetShape::Towers, {1161.0, 0.0, 100.0}, "Gangway"},
+        {ERBLSetShape::Towers, {1160.0, 0.0, 100.0}, nullptr},
+        {ERBLSetShape::Towers, {1500.0, 0.0, 150.0}, nullptr},
+        {ERBLSetShape::Towers, {1500.0, 0.0, -50.0}, "Gangway"},
+        {ERBLSetShape::Towers, {500.0, 0.0, 200.0}, nullptr},
+        {ERBLSetShape::Atrium, {1500.0, 0.0, 100.0}, nullptr},
+        {ERBLSetShape::Room, {500.0, 0.0, 200.0}, nullptr},
+        {ERBLSetShape::Street, {1500.0, 0.0, 100.0}, nullptr},
     };
     for (const FCase& Case : Cases)
     {
@@ -183,10 +190,10 @@ TEST(RunBotRules, ADoorMomentNeedsTheDoorOpenAndAFighterAtIt)
     };
     const FVector Door(0.0, 0.0, 0.0);
     const FCase Cases[] = {
-        {false, 0.9f, 0.5f, {100.0, 100.0, 0.0}, true},  {false, 0.85f, 5.f, {0.0, 0.0, 0.0}, false},
-        {false, 0.86f, 5.f, {149.0, 0.0, 219.0}, true},  {false, 1.f, 5.f, {150.0, 0.0, 0.0}, false},
-        {false, 1.f, 5.f, {0.0, 0.0, -220.0}, false},    {false, 1.f, 5.f, {110.0, 110.0, 0.0}, false},
-        {true, 0.f, 1.01f, {0.0, 0.0, 0.0}, true},       {true, 0.f, 1.f, {0.0, 0.0, 0.0}, false},
+        {false, 0.9f, 0.5f, {100.0, 100.0, 0.0}, true}, {false, 0.85f, 5.f, {0.0, 0.0, 0.0}, false},
+        {false, 0.86f, 5.f, {149.0, 0.0, 219.0}, true}, {false, 1.f, 5.f, {150.0, 0.0, 0.0}, false},
+        {false, 1.f, 5.f, {0.0, 0.0, -220.0}, false},   {false, 1.f, 5.f, {110.0, 110.0, 0.0}, false},
+        {true, 0.f, 1.01f, {0.0, 0.0, 0.0}, true},      {true, 0.f, 1.f, {0.0, 0.0, 0.0}, false},
         {true, 1.f, 0.5f, {0.0, 0.0, 0.0}, false},
     };
     for (const FCase& Case : Cases)
@@ -226,8 +233,8 @@ TEST(RunBotRules, TheDoorTourHoldsEachEntranceInTurn)
         int32_t Index;
     };
     const FCase Cases[] = {
-        {2.21f, 1.5f, 3, 0}, {3.69f, 1.5f, 3, 0}, {3.71f, 1.5f, 3, 1}, {5.19f, 1.5f, 3, 1}, {5.21f, 1.5f, 3, 2},
-        {6.69f, 1.5f, 3, 2}, {6.71f, 1.5f, 3, -1}, {2.3f, 0.f, 3, -1}, {2.3f, 1.5f, 0, -1}, {3.0f, 0.5f, 3, 1},
+        {2.21f, 1.5f, 3, 0}, {3.69f, 1.5f, 3, 0},  {3.71f, 1.5f, 3, 1}, {5.19f, 1.5f, 3, 1}, {5.21f, 1.5f, 3, 2},
+        {6.69f, 1.5f, 3, 2}, {6.71f, 1.5f, 3, -1}, {2.3f, 0.f, 3, -1},  {2.3f, 1.5f, 0, -1}, {3.0f, 0.5f, 3, 1},
     };
     for (const FCase& Case : Cases)
     {
@@ -309,7 +316,8 @@ TEST(RunBotRules, TheShutDoorIsShotUntilItBreaksOrTenSecondsPass)
         const char* Shot;
         bool bDone;
     };
-    const auto Run = [](const std::vector<FStep>& Steps, const char* Name) {
+    const auto Run = [](const std::vector<FStep>& Steps, const char* Name)
+    {
         FRBLBotSequence Door;
         Door.Begin(5, 1.5f, true);
         for (const FStep& Step : Steps)
