@@ -18,6 +18,7 @@
 #include "Player/RBLPlayerPawn.h"
 #include "SetPieces/RBLEntrance.h"
 #include "SetPieces/RBLProp.h"
+#include "Takes/RBLAutoCutPointer.h"
 #include "Takes/RBLFilmSubsystem.h"
 #include "Takes/RBLMovieCamera.h"
 
@@ -467,7 +468,14 @@ void ARBLGameMode::RunBotCutting(const FVector& Head, const std::string& Prefix,
         In.AimAt(Ahead);
         if (BotTimer > 1.f)
         {
+            // The self-test steers the lead while it points; its trigger counts either way.
             RunAutoCutSelfTest();
+            const FRBLAutoCutPointer& Pointer = RBLGetAutoCutPointer();
+            if (Pointer.bPointing)
+            {
+                In.AimAt(Pointer.Target);
+            }
+            In.bTrigger = Pointer.bTriggerHeld;
         }
         return;
     }

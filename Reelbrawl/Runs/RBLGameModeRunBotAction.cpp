@@ -81,7 +81,7 @@ bool ARBLGameMode::RunBotAction(ARBLPlayerPawn& Pawn, const FVector& Head, const
         for (const TWeakObjectPtr<ARBLEnemy>& Weak : Enemies)
         {
             const ARBLEnemy* Enemy = Weak.Get();
-            if (Enemy && Enemy->ScopeGlint && Enemy->ScopeGlint->IsVisible() &&
+            if (Enemy && Enemy->ScopeGlint && Enemy->ScopeGlint->IsVisible() && !Enemy->ScopeGlint->IsHiddenInGame() &&
                 RBLRunBotGlintShows(Enemy->ScopeGlint->GetComponentScale().X,
                                     (Enemy->GetActorLocation() - Head).Size()))
             {
