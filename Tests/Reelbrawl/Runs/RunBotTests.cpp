@@ -7,7 +7,11 @@
 #include "SceneFlow/RBLStatics.h"
 
 #include "Cast/RBLEnemy.h"
+#include "Cast/RBLVehicle.h"
 #include "Player/RBLPlayerPawn.h"
+#include "SetPieces/RBLDoor.h"
+#include "SetPieces/RBLProp.h"
+#include "SetPieces/RBLShutDoor.h"
 
 #include "Support/GameTestWorld.h"
 #include "Support/HeadlessPictures.h"
@@ -104,6 +108,17 @@ class RunBot : public THeadlessPictures<FRunBotGame, 320, 180>
 
 class RunBotWorld : public FRunBotGame
 {
+};
+
+class RunBotShooting : public FRunBotGame
+{
+protected:
+    FGameTestOptions MakeOptions() const override
+    {
+        FGameTestOptions Options = FRunBotGame::MakeOptions();
+        Options.CommandLine += " -RBLRunBotShootCars -RBLRunBotShootShutDoors -RBLRunBotShootSkylight";
+        return Options;
+    }
 };
 } // namespace
 
@@ -304,4 +319,149 @@ TEST_F(RunBotWorld, TheShieldBalconyAndGlintAreShotOncePerTake)
     EXPECT_EQ(CountShot("Run_T_2_Shield" + Next), 1) << "a new take";
     EXPECT_EQ(CountShot("Run_T_2_Stairs" + Next), 1);
     EXPECT_EQ(CountShot("Run_T_2_Glint" + Next), 0) << "the glint is a stage of the take, once";
+}
+
+// With a pistol in hand and the shooting switches on: a car alongside is shot at its window from
+// the lead's side (its pass taken), a wreck is left alone (and taken 0.35 s after the pass); the
+// setup's shut door is aimed ahead of, shot until it breaks, and left alone once done.
+TEST_F(RunBotShooting, AGunGoesToTheCarsAndTheShutDoorTheSwitchesAskFor)
+{
+    ASSERT_TRUE(Game().OpenMap("L_Generated")) << Game().GetLastError();
+    Game().Step(1);
+    ARBLGameMode* GM = GameMode();
+    ARBLPlayerPawn* Pawn = RBLGetPlayerPawn(GetWorld());
+    ASSERT_TRUE(GM && Pawn && GM->CurrentSetup >= 0);
+    FScreenshotRequest::Reset();
+    RBLGetRunBotMemory().ShotQueue.clear();
+    const FVector Head(20000.0, 20000.0, 150.0);
+    GM->Enemies.clear();
+    GM->Entrances.clear();
+    GM->AllSceneActors.clear();
+    GM->Phase = ERBLPhase::Action;
+    GM->TakeNumber = 1;
+    GM->BotStage = 2;
+    Pawn->Hands[0].WeaponKind = ERBLWeapon::None;
+    Pawn->Hands[1].WeaponKind = ERBLWeapon::Pistol;
+    const auto Tick = [&](float ActionTime)
+    {
+        GM->ActionTime = ActionTime;
+        FRBLBotInput In;
+        EXPECT_TRUE(GM->RunBotAction(*Pawn, Head, "Run_T", In));
+        return In;
+    };
+
+    ARBLVehicle* Car = GetWorld()->SpawnActor<ARBLVehicle>(Head + FVector(600.0, 0.0, -150.0), FRotator::ZeroRotator);
+    ASSERT_NE(Car, nullptr);
+    Car->bKitBuilt = true;
+    GM->SceneActors = {Car};
+    FRBLBotInput In = Tick(2.15f); // a pulse: 2.15 modulo 0.42 < 0.14
+    ASSERT_TRUE(In.bAim);
+    EXPECT_TRUE(In.AimPoint.Equals(Head + FVector(615.0, -70.0, -84.0), 1e-6))
+        << In.AimPoint.X << ", " << In.AimPoint.Y << ", " << In.AimPoint.Z;
+    EXPECT_TRUE(In.bTrigger);
+    EXPECT_FALSE(Tick(2.3f).bTrigger) << "between pulses";
+    EXPECT_EQ(CountShot("Run_T_2_CarPass1"), 1);
+    Car->bWrecked = true;
+    EXPECT_FALSE(Tick(2.4f).bAim) << "a wreck is no target";
+    EXPECT_EQ(CountShot("Run_T_2_CarWreck1"), 0) << "0.35 s after the pass at the earliest";
+    Tick(2.51f);
+    EXPECT_EQ(CountShot("Run_T_2_CarWreck1"), 1);
+    EXPECT_EQ(CountShot("Run_T_2_CarPass1"), 1);
+
+    GM->SceneActors.clear();
+    ARBLShutDoor* Shut =
+        GetWorld()->SpawnActor<ARBLShutDoor>(Head + FVector(500.0, 300.0, -150.0), FRotator(0.0, 180.0, 0.0));
+    ASSERT_TRUE(Shut && Shut->Door);
+    Shut->SetupIndex = GM->CurrentSetup;
+    GM->AllSceneActors = {Shut};
+    const FVector Ahead = Shut->Door->GetActorLocation() - Shut->Door->GetActorForwardVector() * 10.0;
+    In = Tick(3.f);
+    EXPECT_TRUE(In.AimPoint.Equals(Ahead + FVector(0.0, 0.0, 115.0), 1e-6)) << "aimed ahead of it first";
+    EXPECT_FALSE(In.bTrigger);
+    EXPECT_EQ(CountShot("Run_T_2_ShutDoor"), 0);
+    Tick(4.3f);
+    EXPECT_EQ(CountShot("Run_T_2_ShutDoor"), 1) << "1.2 s on";
+    In = Tick(4.4f);
+    EXPECT_TRUE(In.AimPoint.Equals(Ahead + FVector(0.0, 0.0, 85.0), 1e-6)) << "then at the door";
+    Shut->Door->bBroken = true;
+    Tick(4.5f);
+    In = Tick(5.0f);
+    EXPECT_TRUE(In.AimPoint.Equals(Ahead + FVector(0.0, 0.0, 115.0), 1e-6));
+    EXPECT_FALSE(In.bTrigger);
+    Tick(5.5f);
+    EXPECT_EQ(CountShot("Run_T_2_ShutDoorShot"), 1);
+    EXPECT_FALSE(Tick(5.6f).bAim) << "once a setup";
+}
+
+// The skylight on take 1 with a gun: look up, shoot the pane nearest ahead until three are broken,
+// look up again, then down at the fall; panes below 250 cm over the head do not count.
+TEST_F(RunBotShooting, TheSkylightIsLookedAtShotAndWatchedFalling)
+{
+    ASSERT_TRUE(Game().OpenMap("L_Generated")) << Game().GetLastError();
+    Game().Step(1);
+    ARBLGameMode* GM = GameMode();
+    ARBLPlayerPawn* Pawn = RBLGetPlayerPawn(GetWorld());
+    ASSERT_TRUE(GM && Pawn && GM->CurrentSetup >= 0);
+    FScreenshotRequest::Reset();
+    RBLGetRunBotMemory().ShotQueue.clear();
+    const FVector Head(20000.0, 20000.0, 150.0);
+    const FVector Forward = GM->StartMark.GetRotation().GetForwardVector();
+    const FVector Right(-Forward.Y, Forward.X, 0.0);
+    GM->Enemies.clear();
+    GM->Entrances.clear();
+    GM->SceneActors.clear();
+    GM->AllSceneActors.clear();
+    GM->Phase = ERBLPhase::Action;
+    GM->TakeNumber = 1;
+    GM->BotStage = 2;
+    Pawn->Hands[1].WeaponKind = ERBLWeapon::Rifle; // automatic: the trigger is held at a target
+    std::vector<ARBLProp*> Panes;
+    // Ahead at 500 (the nearest to the pick point), 650, 900 and 1100 cm, 400 up; one only 200 up.
+    for (const FVector& At : {Forward * 650.0, Forward * 500.0 + Right * 40.0, Forward * 900.0, Forward * 1100.0,
+                              Forward * 500.0 + FVector(0.0, 0.0, -200.0)})
+    {
+        ARBLProp* Pane = GetWorld()->SpawnActor<ARBLProp>(Head + At + FVector(0.0, 0.0, 400.0), FRotator::ZeroRotator);
+        ASSERT_NE(Pane, nullptr);
+        Pane->bIsPane = true;
+        Pane->SetupIndex = GM->CurrentSetup;
+        Panes.push_back(Pane);
+        GM->AllSceneActors.push_back(Pane);
+    }
+    const auto Tick = [&](float ActionTime)
+    {
+        GM->ActionTime = ActionTime;
+        FRBLBotInput In;
+        EXPECT_TRUE(GM->RunBotAction(*Pawn, Head, "Run_T", In));
+        return In;
+    };
+    const FVector Look = Head + Forward * 800.0 + FVector(0.0, 0.0, 500.0);
+    FRBLBotInput In = Tick(1.5f);
+    EXPECT_TRUE(In.AimPoint.Equals(Look, 1e-6));
+    EXPECT_FALSE(In.bTrigger) << "a look point is not shot at";
+    Tick(2.8f);
+    EXPECT_EQ(CountShot("Run_T_2_Skylight"), 1);
+    In = Tick(2.9f);
+    EXPECT_TRUE(In.AimPoint.Equals(Panes[1]->Mesh->GetWorldBounds().GetCenter(), 1e-6)) << "the pane nearest ahead";
+    EXPECT_TRUE(In.bTrigger);
+    Panes[1]->bBroken = true;
+    Panes[0]->bBroken = true;
+    In = Tick(3.0f);
+    EXPECT_TRUE(In.AimPoint.Equals(Panes[2]->Mesh->GetWorldBounds().GetCenter(), 1e-6)) << "the next one";
+    Panes[4]->bBroken = true; // too low to count
+    Tick(3.1f);
+    EXPECT_TRUE(Tick(3.2f).AimPoint.Equals(Panes[2]->Mesh->GetWorldBounds().GetCenter(), 1e-6));
+    Panes[2]->bBroken = true;
+    Tick(3.3f);
+    In = Tick(3.5f);
+    EXPECT_TRUE(In.AimPoint.Equals(Look, 1e-6)) << "three broken: look up again";
+    Tick(3.65f);
+    EXPECT_EQ(CountShot("Run_T_2_SkylightShot"), 1);
+    In = Tick(4.f);
+    EXPECT_TRUE(In.AimPoint.Equals(Head + Forward * 700.0 + FVector(0.0, 0.0, 180.0), 1e-6)) << "down at the fall";
+    Tick(5.1f);
+    EXPECT_EQ(CountShot("Run_T_2_SkylightFall"), 1);
+
+    GM->TakeNumber = 2;
+    In = Tick(2.9f);
+    EXPECT_FALSE(In.bAim) << "take 1 only";
 }
