@@ -44,6 +44,8 @@ TEST(RunBotRules, ABossComesFirstUnlessSomeoneIsCloseAndArmourLast)
     EXPECT_GT(RBLRunBotTargetScore(false, true, 100.0), RBLRunBotTargetScore(false, false, 9000.0 * 9000.0))
         << "armour only when nobody else is left";
     EXPECT_FLOAT_EQ(RBLRunBotTargetScore(true, true, 1.0), 28900.f) << "a boss's armour does not count";
+    EXPECT_LT(RBLRunBotTargetScore(false, true, 0.0), RBLRunBotTargetScore(false, false, 1.1e12))
+        << "armour counts as 10,000 km more";
     // Single precision: armoured men 1 cm apart rank alike, so the first of them stays the target.
     EXPECT_EQ(RBLRunBotTargetScore(false, true, 400.0 * 400.0), RBLRunBotTargetScore(false, true, 401.0 * 401.0));
 }
@@ -120,6 +122,12 @@ TEST(RunBotRules, EachCarMomentIsTakenOnceAndInItsOrder)
     StoppedAlongside.OffsetY = 0.0;
     FRBLBotCarView SecondPass = Alongside;
     SecondPass.Passes = 1;
+    FRBLBotCarView StoppedWreck = Stopped;
+    StoppedWreck.bWrecked = true;
+    FRBLBotCarView StoppedAfterTwoLaps = StoppedAfterALap;
+    StoppedAfterTwoLaps.OffsetY = 0.0;
+    FRBLBotCarView SecondPassAway = SecondPass;
+    SecondPassAway.OffsetY = 231.0;
     const FCase Cases[] = {
         {"a car alongside passes", Alongside, 0, 1},
         {"one pass a take", Alongside, 1, 0},
@@ -135,6 +143,13 @@ TEST(RunBotRules, EachCarMomentIsTakenOnceAndInItsOrder)
         {"the pass comes before the second pass", SecondPass, 0, 1},
         {"the second pass", SecondPass, 1, 16},
         {"each once", SecondPass, 1 | 16, 0},
+        {"a panel after the pass", Panel, 1, 2},
+        {"one panel moment a take", Panel, 2, 0},
+        {"stopped after the pass", Stopped, 1, 8},
+        {"one stop a take", Stopped, 8, 0},
+        {"a stopped wreck is no stop", StoppedWreck, 4, 0},
+        {"a stopped car has no second pass", StoppedAfterTwoLaps, 1 | 8, 0},
+        {"a second pass far off", SecondPassAway, 1, 0},
     };
     for (const FCase& Case : Cases)
     {
@@ -219,6 +234,9 @@ TEST(RunBotRules, FireIsHeldOnlyWhileTheOpeningRunsWithAGunInHand)
     EXPECT_TRUE(RBLRunBotHoldForBystander(Since, 10.9f));
     EXPECT_FALSE(RBLRunBotHoldForBystander(Since, 11.f));
     EXPECT_FLOAT_EQ(Since, 4.f) << "the blocked time is kept while it stays blocked";
+    float FromTheStart = -1.f;
+    EXPECT_TRUE(RBLRunBotHoldForBystander(FromTheStart, 0.f));
+    EXPECT_FALSE(RBLRunBotHoldForBystander(FromTheStart, 7.5f)) << "blocked since action time 0";
 }
 
 // With 1.5 s on each of three entrances the edit faces them from 2.2, 3.7 and 5.2 s and rolls the
@@ -284,6 +302,7 @@ TEST(RunBotRules, TheSkylightSequenceWaitsForAGunThenRunsItsCourse)
     EXPECT_EQ(Skylight(Sky, 7, 6.1f, true, 3, true).Aim, ERBLBotLook::Target);
     EXPECT_EQ(Sky.State, 2) << "three panes broken";
     EXPECT_EQ(Skylight(Sky, 7, 6.35f, true, 3, true).Shot, "");
+    Skylight(Sky, 7, 6.4f, false, 3, true); // the gun out of hand a moment: the clock keeps running
     Tick = Skylight(Sky, 7, 6.45f, true, 3, true);
     EXPECT_EQ(Tick.Shot, "_2_SkylightShot");
     EXPECT_EQ(Skylight(Sky, 7, 7.8f, true, 3, true).Shot, "");

@@ -21,6 +21,7 @@
 #include "World/ProcessStatics.h"
 #include "World/StaticMeshComponent.h"
 
+#include "Core/CommandLine.h"
 #include "Core/FileUtil.h"
 #include "Core/Paths.h"
 
@@ -66,6 +67,22 @@ TEST(RunBotRules, TheAnswerTurnsWithTheAttemptsButNotOnTheEditFirstVisit)
         EXPECT_EQ(RBLRunBotAnswer(Case.Location, Case.Setup, Case.Attempts, Case.bEditFirst, Case.Answers), Case.Answer)
             << Case.Location << " " << Case.Setup << " " << Case.Attempts << " " << Case.bEditFirst;
     }
+}
+
+// "RBLNoShots" and "RBLPerfTest" each keep the bot's screenshots from being asked for.
+TEST(RunBotRules, NoShotsAndPerfTestTakeNoScreenshots)
+{
+    const std::string Before = FCommandLine::Get();
+    for (const char* Line : {"-RBLNoShots", "-RBLPerfTest", "-RBLAutoPlay"})
+    {
+        FScreenshotRequest::Reset();
+        RBLResetRunBotMemory();
+        FCommandLine::Set(Line);
+        RBLTakeRunBotScreenshot("Run_L1_S1_1_Slate");
+        EXPECT_EQ(FScreenshotRequest::IsScreenshotRequested(), std::string(Line) == "-RBLAutoPlay") << Line;
+    }
+    FScreenshotRequest::Reset();
+    FCommandLine::Set(Before);
 }
 
 // Tests play one scenario after another in one process: the bot's memory goes with each game.
