@@ -4,6 +4,7 @@
 #include "Cast/RBLEnemy.h"
 #include "Player/RBLHintLine.h"
 #include "Player/RBLPlayerPawn.h"
+#include "Player/RBLWeaponTables.h"
 
 // The hand hints: which input does what right now, by phase and by what the hands hold. The
 // labels are worded for the hint mode (0 flat screen, 1 controllers, 2 tracked hands); the pawn
@@ -16,31 +17,13 @@ void Add(std::vector<FRBLHintLine>& Out, ERBLHintKind Kind, const char* Text)
     Out.push_back({static_cast<uint8_t>(Kind), Text});
 }
 
-bool IsFirearm(ERBLWeapon Kind)
-{
-    switch (Kind)
-    {
-    case ERBLWeapon::Pistol:
-    case ERBLWeapon::Rifle:
-    case ERBLWeapon::Uzi:
-    case ERBLWeapon::Shotgun:
-    case ERBLWeapon::Sniper:
-    case ERBLWeapon::MP5:
-    case ERBLWeapon::MissileLauncher:
-    case ERBLWeapon::ScopedRifle:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // What the held item does, after the line that drops it.
 void AddHeldItemLines(std::vector<FRBLHintLine>& Out, ERBLWeapon Kind, int32_t HintMode)
 {
     const bool bVR = HintMode != 0;
     const ERBLHintKind Fire = HintMode == 2 ? ERBLHintKind::Trigger : ERBLHintKind::Pinch;
     Add(Out, ERBLHintKind::Fist, "DOUBLE GRIP\nDROP THIS HAND");
-    if (IsFirearm(Kind))
+    if (RBLIsFirearm(Kind))
     {
         Add(Out, Fire, "FIRE");
         if (Kind == ERBLWeapon::Sniper)

@@ -14,6 +14,7 @@
 #include "Cast/RBLVehicle.h"
 #include "Player/RBLPlayerPawn.h"
 #include "Player/RBLWeaponPickup.h"
+#include "Player/RBLWeaponTables.h"
 #include "SetPieces/RBLBarrel.h"
 #include "SetPieces/RBLDoor.h"
 #include "SetPieces/RBLEntrance.h"
@@ -159,7 +160,7 @@ bool ARBLGameMode::RunBotAction(ARBLPlayerPawn& Pawn, const FVector& Head, const
     }
     const ERBLWeapon Held =
         Pawn.Hands[1].WeaponKind != ERBLWeapon::None ? Pawn.Hands[1].WeaponKind : Pawn.Hands[0].WeaponKind;
-    const bool bFirearm = RBLRunBotIsFirearm(Held);
+    const bool bFirearm = RBLIsFirearm(Held);
 
     // Cars: their moments, and with the switch the nearest one worth a round.
     if (TakeKey != Bot.CarKey)

@@ -2,24 +2,6 @@
 
 #include <cmath>
 
-bool RBLRunBotIsFirearm(ERBLWeapon Kind)
-{
-    switch (Kind)
-    {
-    case ERBLWeapon::Pistol:
-    case ERBLWeapon::Rifle:
-    case ERBLWeapon::Uzi:
-    case ERBLWeapon::Shotgun:
-    case ERBLWeapon::Sniper:
-    case ERBLWeapon::MP5:
-    case ERBLWeapon::MissileLauncher:
-    case ERBLWeapon::ScopedRifle:
-        return true;
-    default:
-        return false;
-    }
-}
-
 int32_t RBLRunBotGunScore(ERBLWeapon Kind, bool bHardTargets)
 {
     switch (Kind)

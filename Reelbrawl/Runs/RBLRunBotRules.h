@@ -9,11 +9,10 @@
 #include <cstdint>
 #include <optional>
 
-// The run bot's small rules, free of the world: what it counts as a gun, how it ranks targets and
+// The run bot's small rules, free of the world: how it ranks targets and
 // pickups, when a car, door, glint or upper-level moment is worth a screenshot, where it shoots a
 // car, and its two shooting sequences (the skylight and the shut door).
 
-bool RBLRunBotIsFirearm(ERBLWeapon Kind);
 // A pickup's worth to the bot: the sniper rifle leads when hard targets are about; 0 for no gun.
 int32_t RBLRunBotGunScore(ERBLWeapon Kind, bool bHardTargets);
 // The target's rank, lowest first: a boss counts as 170 cm away, armour only when nobody else is

@@ -3,6 +3,8 @@
 // door tour.
 #include "Runs/RBLRunBotRules.h"
 
+#include "Player/RBLWeaponTables.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -29,7 +31,7 @@ TEST(RunBotRules, GunsAndPickupsAreRankedByKind)
     for (const FCase& Case : Cases)
     {
         const int32_t Kind = static_cast<int32_t>(Case.Kind);
-        EXPECT_EQ(RBLRunBotIsFirearm(Case.Kind), Case.bFirearm) << Kind;
+        EXPECT_EQ(RBLIsFirearm(Case.Kind), Case.bFirearm) << Kind;
         EXPECT_EQ(RBLRunBotGunScore(Case.Kind, false), Case.Score) << Kind;
         EXPECT_EQ(RBLRunBotGunScore(Case.Kind, true), Case.HardScore) << Kind;
     }
