@@ -7,19 +7,21 @@
 # between runs and checkouts, and built again only when the tarball or the build's options change (a
 # stamp of both hashes); its compiles go through ccache.
 #
-#   scripts/monado.sh [--manifest PATH] [--print]
+#   scripts/monado.sh [--manifest PATH] [--print] [--print-vendor]
 #
 # --manifest writes an OpenXR runtime manifest (for XR_RUNTIME_JSON) naming the built library;
-# --print prints the path of the cached build's own manifest. RBL_VENDOR_DIR names the folder of the
-# tarball, RBL_MONADO_CACHE the cache folder (default: $XDG_CACHE_HOME/reelbrawl/monado, or
-# ~/.cache/...), RBL_JOBS the parallel compiles. Exits 1 with a sentence when there is no tarball or
-# the build fails.
+# --print prints the path of the cached build's own manifest; --print-vendor prints the folder the
+# tarball is found in and exits (copies of the tree outside the checkout pass it on). RBL_VENDOR_DIR
+# names the folder of the tarball, RBL_MONADO_CACHE the cache folder (default:
+# $XDG_CACHE_HOME/reelbrawl/monado, or ~/.cache/...), RBL_JOBS the parallel compiles. Exits 1 with a
+# sentence when there is no tarball or the build fails.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 script="$root/scripts/monado.sh"
 
 manifest_out=""
 print=0
+print_vendor=0
 while [ $# -gt 0 ]; do
     case "$1" in
     --manifest)
@@ -29,6 +31,10 @@ while [ $# -gt 0 ]; do
         ;;
     --print)
         print=1
+        shift
+        ;;
+    --print-vendor)
+        print_vendor=1
         shift
         ;;
     -h | --help)
@@ -66,6 +72,11 @@ find_vendor() {
     done
 }
 vendor="$(find_vendor)"
+if [ "$print_vendor" = 1 ]; then
+    [ -n "$vendor" ] || { echo "monado.sh: no vendor folder found (set RBL_VENDOR_DIR)" >&2; exit 1; }
+    echo "$vendor"
+    exit 0
+fi
 tarball=""
 if [ -n "$vendor" ]; then
     tarball="$(find "$vendor" -maxdepth 1 -name 'monado-*.tar.xz' | sort | tail -n 1)"

@@ -772,6 +772,11 @@ def main():
         print(HELP, end="")
         return 0
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    if not os.environ.get("RBL_VENDOR_DIR"):
+        # The copies lie outside the checkout, where the headset runtime's tarball is not found.
+        r = run(["bash", os.path.join(root, "scripts", "monado.sh"), "--print-vendor"])
+        if r.returncode == 0 and r.stdout.strip():
+            os.environ["RBL_VENDOR_DIR"] = r.stdout.strip().splitlines()[-1]
     if not args.label and not args.list:
         fail("--label is required (engine, engine-render, game, locations, takes, runs, score, cinema)")
     if args.jobs < 1:
