@@ -50,6 +50,10 @@ public:
     void WarmStart(btSolverConstraint* Rows, int Count, btAlignedObjectArray<btSolverBody>& Bodies);
     void StoreImpulses(const btSolverConstraint* Rows, int Count);
 
+    // Where the solver takes this joint among the others of its group: lower first.
+    std::uint64_t GetSolveKey() const { return SolveKey; }
+    void SetSolveKey(std::uint64_t Key) { SolveKey = Key; }
+
 private:
     // One row: the Jacobian parts of both bodies, the velocity it aims at and its impulse bounds.
     struct FRow
@@ -83,4 +87,5 @@ private:
     btScalar Impulses[6] = {0, 0, 0, 0, 0, 0};
     std::int8_t ImpulseLimit[3] = {0, 0, 0};
     std::uint64_t SolvedStep = 0;
+    std::uint64_t SolveKey = 0;
 };

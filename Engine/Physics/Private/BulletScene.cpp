@@ -604,6 +604,7 @@ FBulletBodyId FBulletScene::CreateBody(const FBulletBodyDesc& Desc)
     Info.m_restitution = 0.f;
     B->Rigid = std::make_unique<btRigidBody>(Info);
     B->Rigid->setUserPointer(B.get());
+    B->Rigid->setUserIndex(NextSerial++);
     B->Rigid->setFlags(B->Rigid->getFlags() | BT_DISABLE_WORLD_GRAVITY);
     B->Rigid->setDamping(0.f, 0.f);
     B->Rigid->setSleepingThresholds(SleepLinear * ToM, SleepAngular);
@@ -1052,6 +1053,10 @@ FBulletJointId FBulletScene::CreateJoint(const FBulletJointDesc& Desc)
     const btTransform InChild = ScaleTransform(C->ComOffset.inverse() * Desc.FrameInChild, ToM);
     J->Constraint = std::make_unique<FBulletRagdollJoint>(*P->Rigid, *C->Rigid, InParent, InChild, Desc.AngularLower,
                                                           Desc.AngularUpper, JointContext);
+    // Root outward: a joint nearer the figure's root is solved before those beyond it, so each
+    // sweep of the solver carries the root's correction out along the limbs.
+    C->JointDepth = P->JointDepth + 1;
+    J->Constraint->SetSolveKey((std::uint64_t{C->JointDepth} << 32) | static_cast<std::uint32_t>(NextSerial++));
     const FBulletJointId Id = J->Id;
     JointSlots[Slot] = std::move(J);
     P->Joints.push_back(Id);

@@ -258,6 +258,7 @@ private:
     std::vector<std::unique_ptr<FJoint>> JointSlots;
     std::vector<std::uint32_t> JointGenerations;
     std::vector<std::uint32_t> FreeJointSlots;
+    int NextSerial = 0; // creation order of bodies and joints: the order contacts and joints are solved in
 
     float GravityZ = -980.f;
     float MaxSubstep = 1.f / 60.f;

@@ -63,6 +63,7 @@ struct FBulletScene::FBody
     float StillTime = 0.f;
     bool bTouching = false;
     std::vector<FBulletJointId> Joints;
+    std::uint32_t JointDepth = 0; // joints between this body and the root of its figure
 
     bool IsSimulating() const { return Desc.bSimulate && (Desc.Filter.CollisionEnabled & 2) && bInWorld; }
     bool HasQuery() const { return (Desc.Filter.CollisionEnabled & 1) != 0 && bInWorld; }

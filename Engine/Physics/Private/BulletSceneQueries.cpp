@@ -436,12 +436,14 @@ void FBulletScene::PrepareQueryTree() const
 
 void FBulletScene::OptimizeTrees() const
 {
-    // Bullet grows its trees by insertion and improves them a little each step; a tree that gained or
-    // lost leaves is rebuilt top-down instead, so traces walk few nodes.
+    // Bullet keeps its trees' bounds as leaves move, come and go, and improves their shape a little each
+    // step. Leaves pass between the two trees whenever bodies start or stop moving, so a rebuild on each
+    // change of count would cost a top-down build nearly every step: a tree is rebuilt only when it
+    // has grown to twice the leaves of its last build (a level filling up), so traces walk few nodes.
     for (int I = 0; I < 2; ++I)
     {
         btDbvt& Tree = Broadphase->m_sets[I];
-        if (Tree.m_leaves != TreeLeaves[I])
+        if (Tree.m_leaves > 2 * std::max(TreeLeaves[I], 8))
         {
             Tree.optimizeTopDown();
             TreeLeaves[I] = Tree.m_leaves;

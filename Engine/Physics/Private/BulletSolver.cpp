@@ -1,6 +1,7 @@
 #include "BulletSolver.h"
 
 #include "BulletJoint.h"
+#include "BulletWorld.h"
 
 #include <algorithm>
 
@@ -75,6 +76,30 @@ template <bool bUpperLimit> btScalar SolveRow(btSolverBody& A, btSolverBody& B, 
 FBulletJointSolver::FBulletJointSolver()
 {
     UseOwnRowSolvers();
+}
+
+btScalar FBulletJointSolver::solveGroup(btCollisionObject** Bodies, int BodyCount, btPersistentManifold** Manifolds,
+                                        int ManifoldCount, btTypedConstraint** Constraints, int ConstraintCount,
+                                        const btContactSolverInfo& Info, btIDebugDraw* Draw, btDispatcher* Dispatcher)
+{
+    SortedManifolds.assign(Manifolds, Manifolds + ManifoldCount);
+    FBulletDynamicsWorld::SortManifolds(SortedManifolds.data(), ManifoldCount);
+    SortedConstraints.assign(Constraints, Constraints + ConstraintCount);
+    const auto KeyOf = [](const btTypedConstraint* C)
+    {
+        return C->getUserConstraintType() == FBulletRagdollJoint::UserType
+                   ? static_cast<const FBulletRagdollJoint*>(C)->GetSolveKey()
+                   : ~std::uint64_t{0};
+    };
+    const auto Before = [&KeyOf](const btTypedConstraint* A, const btTypedConstraint* B)
+    { return KeyOf(A) < KeyOf(B); };
+    if (!std::is_sorted(SortedConstraints.begin(), SortedConstraints.end(), Before))
+    {
+        std::stable_sort(SortedConstraints.begin(), SortedConstraints.end(), Before);
+    }
+    return btSequentialImpulseConstraintSolver::solveGroup(Bodies, BodyCount, SortedManifolds.data(), ManifoldCount,
+                                                           SortedConstraints.data(), ConstraintCount, Info, Draw,
+                                                           Dispatcher);
 }
 
 void FBulletJointSolver::UseOwnRowSolvers()

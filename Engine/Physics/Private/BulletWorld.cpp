@@ -1,6 +1,7 @@
 #include "BulletWorld.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace
 {
@@ -41,7 +42,103 @@ struct FBodySweep final : public btCollisionWorld::ClosestConvexResultCallback
     btOverlappingPairCache& Pairs;
     btDispatcher& Dispatcher;
 };
+
+struct FManifoldKey
+{
+    int Lo = 0;
+    int Hi = 0;
+    int PartLo = -1;
+    int PartHi = -1;
+    int IndexLo = -1;
+    int IndexHi = -1;
+
+    explicit FManifoldKey(const btPersistentManifold& M)
+    {
+        int Serial0 = M.getBody0()->getUserIndex();
+        int Serial1 = M.getBody1()->getUserIndex();
+        int Part0 = -1, Part1 = -1, Index0 = -1, Index1 = -1;
+        if (M.getNumContacts() > 0)
+        {
+            const btManifoldPoint& P = M.getContactPoint(0);
+            Part0 = P.m_partId0;
+            Part1 = P.m_partId1;
+            Index0 = P.m_index0;
+            Index1 = P.m_index1;
+        }
+        const bool bSwap = Serial1 < Serial0;
+        Lo = bSwap ? Serial1 : Serial0;
+        Hi = bSwap ? Serial0 : Serial1;
+        PartLo = bSwap ? Part1 : Part0;
+        PartHi = bSwap ? Part0 : Part1;
+        IndexLo = bSwap ? Index1 : Index0;
+        IndexHi = bSwap ? Index0 : Index1;
+    }
+
+    bool operator<(const FManifoldKey& O) const
+    {
+        if (Lo != O.Lo)
+        {
+            return Lo < O.Lo;
+        }
+        if (Hi != O.Hi)
+        {
+            return Hi < O.Hi;
+        }
+        if (PartLo != O.PartLo)
+        {
+            return PartLo < O.PartLo;
+        }
+        if (PartHi != O.PartHi)
+        {
+            return PartHi < O.PartHi;
+        }
+        if (IndexLo != O.IndexLo)
+        {
+            return IndexLo < O.IndexLo;
+        }
+        return IndexHi < O.IndexHi;
+    }
+};
 } // namespace
+
+void FBulletDynamicsWorld::SortManifolds(btPersistentManifold** Manifolds, int Count)
+{
+    struct FKeyed
+    {
+        FManifoldKey Key;
+        btPersistentManifold* Manifold;
+    };
+    thread_local std::vector<FKeyed> Keyed;
+    Keyed.clear();
+    bool bSorted = true;
+    for (int I = 0; I < Count; ++I)
+    {
+        Keyed.push_back({FManifoldKey(*Manifolds[I]), Manifolds[I]});
+        bSorted = bSorted && (I == 0 || !(Keyed[I].Key < Keyed[I - 1].Key));
+    }
+    if (bSorted)
+    {
+        return;
+    }
+    std::stable_sort(Keyed.begin(), Keyed.end(), [](const FKeyed& A, const FKeyed& B) { return A.Key < B.Key; });
+    for (int I = 0; I < Count; ++I)
+    {
+        Manifolds[I] = Keyed[I].Manifold;
+    }
+}
+
+void FBulletDynamicsWorld::performDiscreteCollisionDetection()
+{
+    btDiscreteDynamicsWorld::performDiscreteCollisionDetection();
+    // The dispatcher finds a manifold by its index.
+    btPersistentManifold** Manifolds = m_dispatcher1->getInternalManifoldPointer();
+    const int Count = m_dispatcher1->getNumManifolds();
+    SortManifolds(Manifolds, Count);
+    for (int I = 0; I < Count; ++I)
+    {
+        Manifolds[I]->m_index1a = I;
+    }
+}
 
 btScalar FBulletDynamicsWorld::SweepBody(const btRigidBody& Body, const btVector3& Motion) const
 {

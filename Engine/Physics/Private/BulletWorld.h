@@ -13,6 +13,11 @@
 // inside is left to the contacts. Bullet's own continuous collision sweeps a small sphere instead (a
 // long limb flying end first still goes through a wall), and its predictive contacts, made from the
 // same sphere, are left out.
+//
+// Bullet finds new contact pairs in the order it walks its broadphase trees, so the order of its
+// manifolds, and with it the order the solver meets contacts in, would follow the trees' shape.
+// After each collision pass the manifolds are put in the order of their bodies' creation serials
+// (each body's user index), so the step's result does not depend on how the trees are built.
 class FBulletDynamicsWorld final : public btDiscreteDynamicsWorld
 {
 public:
@@ -20,11 +25,17 @@ public:
 
     using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
 
+    // Puts Manifolds in order, keeping the order of equals: by the lower, then the higher of their
+    // bodies' serials, then by the parts of compound shapes their first contacts are on.
+    static void SortManifolds(btPersistentManifold** Manifolds, int Count);
+
     // Where the sweep shapes come from; a body without one (null) is not swept.
     void SetSweepShapeSource(FSweepShapeSource Source) { SweepShapeOf = std::move(Source); }
     // The share of Motion (world, metres) Body can move before its sweep shape meets something it
     // collides with (1 when nothing is in the way).
     btScalar SweepBody(const btRigidBody& Body, const btVector3& Motion) const;
+
+    void performDiscreteCollisionDetection() override;
 
 protected:
     void integrateTransforms(btScalar TimeStep) override;

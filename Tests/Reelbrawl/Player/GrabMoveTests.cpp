@@ -211,12 +211,19 @@ TEST_F(FGrabMoves, ACarriedBodyHangsFromTheHandAndDropsWhenLetGo)
     EXPECT_TRUE(E->bCarried);
     EXPECT_TRUE(E->IsHeldByHand());
     EXPECT_EQ(Pawn()->Hands[1].HeldBody.Get(), E);
-    // Carried up before the lead: the grip point follows the hand.
+    // Carried up before the lead: the grip point follows the hand, pushed straight away from the lead's
+    // head (level, along the line from his head to the grip body) only where the body would be in it.
     const FVector Head = Pawn()->GetHeadLocation();
     PlaceRightGripAt(FVector(Head.X + 40.0, Head.Y + 30.0, Head.Z - 30.0));
     Game().Step(2);
-    EXPECT_LT(FVector::Dist(E->GetGripTransform().GetLocation(), Pawn()->Hands[1].Grip->GetComponentLocation()), 10.0)
-        << "the held body hangs from the hand";
+    const FVector Gap = E->GetGripTransform().GetLocation() - Pawn()->Hands[1].Grip->GetComponentLocation();
+    const FVector Away = (E->Body->GetBody(FName("spine_03")).GetTransform().GetLocation() - Pawn()->GetHeadLocation())
+                             .GetSafeNormal2D();
+    const double Push = FVector::DotProduct(Gap, Away);
+    EXPECT_NEAR(Gap.Z, 0.0, 0.01) << "the held body hangs from the hand";
+    EXPECT_LT((Gap - Away * Push).Size(), 0.01) << "pushed only away from the lead's head";
+    EXPECT_GE(Push, 0.0);
+    EXPECT_LT(Push, 30.0);
     EXPECT_GT(E->Body->GetBoneLocation("spine_03").Z, 100.0) << "lifted off the floor";
     // Let go: the body drops, not thrown.
     EXPECT_TRUE(Pawn()->DropHeld(1));

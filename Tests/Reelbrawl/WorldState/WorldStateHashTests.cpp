@@ -19,11 +19,11 @@ namespace
 // aim, dodges and strikes, rounds, the pane, the barrel's blast, ragdolls, the time scale, the take
 // recorder) changes it. When a rule changed on purpose, paste the line the failing test prints.
 const FWorldStateHash Pinned = {0xee1be494be9adef0ull,
-                                0x346d778c2c4fb87cull,
+                                0xa820cd81bf575d0aull,
                                 0x2be72d29e34d3e21ull,
                                 0x6ba27444d3567129ull,
                                 0xedeb1043af04e30full,
-                                0x1ecc08fa1ffb0629ull,
+                                0x2c904b5f2f103880ull,
                                 6246963ull};
 
 std::string PinLine(const FWorldStateHash& H)
