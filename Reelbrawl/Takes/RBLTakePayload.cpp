@@ -367,12 +367,12 @@ void RBLSerializeTakeKey(FRBLTakeArchive& Ar, FRBLTakeObjectTable& Table, FRBLTa
     Ar.Transform3f(Key.Transform);
     Ar.Bool(Key.bVisible);
     Ar.Int32(Key.ParticleState);
-    Ar.Array(Key.Bones, RBLTakeMaxBones, 40, [](FRBLTakeArchive& A, FTransform3f& T) { A.Transform3f(T); });
+    Ar.Transforms3f(Key.Bones, RBLTakeMaxBones);
     if (Version >= 4)
     {
-        Ar.Array(Key.Instances, RBLTakeMaxInstances, 40, [](FRBLTakeArchive& A, FTransform3f& T) { A.Transform3f(T); });
+        Ar.Transforms3f(Key.Instances, RBLTakeMaxInstances);
     }
-    Ar.Array(Key.BoneVisibility, RBLTakeMaxBones, 1, [](FRBLTakeArchive& A, std::uint8_t& V) { A.UInt8(V); });
+    Ar.Bytes(Key.BoneVisibility, RBLTakeMaxBones);
     Ar.Array(Key.Materials, RBLTakeMaxMaterials, MinMaterialBytes,
              [&Table](FRBLTakeArchive& A, FRBLMaterialSnapshot& M) { SerializeMaterial(A, Table, M); });
 }

@@ -11,7 +11,9 @@
 #include "Core/Vector2D.h"
 
 #include <bit>
+#include <cstddef>
 #include <cstring>
+#include <type_traits>
 
 static_assert(std::endian::native == std::endian::little, "the take payload is little-endian");
 
@@ -276,18 +278,43 @@ void FRBLTakeArchive::Transform(FTransform& Value)
     Vector(Value.Scale3D);
 }
 
+// A transform's ten floats lie in memory in the order they are written: rotation, translation, scale.
+static_assert(sizeof(FTransform3f) == 40 && offsetof(FTransform3f, RotationW) == 12 &&
+              offsetof(FTransform3f, Translation) == 16 && offsetof(FTransform3f, Scale3D) == 28 &&
+              sizeof(FVector3f) == 12 && std::is_trivially_copyable_v<FTransform3f>);
+
 void FRBLTakeArchive::Transform3f(FTransform3f& Value)
 {
-    Float(Value.RotationX);
-    Float(Value.RotationY);
-    Float(Value.RotationZ);
-    Float(Value.RotationW);
-    Float(Value.Translation.X);
-    Float(Value.Translation.Y);
-    Float(Value.Translation.Z);
-    Float(Value.Scale3D.X);
-    Float(Value.Scale3D.Y);
-    Float(Value.Scale3D.Z);
+    Serialize(&Value, sizeof(FTransform3f));
+}
+
+void FRBLTakeArchive::Transforms3f(std::vector<FTransform3f>& Values, std::int32_t Limit)
+{
+    PlainArray(Values, Limit);
+}
+
+void FRBLTakeArchive::Bytes(std::vector<std::uint8_t>& Values, std::int32_t Limit)
+{
+    PlainArray(Values, Limit);
+}
+
+template <class T> void FRBLTakeArchive::PlainArray(std::vector<T>& Values, std::int32_t Limit)
+{
+    if (IsSaving() && Values.size() > static_cast<std::size_t>(Limit))
+    {
+        SetError();
+        return;
+    }
+    std::int32_t Count = static_cast<std::int32_t>(Values.size());
+    if (!ArrayCount(Count, Limit, sizeof(T)))
+    {
+        return;
+    }
+    if (IsLoading())
+    {
+        Values.resize(static_cast<std::size_t>(Count));
+    }
+    Serialize(Values.data(), Values.size() * sizeof(T));
 }
 
 void FRBLTakeArchive::LinearColor(FLinearColor& Value)

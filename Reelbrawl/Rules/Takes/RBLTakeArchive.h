@@ -73,8 +73,14 @@ public:
     // before the next element once in error.
     template <class T, class F>
     void Array(std::vector<T>& Values, std::int32_t Limit, std::size_t MinElementBytes, F&& Element);
+    // The same arrays of transforms and of bytes as Array with Transform3f or UInt8 elements would
+    // write, copied whole (a skinned key's bones are most of a take).
+    void Transforms3f(std::vector<FTransform3f>& Values, std::int32_t Limit);
+    void Bytes(std::vector<std::uint8_t>& Values, std::int32_t Limit);
 
 private:
+    template <class T> void PlainArray(std::vector<T>& Values, std::int32_t Limit);
+
     std::vector<std::uint8_t>* Out = nullptr;
     const std::uint8_t* Data = nullptr;
     std::size_t Size = 0;
