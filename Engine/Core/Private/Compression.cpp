@@ -1,5 +1,7 @@
 #include "Core/Compression.h"
 
+#include "HugePages.h"
+
 #include <algorithm>
 #include <atomic>
 #include <climits>
@@ -106,15 +108,17 @@ bool FCompression::Compress(const void* Data, size_t Size, std::vector<uint8_t>&
     return true;
 }
 
-bool FCompression::CompressParallel(const void* Data, size_t Size, std::vector<uint8_t>& Out, int Level,
-                                    size_t SliceBytes, unsigned Threads, std::vector<uint32_t>* OutSliceSizes)
+bool FCompression::CompressParallelPieces(const void* Data, size_t Size, std::vector<std::vector<uint8_t>>& OutPieces,
+                                          int Level, size_t SliceBytes, unsigned Threads,
+                                          std::vector<uint32_t>* OutSliceSizes)
 {
     if (Level < -1 || Level > 9 || SliceBytes == 0 || SliceBytes > MaxSlice || (!Data && Size > 0))
         return false;
     const int ZLevel = Level < 0 ? Z_DEFAULT_COMPRESSION : Level;
     const uint8_t* In = static_cast<const uint8_t*>(Data);
     const size_t SliceCount = std::max<size_t>(1, (Size + SliceBytes - 1) / SliceBytes);
-    std::vector<std::vector<uint8_t>> Slices(SliceCount);
+    // The zlib header, the slices, the Adler-32 of the whole.
+    std::vector<std::vector<uint8_t>> Slices(SliceCount + 2);
     std::vector<uLong> Adlers(SliceCount, 1);
     std::atomic<size_t> Next{0};
     std::atomic<bool> bFailed{false};
@@ -124,7 +128,7 @@ bool FCompression::CompressParallel(const void* Data, size_t Size, std::vector<u
         {
             const size_t Begin = I * SliceBytes;
             const size_t End = std::min(Size, Begin + SliceBytes);
-            if (!DeflateSlice(In, Begin, End, I + 1 == SliceCount, !OutSliceSizes, ZLevel, Slices[I], Adlers[I]))
+            if (!DeflateSlice(In, Begin, End, I + 1 == SliceCount, !OutSliceSizes, ZLevel, Slices[I + 1], Adlers[I]))
                 bFailed = true;
         }
     };
@@ -142,33 +146,45 @@ bool FCompression::CompressParallel(const void* Data, size_t Size, std::vector<u
     if (OutSliceSizes)
     {
         OutSliceSizes->clear();
-        for (const std::vector<uint8_t>& Slice : Slices)
+        for (size_t I = 1; I <= SliceCount; ++I)
         {
-            if (Slice.size() > UINT32_MAX)
+            if (Slices[I].size() > UINT32_MAX)
                 return false;
-            OutSliceSizes->push_back(static_cast<uint32_t>(Slice.size()));
+            OutSliceSizes->push_back(static_cast<uint32_t>(Slices[I].size()));
         }
     }
 
-    // The zlib header (32 KiB window, zlib's level flags), the slices, the Adler-32 of the whole.
+    // A 32 KiB window and zlib's level flags.
     const int LevelFlags = ZLevel == Z_DEFAULT_COMPRESSION ? 2 : ZLevel < 2 ? 0 : ZLevel < 6 ? 1 : ZLevel == 6 ? 2 : 3;
     const unsigned Header = (0x78u << 8) | (static_cast<unsigned>(LevelFlags) << 6);
-    size_t Total = Out.size() + 6;
-    for (const std::vector<uint8_t>& Slice : Slices)
-        Total += Slice.size();
-    Out.reserve(Total);
-    Out.push_back(0x78);
-    Out.push_back(static_cast<uint8_t>((Header + 31 - Header % 31) & 0xFF));
+    Slices.front() = {0x78, static_cast<uint8_t>((Header + 31 - Header % 31) & 0xFF)};
     uLong Adler = adler32(0, nullptr, 0);
     for (size_t I = 0; I < SliceCount; ++I)
     {
-        Out.insert(Out.end(), Slices[I].begin(), Slices[I].end());
         const size_t SliceSize = std::min(Size, (I + 1) * SliceBytes) - std::min(Size, I * SliceBytes);
         Adler = adler32_combine(Adler, Adlers[I], static_cast<z_off_t>(SliceSize));
-        std::vector<uint8_t>().swap(Slices[I]);
     }
     for (const int Shift : {24, 16, 8, 0})
-        Out.push_back(static_cast<uint8_t>(Adler >> Shift));
+        Slices.back().push_back(static_cast<uint8_t>(Adler >> Shift));
+    OutPieces = std::move(Slices);
+    return true;
+}
+
+bool FCompression::CompressParallel(const void* Data, size_t Size, std::vector<uint8_t>& Out, int Level,
+                                    size_t SliceBytes, unsigned Threads, std::vector<uint32_t>* OutSliceSizes)
+{
+    std::vector<std::vector<uint8_t>> Pieces;
+    if (!CompressParallelPieces(Data, Size, Pieces, Level, SliceBytes, Threads, OutSliceSizes))
+        return false;
+    size_t Total = Out.size();
+    for (const std::vector<uint8_t>& Piece : Pieces)
+        Total += Piece.size();
+    ReserveHuge(Out, Total);
+    for (std::vector<uint8_t>& Piece : Pieces)
+    {
+        Out.insert(Out.end(), Piece.begin(), Piece.end());
+        std::vector<uint8_t>().swap(Piece);
+    }
     return true;
 }
 
@@ -243,6 +259,7 @@ bool FCompression::UncompressKnownSize(const void* Data, size_t Size, size_t Unc
     libdeflate_decompressor* Decompressor = libdeflate_alloc_decompressor();
     if (!Decompressor)
         return false;
+    ReserveHuge(Out, UncompressedSize);
     Out.resize(UncompressedSize);
     uint8_t Spare = 0;
     // Without an actual-size output the stream must fill the buffer exactly.
@@ -278,6 +295,7 @@ bool FCompression::UncompressSlices(const void* Data, size_t Size, const std::ve
     }
     if (At + 4 != Size)
         return false;
+    ReserveHuge(Out, UncompressedSize);
     Out.resize(UncompressedSize);
     std::vector<uint32_t> Adlers(SliceSizes.size(), 1);
     std::atomic<size_t> Next{0};

@@ -20,6 +20,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "HugePages.h"
+
 #include "Core/DateTime.h"
 #include "Core/Guid.h"
 #include "Core/Paths.h"
@@ -66,6 +68,7 @@ bool ReadWhole(const std::string& Path, ContainerType& Out, int64_t MaxBytes, EF
     const size_t Limit = static_cast<size_t>(MaxBytes);
     // The stated size first; a file that reports none (or grew) is read on in chunks, one byte past
     // the limit at most, so a growing file is refused instead of followed.
+    ReserveHuge(Out, static_cast<size_t>(Info.st_size));
     Out.resize(static_cast<size_t>(Info.st_size));
     size_t Done = 0;
     while (Error == EFileReadError::None)
@@ -323,15 +326,24 @@ bool FFileUtil::SaveBytesToFile(const std::string& Path, const std::vector<uint8
     return WriteWhole(Bytes.data(), Bytes.size(), Path);
 }
 
-bool FFileUtil::SaveAtomic(const std::string& Path, const void* Data, size_t Size, uint32_t Mode)
+namespace
 {
-    if (Path.empty() || Path.back() == '/' || (!Data && Size > 0))
+using FPieceList = std::vector<std::pair<const void*, size_t>>;
+
+bool SaveAtomicPieces(const std::string& Path, const FPieceList& Pieces, uint32_t Mode)
+{
+    if (Path.empty() || Path.back() == '/')
         return false;
+    for (const auto& [Data, Size] : Pieces)
+    {
+        if (!Data && Size > 0)
+            return false;
+    }
     const std::string Folder = FPaths::GetPath(Path);
     const std::string Name = FPaths::GetCleanFilename(Path);
     if (Name.empty() || Name == "." || Name == "..")
         return false;
-    if (!Folder.empty() && !MakeDirectory(Folder, true))
+    if (!Folder.empty() && !FFileUtil::MakeDirectory(Folder, true))
         return false;
     FFolderHandle Dir(Folder.empty() ? std::string(".") : Folder);
     if (!Dir.IsValid())
@@ -353,7 +365,10 @@ bool FFileUtil::SaveAtomic(const std::string& Path, const void* Data, size_t Siz
         return false;
     // Held while it is written, so a sweep in another process never takes it for a leftover.
     flock(Fd, LOCK_EX | LOCK_NB);
-    bool bOk = WriteAll(Fd, Data, Size) && fsync(Fd) == 0;
+    bool bOk = true;
+    for (const auto& [Data, Size] : Pieces)
+        bOk = bOk && WriteAll(Fd, Data, Size);
+    bOk = bOk && fsync(Fd) == 0;
     if (close(Fd) != 0)
         bOk = false;
     if (bOk && renameat(Dir.Get(), Temp.c_str(), Dir.Get(), Name.c_str()) != 0)
@@ -366,6 +381,21 @@ bool FFileUtil::SaveAtomic(const std::string& Path, const void* Data, size_t Siz
     // The move itself is done; flushing the folder makes it survive a power loss too.
     fsync(Dir.Get());
     return true;
+}
+} // namespace
+
+bool FFileUtil::SaveAtomic(const std::string& Path, const void* Data, size_t Size, uint32_t Mode)
+{
+    return SaveAtomicPieces(Path, {{Data, Size}}, Mode);
+}
+
+bool FFileUtil::SaveAtomic(const std::string& Path, const std::vector<std::vector<uint8_t>>& Pieces, uint32_t Mode)
+{
+    FPieceList List;
+    List.reserve(Pieces.size());
+    for (const std::vector<uint8_t>& Piece : Pieces)
+        List.emplace_back(Piece.data(), Piece.size());
+    return SaveAtomicPieces(Path, List, Mode);
 }
 
 bool FFileUtil::SaveStringAtomic(const std::string& Path, std::string_view Text, uint32_t Mode)

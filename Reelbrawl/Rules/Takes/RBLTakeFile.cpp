@@ -87,37 +87,73 @@ bool ReadIndex(const std::uint8_t* Payload, std::size_t PayloadSize, std::int64_
 }
 } // namespace
 
-bool RBLEncodeTakeFile(const std::vector<std::uint8_t>& Bytes, std::vector<std::uint8_t>& OutImage)
+namespace
 {
-    OutImage.clear();
+// The file in pieces, in order: the header, the zlib stream's pieces, the slice index. False, with
+// nothing in OutPieces, for an empty payload or one whose file would be over the limit.
+bool EncodeTakePieces(const std::vector<std::uint8_t>& Bytes, std::vector<std::vector<std::uint8_t>>& OutPieces)
+{
+    OutPieces.clear();
     if (Bytes.empty() || static_cast<std::int64_t>(Bytes.size()) > RBLTakeFileMaxBytes)
     {
         return false;
     }
-    // The header, then the stream appended after it; the compressed size is known once it is there.
-    OutImage.resize(static_cast<std::size_t>(RBLTakeFileHeaderBytes));
+    std::vector<std::vector<std::uint8_t>> Stream;
     std::vector<std::uint32_t> SliceSizes;
-    if (!FCompression::CompressParallel(Bytes.data(), Bytes.size(), OutImage, RBLTakeFileLevel, SliceBytes, 0,
-                                        &SliceSizes))
+    if (!FCompression::CompressParallelPieces(Bytes.data(), Bytes.size(), Stream, RBLTakeFileLevel, SliceBytes, 0,
+                                              &SliceSizes))
     {
-        OutImage.clear();
         return false;
     }
+    std::vector<std::uint8_t> Index;
     if (SliceSizes.size() > 1)
     {
-        AppendIndex(SliceSizes, OutImage);
+        AppendIndex(SliceSizes, Index);
+    }
+    std::int64_t PayloadBytes = static_cast<std::int64_t>(Index.size());
+    for (const std::vector<std::uint8_t>& Piece : Stream)
+    {
+        PayloadBytes += static_cast<std::int64_t>(Piece.size());
     }
     // The reader refuses files above the limit: such a file is never written.
-    const std::int64_t FileBytes = static_cast<std::int64_t>(OutImage.size());
-    if (FileBytes > RBLTakeFileMaxBytes)
+    if (PayloadBytes + RBLTakeFileHeaderBytes > RBLTakeFileMaxBytes)
     {
-        OutImage.clear();
         return false;
     }
-    PutU32(OutImage.data(), static_cast<std::uint32_t>(RBLTakeFileMagic));
-    PutU32(OutImage.data() + 4, static_cast<std::uint32_t>(Bytes.size()));
-    PutU32(OutImage.data() + 8, FCrc::Crc32(Bytes.data(), Bytes.size()));
-    PutU32(OutImage.data() + 12, static_cast<std::uint32_t>(FileBytes - RBLTakeFileHeaderBytes));
+    std::vector<std::uint8_t> Header(static_cast<std::size_t>(RBLTakeFileHeaderBytes));
+    PutU32(Header.data(), static_cast<std::uint32_t>(RBLTakeFileMagic));
+    PutU32(Header.data() + 4, static_cast<std::uint32_t>(Bytes.size()));
+    PutU32(Header.data() + 8, FCrc::Crc32(Bytes.data(), Bytes.size()));
+    PutU32(Header.data() + 12, static_cast<std::uint32_t>(PayloadBytes));
+    OutPieces.reserve(Stream.size() + 2);
+    OutPieces.push_back(std::move(Header));
+    for (std::vector<std::uint8_t>& Piece : Stream)
+    {
+        OutPieces.push_back(std::move(Piece));
+    }
+    OutPieces.push_back(std::move(Index));
+    return true;
+}
+} // namespace
+
+bool RBLEncodeTakeFile(const std::vector<std::uint8_t>& Bytes, std::vector<std::uint8_t>& OutImage)
+{
+    OutImage.clear();
+    std::vector<std::vector<std::uint8_t>> Pieces;
+    if (!EncodeTakePieces(Bytes, Pieces))
+    {
+        return false;
+    }
+    std::size_t Total = 0;
+    for (const std::vector<std::uint8_t>& Piece : Pieces)
+    {
+        Total += Piece.size();
+    }
+    OutImage.reserve(Total);
+    for (const std::vector<std::uint8_t>& Piece : Pieces)
+    {
+        OutImage.insert(OutImage.end(), Piece.begin(), Piece.end());
+    }
     return true;
 }
 
@@ -164,12 +200,13 @@ bool RBLDecodeTakeFile(const std::uint8_t* Image, std::size_t ImageSize, std::ve
 
 bool RBLWriteTakeFile(const std::string& Path, const std::vector<std::uint8_t>& Bytes)
 {
-    std::vector<std::uint8_t> Image;
-    if (Path.empty() || !RBLEncodeTakeFile(Bytes, Image))
+    // Written piece by piece: a busy take's file is never joined in memory.
+    std::vector<std::vector<std::uint8_t>> Pieces;
+    if (Path.empty() || !EncodeTakePieces(Bytes, Pieces))
     {
         return false;
     }
-    return FFileUtil::SaveAtomic(Path, Image.data(), Image.size());
+    return FFileUtil::SaveAtomic(Path, Pieces);
 }
 
 bool RBLReadTakeFile(const std::string& Path, std::vector<std::uint8_t>& OutBytes)

@@ -102,6 +102,37 @@ TEST(Compression, ParallelSlicesMakeOneStreamThatBothInflatersRead)
     }
 }
 
+TEST(Compression, ParallelPiecesJoinedAreTheParallelStream)
+{
+    constexpr size_t Slice = 4096;
+    for (const size_t Size : {size_t(0), size_t(1), Slice, 5 * Slice + 77})
+    {
+        const std::vector<uint8_t> Data = MakeData(Size);
+        std::vector<uint8_t> Whole;
+        std::vector<uint32_t> WholeSizes;
+        ASSERT_TRUE(FCompression::CompressParallel(Data.data(), Data.size(), Whole, 1, Slice, 3, &WholeSizes));
+        std::vector<std::vector<uint8_t>> Pieces;
+        std::vector<uint32_t> Sizes;
+        ASSERT_TRUE(FCompression::CompressParallelPieces(Data.data(), Data.size(), Pieces, 1, Slice, 3, &Sizes));
+        // The header, one piece a slice, the checksum.
+        ASSERT_EQ(Pieces.size(), Sizes.size() + 2) << Size;
+        EXPECT_EQ(Pieces.front().size(), 2u);
+        EXPECT_EQ(Pieces.back().size(), 4u);
+        EXPECT_EQ(Sizes, WholeSizes);
+        std::vector<uint8_t> Joined;
+        for (size_t I = 0; I < Pieces.size(); ++I)
+        {
+            if (I > 0 && I + 1 < Pieces.size())
+                EXPECT_EQ(Pieces[I].size(), Sizes[I - 1]) << Size;
+            Joined.insert(Joined.end(), Pieces[I].begin(), Pieces[I].end());
+        }
+        EXPECT_EQ(Joined, Whole) << Size;
+    }
+    std::vector<std::vector<uint8_t>> Kept = {{1, 2}};
+    EXPECT_FALSE(FCompression::CompressParallelPieces(nullptr, 10, Kept, 1));
+    EXPECT_EQ(Kept, (std::vector<std::vector<uint8_t>>{{1, 2}}));
+}
+
 TEST(Compression, ParallelBytesDoNotDependOnTheThreadCount)
 {
     const std::vector<uint8_t> Data = MakeData(200000);

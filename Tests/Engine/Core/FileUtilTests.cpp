@@ -237,6 +237,25 @@ TEST(FileUtil, AtomicSavesKeepTheTargetWholeAndLeaveNothingBehind)
     EXPECT_FALSE(FFileUtil::SaveStringAtomic(Temp / "..", "x"));
 }
 
+TEST(FileUtil, AtomicSavesOfPiecesWriteThemOneAfterAnother)
+{
+    FCoreTestTemp Temp;
+    const std::string Target = Temp / "Takes/take.bin";
+    ASSERT_TRUE(
+        FFileUtil::SaveAtomic(Target, std::vector<std::vector<uint8_t>>{{'a', 'b'}, {}, {'c'}, {'d', 'e', 'f'}}));
+    std::string Read;
+    EXPECT_TRUE(FFileUtil::LoadFileToString(Target, Read));
+    EXPECT_EQ(Read, "abcdef");
+    ASSERT_TRUE(FFileUtil::SaveAtomic(Target, std::vector<std::vector<uint8_t>>{}));
+    EXPECT_EQ(FFileUtil::FileSize(Target), 0);
+    // Refused as the one-buffer save is: the target stays as it was, nothing is left beside it.
+    ASSERT_TRUE(FFileUtil::SaveStringAtomic(Target, "kept"));
+    EXPECT_FALSE(FFileUtil::SaveAtomic(Temp / "Takes/", std::vector<std::vector<uint8_t>>{{'x'}}));
+    EXPECT_TRUE(FFileUtil::LoadFileToString(Target, Read));
+    EXPECT_EQ(Read, "kept");
+    EXPECT_EQ(FFileUtil::ListFiles(Temp / "Takes"), std::vector<std::string>{"take.bin"});
+}
+
 TEST(FileUtil, AtomicSavesNeverWriteThroughASymlink)
 {
     FCoreTestTemp Temp;

@@ -27,6 +27,11 @@ struct FCompression
     static bool CompressParallel(const void* Data, size_t Size, std::vector<uint8_t>& Out, int Level = -1,
                                  size_t SliceBytes = size_t(1) << 20, unsigned Threads = 0,
                                  std::vector<uint32_t>* OutSliceSizes = nullptr);
+    // The same stream in pieces, for writers that need not join it: the 2-byte header, each slice,
+    // the 4-byte Adler-32. OutPieces is left as it was on failure.
+    static bool CompressParallelPieces(const void* Data, size_t Size, std::vector<std::vector<uint8_t>>& OutPieces,
+                                       int Level = -1, size_t SliceBytes = size_t(1) << 20, unsigned Threads = 0,
+                                       std::vector<uint32_t>* OutSliceSizes = nullptr);
     // Inflates a stream of unprimed slices (CompressParallel with slice sizes) on several threads:
     // SliceSizes are the slices' compressed sizes, each slice but the last inflating to exactly
     // SliceBytes. False, with Out empty, when the sizes do not fit the stream or UncompressedSize, a

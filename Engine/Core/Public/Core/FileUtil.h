@@ -47,6 +47,9 @@ struct FFileUtil
     // written before the process started and held by no writer. Mode: permission bits of the new
     // file (before the umask).
     static bool SaveAtomic(const std::string& Path, const void* Data, size_t Size, uint32_t Mode = 0644);
+    // The same, for a file whose bytes are the pieces one after another (never joined in memory).
+    static bool SaveAtomic(const std::string& Path, const std::vector<std::vector<uint8_t>>& Pieces,
+                           uint32_t Mode = 0644);
     static bool SaveStringAtomic(const std::string& Path, std::string_view Text, uint32_t Mode = 0644);
 
     // Moves a file that could not be read as what it should be out of the way before anything

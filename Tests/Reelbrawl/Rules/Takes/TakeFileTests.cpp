@@ -322,6 +322,17 @@ TEST_F(TakeFile, ALargeTakeIsOneZlibStreamFollowedByItsSliceIndex)
     EXPECT_EQ(Read, Take.Bytes);
 }
 
+TEST_F(TakeFile, ALargeTakeIsWrittenAsItsImage)
+{
+    // The file is written piece by piece, never joined in memory: its bytes are the image's.
+    const FSlicedTake Take;
+    const std::string Path = PathOf("Takes/Scene02.rbltake");
+    ASSERT_TRUE(RBLWriteTakeFile(Path, Take.Bytes));
+    std::vector<uint8_t> File;
+    ASSERT_TRUE(FFileUtil::LoadFileToBytes(Path, File));
+    EXPECT_EQ(File, Take.Image);
+}
+
 TEST_F(TakeFile, ALargeTakeWrittenBeforeTheIndexStillReads)
 {
     // The writer before the index: slices primed with the data before them, one stream, nothing after it.
