@@ -9,8 +9,7 @@ void AdviseHugePages(void* Data, size_t Size);
 
 // Reserves Size bytes in a byte container and advises huge pages for its storage before anything
 // touches it (zero-filling a resize does).
-template <typename ContainerType>
-void ReserveHuge(ContainerType& Buffer, size_t Size)
+template <typename ContainerType> void ReserveHuge(ContainerType& Buffer, size_t Size)
 {
     Buffer.reserve(Size);
     AdviseHugePages(Buffer.data(), Buffer.capacity());
