@@ -1,0 +1,113 @@
+// The take's byte estimate, record by record: what each new key, copied slice section and emitter
+// state adds to the budget the sampler thins its frames by.
+#include "TakeSceneWorld.h"
+
+#include "Cast/RBLEnemy.h"
+#include "SceneFlow/RBLGameMode.h"
+#include "SetPieces/RBLSliceDebris.h"
+#include "Takes/RBLTakeCache.h"
+#include "Takes/RBLTakeData.h"
+
+#include "Render/ParticleSystemComponent.h"
+#include "Render/ProceduralMeshComponent.h"
+
+#include "World/InstancedStaticMeshComponent.h"
+#include "World/Material.h"
+#include "World/MaterialInstanceDynamic.h"
+#include "World/SkeletalMeshComponent.h"
+#include "World/StaticMeshComponent.h"
+#include "World/World.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+class TakeBytes : public FTakeSceneTest
+{
+protected:
+    // What recording Component alone adds to the estimate (a new track's first key).
+    int64_t BytesOf(UPrimitiveComponent* Component)
+    {
+        FRBLTakeData& Take = Cache()->GetTakeData();
+        const int64_t Before = Take.BytesUsed;
+        Cache()->RecordComponent(Component, 0.5f, false);
+        return Take.BytesUsed - Before;
+    }
+};
+
+TEST_F(TakeBytes, EachKeyCountsItsArraysByTheTable)
+{
+    OpenScene();
+    GameMode()->StartTake();
+    const int64_t Slots = Still->Mesh->GetNumMaterials();
+    ASSERT_GE(Slots, 1) << "the cube has a material slot, so the 40 bytes a slot count";
+
+    // A plain mesh: 144 + 40 a material slot.
+    EXPECT_EQ(BytesOf(Still->Mesh), 144 + 40 * Slots);
+
+    // Instances: 48 each (2 here).
+    ASSERT_EQ(Rubble->GetInstanceCount(), 2);
+    EXPECT_EQ(BytesOf(Rubble), 144 + 48 * 2 + 40 * Rubble->GetNumMaterials());
+
+    // A skinned body: 48 a bone and 1 a bone-visibility state.
+    const int64_t Bones = WalkerBody->GetNumBones();
+    const int64_t BodyBytes = BytesOf(WalkerBody);
+    const FRBLTakeTrack* Body = &Cache()->GetTakeData().Tracks.back();
+    ASSERT_EQ(static_cast<int64_t>(Body->Keys.back().Bones.size()), Bones);
+    const int64_t Visibility = static_cast<int64_t>(Body->Keys.back().BoneVisibility.size());
+    EXPECT_EQ(BodyBytes, 144 + 48 * Bones + Visibility + 40 * WalkerBody->GetNumMaterials());
+
+    // A dynamic material: 36 a scalar, 48 a vector parameter, on top of its slot.
+    UMaterialInterface* Base = Mover->Mesh->GetMaterial(0);
+    ASSERT_NE(Base, nullptr);
+    UMaterialInstanceDynamic* Paint = UMaterialInstanceDynamic::Create(Base, Mover);
+    Paint->SetScalarParameterValue("Opacity", 0.5f);
+    Paint->SetScalarParameterValue("Intensity", 2.f);
+    Paint->SetVectorParameterValue("Color", FLinearColor(0.9f, 0.2f, 0.1f, 1.f));
+    Mover->Mesh->SetMaterial(0, Paint);
+    EXPECT_EQ(BytesOf(Mover->Mesh), 144 + 40 * Mover->Mesh->GetNumMaterials() + 36 * 2 + 48 * 1);
+
+    // A second key of the same track counts again; an unchanged one counts nothing.
+    Flipper->SetActorLocation(Flipper->GetActorLocation() + FVector(5.0, 0.0, 0.0));
+    const int64_t FirstKey = BytesOf(Flipper->Mesh);
+    EXPECT_EQ(BytesOf(Flipper->Mesh), 0);
+    Flipper->SetActorLocation(Flipper->GetActorLocation() + FVector(5.0, 0.0, 0.0));
+    EXPECT_EQ(BytesOf(Flipper->Mesh), FirstKey);
+}
+
+TEST_F(TakeBytes, ASliceCountsItsSectionsAndAnEmitterStateItsBuffers)
+{
+    OpenScene();
+    GameMode()->StartTake();
+    // A slice of 4 vertices and 6 indices: 152 a vertex and 4 an index, once, when its track starts.
+    FActorSpawnParameters Params;
+    Params.SpawnCollisionHandlingOverride = ESpawnActorCollisionHandlingMethod::AlwaysSpawn;
+    auto* Slice = GetWorld()->SpawnActor<ARBLSliceDebris>(FVector(200.0, 0.0, 20.0), FRotator(0.0, 0.0, 0.0), Params);
+    ASSERT_NE(Slice, nullptr);
+    Slice->Mesh->CreateMeshSection(0, {FVector(0, 0, 0), FVector(30, 0, 0), FVector(0, 30, 0), FVector(30, 30, 0)},
+                                   {0, 1, 2, 2, 1, 3}, {}, {}, {}, {}, false);
+    const int64_t SliceBytes = BytesOf(Slice->Mesh);
+    const int64_t SliceKey = 144 + 40 * Slice->Mesh->GetNumMaterials();
+    EXPECT_EQ(SliceBytes, 152 * 4 + 4 * 6 + SliceKey);
+    Slice->SetActorLocation(FVector(210.0, 0.0, 20.0));
+    EXPECT_EQ(BytesOf(Slice->Mesh), SliceKey) << "later keys do not copy the sections again";
+
+    // An emitter state: 432 + its particle buffer + its instance payload + 2 an index.
+    UParticleSystemComponent* Burst =
+        FParticleSpawn::SpawnEmitterAtLocation(GetWorld(), BurstTemplate, FVector(500.0, 0.0, 100.0));
+    ASSERT_NE(Burst, nullptr);
+    Game().Step(2);
+    ASSERT_GT(Burst->GetNumActiveParticles(), 0);
+    std::vector<FRBLParticleSnapshot> Snapshots;
+    int64_t Bytes = 7;
+    ASSERT_EQ(Cache()->RecordParticleState(Burst, Snapshots, Bytes), 0);
+    ASSERT_EQ(Snapshots.size(), 1u);
+    ASSERT_EQ(Snapshots[0].Emitters.size(), 1u);
+    const FRBLEmitterState& State = Snapshots[0].Emitters[0];
+    ASSERT_GT(State.ParticleIndices.size(), 0u);
+    EXPECT_EQ(State.ParticleData.size(), static_cast<size_t>(State.ParticleStride) * State.MaxActiveParticles);
+    EXPECT_EQ(Bytes, 7 + 432 + static_cast<int64_t>(State.ParticleData.size()) +
+                         static_cast<int64_t>(State.InstanceData.size()) +
+                         2 * static_cast<int64_t>(State.ParticleIndices.size()));
+}
+} // namespace
