@@ -94,6 +94,10 @@ TEST(MovieEncoding, TheAssemblyFollowsTheLastProgressLine)
             EXPECT_NEAR(Progress, Case.Progress, 1e-6f) << Case.Report;
         }
     }
+    // A join of no length counts as 0.01 s: 5 ms of it is half done.
+    float Progress = 0.f;
+    ASSERT_TRUE(RBLAssemblyProgress("out_time_us=5000\n", 0.0, Progress));
+    EXPECT_NEAR(Progress, 0.9f + 0.099f * 0.5f, 1e-6f);
 }
 
 TEST(MovieEncoding, TheRunMovieProgressesByFilmSeconds)
@@ -103,6 +107,7 @@ TEST(MovieEncoding, TheRunMovieProgressesByFilmSeconds)
     EXPECT_NEAR(RBLRunMovieProgress(Clips, 0, 2.f), 0.9f * 10.f / 30.f, 1e-6f) << "a fraction is clamped";
     EXPECT_NEAR(RBLRunMovieProgress(Clips, 5, 0.f), 0.9f, 1e-6f) << "an index beyond the clips: all done";
     EXPECT_NEAR(RBLRunMovieProgress({0.f, 0.f}, 1, 0.f), 0.45f, 1e-6f) << "every clip counts at least 0.01 s";
+    EXPECT_NEAR(RBLRunMovieProgress({0.f, 9.99f}, 1, 0.f), 0.9f * 0.01f / 10.f, 1e-7f) << "an empty clip: 0.01 s";
     EXPECT_EQ(RBLRunMovieProgress({}, 0, 1.f), 0.f);
     EXPECT_EQ(RBLRunMoviePercent(1.f, false), 99) << "not 100 until the movie is ready";
     EXPECT_EQ(RBLRunMoviePercent(1.f, true), 100);
