@@ -10,6 +10,7 @@
 #include "Takes/RBLTakeCache.h"
 #include "Takes/RBLTakeData.h"
 
+#include "Render/ParticleEmitterInstance.h"
 #include "Render/ParticleSystemComponent.h"
 #include "Render/PoseableMeshComponent.h"
 
@@ -30,6 +31,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <functional>
 
 class TakePlayback : public FTakeSceneTest
 {
@@ -435,4 +437,82 @@ TEST_F(TakePlayback, SubjectsAreTheEnemyBodiesWithTheirPelvisAndHead)
     Lifted.Keys[40].Transform.Translation.Z += 221.f;
     EXPECT_EQ(TakeCache.GetTakeBounds(Fallback), Fallback);
     Lifted.Keys[40] = Saved;
+}
+
+TEST_F(TakePlayback, AnEmitterStateThatDoesNotFitItsInstanceIsSkipped)
+{
+    ShootAndReplay();
+    ARBLTakeCache& TakeCache = *Cache();
+    std::vector<FRBLTakeTrack>& Tracks = TakeCache.GetTakeData().Tracks;
+    FRBLTakeTrack& Track = Tracks[static_cast<size_t>(TrackOf(Burst) - Tracks.data())];
+    auto* Proxy = dynamic_cast<UParticleSystemComponent*>(Track.Proxy);
+    ASSERT_NE(Proxy, nullptr);
+    ASSERT_EQ(Proxy->EmitterInstances.size(), 1u);
+    const FParticleEmitterInstance& Instance = *Proxy->EmitterInstances[0];
+    const FRBLTakeKey& Key = Track.Keys[2];
+    ASSERT_TRUE(Key.bVisible);
+    ASSERT_GE(Key.ParticleState, 0);
+    FRBLEmitterState& State = Track.ParticleSnapshots[static_cast<size_t>(Key.ParticleState)].Emitters[0];
+    const FRBLEmitterState Recorded = State;
+    ASSERT_GT(Recorded.ActiveParticles, 1);
+    ASSERT_EQ(Instance.MaxActiveParticles, Recorded.MaxActiveParticles);
+
+    // A state resized to Max particles, with its buffers to match.
+    auto Sized = [&Recorded](int32_t Max, int32_t Stride)
+    {
+        FRBLEmitterState Out = Recorded;
+        Out.MaxActiveParticles = Max;
+        Out.ParticleStride = Stride;
+        Out.ParticleData.assign(static_cast<size_t>(Max) * static_cast<size_t>(Stride), 0);
+        Out.ParticleIndices.resize(static_cast<size_t>(Max));
+        for (int32_t Slot = 0; Slot < Max; ++Slot)
+        {
+            Out.ParticleIndices[static_cast<size_t>(Slot)] = static_cast<uint16_t>(Slot);
+        }
+        return Out;
+    };
+    const int32_t Max = Recorded.MaxActiveParticles;
+    const int32_t Stride = Recorded.ParticleStride;
+    struct FCase
+    {
+        const char* What;
+        std::function<void(FRBLEmitterState&)> Change;
+        int32_t Shown; // the instance's live particles after the seek
+    };
+    const FCase Cases[] = {
+        {"as recorded", [](FRBLEmitterState&) {}, Recorded.ActiveParticles},
+        {"no emitter -1", [](FRBLEmitterState& S) { S.EmitterIndex = -1; }, 0},
+        {"no emitter past the last", [](FRBLEmitterState& S) { S.EmitterIndex = 1; }, 0},
+        {"another stride", [&](FRBLEmitterState& S) { S = Sized(Max, Stride + 4); }, 0},
+        {"more room than the instance", [&](FRBLEmitterState& S) { S = Sized(Max + 1, Stride); }, 0},
+        {"less room than the instance",
+         [&](FRBLEmitterState& S)
+         {
+             S = Sized(Max - 1, Stride);
+             S.ActiveParticles = Max - 1;
+         },
+         Max - 1},
+        {"all of its room live", [&](FRBLEmitterState& S) { S.ActiveParticles = Max; }, Max},
+        {"more live than its room", [&](FRBLEmitterState& S) { S.ActiveParticles = Max + 1; }, 0},
+        {"a negative live count", [](FRBLEmitterState& S) { S.ActiveParticles = -1; }, 0},
+        {"none live", [](FRBLEmitterState& S) { S.ActiveParticles = 0; }, 0},
+        {"a byte short", [](FRBLEmitterState& S) { S.ParticleData.pop_back(); }, 0},
+        {"an index short", [](FRBLEmitterState& S) { S.ParticleIndices.pop_back(); }, 0},
+        {"the last slot", [&](FRBLEmitterState& S) { S.ParticleIndices.back() = static_cast<uint16_t>(Max - 1); },
+         Recorded.ActiveParticles},
+        {"a slot past the room", [&](FRBLEmitterState& S) { S.ParticleIndices.back() = static_cast<uint16_t>(Max); },
+         0},
+    };
+    for (const FCase& Case : Cases)
+    {
+        SCOPED_TRACE(Case.What);
+        State = Recorded;
+        Case.Change(State);
+        TakeCache.SeekTo(Key.Time);
+        EXPECT_EQ(Track.ShownKey, 2);
+        EXPECT_EQ(Instance.ActiveParticles, Case.Shown);
+        TakeCache.SeekTo(Track.Keys[1].Time); // another key, so the next seek applies again
+        ASSERT_GT(Instance.ActiveParticles, 0);
+    }
+    State = Recorded;
 }
