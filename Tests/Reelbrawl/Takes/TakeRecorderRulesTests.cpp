@@ -1,5 +1,5 @@
-// The take's byte estimate, record by record: what each new key, copied slice section and emitter
-// state adds to the budget the sampler thins its frames by.
+// The recorder's rules component by component: what each new key, copied slice section and emitter
+// state adds to the byte estimate the sampler thins its frames by, and what counts as shown.
 #include "TakeSceneWorld.h"
 
 #include "Cast/RBLEnemy.h"
@@ -22,7 +22,7 @@
 
 namespace
 {
-class TakeBytes : public FTakeSceneTest
+class TakeRecorderRules : public FTakeSceneTest
 {
 protected:
     // What recording Component alone adds to the estimate (a new track's first key).
@@ -33,9 +33,22 @@ protected:
         Cache()->RecordComponent(Component, 0.5f, false);
         return Take.BytesUsed - Before;
     }
+    // The last track of Component, or null.
+    const FRBLTakeTrack* LastTrackOf(const UPrimitiveComponent* Component) const
+    {
+        const std::vector<FRBLTakeTrack>& Tracks = Cache()->GetTakeData().Tracks;
+        for (auto Track = Tracks.rbegin(); Track != Tracks.rend(); ++Track)
+        {
+            if (Track->Component.Get() == Component)
+            {
+                return &*Track;
+            }
+        }
+        return nullptr;
+    }
 };
 
-TEST_F(TakeBytes, EachKeyCountsItsArraysByTheTable)
+TEST_F(TakeRecorderRules, EachKeyCountsItsArraysByTheTable)
 {
     OpenScene();
     GameMode()->StartTake();
@@ -75,7 +88,7 @@ TEST_F(TakeBytes, EachKeyCountsItsArraysByTheTable)
     EXPECT_EQ(BytesOf(Flipper->Mesh), FirstKey);
 }
 
-TEST_F(TakeBytes, ASliceCountsItsSectionsAndAnEmitterStateItsBuffers)
+TEST_F(TakeRecorderRules, ASliceCountsItsSectionsAndAnEmitterStateItsBuffers)
 {
     OpenScene();
     GameMode()->StartTake();
@@ -109,5 +122,61 @@ TEST_F(TakeBytes, ASliceCountsItsSectionsAndAnEmitterStateItsBuffers)
     EXPECT_EQ(Bytes, 7 + 432 + static_cast<int64_t>(State.ParticleData.size()) +
                          static_cast<int64_t>(State.InstanceData.size()) +
                          2 * static_cast<int64_t>(State.ParticleIndices.size()));
+}
+
+TEST_F(TakeRecorderRules, AMeshWithNothingToShowStartsNoTrackAndEndsOne)
+{
+    OpenScene();
+    ARBLTakeCache& TakeCache = *Cache();
+    float Time = 0.f;
+    // Records Component once more; whether its last key (if any) is visible.
+    auto Record = [&](UPrimitiveComponent* Component)
+    {
+        Time += 0.1f;
+        TakeCache.RecordComponent(Component, Time, false);
+        const FRBLTakeTrack* Track = LastTrackOf(Component);
+        return Track && !Track->Keys.empty() && Track->Keys.back().bVisible;
+    };
+
+    // Instances: none, then one, then none again.
+    auto* Pile = NewObject<UInstancedStaticMeshComponent>(Heap, FName("Pile"));
+    Pile->SetStaticMesh(Rubble->GetStaticMesh());
+    Heap->AddInstanceComponent(Pile);
+    Pile->RegisterComponent();
+    EXPECT_FALSE(Record(Pile));
+    EXPECT_EQ(LastTrackOf(Pile), nullptr) << "no instances: no track";
+    Pile->AddInstance(FTransform(FVector(0.0, 0.0, 10.0)));
+    EXPECT_TRUE(Record(Pile));
+    Pile->ClearInstances();
+    EXPECT_FALSE(Record(Pile));
+    EXPECT_EQ(LastTrackOf(Pile)->Keys.size(), 2u);
+
+    // A slice whose only section was cleared shows nothing; with vertices again it does.
+    FActorSpawnParameters Params;
+    Params.SpawnCollisionHandlingOverride = ESpawnActorCollisionHandlingMethod::AlwaysSpawn;
+    auto* Slice = GetWorld()->SpawnActor<ARBLSliceDebris>(FVector(200.0, 0.0, 20.0), FRotator(0.0, 0.0, 0.0), Params);
+    ASSERT_NE(Slice, nullptr);
+    const std::vector<FVector> Triangle = {FVector(0, 0, 0), FVector(30, 0, 0), FVector(0, 30, 0)};
+    Slice->Mesh->CreateMeshSection(0, Triangle, {0, 1, 2}, {}, {}, {}, {}, false);
+    Slice->Mesh->ClearMeshSection(0);
+    ASSERT_EQ(Slice->Mesh->GetNumSections(), 1) << "a cleared section stays as an empty entry";
+    EXPECT_FALSE(Record(Slice->Mesh));
+    EXPECT_EQ(LastTrackOf(Slice->Mesh), nullptr);
+    Slice->Mesh->CreateMeshSection(0, Triangle, {0, 1, 2}, {}, {}, {}, {}, false);
+    EXPECT_TRUE(Record(Slice->Mesh));
+
+    // A particle system with no live particle, then live ones, then none once the burst is over.
+    UParticleSystemComponent* Burst = FParticleSpawn::SpawnEmitterAtLocation(
+        GetWorld(), BurstTemplate, FVector(500.0, 0.0, 100.0), FRotator(0.0, 0.0, 0.0), FVector::OneVector, false);
+    ASSERT_NE(Burst, nullptr);
+    ASSERT_EQ(Burst->GetNumActiveParticles(), 0);
+    EXPECT_FALSE(Record(Burst));
+    EXPECT_EQ(LastTrackOf(Burst), nullptr);
+    Game().Step(2);
+    ASSERT_GT(Burst->GetNumActiveParticles(), 0);
+    EXPECT_TRUE(Record(Burst));
+    Game().Step(60);
+    ASSERT_EQ(Burst->GetNumActiveParticles(), 0);
+    EXPECT_FALSE(Record(Burst));
 }
 } // namespace
