@@ -179,4 +179,58 @@ TEST_F(TakeRecorderRules, AMeshWithNothingToShowStartsNoTrackAndEndsOne)
     ASSERT_EQ(Burst->GetNumActiveParticles(), 0);
     EXPECT_FALSE(Record(Burst));
 }
+
+TEST_F(TakeRecorderRules, WhatChangesWithoutMovingStillAddsKeys)
+{
+    OpenScene();
+    ARBLTakeCache& TakeCache = *Cache();
+    // A standing body adds a key at every sample, unchanged or not.
+    TakeCache.RecordComponent(WalkerBody, 0.1f, false);
+    TakeCache.RecordComponent(WalkerBody, 0.2f, false);
+    ASSERT_NE(LastTrackOf(WalkerBody), nullptr);
+    EXPECT_EQ(LastTrackOf(WalkerBody)->Keys.size(), 2u);
+    EXPECT_TRUE(LastTrackOf(WalkerBody)->bEnemyBody);
+
+    // A dynamic material's parameters change without the mesh noticing: each change is a key.
+    UMaterialInstanceDynamic* Glow = UMaterialInstanceDynamic::Create(Still->Mesh->GetMaterial(0), Still);
+    Glow->SetScalarParameterValue("Intensity", 1.f);
+    Still->Mesh->SetMaterial(0, Glow);
+    TakeCache.RecordComponent(Still->Mesh, 0.1f, false);
+    Glow->SetScalarParameterValue("Intensity", 3.f);
+    TakeCache.RecordComponent(Still->Mesh, 0.2f, false);
+    const FRBLTakeTrack* Lit = LastTrackOf(Still->Mesh);
+    ASSERT_NE(Lit, nullptr);
+    ASSERT_EQ(Lit->Keys.size(), 2u);
+    ASSERT_EQ(Lit->Keys[1].Materials[0].Scalars.size(), 1u);
+    EXPECT_EQ(Lit->Keys[1].Materials[0].Scalars[0].ParameterValue, 3.f);
+
+    // Another mesh an enemy carries is not his body.
+    auto* Carried = NewObject<UStaticMeshComponent>(Walker, FName("Carried"));
+    Carried->SetStaticMesh(Still->Mesh->GetStaticMesh());
+    Walker->AddInstanceComponent(Carried);
+    Carried->RegisterComponent();
+    TakeCache.RecordComponent(Carried, 0.1f, false);
+    ASSERT_NE(LastTrackOf(Carried), nullptr);
+    EXPECT_FALSE(LastTrackOf(Carried)->bEnemyBody);
+}
+
+TEST_F(TakeRecorderRules, ALongGeneratedTakeKeepsItsFramesAThirtiethOfAFilmSecondApart)
+{
+    OpenScene();
+    ARBLGameMode& GM = *GameMode();
+    GM.bGeneratedLevel = true;
+    GM.FilmSeconds = 80.f;
+    GM.StartTake();
+    // At time scale 0.5 (scene frames 100 to 199) a film thirtieth is six engine frames.
+    for (int Frame = 100; Frame < 190; ++Frame)
+    {
+        StepScene(Frame);
+    }
+    const std::vector<float>& Frames = Cache()->GetTakeData().FrameTimes;
+    EXPECT_EQ(SampledIn(100, 190), 15);
+    for (size_t Index = 2; Index < Frames.size(); ++Index)
+    {
+        EXPECT_GE(Frames[Index] - Frames[Index - 1], (1.f / 30.f) * 0.999f) << "frame " << Index;
+    }
+}
 } // namespace
