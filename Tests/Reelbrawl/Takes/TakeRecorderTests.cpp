@@ -222,6 +222,27 @@ TEST(TakeKeys, AKeyIsDroppedOnlyWhenNothingOfItChanged)
         Case.Change(Key);
         EXPECT_EQ(RBLIsTakeKeyUnchanged(Key, Last), Case.bUnchanged) << Case.What;
     }
+    // Each rotation component on its own: one float off, or the only one not negated.
+    for (int Component = 0; Component < 4; ++Component)
+    {
+        SCOPED_TRACE(Component);
+        auto Part = [Component](FTransform3f& T) -> float& {
+            return Component == 0   ? T.RotationX
+                   : Component == 1 ? T.RotationY
+                   : Component == 2 ? T.RotationZ
+                                    : T.RotationW;
+        };
+        FRBLTakeKey Off = Last;
+        Part(Off.Transform) = std::nextafter(Part(Off.Transform), 2.f);
+        EXPECT_FALSE(RBLIsTakeKeyUnchanged(Off, Last)) << "one float off";
+        FRBLTakeKey Negated = Last;
+        Negated.Transform.RotationX = -Negated.Transform.RotationX;
+        Negated.Transform.RotationY = -Negated.Transform.RotationY;
+        Negated.Transform.RotationZ = -Negated.Transform.RotationZ;
+        Negated.Transform.RotationW = -Negated.Transform.RotationW;
+        Part(Negated.Transform) = Part(Last.Transform);
+        EXPECT_FALSE(RBLIsTakeKeyUnchanged(Negated, Last)) << "all but this one negated";
+    }
 }
 
 TEST_F(TakeRecording, ALowBudgetThinsTheFramesAndAFullOneStopsThem)
