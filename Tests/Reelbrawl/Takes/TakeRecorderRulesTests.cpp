@@ -3,7 +3,10 @@
 #include "TakeSceneWorld.h"
 
 #include "Cast/RBLEnemy.h"
+#include "Player/RBLProjectile.h"
+#include "Player/RBLShellPool.h"
 #include "SceneFlow/RBLGameMode.h"
+#include "SetPieces/RBLDoor.h"
 #include "SetPieces/RBLSliceDebris.h"
 #include "Takes/RBLTakeCache.h"
 #include "Takes/RBLTakeData.h"
@@ -231,6 +234,53 @@ TEST_F(TakeRecorderRules, ALongGeneratedTakeKeepsItsFramesAThirtiethOfAFilmSecon
     for (size_t Index = 2; Index < Frames.size(); ++Index)
     {
         EXPECT_GE(Frames[Index] - Frames[Index - 1], (1.f / 30.f) * 0.999f) << "frame " << Index;
+    }
+}
+
+TEST_F(TakeRecorderRules, OnlyAWholeTakeWithTwoLeadSamplesIsSaved)
+{
+    OpenScene();
+    ARBLGameMode& GM = *GameMode();
+    GM.StartTake();
+    for (int Frame = 0; Frame < 20; ++Frame)
+    {
+        StepScene(Frame);
+    }
+    GM.FailTake("test", nullptr);
+    StepScene(20);
+    std::vector<uint8_t> Bytes{1, 2, 3};
+    EXPECT_FALSE(Cache()->SaveTakeToBytes(Bytes)) << "a cut take";
+    EXPECT_TRUE(Bytes.empty());
+
+    ShootScene();
+    ASSERT_TRUE(Cache()->IsTakeComplete());
+    ASSERT_GT(GM.TakeLog.LeadTrack.size(), 2u);
+    GM.TakeLog.LeadTrack.resize(1);
+    Bytes = {1, 2, 3};
+    EXPECT_FALSE(Cache()->SaveTakeToBytes(Bytes)) << "one lead sample";
+    EXPECT_TRUE(Bytes.empty());
+    GM.TakeLog.LeadTrack.push_back(GM.TakeLog.LeadTrack.front());
+    GM.TakeLog.LeadTrack.back().FilmTime = 0.5f;
+    EXPECT_TRUE(Cache()->SaveTakeToBytes(Bytes)) << "two";
+    EXPECT_FALSE(Bytes.empty());
+}
+
+TEST_F(TakeRecorderRules, RoundsShellsDoorsAndDebrisAreRecordedWhateverTheirFlags)
+{
+    OpenScene();
+    FActorSpawnParameters Params;
+    Params.SpawnCollisionHandlingOverride = ESpawnActorCollisionHandlingMethod::AlwaysSpawn;
+    UWorld& World = *GetWorld();
+    const AActor* Always[] = {
+        World.SpawnActor<ARBLProjectile>(FVector(0.0, 0.0, 100.0), FRotator(0.0, 0.0, 0.0), Params),
+        World.SpawnActor<ARBLShellPool>(FVector(0.0, 0.0, 0.0), FRotator(0.0, 0.0, 0.0), Params),
+        World.SpawnActor<ARBLDoor>(FVector(800.0, 0.0, 0.0), FRotator(0.0, 0.0, 0.0), Params),
+        World.SpawnActor<ARBLSliceDebris>(FVector(200.0, 0.0, 20.0), FRotator(0.0, 0.0, 0.0), Params),
+    };
+    for (const AActor* Actor : Always)
+    {
+        ASSERT_NE(Actor, nullptr);
+        EXPECT_TRUE(ARBLTakeCache::IsRecordableOwner(Actor)) << Actor->GetName();
     }
 }
 } // namespace

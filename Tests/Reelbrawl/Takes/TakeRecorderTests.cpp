@@ -215,6 +215,11 @@ TEST(TakeKeys, AKeyIsDroppedOnlyWhenNothingOfItChanged)
              K.Materials[0].Scalars.push_back({FName("Opacity"), 0.5f});
          },
          false},
+        {"a live colour",
+         [](FRBLTakeKey& K) {
+             K.Materials[1].Vectors.push_back({FName("Color"), FLinearColor(1.f, 0.f, 0.f, 1.f)});
+         },
+         false},
     };
     for (const FCase& Case : Cases)
     {
