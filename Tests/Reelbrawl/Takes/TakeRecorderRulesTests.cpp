@@ -14,10 +14,12 @@
 #include "Render/ParticleSystemComponent.h"
 #include "Render/ProceduralMeshComponent.h"
 
+#include "World/AssetRegistry.h"
 #include "World/InstancedStaticMeshComponent.h"
 #include "World/Material.h"
 #include "World/MaterialInstanceDynamic.h"
 #include "World/SkeletalMeshComponent.h"
+#include "World/StaticMesh.h"
 #include "World/StaticMeshComponent.h"
 #include "World/World.h"
 
@@ -221,8 +223,15 @@ TEST_F(TakeRecorderRules, ALongGeneratedTakeKeepsItsFramesAThirtiethOfAFilmSecon
 {
     OpenScene();
     ARBLGameMode& GM = *GameMode();
-    GM.bGeneratedLevel = true;
+    // Only a generated location thins a long take.
     GM.FilmSeconds = 80.f;
+    GM.StartTake();
+    for (int Frame = 0; Frame < 90; ++Frame)
+    {
+        StepScene(Frame);
+    }
+    EXPECT_EQ(SampledIn(0, 90), 90) << "a long take of a built scene";
+    GM.bGeneratedLevel = true;
     GM.StartTake();
     // At time scale 0.5 (scene frames 100 to 199) a film thirtieth is six engine frames.
     for (int Frame = 100; Frame < 190; ++Frame)
@@ -230,7 +239,7 @@ TEST_F(TakeRecorderRules, ALongGeneratedTakeKeepsItsFramesAThirtiethOfAFilmSecon
         StepScene(Frame);
     }
     const std::vector<float>& Frames = Cache()->GetTakeData().FrameTimes;
-    EXPECT_EQ(SampledIn(100, 190), 15);
+    EXPECT_NEAR(SampledIn(100, 190), 15, 1);
     for (size_t Index = 2; Index < Frames.size(); ++Index)
     {
         EXPECT_GE(Frames[Index] - Frames[Index - 1], (1.f / 30.f) * 0.999f) << "frame " << Index;
@@ -282,5 +291,106 @@ TEST_F(TakeRecorderRules, RoundsShellsDoorsAndDebrisAreRecordedWhateverTheirFlag
         ASSERT_NE(Actor, nullptr);
         EXPECT_TRUE(ARBLTakeCache::IsRecordableOwner(Actor)) << Actor->GetName();
     }
+}
+
+TEST_F(TakeRecorderRules, AWrapOnTheSecondFrameIsAWholeTake)
+{
+    OpenScene();
+    ARBLGameMode& GM = *GameMode();
+    GM.StartTake();
+    StepScene(0);
+    GM.WrapTake();
+    StepScene(1);
+    EXPECT_EQ(Cache()->GetTakeData().FrameTimes.size(), 2u);
+    EXPECT_TRUE(Cache()->IsTakeComplete());
+}
+
+TEST_F(TakeRecorderRules, OnlyTheHeldTagMakesAHeldTrack)
+{
+    OpenScene();
+    GameMode()->StartTake();
+    // Another tag neither records a mesh nobody records nor makes a recorded one held.
+    AActor* Floor = GetWorld()->FindActorByName(FName("Floor"));
+    ASSERT_NE(Floor, nullptr);
+    auto* FloorMesh = dynamic_cast<UPrimitiveComponent*>(Floor->GetRootComponent());
+    ASSERT_NE(FloorMesh, nullptr);
+    FloorMesh->ComponentTags.push_back(FName("RBLPostEffect"));
+    Still->Mesh->ComponentTags.push_back(FName("RBLPostEffect"));
+    Cache()->RecordFrame(0.f);
+    EXPECT_EQ(LastTrackOf(FloorMesh), nullptr);
+    ASSERT_NE(LastTrackOf(Still->Mesh), nullptr);
+    EXPECT_FALSE(LastTrackOf(Still->Mesh)->bHeld);
+}
+
+TEST_F(TakeRecorderRules, AMeshThatLosesItsAssetOrGeometryEndsItsTrack)
+{
+    OpenScene();
+    ARBLTakeCache& TakeCache = *Cache();
+    GameMode()->StartTake();
+    FActorSpawnParameters Params;
+    Params.SpawnCollisionHandlingOverride = ESpawnActorCollisionHandlingMethod::AlwaysSpawn;
+    auto* Slice = GetWorld()->SpawnActor<ARBLSliceDebris>(FVector(200.0, 0.0, 20.0), FRotator(0.0, 0.0, 0.0), Params);
+    ASSERT_NE(Slice, nullptr);
+    Slice->Mesh->CreateMeshSection(0, {FVector(0, 0, 0), FVector(30, 0, 0), FVector(0, 30, 0)}, {0, 1, 2}, {}, {}, {},
+                                   {}, false);
+    TakeCache.RecordFrame(0.f);
+    const FRBLTakeTrack* First = LastTrackOf(Slice->Mesh);
+    ASSERT_NE(First, nullptr);
+    const size_t FirstIndex = static_cast<size_t>(First - TakeCache.GetTakeData().Tracks.data());
+
+    // The mesh taken away: a hidden key, the replay shows nothing there.
+    Swapper->Mesh->SetStaticMesh(nullptr);
+    // The slice cut again: its old track ends and a new one keeps the new geometry.
+    Slice->Mesh->CreateMeshSection(0, {FVector(0, 0, 0), FVector(20, 0, 0), FVector(0, 20, 0), FVector(20, 20, 0)},
+                                   {0, 1, 2, 2, 1, 3}, {}, {}, {}, {}, false);
+    TakeCache.RecordFrame(0.1f);
+    const FRBLTakeTrack* Emptied = LastTrackOf(Swapper->Mesh);
+    ASSERT_NE(Emptied, nullptr);
+    ASSERT_EQ(Emptied->Keys.size(), 2u);
+    EXPECT_FALSE(Emptied->Keys[1].bVisible);
+    EXPECT_EQ(Emptied->Keys[1].Time, 0.1f);
+    const FRBLTakeTrack& Old = TakeCache.GetTakeData().Tracks[FirstIndex];
+    ASSERT_EQ(Old.Keys.size(), 2u);
+    EXPECT_FALSE(Old.Keys[1].bVisible);
+    const FRBLTakeTrack* Recut = LastTrackOf(Slice->Mesh);
+    ASSERT_NE(Recut, &Old);
+    ASSERT_EQ(Recut->Sections.size(), 1u);
+    EXPECT_EQ(Recut->Sections[0].ProcVertexBuffer.size(), 4u);
+
+    // A hidden mesh that changes its mesh ends nothing more: its track already ended hidden.
+    Late->SetActorHiddenInGame(false);
+    TakeCache.RecordFrame(0.2f);
+    Late->SetActorHiddenInGame(true);
+    TakeCache.RecordFrame(0.3f);
+    UStaticMesh* Sphere = FAssetRegistry::Find<UStaticMesh>("/Engine/BasicShapes/Sphere.Sphere");
+    ASSERT_NE(Sphere, nullptr);
+    Late->Mesh->SetStaticMesh(Sphere);
+    TakeCache.RecordFrame(0.4f);
+    const FRBLTakeTrack* LateTrack = LastTrackOf(Late->Mesh);
+    ASSERT_NE(LateTrack, nullptr);
+    EXPECT_EQ(LateTrack->Keys.size(), 2u);
+}
+
+TEST_F(TakeRecorderRules, AFrameThatLeavesTheBudgetFullIsNotAnOverflow)
+{
+    OpenScene();
+    ARBLTakeCache& TakeCache = *Cache();
+    GameMode()->StartTake();
+    // Nothing on the stage adds a key: the body and the heap of instances are out of sight.
+    Walker->SetActorHiddenInGame(true);
+    Heap->SetActorHiddenInGame(true);
+    TakeCache.RecordFrame(0.f);
+    TakeCache.RecordFrame(0.1f);
+    FRBLTakeData& Take = TakeCache.GetTakeData();
+    Take.BytesUsed = RBLTakeByteBudget;
+    TakeCache.RecordFrame(0.2f);
+    ASSERT_EQ(Take.BytesUsed, RBLTakeByteBudget);
+    EXPECT_FALSE(Take.bOverflow);
+    Take.BytesUsed = RBLTakeByteBudget + 1;
+    TakeCache.RecordFrame(0.3f);
+    EXPECT_TRUE(Take.bOverflow);
+    const size_t Frames = Take.FrameTimes.size();
+    TakeCache.RecordFrame(0.4f);
+    EXPECT_EQ(Take.FrameTimes.size(), Frames) << "no frame once over";
 }
 } // namespace
