@@ -9,7 +9,9 @@
 #include "Cast/RBLEnemy.h"
 #include "Cast/RBLVehicle.h"
 #include "Player/RBLPlayerPawn.h"
+#include "SetPieces/RBLBarrel.h"
 #include "SetPieces/RBLDoor.h"
+#include "SetPieces/RBLEntrance.h"
 #include "SetPieces/RBLProp.h"
 #include "SetPieces/RBLShutDoor.h"
 
@@ -28,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include <string>
 #include <vector>
@@ -481,4 +484,223 @@ TEST_F(RunBotShooting, TheSkylightIsLookedAtShotAndWatchedFalling)
     GM->TakeNumber = 2;
     In = Tick(2.9f);
     EXPECT_FALSE(In.bAim) << "take 1 only";
+}
+
+namespace
+{
+class RunBotTargets : public FRunBotGame
+{
+protected:
+    FGameTestOptions MakeOptions() const override
+    {
+        FGameTestOptions Options = FRunBotGame::MakeOptions();
+        Options.CommandLine += " -RBLRunBotShootDoors -RBLRunBotShootStairs";
+        return Options;
+    }
+
+    // The first setup of a generated location emptied, a pistol in the lead's hand, the take under way.
+    void Empty()
+    {
+        ASSERT_TRUE(Game().OpenMap("L_Generated")) << Game().GetLastError();
+        Game().Step(1);
+        GM = GameMode();
+        Pawn = RBLGetPlayerPawn(GetWorld());
+        ASSERT_TRUE(GM && Pawn && GM->CurrentSetup >= 0);
+        FScreenshotRequest::Reset();
+        RBLGetRunBotMemory().ShotQueue.clear();
+        GM->Enemies.clear();
+        GM->Entrances.clear();
+        GM->SceneActors.clear();
+        GM->AllSceneActors.clear();
+        GM->Phase = ERBLPhase::Action;
+        GM->TakeNumber = 1;
+        GM->BotStage = 2;
+        Pawn->Hands[0].WeaponKind = ERBLWeapon::None;
+        Pawn->Hands[1].WeaponKind = ERBLWeapon::Pistol;
+    }
+
+    // One call of the take at ActionTime (2.15 s is on a pulse).
+    FRBLBotInput Tick(float ActionTime = 2.15f)
+    {
+        GM->ActionTime = ActionTime;
+        FRBLBotInput In;
+        EXPECT_TRUE(GM->RunBotAction(*Pawn, Head, "Run_T", In));
+        return In;
+    }
+
+    ARBLEnemy* SpawnEnemy(const FVector& Offset)
+    {
+        ARBLEnemy* Enemy = GetWorld()->SpawnActor<ARBLEnemy>(Head + Offset, FRotator::ZeroRotator);
+        EXPECT_NE(Enemy, nullptr);
+        GM->Enemies.push_back(Enemy);
+        return Enemy;
+    }
+
+    ARBLEntrance* SpawnEntrance(const FVector& Offset, int32_t Index)
+    {
+        ARBLEntrance* Entrance = GetWorld()->SpawnActor<ARBLEntrance>(Head + Offset, FRotator(0.0, 180.0, 0.0));
+        EXPECT_NE(Entrance, nullptr);
+        Entrance->EntranceIndex = Index;
+        Entrance->SetupIndex = GM->CurrentSetup;
+        GM->Entrances.push_back(Entrance);
+        return Entrance;
+    }
+
+    ARBLGameMode* GM = nullptr;
+    ARBLPlayerPawn* Pawn = nullptr;
+    const FVector Head = FVector(20000.0, 20000.0, 150.0);
+};
+} // namespace
+
+// "RBLRunBotShootDoors": a styled door of the setup with a man waiting behind it is shot 120 cm up,
+// just in front of it, unless it is broken, barred or locked.
+TEST_F(RunBotTargets, AGunGoesToADoorWithAManWaitingBehindIt)
+{
+    Empty();
+    ARBLEntrance* Entrance = SpawnEntrance(FVector(800.0, 0.0, -150.0), 7);
+    ARBLDoor* Door = GetWorld()->SpawnActor<ARBLDoor>(Entrance->GetActorLocation(), FRotator(0.0, 180.0, 0.0));
+    ASSERT_TRUE(Entrance && Door);
+    Entrance->Door = Door;
+    Door->MotionKind = 1;
+    ARBLEnemy* Waiting = SpawnEnemy(FVector(1200.0, 0.0, -90.0));
+    Waiting->bWaitingToEnter = true;
+    Waiting->CurrentEntrance = 7;
+    const FVector AtDoor = Door->GetActorLocation() - Door->GetActorForwardVector() * 10.0 + FVector(0.0, 0.0, 120.0);
+    FRBLBotInput In = Tick();
+    EXPECT_TRUE(In.bAim && In.AimPoint.Equals(AtDoor, 1e-6))
+        << In.AimPoint.X << ", " << In.AimPoint.Y << ", " << In.AimPoint.Z;
+    EXPECT_TRUE(In.bTrigger);
+    EXPECT_FALSE(Tick(2.3f).bTrigger) << "a pistol between pulses";
+
+    struct FCase
+    {
+        const char* What;
+        std::function<void()> Change;
+        std::function<void()> Undo;
+    };
+    const FCase Cases[] = {
+        {"a broken door", [&] { Door->bBroken = true; }, [&] { Door->bBroken = false; }},
+        {"a barred entrance", [&] { Entrance->bBarred = true; }, [&] { Entrance->bBarred = false; }},
+        {"a locked door", [&] { Entrance->bDoorLocked = true; }, [&] { Entrance->bDoorLocked = false; }},
+        {"an unstyled door", [&] { Door->MotionKind = 0; }, [&] { Door->MotionKind = 1; }},
+        {"another setup's", [&] { Entrance->SetupIndex += 1; }, [&] { Entrance->SetupIndex -= 1; }},
+        {"nobody waiting", [&] { Waiting->bWaitingToEnter = false; }, [&] { Waiting->bWaitingToEnter = true; }},
+        {"a man running in", [&] { Waiting->bWaitingToEnter = false, Waiting->bFollowingPath = true; },
+         [&] { Waiting->bWaitingToEnter = true, Waiting->bFollowingPath = false; }},
+        {"a dead man", [&] { Waiting->bAlive = false; }, [&] { Waiting->bAlive = true; }},
+        {"a cut man", [&] { Waiting->bCut = true; }, [&] { Waiting->bCut = false; }},
+        {"a man at another door", [&] { Waiting->CurrentEntrance = 6; }, [&] { Waiting->CurrentEntrance = 7; }},
+        {"no door", [&] { Entrance->Door = nullptr; }, [&] { Entrance->Door = Door; }},
+    };
+    for (const FCase& Case : Cases)
+    {
+        Case.Change();
+        EXPECT_FALSE(Tick().AimPoint.Equals(AtDoor, 1e-6)) << Case.What;
+        Case.Undo();
+        EXPECT_TRUE(Tick().AimPoint.Equals(AtDoor, 1e-6)) << "back after " << Case.What;
+    }
+}
+
+// "RBLRunBotShootStairs": the stair piece at the foot of a stairwell someone is still waiting at or
+// coming down is shot at its middle, before any door; a broken or untagged piece is not.
+TEST_F(RunBotTargets, AGunGoesToTheStairsOfAStairwellInUse)
+{
+    Empty();
+    ARBLEntrance* Stairwell = SpawnEntrance(FVector(900.0, 300.0, -150.0), 3);
+    ASSERT_NE(Stairwell, nullptr);
+    Stairwell->Kind = "stairs";
+    const FVector Foot = Stairwell->GetPointAhead(-80.f) + FVector(0.0, 0.0, 30.0);
+    ARBLProp* Flight = GetWorld()->SpawnActor<ARBLProp>(Foot + FVector(0.0, 0.0, 40.0), FRotator::ZeroRotator);
+    ARBLProp* Elsewhere = GetWorld()->SpawnActor<ARBLProp>(Foot + FVector(400.0, 0.0, 0.0), FRotator::ZeroRotator);
+    ASSERT_TRUE(Flight && Elsewhere && Flight->Mesh);
+    for (ARBLProp* Piece : {Elsewhere, Flight})
+    {
+        Piece->Tags.push_back(FName("RBL_Stairs"));
+        GM->AllSceneActors.push_back(Piece);
+    }
+    ARBLEnemy* Coming = SpawnEnemy(FVector(1300.0, 300.0, 200.0));
+    Coming->CurrentEntrance = 3;
+    Coming->bFollowingPath = true;
+    Coming->bWaitingToEnter = true; // not a fighter yet
+    const FVector Middle = Flight->Mesh->GetWorldBounds().GetCenter();
+    FRBLBotInput In = Tick();
+    EXPECT_TRUE(In.bAim && In.AimPoint.Equals(Middle, 1e-6))
+        << In.AimPoint.X << ", " << In.AimPoint.Y << ", " << In.AimPoint.Z;
+    EXPECT_TRUE(In.bTrigger);
+    Coming->bWaitingToEnter = false;
+    Coming->bOutOfFight = true;
+    EXPECT_TRUE(Tick().AimPoint.Equals(Middle, 1e-6)) << "coming down counts";
+    Coming->bFollowingPath = false;
+    EXPECT_FALSE(Tick().bAim) << "nobody left on the stairs";
+    Coming->bFollowingPath = true;
+
+    // Before a door of the same setup with a man behind it.
+    ARBLEntrance* Entrance = SpawnEntrance(FVector(800.0, -300.0, -150.0), 4);
+    ARBLDoor* Door = GetWorld()->SpawnActor<ARBLDoor>(Entrance->GetActorLocation(), FRotator(0.0, 180.0, 0.0));
+    ASSERT_NE(Door, nullptr);
+    Entrance->Door = Door;
+    Door->MotionKind = 1;
+    ARBLEnemy* Waiting = SpawnEnemy(FVector(1200.0, -300.0, -90.0));
+    Waiting->bWaitingToEnter = true;
+    Waiting->CurrentEntrance = 4;
+    EXPECT_TRUE(Tick().AimPoint.Equals(Middle, 1e-6)) << "the stairs first";
+
+    Flight->bBroken = true;
+    EXPECT_FALSE(Tick().AimPoint.Equals(Middle, 1e-6)) << "a broken flight";
+    Flight->bBroken = false;
+    Flight->Tags.clear();
+    EXPECT_FALSE(Tick().AimPoint.Equals(Middle, 1e-6)) << "not a stair piece";
+    Flight->Tags.push_back(FName("RBL_Stairs"));
+    Stairwell->Kind = "Gangway";
+    EXPECT_FALSE(Tick().AimPoint.Equals(Middle, 1e-6)) << "not a stairwell";
+    Stairwell->Kind = "Stairs";
+    Stairwell->SetupIndex += 1;
+    EXPECT_FALSE(Tick().AimPoint.Equals(Middle, 1e-6)) << "another setup's";
+    Stairwell->SetupIndex -= 1;
+    Flight->SetActorLocation(Foot + FVector(0.0, 0.0, 150.0));
+    EXPECT_FALSE(Tick().AimPoint.Equals(Flight->Mesh->GetWorldBounds().GetCenter(), 1e-6)) << "off the foot";
+}
+
+// A barrel is shot (20 cm over its base) when a fighter stands within 0.8 of its blast and the lead
+// outside 0.7 of it; otherwise the fighter himself.
+TEST_F(RunBotTargets, ABarrelIsShotWhenItTakesAFighterAndSparesTheLead)
+{
+    Empty();
+    ARBLBarrel* Barrel = GetWorld()->SpawnActor<ARBLBarrel>(Head + FVector(800.0, 0.0, -150.0), FRotator::ZeroRotator);
+    ASSERT_NE(Barrel, nullptr);
+    Barrel->SetCut(false); // barrels begin cut until placed in a take
+    Barrel->BlastRadius = 400.f;
+    GM->SceneActors = {Barrel};
+    ARBLEnemy* Fighter = SpawnEnemy(FVector(800.0 + 310.0, 0.0, -150.0)); // 310 < 0.8 x 400
+    const FVector AtBarrel = Barrel->GetActorLocation() + FVector(0.0, 0.0, 20.0);
+    FRBLBotInput In = Tick();
+    EXPECT_TRUE(In.AimPoint.Equals(AtBarrel, 1e-6)) << In.AimPoint.X << ", " << In.AimPoint.Y << ", " << In.AimPoint.Z;
+    EXPECT_TRUE(In.bTrigger);
+    Fighter->SetActorLocation(Barrel->GetActorLocation() + FVector(330.0, 0.0, 0.0));
+    EXPECT_TRUE(Tick().AimPoint.Equals(Fighter->GetHeadTarget(), 1e-6)) << "330 cm is out of the blast";
+    Fighter->SetActorLocation(Barrel->GetActorLocation() + FVector(310.0, 0.0, 0.0));
+    Fighter->bWaitingToEnter = true;
+    EXPECT_FALSE(Tick().AimPoint.Equals(AtBarrel, 1e-6)) << "a man not yet in";
+    Fighter->bWaitingToEnter = false;
+    Barrel->SetActorLocation(Head + FVector(270.0, 0.0, -50.0)); // 275 < 0.7 x 400
+    Fighter->SetActorLocation(Barrel->GetActorLocation() + FVector(200.0, 0.0, 0.0));
+    EXPECT_TRUE(Tick().AimPoint.Equals(Fighter->GetHeadTarget(), 1e-6)) << "too near the lead";
+    Barrel->SetActorLocation(Head + FVector(290.0, 0.0, -50.0)); // 294 > 280
+    EXPECT_TRUE(Tick().AimPoint.Equals(Barrel->GetActorLocation() + FVector(0.0, 0.0, 20.0), 1e-6));
+    Barrel->bExploded = true;
+    EXPECT_TRUE(Tick().AimPoint.Equals(Fighter->GetHeadTarget(), 1e-6)) << "spent";
+}
+
+// A take that runs on past four times its film and a minute ends the bot's play of the run.
+TEST_F(RunBotTargets, ATakeThatNeverEndsStopsTheBot)
+{
+    Empty();
+    GM->FilmSeconds = 10.f;
+    GM->bAutoPlay = true;
+    Tick(100.f);
+    EXPECT_TRUE(GM->bAutoPlay);
+    FRBLBotInput In;
+    GM->ActionTime = 100.01f;
+    EXPECT_FALSE(GM->RunBotAction(*Pawn, Head, "Run_T", In));
+    EXPECT_FALSE(GM->bAutoPlay);
 }
