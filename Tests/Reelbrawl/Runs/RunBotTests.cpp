@@ -1,7 +1,9 @@
 // The run bot: its rules for the draft pick and the planted answer, its process-wide memory, and
 // its play of a generated location from the slate through takes and edits.
+#include "Runs/RBLAutoPlayAim.h"
 #include "Runs/RBLAutoPlayShots.h"
 #include "Runs/RBLRunBotMemory.h"
+#include "Runs/RBLRunWrap.h"
 #include "SceneFlow/RBLGameMode.h"
 #include "SceneFlow/RBLGameModule.h"
 #include "SceneFlow/RBLStatics.h"
@@ -30,6 +32,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 
 #include <string>
@@ -702,5 +705,195 @@ TEST_F(RunBotTargets, ATakeThatNeverEndsStopsTheBot)
     FRBLBotInput In;
     GM->ActionTime = 100.01f;
     EXPECT_FALSE(GM->RunBotAction(*Pawn, Head, "Run_T", In));
+    EXPECT_FALSE(GM->bAutoPlay);
+}
+
+namespace
+{
+class RunBotSteps : public RunBotTargets
+{
+protected:
+    // One tick of the bot in Phase at Timer seconds into its stage; the screenshots it asked for.
+    std::vector<std::string> Step(ERBLPhase Phase, int32_t Stage, float Timer)
+    {
+        FScreenshotRequest::Reset();
+        RBLGetRunBotMemory().ShotQueue.clear();
+        GM->Phase = Phase;
+        RBLGetRunBotMemory().LastPhase = static_cast<int32_t>(Phase);
+        GM->BotStage = Stage;
+        GM->BotTimer = Timer;
+        GM->RunBot(Pawn, 0.f);
+        std::vector<std::string> Names = AskedShots();
+        for (std::string& Name : Names)
+        {
+            Name = Name.substr(4);
+        }
+        return Names;
+    }
+    using FShots = std::vector<std::string>;
+};
+} // namespace
+
+// The slate: its shot after 0.9 s, the take rolled after 1.6 s.
+TEST_F(RunBotSteps, TheSlateIsShotAndRollsTheTake)
+{
+    Empty();
+    struct FCase
+    {
+        int32_t Stage;
+        float Timer;
+        bool bShot;
+        int32_t StageAfter;
+        bool bRolled;
+    };
+    const FCase Cases[] = {
+        {0, 0.9f, false, 0, false}, {0, 0.91f, true, 1, false}, {2, 0.91f, false, 2, false},
+        {1, 1.6f, false, 1, false}, {1, 1.61f, false, 1, true},
+    };
+    for (const FCase& Case : Cases)
+    {
+        const FShots Shots = Step(ERBLPhase::Slate, Case.Stage, Case.Timer);
+        EXPECT_EQ(Shots, Case.bShot ? FShots{"Run_L1_S1_1_Slate"} : FShots{}) << Case.Stage << " at " << Case.Timer;
+        EXPECT_EQ(GM->BotStage, Case.StageAfter) << Case.Stage << " at " << Case.Timer;
+        EXPECT_EQ(GM->Phase == ERBLPhase::Action, Case.bRolled) << Case.Stage << " at " << Case.Timer;
+    }
+}
+
+// The edit: after 0.6 s the attempt is counted (not on an edit-first visit), the scene reset and
+// the answer applied, and from the second attempt the pieces that killed the lead are cut; its shot
+// after 1.4 s; after 2.2 s the next take rolls. A seventh attempt ends the bot.
+TEST_F(RunBotSteps, TheEditCountsTheAttemptCutsTheKillersAndRollsTheTake)
+{
+    Empty();
+    FRBLRunBotMemory& Bot = RBLGetRunBotMemory();
+    GM->MaxEdits = 20;
+    ARBLEnemy* Killer = SpawnEnemy(FVector(600.0, 0.0, -150.0));
+    Killer->bCuttable = true;
+    GM->SceneActors = {Killer};
+    GM->LastKiller = Killer;
+    const FVector Forward = GM->StartMark.GetRotation().GetForwardVector();
+
+    GM->BotAttempts = 0;
+    Bot.KillerNames = {"Someone"};
+    EXPECT_TRUE(Step(ERBLPhase::Edit, 0, 0.6f).empty());
+    EXPECT_EQ(GM->BotAttempts, 0);
+    EXPECT_EQ(GM->BotStage, 0);
+    ASSERT_TRUE(Pawn->bScriptedAim);
+    EXPECT_TRUE(Pawn->ScriptedAimPoint.Equals(RBLEditScriptAim(*Pawn, Pawn->GetHeadLocation(), Forward), 1e-6));
+    Step(ERBLPhase::Edit, 0, 0.61f);
+    EXPECT_EQ(GM->BotAttempts, 1);
+    EXPECT_EQ(GM->BotStage, 1);
+    EXPECT_EQ(Bot.KillerNames, std::vector<std::string>{Killer->GetName()}) << "a new setup's killers";
+    EXPECT_FALSE(Killer->bCut) << "the first attempt cuts nobody";
+
+    Bot.bEditFirst = true;
+    Step(ERBLPhase::Edit, 0, 0.61f);
+    EXPECT_EQ(GM->BotAttempts, 1) << "an edit-first visit is no attempt";
+    EXPECT_FALSE(Bot.bEditFirst);
+    EXPECT_EQ(Bot.KillerNames.size(), 2u);
+
+    Step(ERBLPhase::Edit, 0, 0.61f);
+    EXPECT_EQ(GM->BotAttempts, 2);
+    EXPECT_TRUE(Killer->bCut) << "the second attempt cuts the killer";
+    Step(ERBLPhase::Edit, 0, 0.61f);
+    EXPECT_TRUE(Killer->bCut) << "and leaves him cut";
+
+    EXPECT_TRUE(Step(ERBLPhase::Edit, 1, 1.4f).empty());
+    EXPECT_EQ(Step(ERBLPhase::Edit, 1, 1.41f), FShots{"Run_L1_S1_3_Edit3"});
+    EXPECT_EQ(GM->BotStage, 2);
+    EXPECT_TRUE(Step(ERBLPhase::Edit, 3, 1.41f).empty());
+    Step(ERBLPhase::Edit, 2, 2.2f);
+    EXPECT_EQ(GM->Phase, ERBLPhase::Edit);
+    Step(ERBLPhase::Edit, 2, 2.21f);
+    EXPECT_EQ(GM->Phase, ERBLPhase::Action) << "no doors to tour: the take rolls";
+    Step(ERBLPhase::Edit, 3, 2.21f);
+    EXPECT_EQ(GM->Phase, ERBLPhase::Edit) << "the take rolls from its stage only";
+
+    GM->bAutoPlay = true;
+    GM->BotAttempts = 5;
+    Step(ERBLPhase::Edit, 0, 0.61f);
+    EXPECT_TRUE(GM->bAutoPlay) << "six attempts";
+    Step(ERBLPhase::Edit, 0, 0.61f);
+    EXPECT_FALSE(GM->bAutoPlay) << "the seventh ends the bot";
+}
+
+// "RBLRunBotHoldEdit=": the edit looks at each of the setup's doors in turn from 2.2 s, turning the
+// lead on the spot, one shot a door, and rolls the take after the last.
+TEST_F(RunBotSteps, TheEditToursTheSetupsDoors)
+{
+    Empty();
+    FRBLRunBotMemory& Bot = RBLGetRunBotMemory();
+    Bot.HoldEditSeconds = 1.5f;
+    ARBLEntrance* Left = SpawnEntrance(FVector(0.0, 900.0, -150.0), 1);
+    ARBLEntrance* Other = SpawnEntrance(FVector(900.0, 0.0, -150.0), 2);
+    ARBLEntrance* Right = SpawnEntrance(FVector(0.0, -900.0, -150.0), 3);
+    ASSERT_TRUE(Left && Other && Right);
+    Other->SetupIndex += 1;
+    const FVector Head = Pawn->GetHeadLocation();
+    const FVector Forward = GM->StartMark.GetRotation().GetForwardVector();
+    const auto Facing = [&](const ARBLEntrance& Entrance)
+    {
+        const FVector Way = Entrance.GetReadoutTop() - Pawn->GetHeadLocation();
+        return FMath::UnwindDegrees(static_cast<float>(FMath::RadiansToDegrees(std::atan2(Way.Y, Way.X))) -
+                                    Pawn->GetViewYaw());
+    };
+    EXPECT_EQ(Step(ERBLPhase::Edit, 2, 2.21f), FShots{"Run_L1_S1_3_Door1"});
+    EXPECT_NEAR(Facing(*Left), 0.f, 0.01f);
+    EXPECT_TRUE(Pawn->GetHeadLocation().Equals(Head, 1e-6)) << "turned on the spot";
+    EXPECT_TRUE(Pawn->ScriptedAimPoint.Equals(Head + Forward * 25.0 + FVector(0.0, 0.0, -150.0), 1e-6));
+    EXPECT_TRUE(Step(ERBLPhase::Edit, 2, 3.6f).empty()) << "once a door";
+    EXPECT_EQ(Step(ERBLPhase::Edit, 2, 3.71f), FShots{"Run_L1_S1_3_Door2"});
+    EXPECT_NEAR(Facing(*Right), 0.f, 0.01f) << "the other setup's door is left out";
+    EXPECT_EQ(GM->Phase, ERBLPhase::Edit);
+    Step(ERBLPhase::Edit, 2, 5.21f);
+    EXPECT_EQ(GM->Phase, ERBLPhase::Action);
+    EXPECT_EQ(Bot.DoorTourIndex, -1);
+}
+
+// The wrap menu: nothing before 2.2 s or while a press or a level is pending; its shot, then NEXT
+// SETUP; the run's end ends the bot.
+TEST_F(RunBotSteps, TheWrapMenuIsShotAndGoesOn)
+{
+    Empty();
+    GM->bWrapMenuShown = true;
+    GM->PressCooldownTime = 0.f;
+    GM->PendingPress = 0;
+    GM->PendingLevel.clear();
+    GM->RunWrapState = static_cast<int32_t>(ERBLRunWrap::SetupComplete);
+    const std::string Shot = "Run_L1_S1_4_Wrap_Stage" + std::to_string(GM->RunWrapState);
+    EXPECT_TRUE(Step(ERBLPhase::Wrapped, 0, 2.19f).empty());
+    EXPECT_EQ(Step(ERBLPhase::Wrapped, 0, 2.2f), FShots{Shot});
+    EXPECT_EQ(GM->BotStage, 1);
+    EXPECT_EQ(GM->BotTimer, 1.6f);
+    EXPECT_EQ(GM->PendingPress, 0);
+    struct FCase
+    {
+        const char* What;
+        std::function<void()> Change;
+        std::function<void()> Undo;
+    };
+    const FCase Cases[] = {
+        {"no wrap menu", [&] { GM->bWrapMenuShown = false; }, [&] { GM->bWrapMenuShown = true; }},
+        {"a press cooling down", [&] { GM->PressCooldownTime = 1e9f; }, [&] { GM->PressCooldownTime = 0.f; }},
+        {"a level pending", [&] { GM->PendingLevel = "/Game/Maps/L_X"; }, [&] { GM->PendingLevel.clear(); }},
+    };
+    for (const FCase& Case : Cases)
+    {
+        Case.Change();
+        EXPECT_TRUE(Step(ERBLPhase::Wrapped, 0, 3.f).empty()) << Case.What;
+        EXPECT_EQ(GM->BotStage, 0) << Case.What;
+        Case.Undo();
+    }
+    GM->PendingPress = 5;
+    Step(ERBLPhase::Wrapped, 1, 3.f);
+    EXPECT_EQ(GM->PendingPress, 5) << "a press pending";
+    GM->PendingPress = 0;
+    Step(ERBLPhase::Wrapped, 1, 2.2f);
+    EXPECT_EQ(GM->PendingPress, 710) << "NEXT SETUP";
+
+    GM->PendingPress = 0;
+    GM->bAutoPlay = true;
+    GM->RunWrapState = static_cast<int32_t>(ERBLRunWrap::RunOver);
+    Step(ERBLPhase::Wrapped, 1, 2.2f);
     EXPECT_FALSE(GM->bAutoPlay);
 }
