@@ -11,6 +11,7 @@
 #include "Cast/RBLEnemy.h"
 #include "Cast/RBLVehicle.h"
 #include "Player/RBLPlayerPawn.h"
+#include "Player/RBLWeaponPickup.h"
 #include "SetPieces/RBLBarrel.h"
 #include "SetPieces/RBLDoor.h"
 #include "SetPieces/RBLEntrance.h"
@@ -896,4 +897,117 @@ TEST_F(RunBotSteps, TheWrapMenuIsShotAndGoesOn)
     GM->RunWrapState = static_cast<int32_t>(ERBLRunWrap::RunOver);
     Step(ERBLPhase::Wrapped, 1, 2.2f);
     EXPECT_FALSE(GM->bAutoPlay);
+}
+
+// The take's shot after 2.2 s; presses pulse 0.14 s in every 0.42 s.
+TEST_F(RunBotTargets, TheTakeIsShotAfterTwoSecondsAndPressesPulse)
+{
+    Empty();
+    GM->BotStage = 0;
+    Tick(2.2f);
+    EXPECT_EQ(CountShot("Run_T_2_Take1"), 0);
+    EXPECT_EQ(GM->BotStage, 0);
+    Tick(2.21f);
+    EXPECT_EQ(CountShot("Run_T_2_Take1"), 1);
+    EXPECT_EQ(GM->BotStage, 1);
+    Tick(2.3f);
+    EXPECT_EQ(CountShot("Run_T_2_Take1"), 1) << "once";
+
+    ARBLEnemy* Enemy = SpawnEnemy(FVector(900.0, 0.0, -150.0));
+    ASSERT_NE(Enemy, nullptr);
+    struct FCase
+    {
+        float ActionTime;
+        bool bTrigger;
+    };
+    for (const FCase& Case :
+         {FCase{3.36f, true}, FCase{3.49f, true}, FCase{3.5f, false}, FCase{3.77f, false}, FCase{3.79f, true}})
+    {
+        const FRBLBotInput In = Tick(Case.ActionTime);
+        EXPECT_TRUE(In.AimPoint.Equals(Enemy->GetHeadTarget(), 1e-6));
+        EXPECT_EQ(In.bTrigger, Case.bTrigger) << Case.ActionTime;
+    }
+}
+
+// Empty-handed: the best gun within 290 cm is reached for (a sniper's rifle first against hard
+// targets: a boss, armour, or a man over 40 m off), else the last katana or the first bat; a man
+// within 170 cm is hit; with a brawler about the bot waits 40 s for him; with nothing to do it calls
+// CUT after 5 s.
+TEST_F(RunBotTargets, EmptyHandsReachForTheBestGunOrABladeOrFight)
+{
+    Empty();
+    Pawn->Hands[1].WeaponKind = ERBLWeapon::None;
+    const auto Item = [&](ERBLWeapon Kind, const FVector& Offset)
+    {
+        ARBLWeaponPickup* Pickup = GetWorld()->SpawnActor<ARBLWeaponPickup>(Head + Offset, FRotator::ZeroRotator);
+        EXPECT_NE(Pickup, nullptr);
+        Pickup->WeaponType = Kind;
+        Pickup->SetCut(false); // pickups begin cut until placed in a take
+        GM->Pickups.push_back(Pickup);
+        return Pickup;
+    };
+    const auto Aimed = [](const FRBLBotInput& In, const ARBLWeaponPickup* Pickup)
+    { return In.bAim && In.AimPoint.Equals(Pickup->GetItemLocation(), 1e-6); };
+
+    ARBLWeaponPickup* Far = Item(ERBLWeapon::Rifle, FVector(295.0, 0.0, 0.0));
+    EXPECT_TRUE(Tick(6.f).bStart) << "out of reach: nothing to do after 5 s";
+    EXPECT_FALSE(Tick(5.f).bStart);
+    ARBLWeaponPickup* Pistol = Item(ERBLWeapon::Pistol, FVector(285.0, 0.0, 0.0));
+    FRBLBotInput In = Tick(2.15f);
+    EXPECT_TRUE(Aimed(In, Pistol));
+    EXPECT_TRUE(In.bGrip);
+    EXPECT_FALSE(In.bStart);
+    EXPECT_FALSE(Tick(2.3f).bGrip) << "between pulses";
+    EXPECT_FALSE(Tick(0.5f).bGrip) << "not before 0.5 s";
+    EXPECT_TRUE(Tick(0.51f).bGrip);
+    ARBLWeaponPickup* Rifle = Item(ERBLWeapon::Rifle, FVector(0.0, 200.0, 0.0));
+    ARBLWeaponPickup* Sniper = Item(ERBLWeapon::Sniper, FVector(0.0, -200.0, 0.0));
+    EXPECT_TRUE(Aimed(Tick(), Rifle)) << "the better gun";
+    ARBLEnemy* Enemy = SpawnEnemy(FVector(3990.0, 0.0, -150.0));
+    EXPECT_TRUE(Aimed(Tick(), Rifle)) << "a man under 40 m";
+    Enemy->SetActorLocation(Head + FVector(4010.0, 0.0, -150.0));
+    EXPECT_TRUE(Aimed(Tick(), Sniper)) << "a man over 40 m";
+    Enemy->SetActorLocation(Head + FVector(900.0, 0.0, -150.0));
+    Enemy->bArmored = true;
+    EXPECT_TRUE(Aimed(Tick(), Sniper)) << "armour";
+    Enemy->bArmored = false;
+    Enemy->bBoss = true;
+    EXPECT_TRUE(Aimed(Tick(), Sniper)) << "a boss";
+    Enemy->bBoss = false;
+    (void)Far;
+
+    // No gun: the last katana, else the first bat; one already in hand is kept.
+    GM->Pickups.clear();
+    ARBLWeaponPickup* Bat = Item(ERBLWeapon::Bat, FVector(100.0, 100.0, 0.0));
+    Item(ERBLWeapon::Bat, FVector(100.0, -100.0, 0.0));
+    EXPECT_TRUE(Aimed(Tick(), Bat)) << "the first bat";
+    Item(ERBLWeapon::Katana, FVector(150.0, 100.0, 0.0));
+    ARBLWeaponPickup* Katana = Item(ERBLWeapon::Katana, FVector(150.0, -100.0, 0.0));
+    EXPECT_TRUE(Aimed(Tick(), Katana)) << "the last katana";
+    Pawn->Hands[1].WeaponKind = ERBLWeapon::Katana;
+    EXPECT_FALSE(Tick().bAim) << "a blade in hand: the man is 9 m off";
+    EXPECT_EQ(Pawn->Hands[1].WeaponKind, ERBLWeapon::Katana) << "and kept";
+
+    // A man close by is hit after 0.6 s, on the pulse.
+    Enemy->SetActorLocation(Head + FVector(160.0, 40.0, -150.0));
+    In = Tick(2.15f);
+    EXPECT_TRUE(In.AimPoint.Equals(Enemy->GetActorLocation() + FVector(0.0, 0.0, 35.0), 1e-6));
+    EXPECT_TRUE(In.bTrigger);
+    EXPECT_FALSE(Tick(2.3f).bTrigger);
+    EXPECT_FALSE(Tick(0.6f).bTrigger) << "not before 0.6 s";
+    Enemy->SetActorLocation(Head + FVector(170.0, 10.0, -150.0));
+    EXPECT_FALSE(Tick().AimPoint.Equals(Enemy->GetActorLocation() + FVector(0.0, 0.0, 35.0), 1e-6))
+        << "170 cm is not close";
+
+    // A brawler about: the bot looks at its target and waits for him 40 s from its last engagement.
+    GM->Pickups.clear();
+    Pawn->Hands[1].WeaponKind = ERBLWeapon::None;
+    Enemy->SetActorLocation(Head + FVector(900.0, 0.0, -150.0));
+    Enemy->bCloseCombat = true;
+    GM->TakeNumber = 2; // a new take engages afresh
+    In = Tick(10.f);
+    EXPECT_TRUE(In.AimPoint.Equals(Enemy->GetHeadTarget(), 1e-6));
+    EXPECT_FALSE(In.bStart);
+    EXPECT_FALSE(Tick(49.99f).bStart);
+    EXPECT_TRUE(Tick(50.01f).bStart) << "40 s without him";
 }
