@@ -39,8 +39,8 @@ without code, such as table rows, take the tests that executed anything in the f
 the whole label), quickest and most recent killers first, stopping at the first failure. A mutant
 that no test executes is a survivor at once; one that compiles to the same object code as the
 original is "equivalent" and not counted. Tests that fail before any mutant are left out (and
-listed). The given files are never touched: mutants live in WORKDIR's copies, each put back
-before the next one. Copies and builds stay in WORKDIR, so a second run only rebuilds what changed.
+listed, their output kept in WORKDIR/broken/). The given files are never touched: mutants live in
+WORKDIR's copies, each put back before the next one. Copies and builds stay in WORKDIR, so a second run only rebuilds what changed.
 
 options:
   -l, --label LABEL   the CTest label whose tests judge the mutants (required)
@@ -637,8 +637,9 @@ class Runner:
             raise KeyboardInterrupt
         return code, out.decode("utf-8", "replace")
 
-    def test(self, test, moves, timeout, extra_env=None):
-        """Returns ("pass", "fail", "timeout" or "skip", seconds); moves: (from, to) folder pairs."""
+    def test(self, test, moves, timeout, extra_env=None, keep=None):
+        """Returns ("pass", "fail", "timeout" or "skip", seconds); moves: (from, to) folder pairs. With
+        keep, a failing or timed-out test's output is written to that file."""
 
         def moved(text):
             for a, b in moves:
@@ -655,10 +656,14 @@ class Runner:
         start = time.monotonic()
         try:
             code, out = self.call(cmd, cwd, env, limit)
-        except FileNotFoundError:
+        except FileNotFoundError as e:
+            if keep:
+                keep_output(keep, cmd, cwd, "not started", str(e))
             return "fail", 0.0
         seconds = time.monotonic() - start
         if code is None:
+            if keep:
+                keep_output(keep, cmd, cwd, None, out)
             return "timeout", seconds
         if test.skip_re and any(r.search(out) for r in test.skip_re):
             return "skip", seconds
@@ -672,7 +677,21 @@ class Runner:
             ok = False
         if test.will_fail:
             ok = not ok
+        if keep and not ok:
+            keep_output(keep, cmd, cwd, code, out)
         return ("pass" if ok else "fail"), seconds
+
+
+def safe_name(name):
+    return re.sub(r"[^A-Za-z0-9_.-]+", "_", name)[:150]
+
+
+def keep_output(path, cmd, cwd, code, out):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w") as fh:
+        fh.write("command: %s\ncwd: %s\nexit: %s\n\n" % (" ".join(cmd), cwd,
+                                                        "time limit" if code is None else code))
+        fh.write(out[-20000:])
 
 
 RUNNER = Runner()
@@ -1022,14 +1041,16 @@ class Session:
             self.say("mutants: %d tests slower than %g s are left out (--slow 0 keeps them): %s"
                      % (len(self.slow), self.args.slow, ", ".join(self.slow)))
         if self.broken:
-            self.say("mutants: %d tests fail without any mutant and are left out: %s"
-                     % (len(self.broken), ", ".join(self.broken[:10]) + (" ..." if len(self.broken) > 10 else "")))
+            self.say("mutants: %d tests fail without any mutant and are left out: %s (their output: %s)"
+                     % (len(self.broken), ", ".join(self.broken[:10]) + (" ..." if len(self.broken) > 10 else ""),
+                        os.path.join(self.work, "broken")))
 
     def collect_coverage(self):
         self.say("mutants: [%s] running the %d %s tests once with line coverage"
                  % (self.elapsed(), len(self.tests), self.args.label))
         runs = os.path.join(self.work, "coverage-runs")
         shutil.rmtree(runs, ignore_errors=True)
+        shutil.rmtree(os.path.join(self.work, "broken"), ignore_errors=True)
         os.makedirs(runs)
         objects = {f: os.path.join(self.cov_build, o) for f, o in self.objects.items()}
         for o in objects.values():
@@ -1052,7 +1073,8 @@ class Session:
                     return
                 prefix = os.path.join(runs, str(k))
                 verdict, took = self.runner.test(t, [], 600,
-                                                 {"GCOV_PREFIX": prefix, "GCOV_PREFIX_STRIP": "0"})
+                                                 {"GCOV_PREFIX": prefix, "GCOV_PREFIX_STRIP": "0"},
+                                                 os.path.join(self.work, "broken", safe_name(t.name) + ".txt"))
                 gcdas = []
                 for f, o in objects.items():
                     gcda = prefix + os.path.splitext(o)[0] + ".gcda"
