@@ -15,6 +15,7 @@
 
 #include "Physics/PhysicsModule.h"
 #include "Render/ScreenshotRequest.h"
+#include "Render/TextRenderComponent.h"
 
 #include "Core/CommandLine.h"
 #include "Core/Paths.h"
@@ -257,7 +258,7 @@ TEST_F(AutoPlaySteps, TheTakeGoesForFightersPickupsBarrelsAndGlassInOrder)
     EXPECT_TRUE(Aimed(Pistol->GetItemLocation())) << "not before 0.8 s";
     EXPECT_TRUE(Pawn->bScriptedGrip);
     EXPECT_FALSE(Pawn->bScriptedTrigger);
-    Near->SetActorLocation(Head() + FVector(170.0, 10.0, -100.0));
+    Near->SetActorLocation(Head() + FVector(170.0, 0.0, -100.0));
     const FVector AtNear = Near->GetActorLocation() + FVector(0.0, 0.0, 25.0);
     Action(0.9f, 0.2f);
     EXPECT_TRUE(Aimed(Pistol->GetItemLocation())) << "170 cm is not close";
@@ -266,9 +267,13 @@ TEST_F(AutoPlaySteps, TheTakeGoesForFightersPickupsBarrelsAndGlassInOrder)
     Action(0.9f, 0.35f);
     EXPECT_TRUE(Aimed(Rifle->GetItemLocation())) << "a rifle before any other";
     EXPECT_TRUE(Pawn->bScriptedGrip);
-    GM->Pickups = {Rifle, Pistol};
+    GM->Pickups = {TWeakObjectPtr<ARBLWeaponPickup>(), Rifle, Pistol};
     Action(0.9f, 0.35f);
     EXPECT_TRUE(Aimed(Rifle->GetItemLocation())) << "and kept over a later one";
+    Pistol->WeaponType = ERBLWeapon::Rifle;
+    Action(0.9f, 0.35f);
+    EXPECT_TRUE(Aimed(Rifle->GetItemLocation())) << "of two rifles the first";
+    Pistol->WeaponType = ERBLWeapon::Pistol;
     Rifle->WeaponType = ERBLWeapon::Shotgun;
     Action(0.9f, 0.35f);
     EXPECT_TRUE(Aimed(Rifle->GetItemLocation())) << "no rifle: the first";
@@ -334,6 +339,88 @@ TEST_F(AutoPlaySteps, TheTakeGoesForFightersPickupsBarrelsAndGlassInOrder)
     Pawn->Hands[1].WeaponKind = ERBLWeapon::Rifle;
     Action(2.f, 0.2f);
     EXPECT_TRUE(Pawn->bScriptedTrigger) << "a rifle's trigger is held";
+}
+
+// The second take tries one grab of a fighter within reach, from 0.4 s on.
+TEST_F(AutoPlaySteps, TheSecondTakeTriesOneGrab)
+{
+    SpawnEnemy(FVector(100.0, 0.0, -100.0));
+    struct FCase
+    {
+        int32_t Take;
+        float ActionTime;
+        bool bTried;
+    };
+    for (const FCase& Case : {FCase{2, 0.4f, false}, FCase{2, 0.41f, true}, FCase{1, 1.f, false}, FCase{3, 1.f, false}})
+    {
+        GM->TakeNumber = Case.Take;
+        GM->bGrabTried = false;
+        Action(Case.ActionTime);
+        EXPECT_EQ(GM->bGrabTried, Case.bTried) << "take " << Case.Take << " at " << Case.ActionTime;
+    }
+    GM->Enemies.front()->SetActorLocation(Head() + FVector(175.0, 0.0, -100.0));
+    GM->TakeNumber = 2;
+    GM->bGrabTried = false;
+    Action(1.f);
+    EXPECT_FALSE(GM->bGrabTried) << "out of reach";
+}
+
+// A shot queued by a hit or a break is taken once its delay has run out, once.
+TEST_F(AutoPlaySteps, AQueuedShotIsTakenWhenItsDelayRunsOut)
+{
+    const auto Tick = [&](float DeltaSeconds)
+    {
+        GM->Phase = ERBLPhase::Logos;
+        GM->AutoStage = 2;
+        GM->AutoTimer = 0.f;
+        FScreenshotRequest::Reset();
+        GM->RunSceneAutoPlay(Pawn, DeltaSeconds);
+        return Asked();
+    };
+    GM->PendingScreenshot = "07_PlayerHit";
+    GM->ScreenshotDelay = 0.f;
+    EXPECT_EQ(Tick(0.25f), "") << "nothing queued";
+    GM->ScreenshotDelay = 0.5f;
+    EXPECT_EQ(Tick(0.25f), "");
+    EXPECT_EQ(Tick(0.25f), "07_PlayerHit");
+    EXPECT_EQ(Tick(0.25f), "");
+}
+
+// Presses count once the press cool-down has passed the world's clock.
+TEST_F(AutoPlaySteps, TheMenuTakesPressesOnceItsCoolDownIsOver)
+{
+    const float Now = static_cast<float>(GetWorld()->GetTimeSeconds());
+    GM->PressCooldownTime = Now;
+    EXPECT_TRUE(GM->IsMenuInputArmed());
+    GM->PressCooldownTime = Now + 0.01f;
+    EXPECT_FALSE(GM->IsMenuInputArmed());
+    GM->PressCooldownTime = Now - 1.f;
+    EXPECT_TRUE(GM->IsMenuInputArmed());
+}
+
+// The edit looks over the UNDO and RESET SCENE buttons only while they are shown.
+TEST_F(AutoPlaySteps, TheEditLooksOverItsButtonsOnlyWhileTheyShow)
+{
+    GM->TakeNumber = 1;
+    ASSERT_TRUE(Pawn->EditButtons[0] && Pawn->EditButtons[1]);
+    FVector Origin;
+    FVector Dir;
+    Pawn->GetHandRay(Pawn->PointingHand, Origin, Dir);
+    const FVector Down = Head() + FVector(900.0, 0.0, -160.0);
+    const FVector Up = Head() + FVector(900.0, 0.0, 160.0);
+    Pawn->EditButtons[0]->SetWorldLocation(Head() + FVector(0.0, 300.0, 0.0));
+    Pawn->EditButtons[1]->SetWorldLocation(Origin + (Down - Origin).GetSafeNormal() * 98.0);
+    Pawn->bEditButtonsShown = false;
+    Scene(ERBLPhase::Edit, 0, 0.f);
+    EXPECT_TRUE(Aimed(Down)) << "hidden buttons are not in the way";
+    Pawn->bEditButtonsShown = true;
+    Scene(ERBLPhase::Edit, 0, 0.f);
+    EXPECT_TRUE(Aimed(Up));
+    UTextRenderComponent* Kept = Pawn->EditButtons[0];
+    Pawn->EditButtons[0] = nullptr;
+    Scene(ERBLPhase::Edit, 0, 0.f);
+    EXPECT_TRUE(Aimed(Up)) << "a missing button is passed over";
+    Pawn->EditButtons[0] = Kept;
 }
 
 // The take's target: the nearest fighter still in the fight, armoured ones behind every other when
@@ -431,6 +518,8 @@ TEST_F(AutoPlaySteps, TheEditCutsArmourRestoresPickupsAndMovesTheBarrelAlongTheL
         Enemy->bCuttable = true;
     }
     Armoured->bArmored = true;
+    Armoured->DisplayName = "Armoured";
+    GM->Enemies.insert(GM->Enemies.begin(), TWeakObjectPtr<ARBLEnemy>());
     Scene(ERBLPhase::Edit, 0, 1.01f);
     EXPECT_TRUE(Armoured->bCut);
     EXPECT_FALSE(Plain->bCut);
@@ -441,21 +530,37 @@ TEST_F(AutoPlaySteps, TheEditCutsArmourRestoresPickupsAndMovesTheBarrelAlongTheL
         GetWorld()->SpawnActor<ARBLWeaponPickup>(Head() + FVector(300.0, 0.0, -150.0), FRotator::ZeroRotator);
     ARBLWeaponPickup* Drop =
         GetWorld()->SpawnActor<ARBLWeaponPickup>(Head() + FVector(300.0, 90.0, -150.0), FRotator::ZeroRotator);
-    ASSERT_TRUE(Cut && Drop);
-    for (ARBLWeaponPickup* Item : {Cut, Drop})
+    ARBLWeaponPickup* In =
+        GetWorld()->SpawnActor<ARBLWeaponPickup>(Head() + FVector(300.0, -90.0, -150.0), FRotator::ZeroRotator);
+    ASSERT_TRUE(Cut && Drop && In);
+    for (ARBLWeaponPickup* Item : {Cut, Drop, In})
     {
         Item->bCuttable = true;
-        Item->SetCut(true);
+        Item->SetCut(Item != In);
     }
     Drop->bIsDrop = true;
-    GM->Pickups = {Cut, Drop};
+    GM->Pickups = {TWeakObjectPtr<ARBLWeaponPickup>(), Cut, Drop, In};
     Scene(ERBLPhase::Edit, 1, 1.81f);
     EXPECT_FALSE(Cut->bCut) << "put back";
     EXPECT_TRUE(Drop->bCut) << "a drop is left alone";
+    EXPECT_FALSE(In->bCut) << "one in the take stays in";
 
     const FVector Mark(1000.0, 2000.0, 0.0);
     GM->StartMark = FTransform(FRotator(0.0, 90.0, 0.0).Quaternion(), Mark);
+    // Only a movable piece that is neither cuttable nor moved yet is moved (and the move undone).
+    GM->SceneActors.push_back(TWeakObjectPtr<ARBLSceneActor>());
+    ARBLProp* Fixed = SpawnPiece<ARBLProp>(FVector(200.0, 300.0, -150.0));
+    ARBLProp* Cuttable = SpawnPiece<ARBLProp>(FVector(200.0, 400.0, -150.0));
+    ARBLProp* Moved = SpawnPiece<ARBLProp>(FVector(200.0, 600.0, -150.0));
+    Fixed->bMovable = false;
+    Fixed->bCuttable = false;
+    Cuttable->bMovable = true;
+    Cuttable->bCuttable = true;
+    Moved->bMovable = true;
+    Moved->bCuttable = false;
+    Moved->bMoved = true;
     ARBLProp* Crate = SpawnPiece<ARBLProp>(FVector(200.0, 500.0, -150.0));
+    Crate->DisplayName = "Crate";
     ARBLBarrel* Barrel = SpawnPiece<ARBLBarrel>(FVector(-300.0, 100.0, -150.0));
     ARBLBarrel* Second = SpawnPiece<ARBLBarrel>(FVector(-300.0, 300.0, -150.0));
     Crate->bMovable = true;
@@ -477,6 +582,7 @@ TEST_F(AutoPlaySteps, TheEditCutsArmourRestoresPickupsAndMovesTheBarrelAlongTheL
     EXPECT_FALSE(Second->bCut) << "the first barrel only";
     EXPECT_FALSE(Second->bMoved);
     EXPECT_TRUE(Armoured->bCut) << "the undo took back the crate's move only";
+    EXPECT_EQ(GM->HintText, "Undid the last change to Crate");
 }
 
 // The cutting room: after 1.2 s two camera buttons, a flash 520 cm ahead of the mark and the shot;
@@ -493,8 +599,12 @@ TEST_F(AutoPlaySteps, TheCuttingRoomFlashesCutsAndExports)
     };
     EXPECT_EQ(Cutting(ERBLPostMode::Idle, 1.2f), "");
     EXPECT_TRUE(GM->Effects.empty());
+    const size_t CamerasBefore = GM->Cameras.size();
+    const int32_t LookBefore = GM->Look;
     EXPECT_TRUE(Aimed(Head() + FVector(600.0, 0.0, -60.0)));
     EXPECT_EQ(Cutting(ERBLPostMode::Idle, 1.21f), "09_CuttingRoom");
+    EXPECT_EQ(GM->Cameras.size(), CamerasBefore + 1) << "a camera added";
+    EXPECT_NE(GM->Look, LookBefore) << "the next look";
     ASSERT_EQ(GM->Effects.size(), 1u);
     EXPECT_EQ(GM->Effects[0].Time, 0.6f);
     EXPECT_EQ(GM->Effects[0].Kind, 0);
@@ -507,7 +617,7 @@ TEST_F(AutoPlaySteps, TheCuttingRoomFlashesCutsAndExports)
         bool bStart;
     };
     for (const FStart& Case :
-         {FStart{2.f, false}, FStart{2.05f, true}, FStart{2.2f, false}, FStart{2.55f, true}, FStart{2.65f, false}})
+         {FStart{2.f, false}, FStart{2.05f, true}, FStart{2.2f, false}, FStart{2.55f, true}, FStart{2.63f, false}})
     {
         Cutting(ERBLPostMode::Idle, Case.Timer);
         EXPECT_EQ(Pawn->bScriptedStart, Case.bStart) << Case.Timer;
@@ -531,6 +641,7 @@ TEST_F(AutoPlaySteps, TheCuttingRoomFlashesCutsAndExports)
         {0.5f, 0, 0.05f, false, ""}, {0.9f, 0, 0.05f, true, ""},   {0.91f, 0, 0.05f, true, "10_Replay"},
         {1.f, 1, 0.2f, false, ""},   {1.f, 1, 0.35f, true, ""},    {1.3f, 2, 0.05f, false, ""},
         {1.31f, 2, 0.05f, true, ""}, {1.31f, 3, 0.05f, false, ""}, {1.f, 2, 0.05f, false, ""},
+        {0.55f, 0, 0.05f, true, ""}, {0.55f, 0, 0.11f, false, ""},
     };
     for (const FCut& Case : Cuts)
     {
@@ -542,7 +653,8 @@ TEST_F(AutoPlaySteps, TheCuttingRoomFlashesCutsAndExports)
     }
 
     GM->bCuttingShotTaken = false;
-    for (const FStart& Case : {FStart{0.8f, false}, FStart{1.05f, true}, FStart{1.2f, false}})
+    for (const FStart& Case : {FStart{0.5f, false}, FStart{0.8f, false}, FStart{1.f, true}, FStart{1.05f, true},
+                               FStart{1.13f, false}, FStart{1.2f, false}})
     {
         Cutting(ERBLPostMode::CutReady, Case.Timer);
         EXPECT_EQ(Pawn->bScriptedTrigger, Case.bStart) << "export pressed at " << Case.Timer;
@@ -571,6 +683,17 @@ TEST_F(AutoPlaySteps, APreviewOnlyRunEndsAfterItsPlay)
     Scene(ERBLPhase::Cutting, 0, 0.51f);
     EXPECT_FALSE(Pawn->bScriptedTrigger) << "no export";
     EXPECT_EQ(GM->PreviewPlays, 1);
+    EXPECT_FALSE(GM->bAutoPlay);
+    Scene(ERBLPhase::Cutting, 0, 0.6f);
+    EXPECT_EQ(GM->PreviewPlays, 1) << "once";
+
+    // At most 30 plays.
+    FCommandLine::Set("-RBLPerfPreviewOnly -RBLPerfReplayLoops=31");
+    GM->bAutoPlay = true;
+    GM->bCuttingShotTaken = false;
+    GM->PreviewPlays = 29;
+    Scene(ERBLPhase::Cutting, 0, 0.6f);
+    EXPECT_EQ(GM->PreviewPlays, 30);
     EXPECT_FALSE(GM->bAutoPlay);
     FCommandLine::Set(Before);
 }
