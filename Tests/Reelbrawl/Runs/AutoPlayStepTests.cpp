@@ -1,6 +1,7 @@
 // The scene and menu scripts one call at a time: each test sets the game mode's phase and clocks on
 // an empty set, calls the script once without advancing time, and reads the lead's scripted input
 // and the screenshot it asked for.
+#include "Runs/RBLMenuTimeline.h"
 #include "SceneFlow/RBLGameMode.h"
 #include "SceneFlow/RBLGameModule.h"
 #include "SceneFlow/RBLStatics.h"
@@ -711,6 +712,7 @@ TEST_F(AutoPlaySteps, ThePracticeLevelsAimAndTriggerInTheirWindows)
     Solid->bBreakable = false;
     const FVector Ahead = Head() + Pawn->GetActorForwardVector() * 300.0;
     const FVector AtProp = Prop->GetEditBounds().GetCenter();
+    ASSERT_FALSE(AtProp.Equals(Farther->GetEditBounds().GetCenter(), 1.0)) << "the props are told apart";
     struct FCase
     {
         ERBLLevelKind Level;
@@ -781,6 +783,18 @@ TEST_F(AutoPlaySteps, ThePracticeLevelsAimAndTriggerInTheirWindows)
         EXPECT_TRUE(Aimed(Case.bAtProp ? AtProp : Ahead)) << Level << " at " << Case.Now;
     }
 
+    // Of two props as near, the first.
+    ARBLProp* Twin = SpawnPiece<ARBLProp>(FVector(400.0, -100.0, -100.0));
+    ASSERT_NE(Twin, nullptr);
+    GM->LevelKind = ERBLLevelKind::BattingCage;
+    GM->AutoTimer = 3.5f;
+    GM->RunMenuAutoPlay(Pawn, 0.f);
+    EXPECT_TRUE(Aimed(AtProp));
+    ARBLProp* Nearer = SpawnPiece<ARBLProp>(FVector(300.0, 0.0, -100.0));
+    ASSERT_NE(Nearer, nullptr);
+    GM->RunMenuAutoPlay(Pawn, 0.f);
+    EXPECT_TRUE(Aimed(Nearer->GetEditBounds().GetCenter())) << "a nearer one later in the list";
+
     // A fighter on the set is looked at (20 cm up) instead of ahead; the nearest one, armour or not.
     ARBLEnemy* Armoured = SpawnEnemy(FVector(500.0, 0.0, -100.0));
     SpawnEnemy(FVector(800.0, 0.0, -100.0));
@@ -809,4 +823,24 @@ TEST_F(AutoPlaySteps, APerfTestMenuIdlesItsFirstTenSeconds)
     EXPECT_TRUE(Pawn->bScriptedTrigger) << "then the timeline";
     EXPECT_FLOAT_EQ(GM->AutoTimer, 2.65f);
     FCommandLine::Set(Before);
+}
+
+// The menu script quits the game at its timeline's last event, unless told not to quit.
+TEST_F(AutoPlaySteps, TheMenuTimelineQuitsAtItsLastEvent)
+{
+    GM->LevelKind = ERBLLevelKind::MainMenu;
+    const FRBLMenuTimeline Timeline = RBLGetMenuTimeline(ERBLLevelKind::MainMenu);
+    ASSERT_GT(Timeline.Count, 0u);
+    const float End = Timeline.Events[Timeline.Count - 1].At;
+    GM->AutoTimer = End - 0.01f;
+    GM->RunMenuAutoPlay(Pawn, 0.f);
+    GM->RunMenuAutoPlay(Pawn, 0.005f);
+    EXPECT_FALSE(Game().GetEngine()->IsExitRequested()) << "before the end";
+    GM->bAutoPlayQuits = false;
+    GM->RunMenuAutoPlay(Pawn, 0.01f);
+    EXPECT_FALSE(Game().GetEngine()->IsExitRequested()) << "RBLAutoPlayNoQuit";
+    GM->bAutoPlayQuits = true;
+    GM->AutoTimer = End - 0.01f;
+    GM->RunMenuAutoPlay(Pawn, 0.02f);
+    EXPECT_TRUE(Game().GetEngine()->IsExitRequested());
 }
