@@ -3,6 +3,7 @@
 #include "Runs/RBLAutoPlayAim.h"
 #include "Runs/RBLAutoPlayShots.h"
 #include "Runs/RBLRunBotMemory.h"
+#include "Runs/RBLRunBotRules.h"
 #include "Runs/RBLRunWrap.h"
 #include "SceneFlow/RBLGameMode.h"
 #include "SceneFlow/RBLGameModule.h"
@@ -1010,4 +1011,243 @@ TEST_F(RunBotTargets, EmptyHandsReachForTheBestGunOrABladeOrFight)
     EXPECT_FALSE(In.bStart);
     EXPECT_FALSE(Tick(49.99f).bStart);
     EXPECT_TRUE(Tick(50.01f).bStart) << "40 s without him";
+}
+
+// The target with a gun: the nearest fighter wherever he stands in the list, of two as near the
+// first; gone entries are passed over.
+TEST_F(RunBotTargets, AGunGoesToTheNearestFighter)
+{
+    Empty();
+    GM->Enemies.push_back(TWeakObjectPtr<ARBLEnemy>());
+    ARBLEnemy* Far = SpawnEnemy(FVector(900.0, 0.0, -150.0));
+    ARBLEnemy* Near = SpawnEnemy(FVector(0.0, 500.0, -150.0));
+    ASSERT_TRUE(Far && Near);
+    EXPECT_TRUE(Tick().AimPoint.Equals(Near->GetHeadTarget(), 1e-6));
+    Near->SetActorLocation(Head + FVector(0.0, 900.0, -150.0));
+    EXPECT_TRUE(Tick().AimPoint.Equals(Far->GetHeadTarget(), 1e-6)) << "as near: the first";
+}
+
+// Hard targets are judged over every fighter: one armoured man among plain ones is enough; a man
+// at exactly 40 m is not hard yet.
+TEST_F(RunBotTargets, OneHardTargetAmongManyCallsForTheSniperRifle)
+{
+    Empty();
+    Pawn->Hands[1].WeaponKind = ERBLWeapon::None;
+    ARBLWeaponPickup* Rifle =
+        GetWorld()->SpawnActor<ARBLWeaponPickup>(Head + FVector(0.0, 200.0, 0.0), FRotator::ZeroRotator);
+    ARBLWeaponPickup* Sniper =
+        GetWorld()->SpawnActor<ARBLWeaponPickup>(Head + FVector(0.0, -200.0, 0.0), FRotator::ZeroRotator);
+    ASSERT_TRUE(Rifle && Sniper);
+    Rifle->WeaponType = ERBLWeapon::Rifle;
+    Sniper->WeaponType = ERBLWeapon::Sniper;
+    for (ARBLWeaponPickup* Item : {Rifle, Sniper})
+    {
+        Item->SetCut(false);
+        GM->Pickups.push_back(Item);
+    }
+    ARBLEnemy* Armoured = SpawnEnemy(FVector(900.0, 0.0, -150.0));
+    ARBLEnemy* Plain = SpawnEnemy(FVector(4000.0, 0.0, 0.0)); // 40 m exactly
+    ASSERT_TRUE(Armoured && Plain);
+    Armoured->bArmored = true;
+    FRBLBotInput In = Tick();
+    EXPECT_TRUE(In.AimPoint.Equals(Sniper->GetItemLocation(), 1e-6)) << "the armoured man first in the list";
+    Armoured->bArmored = false;
+    In = Tick();
+    EXPECT_TRUE(In.AimPoint.Equals(Rifle->GetItemLocation(), 1e-6)) << "40 m is not over 40 m";
+}
+
+// "RBLRunBotImmortal": the lead's hearts are kept full, at most six.
+TEST_F(RunBotTargets, AnImmortalLeadKeepsUpToSixHearts)
+{
+    Empty();
+    struct FCase
+    {
+        int32_t MaxHealth;
+        int32_t Kept;
+    };
+    for (const FCase& Case : {FCase{10, 6}, FCase{6, 6}, FCase{3, 3}, FCase{0, 1}})
+    {
+        Pawn->MaxHealth = Case.MaxHealth;
+        Pawn->HeartsLeft = 0;
+        Tick();
+        EXPECT_EQ(Pawn->MaxHealth, Case.Kept) << Case.MaxHealth;
+        EXPECT_EQ(Pawn->HeartsLeft, Case.Kept) << Case.MaxHealth;
+    }
+}
+
+// The shield's shot needs a taker holding (state 3) a hostage held by him; the glint's needs its
+// mesh shown. Gone fighters, hostages and glints are passed over.
+TEST_F(RunBotTargets, TheShieldAndGlintShotsNeedTheirWholeState)
+{
+    Empty();
+    GM->BotStage = 1;
+    GM->Enemies.push_back(TWeakObjectPtr<ARBLEnemy>());
+    ARBLEnemy* Taker = SpawnEnemy(FVector(600.0, 0.0, -150.0));
+    ARBLEnemy* Hostage = SpawnEnemy(FVector(620.0, 0.0, -150.0));
+    ASSERT_TRUE(Taker && Hostage && Taker->ScopeGlint);
+    Hostage->bCivilian = true;
+    Taker->ShieldState = 3; // no hostage
+    Tick();
+    EXPECT_EQ(CountShot("Run_T_2_Shield1"), 0);
+    Taker->ShieldHostage = Hostage;
+    Hostage->HostageTaker = Taker;
+    Hostage->bHeldHostage = true;
+    Taker->ShieldState = 2;
+    Tick();
+    EXPECT_EQ(CountShot("Run_T_2_Shield1"), 0) << "still seizing him";
+    Taker->ShieldState = 3;
+    Tick();
+    EXPECT_EQ(CountShot("Run_T_2_Shield1"), 1);
+
+    Taker->ScopeGlint->SetWorldScale3D(FVector(0.2));
+    Taker->ScopeGlint->SetHiddenInGame(false);
+    Taker->ScopeGlint->SetVisibility(false);
+    Tick();
+    EXPECT_EQ(CountShot("Run_T_2_Glint1"), 0) << "not shown";
+    UStaticMeshComponent* Glint = Taker->ScopeGlint;
+    Taker->ScopeGlint = nullptr;
+    Tick();
+    EXPECT_EQ(CountShot("Run_T_2_Glint1"), 0) << "no glint";
+    Taker->ScopeGlint = Glint;
+    Glint->SetVisibility(true);
+    Tick();
+    EXPECT_EQ(CountShot("Run_T_2_Glint1"), 1);
+}
+
+// A cut barrel is no target.
+TEST_F(RunBotTargets, ACutBarrelIsNoTarget)
+{
+    Empty();
+    ARBLBarrel* Barrel = GetWorld()->SpawnActor<ARBLBarrel>(Head + FVector(800.0, 0.0, -150.0), FRotator::ZeroRotator);
+    ASSERT_NE(Barrel, nullptr);
+    GM->SceneActors = {Barrel};
+    GM->Enemies.push_back(TWeakObjectPtr<ARBLEnemy>());
+    ARBLEnemy* Fighter = SpawnEnemy(FVector(1000.0, 0.0, -150.0));
+    Barrel->SetCut(true);
+    EXPECT_TRUE(Tick().AimPoint.Equals(Fighter->GetHeadTarget(), 1e-6));
+    Barrel->SetCut(false);
+    EXPECT_TRUE(Tick().AimPoint.Equals(Barrel->GetActorLocation() + FVector(0.0, 0.0, 20.0), 1e-6));
+}
+
+// Of two doors with a man behind each, the first is shot; gone fighters are passed over.
+TEST_F(RunBotTargets, OfTwoDoorsTheFirstIsShot)
+{
+    Empty();
+    GM->Enemies.push_back(TWeakObjectPtr<ARBLEnemy>());
+    std::vector<ARBLDoor*> Doors;
+    for (int32_t Index = 0; Index < 2; ++Index)
+    {
+        const FVector At(800.0, Index == 0 ? 300.0 : -300.0, -150.0);
+        ARBLEntrance* Entrance = SpawnEntrance(At, Index + 1);
+        ARBLDoor* Door = GetWorld()->SpawnActor<ARBLDoor>(Entrance->GetActorLocation(), FRotator(0.0, 180.0, 0.0));
+        ASSERT_NE(Door, nullptr);
+        Entrance->Door = Door;
+        Door->MotionKind = 1;
+        ARBLEnemy* Waiting = SpawnEnemy(At + FVector(400.0, 0.0, 60.0));
+        Waiting->bWaitingToEnter = true;
+        Waiting->CurrentEntrance = Index + 1;
+        Doors.push_back(Door);
+    }
+    const FVector First =
+        Doors[0]->GetActorLocation() - Doors[0]->GetActorForwardVector() * 10.0 + FVector(0.0, 0.0, 120.0);
+    EXPECT_TRUE(Tick().AimPoint.Equals(First, 1e-6));
+}
+
+// Without the shooting switches the bot leaves doors and cars alone.
+TEST_F(RunBotWorld, WithoutItsSwitchesTheBotShootsNoDoorOrCar)
+{
+    ASSERT_TRUE(Game().OpenMap("L_Generated")) << Game().GetLastError();
+    Game().Step(1);
+    ARBLGameMode* GM = GameMode();
+    ARBLPlayerPawn* Pawn = RBLGetPlayerPawn(GetWorld());
+    ASSERT_TRUE(GM && Pawn && GM->CurrentSetup >= 0);
+    const FVector Head(20000.0, 20000.0, 150.0);
+    GM->Enemies.clear();
+    GM->Entrances.clear();
+    GM->SceneActors.clear();
+    GM->AllSceneActors.clear();
+    GM->Phase = ERBLPhase::Action;
+    GM->TakeNumber = 1;
+    GM->BotStage = 2;
+    Pawn->Hands[1].WeaponKind = ERBLWeapon::Pistol;
+    ARBLEntrance* Entrance =
+        GetWorld()->SpawnActor<ARBLEntrance>(Head + FVector(800.0, 0.0, -150.0), FRotator(0.0, 180.0, 0.0));
+    ARBLDoor* Door = GetWorld()->SpawnActor<ARBLDoor>(Entrance->GetActorLocation(), FRotator(0.0, 180.0, 0.0));
+    ARBLEnemy* Waiting = GetWorld()->SpawnActor<ARBLEnemy>(Head + FVector(1200.0, 0.0, -90.0), FRotator::ZeroRotator);
+    ARBLVehicle* Car = GetWorld()->SpawnActor<ARBLVehicle>(Head + FVector(600.0, 300.0, -150.0), FRotator::ZeroRotator);
+    ASSERT_TRUE(Entrance && Door && Waiting && Car);
+    Entrance->SetupIndex = GM->CurrentSetup;
+    Entrance->EntranceIndex = 7;
+    Entrance->Door = Door;
+    Door->MotionKind = 1;
+    Waiting->bWaitingToEnter = true;
+    Waiting->CurrentEntrance = 7;
+    Car->bKitBuilt = true;
+    GM->Entrances = {Entrance};
+    GM->Enemies = {Waiting};
+    GM->SceneActors = {Car};
+    GM->ActionTime = 2.15f;
+    FRBLBotInput In;
+    ASSERT_TRUE(GM->RunBotAction(*Pawn, Head, "Run_T", In));
+    EXPECT_FALSE(In.bAim);
+}
+
+// With "RBLRunBotShootCars": the nearest built car in play within 17 m, uncut, is shot.
+TEST_F(RunBotShooting, TheNearestCarInPlayWithinSeventeenMetresIsShot)
+{
+    ASSERT_TRUE(Game().OpenMap("L_Generated")) << Game().GetLastError();
+    Game().Step(1);
+    ARBLGameMode* GM = GameMode();
+    ARBLPlayerPawn* Pawn = RBLGetPlayerPawn(GetWorld());
+    ASSERT_TRUE(GM && Pawn && GM->CurrentSetup >= 0);
+    const FVector Head(20000.0, 20000.0, 150.0);
+    GM->Enemies.clear();
+    GM->Entrances.clear();
+    GM->SceneActors.clear();
+    GM->AllSceneActors.clear();
+    GM->Phase = ERBLPhase::Action;
+    GM->TakeNumber = 1;
+    GM->BotStage = 2;
+    Pawn->Hands[1].WeaponKind = ERBLWeapon::Pistol;
+    const auto Tick = [&]
+    {
+        GM->ActionTime = 2.15f;
+        FRBLBotInput In;
+        EXPECT_TRUE(GM->RunBotAction(*Pawn, Head, "Run_T", In));
+        return In;
+    };
+    const auto PointOf = [&](const ARBLVehicle* Car)
+    {
+        return RBLRunBotCarPoint(Car->GetActorLocation(), Car->GetActorForwardVector(), Car->GetActorRightVector(),
+                                 Head, false);
+    };
+    ARBLVehicle* Far = GetWorld()->SpawnActor<ARBLVehicle>(Head + FVector(1650.0, 0.0, -150.0), FRotator::ZeroRotator);
+    ASSERT_NE(Far, nullptr);
+    Far->bKitBuilt = true;
+    GM->SceneActors = {TWeakObjectPtr<ARBLSceneActor>(), Far};
+    EXPECT_TRUE(Tick().AimPoint.Equals(PointOf(Far), 1e-6)) << "16.5 m";
+    Far->SetActorLocation(Head + FVector(1750.0, 0.0, -150.0));
+    EXPECT_FALSE(Tick().bAim) << "17.5 m";
+    Far->SetActorLocation(Head + FVector(1650.0, 0.0, -150.0));
+    struct FCase
+    {
+        const char* What;
+        std::function<void(bool)> Set;
+    };
+    const FCase Cases[] = {
+        {"a car not built from its kit", [&](bool b) { Far->bKitBuilt = !b; }},
+        {"a car out of play", [&](bool b) { Far->bInPlay = !b; }},
+        {"a cut car", [&](bool b) { Far->bCut = b; }},
+    };
+    for (const FCase& Case : Cases)
+    {
+        Case.Set(true);
+        EXPECT_FALSE(Tick().bAim) << Case.What;
+        Case.Set(false);
+    }
+    ARBLVehicle* Near = GetWorld()->SpawnActor<ARBLVehicle>(Head + FVector(900.0, 0.0, -150.0), FRotator::ZeroRotator);
+    ASSERT_NE(Near, nullptr);
+    Near->bKitBuilt = true;
+    GM->SceneActors.push_back(Near);
+    EXPECT_TRUE(Tick().AimPoint.Equals(PointOf(Near), 1e-6)) << "the nearer one, later in the list";
 }
