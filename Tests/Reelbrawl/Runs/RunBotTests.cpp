@@ -1251,3 +1251,147 @@ TEST_F(RunBotShooting, TheNearestCarInPlayWithinSeventeenMetresIsShot)
     GM->SceneActors.push_back(Near);
     EXPECT_TRUE(Tick().AimPoint.Equals(PointOf(Near), 1e-6)) << "the nearer one, later in the list";
 }
+
+namespace
+{
+// The first setup emptied for the shooting switches' tests, a pistol in hand.
+struct FShootingSet
+{
+    ARBLGameMode* GM = nullptr;
+    ARBLPlayerPawn* Pawn = nullptr;
+    FVector Head = FVector(20000.0, 20000.0, 150.0);
+
+    FRBLBotInput Tick(float ActionTime)
+    {
+        GM->ActionTime = ActionTime;
+        FRBLBotInput In;
+        EXPECT_TRUE(GM->RunBotAction(*Pawn, Head, "Run_T", In));
+        return In;
+    }
+};
+
+FShootingSet EmptyForShooting(FGameTestWorld& Game, ARBLGameMode* GM)
+{
+    FShootingSet Set;
+    Set.GM = GM;
+    Set.Pawn = RBLGetPlayerPawn(Game.GetWorld());
+    FScreenshotRequest::Reset();
+    RBLGetRunBotMemory().ShotQueue.clear();
+    GM->Enemies.clear();
+    GM->Entrances.clear();
+    GM->SceneActors.clear();
+    GM->AllSceneActors.clear();
+    GM->Phase = ERBLPhase::Action;
+    GM->TakeNumber = 1;
+    GM->BotStage = 2;
+    Set.Pawn->Hands[0].WeaponKind = ERBLWeapon::None;
+    Set.Pawn->Hands[1].WeaponKind = ERBLWeapon::Pistol;
+    return Set;
+}
+} // namespace
+
+// The shut door is taken on takes 1 to 3 from 1 s on, the nearest of the setup's with a leaf, and
+// not again once its setup is done.
+TEST_F(RunBotShooting, TheShutDoorIsTakenOnTheFirstThreeTakesOnly)
+{
+    ASSERT_TRUE(Game().OpenMap("L_Generated")) << Game().GetLastError();
+    Game().Step(1);
+    ASSERT_TRUE(GameMode() && GameMode()->CurrentSetup >= 0);
+    FShootingSet Set = EmptyForShooting(Game(), GameMode());
+    ARBLGameMode* GM = Set.GM;
+    const auto Spawn = [&](const FVector& Offset)
+    {
+        ARBLShutDoor* Shut = GetWorld()->SpawnActor<ARBLShutDoor>(Set.Head + Offset, FRotator(0.0, 180.0, 0.0));
+        EXPECT_TRUE(Shut && Shut->Door);
+        Shut->SetupIndex = GM->CurrentSetup;
+        GM->AllSceneActors.push_back(Shut);
+        return Shut;
+    };
+    const auto Ahead = [](const ARBLShutDoor* Shut)
+    { return Shut->Door->GetActorLocation() - Shut->Door->GetActorForwardVector() * 10.0 + FVector(0.0, 0.0, 115.0); };
+    GM->AllSceneActors.push_back(TWeakObjectPtr<ARBLSceneActor>());
+    ARBLShutDoor* Far = Spawn(FVector(900.0, 300.0, -150.0));
+    ARBLShutDoor* Other = Spawn(FVector(300.0, 0.0, -150.0));
+    ARBLShutDoor* Near = Spawn(FVector(500.0, 300.0, -150.0));
+    Other->SetupIndex += 1;
+    struct FCase
+    {
+        int32_t Take;
+        float ActionTime;
+        bool bAimed;
+    };
+    for (const FCase& Case :
+         {FCase{1, 1.f, false}, FCase{2, 1.01f, true}, FCase{3, 2.f, true}, FCase{4, 2.f, false}, FCase{0, 2.f, false}})
+    {
+        GM->TakeNumber = Case.Take;
+        const FRBLBotInput In = Set.Tick(Case.ActionTime);
+        EXPECT_EQ(In.bAim && In.AimPoint.Equals(Ahead(Near), 1e-6), Case.bAimed)
+            << "take " << Case.Take << " at " << Case.ActionTime;
+    }
+    GM->TakeNumber = 1;
+    UObject* Leaf = Near->Door;
+    Near->Door = nullptr;
+    EXPECT_TRUE(Set.Tick(2.f).AimPoint.Equals(Ahead(Far), 1e-6)) << "a shut door without its leaf is passed over";
+    Near->Door = Cast<ARBLDoor>(Leaf);
+    RBLGetRunBotMemory().ShutDoorDone = GM->Plan.location * 100 + GM->CurrentSetup;
+    EXPECT_FALSE(Set.Tick(2.f).bAim) << "done for this setup";
+}
+
+// The skylight is looked at on take 1 after 1 s, its panes counted only when they are panes of the
+// setup.
+TEST_F(RunBotShooting, TheSkylightCountsOnlyPanesOfTheSetup)
+{
+    ASSERT_TRUE(Game().OpenMap("L_Generated")) << Game().GetLastError();
+    Game().Step(1);
+    ASSERT_TRUE(GameMode() && GameMode()->CurrentSetup >= 0);
+    FShootingSet Set = EmptyForShooting(Game(), GameMode());
+    ARBLGameMode* GM = Set.GM;
+    const FVector Forward = GM->StartMark.GetRotation().GetForwardVector();
+    const FVector Look = Set.Head + Forward * 800.0 + FVector(0.0, 0.0, 500.0);
+    ARBLProp* Pane =
+        GetWorld()->SpawnActor<ARBLProp>(Set.Head + Forward * 600.0 + FVector(0.0, 0.0, 400.0), FRotator::ZeroRotator);
+    ASSERT_TRUE(Pane && Pane->Mesh);
+    Pane->bIsPane = true;
+    Pane->SetupIndex = GM->CurrentSetup;
+    GM->AllSceneActors = {TWeakObjectPtr<ARBLSceneActor>(), Pane};
+    EXPECT_FALSE(Set.Tick(1.f).bAim) << "not before 1 s";
+    EXPECT_TRUE(Set.Tick(1.01f).AimPoint.Equals(Look, 1e-6));
+    struct FCase
+    {
+        const char* What;
+        std::function<void(bool)> Set;
+    };
+    const FCase Cases[] = {
+        {"not a pane", [&](bool b) { Pane->bIsPane = !b; }},
+        {"another setup's", [&](bool b) { Pane->SetupIndex = GM->CurrentSetup + (b ? 1 : 0); }},
+    };
+    for (const FCase& Case : Cases)
+    {
+        Case.Set(true);
+        EXPECT_FALSE(Set.Tick(1.2f).bAim) << Case.What;
+        Case.Set(false);
+        EXPECT_TRUE(Set.Tick(1.3f).AimPoint.Equals(Look, 1e-6)) << "back after " << Case.What;
+    }
+}
+
+// Without the switches, no shut door, skylight or stairs are aimed at.
+TEST_F(RunBotWorld, WithoutItsSwitchesTheBotLeavesShutDoorsSkylightsAndStairs)
+{
+    ASSERT_TRUE(Game().OpenMap("L_Generated")) << Game().GetLastError();
+    Game().Step(1);
+    ASSERT_TRUE(GameMode() && GameMode()->CurrentSetup >= 0);
+    FShootingSet Set = EmptyForShooting(Game(), GameMode());
+    ARBLGameMode* GM = Set.GM;
+    const FVector Forward = GM->StartMark.GetRotation().GetForwardVector();
+    ARBLShutDoor* Shut =
+        GetWorld()->SpawnActor<ARBLShutDoor>(Set.Head + FVector(500.0, 300.0, -150.0), FRotator(0.0, 180.0, 0.0));
+    ARBLProp* Pane =
+        GetWorld()->SpawnActor<ARBLProp>(Set.Head + Forward * 600.0 + FVector(0.0, 0.0, 400.0), FRotator::ZeroRotator);
+    ASSERT_TRUE(Shut && Pane && Pane->Mesh);
+    Shut->SetupIndex = GM->CurrentSetup;
+    Pane->bIsPane = true;
+    Pane->SetupIndex = GM->CurrentSetup;
+    GM->AllSceneActors = {Shut, Pane};
+    EXPECT_FALSE(Set.Tick(2.f).bAim);
+    EXPECT_FALSE(Set.Tick(3.f).bAim);
+}
