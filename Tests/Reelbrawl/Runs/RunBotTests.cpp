@@ -1395,3 +1395,153 @@ TEST_F(RunBotWorld, WithoutItsSwitchesTheBotLeavesShutDoorsSkylightsAndStairs)
     EXPECT_FALSE(Set.Tick(2.f).bAim);
     EXPECT_FALSE(Set.Tick(3.f).bAim);
 }
+
+namespace
+{
+ARBLWeaponPickup* PlacePickup(UWorld* World, ARBLGameMode* GM, ERBLWeapon Kind, const FVector& At)
+{
+    ARBLWeaponPickup* Pickup = World->SpawnActor<ARBLWeaponPickup>(At, FRotator::ZeroRotator);
+    EXPECT_NE(Pickup, nullptr);
+    Pickup->WeaponType = Kind;
+    Pickup->SetCut(false); // pickups begin cut until placed in a take
+    GM->Pickups.push_back(Pickup);
+    return Pickup;
+}
+} // namespace
+
+// What the hands hold without a gun: a katana or a bat is kept unless a gun is in reach; anything
+// else is dropped. Only bats and katanas are blades; a held or gone pickup is not reached for.
+TEST_F(RunBotTargets, TheHandsKeepABladeAndDropTheRest)
+{
+    Empty();
+    GM->Pickups.push_back(TWeakObjectPtr<ARBLWeaponPickup>());
+    ARBLWeaponPickup* Knife = PlacePickup(GetWorld(), GM, ERBLWeapon::Knife, Head + FVector(100.0, 0.0, 0.0));
+    ARBLWeaponPickup* Bat = PlacePickup(GetWorld(), GM, ERBLWeapon::Bat, Head + FVector(150.0, 0.0, 0.0));
+    ARBLWeaponPickup* Katana = PlacePickup(GetWorld(), GM, ERBLWeapon::Katana, Head + FVector(200.0, 0.0, 0.0));
+    Katana->bHeld = true;
+    const auto AimedAt = [](const FRBLBotInput& In, const ARBLWeaponPickup* Pickup)
+    { return In.bAim && In.AimPoint.Equals(Pickup->GetItemLocation(), 1e-6); };
+    Pawn->Hands[1].WeaponKind = ERBLWeapon::None;
+    EXPECT_TRUE(AimedAt(Tick(), Bat)) << "a knife is no blade; a held katana is not reached for";
+
+    Pawn->Hands[1].WeaponKind = ERBLWeapon::Knife;
+    Tick();
+    EXPECT_EQ(Pawn->Hands[1].WeaponKind, ERBLWeapon::None) << "a knife is dropped";
+    Katana->bHeld = false;
+    Pawn->Hands[1].WeaponKind = ERBLWeapon::Bat;
+    EXPECT_FALSE(AimedAt(Tick(), Katana)) << "a bat in hand is a blade";
+    EXPECT_EQ(Pawn->Hands[1].WeaponKind, ERBLWeapon::Bat);
+    PlacePickup(GetWorld(), GM, ERBLWeapon::Pistol, Head + FVector(0.0, 200.0, 0.0));
+    Pawn->Hands[1].WeaponKind = ERBLWeapon::Katana;
+    Tick();
+    EXPECT_EQ(Pawn->Hands[1].WeaponKind, ERBLWeapon::None) << "a gun in reach: the blade goes";
+    (void)Knife;
+}
+
+// A blade is gripped from 0.5 s, on the pulse; a close man is hit from 0.6 s.
+TEST_F(RunBotTargets, BladesAreGrippedAndBlowsStruckOnTheirTimes)
+{
+    Empty();
+    Pawn->Hands[1].WeaponKind = ERBLWeapon::None;
+    PlacePickup(GetWorld(), GM, ERBLWeapon::Bat, Head + FVector(150.0, 0.0, 0.0));
+    struct FCase
+    {
+        float ActionTime;
+        bool bGrip;
+    };
+    for (const FCase& Case : {FCase{0.5f, false}, FCase{0.51f, true}, FCase{0.7f, false}, FCase{0.85f, true}})
+    {
+        EXPECT_EQ(Tick(Case.ActionTime).bGrip, Case.bGrip) << Case.ActionTime;
+    }
+    GM->Pickups.clear();
+    ARBLEnemy* Enemy = SpawnEnemy(FVector(170.0, 0.0, -150.0));
+    EXPECT_FALSE(Tick(2.15f).bTrigger) << "170 cm is not close";
+    Enemy->SetActorLocation(Head + FVector(160.0, 0.0, -150.0));
+    EXPECT_FALSE(Tick(0.55f).bTrigger) << "on a pulse, but before 0.6 s";
+    EXPECT_TRUE(Tick(0.85f).bTrigger);
+}
+
+// A close brawler is shot fighting once a take, from 1 s; a close man who is no brawler is not.
+TEST_F(RunBotTargets, AFightWithABrawlerIsShotOnceATake)
+{
+    Empty();
+    Pawn->Hands[1].WeaponKind = ERBLWeapon::None;
+    ARBLEnemy* Enemy = SpawnEnemy(FVector(160.0, 0.0, -150.0));
+    Tick(2.f);
+    EXPECT_EQ(CountShot("Run_T_2_Fight1"), 0) << "no brawler";
+    Enemy->bCloseCombat = true;
+    Tick(1.f);
+    EXPECT_EQ(CountShot("Run_T_2_Fight1"), 0) << "not before 1 s";
+    Tick(1.01f);
+    EXPECT_EQ(CountShot("Run_T_2_Fight1"), 1);
+    Tick(2.f);
+    EXPECT_EQ(CountShot("Run_T_2_Fight1"), 1) << "once";
+}
+
+// The 40 s wait for a brawler counts from the last moment the bot was engaged (a close man or a gun
+// in reach); a dead or cut brawler is not waited for.
+TEST_F(RunBotTargets, TheWaitForABrawlerCountsFromTheLastEngagement)
+{
+    Empty();
+    Pawn->Hands[1].WeaponKind = ERBLWeapon::None;
+    GM->Enemies.push_back(TWeakObjectPtr<ARBLEnemy>());
+    ARBLEnemy* Brawler = SpawnEnemy(FVector(900.0, 0.0, -150.0));
+    Brawler->bCloseCombat = true;
+    Tick(10.f); // the take's first tick engages
+    Brawler->SetActorLocation(Head + FVector(160.0, 0.0, -150.0));
+    Tick(30.f); // close: engaged again
+    Brawler->SetActorLocation(Head + FVector(900.0, 0.0, -150.0));
+    EXPECT_FALSE(Tick(60.f).bStart) << "30 s since he was close";
+    ARBLWeaponPickup* Gun = PlacePickup(GetWorld(), GM, ERBLWeapon::Pistol, Head + FVector(0.0, 200.0, 0.0));
+    Tick(65.f); // a gun in reach engages
+    Gun->bHeld = true;
+    EXPECT_FALSE(Tick(100.f).bStart) << "35 s since the gun";
+    EXPECT_TRUE(Tick(105.01f).bStart);
+    GM->TakeNumber = 2;
+    Tick(1.f);
+    Brawler->bAlive = false;
+    EXPECT_TRUE(Tick(6.f).bStart) << "a dead brawler";
+    Brawler->bAlive = true;
+    Brawler->bCut = true;
+    EXPECT_TRUE(Tick(6.f).bStart) << "a cut brawler";
+}
+
+// The line of fire is checked only for a shot at the target: with the trigger off or no aim the
+// bot's input is left as it is. Only a living civilian other than the one aimed at blocks it.
+TEST_F(RunBotWorld, OnlyAShotAtTheTargetIsCheckedForBystanders)
+{
+    ASSERT_TRUE(Game().OpenMap("L_Generated")) << Game().GetLastError();
+    Game().Step(1);
+    ARBLGameMode* GM = GameMode();
+    ARBLPlayerPawn* Pawn = RBLGetPlayerPawn(GetWorld());
+    ASSERT_TRUE(GM && Pawn);
+    const FVector Head(20000.0, 20000.0, -5000.0);
+    const auto Spawn = [&](const FVector& Offset)
+    { return GetWorld()->SpawnActor<ARBLEnemy>(Head + Offset - FVector(0.0, 0.0, 60.0), FRotator(0.0, 180.0, 0.0)); };
+    ARBLEnemy* Target = Spawn(FVector(800.0, 0.0, 0.0));
+    ARBLEnemy* Bystander = Spawn(FVector(400.0, 0.0, 0.0));
+    ARBLEnemy* Other = Spawn(FVector(0.0, 700.0, 0.0));
+    ASSERT_TRUE(Target && Bystander && Other);
+    GM->Enemies = {TWeakObjectPtr<ARBLEnemy>(), Target, Bystander, Other};
+    GM->ActionTime = 3.f;
+    EXPECT_FALSE(GM->RunBotLineBlocked(*Pawn, Head, Target, Target->GetHeadTarget())) << "a fighter is no bystander";
+    Bystander->bCivilian = true;
+    ASSERT_TRUE(GM->RunBotLineBlocked(*Pawn, Head, Target, Target->GetHeadTarget()));
+    EXPECT_FALSE(GM->RunBotLineBlocked(*Pawn, Head, Bystander, Bystander->GetHeadTarget()))
+        << "the one aimed at does not block himself";
+    struct FCase
+    {
+        bool bTrigger;
+        bool bAim;
+    };
+    for (const FCase& Case : {FCase{false, true}, FCase{true, false}})
+    {
+        FRBLBotInput In;
+        In.AimPoint = Target->GetHeadTarget();
+        In.bAim = Case.bAim;
+        In.bTrigger = Case.bTrigger;
+        GM->RunBotLineOfFire(*Pawn, Head, 1, Target, In);
+        EXPECT_TRUE(In.AimPoint.Equals(Target->GetHeadTarget(), 1e-6)) << Case.bTrigger << Case.bAim;
+        EXPECT_EQ(In.bTrigger, Case.bTrigger);
+    }
+}
