@@ -71,6 +71,7 @@ constexpr int MaxLogBackups = 5;
 // player's sensitivity setting (the pawn turns 1.2 degrees per unit at its default).
 constexpr float MouseUnitsPerPixel = 0.1f;
 constexpr const char* InputSettingsSection = "Reelbrawl.Input";
+constexpr const char* WindowSettingsSection = "Reelbrawl.Window";
 
 struct FOptionRow
 {
@@ -90,6 +91,11 @@ constexpr FOptionRow OptionRows[] = {
      "                     or a /Game/... path; options may follow, as in L_Dojo?MartialTraining=1)",
      false},
     {"--report", nullptr, "print what the run did when it ends (frames, levels, actors)", false},
+    {"--render-scale", "S",
+     "draw the window's picture at this share of its size, 0.25 to 1, stretched to fill\n"
+     "                     the window: faster on a slow machine (default: RenderScale in the\n"
+     "                     settings file's [Reelbrawl.Window] section, else 1)",
+     false},
     {"--take-cycle", nullptr,
      "play one scripted cycle of takes on the test stage, the only map it plays\n"
      "                     (fixed steps, also in a window; flat play, without the headset),\n"
@@ -202,6 +208,30 @@ struct FRunRecord
     std::vector<std::string> Skipped;
 };
 
+void FlushSettings()
+{
+    if (!FUserSettings::Flush())
+    {
+        FLog::Write(ELogLevel::Warning, "Settings",
+                    "the settings file " + FUserSettings::GetFilePath() + " cannot be written");
+    }
+}
+
+// The window's render scale from the settings file (0.25 to 1); written with the default when the
+// file has none, so there is a setting to edit.
+float RenderScaleSetting()
+{
+    FConfigFile& Settings = FUserSettings::Get();
+    float Scale = 1.f;
+    if (!Settings.GetFloat(WindowSettingsSection, "RenderScale", Scale))
+    {
+        Settings.SetFloat(WindowSettingsSection, "RenderScale", 1.f);
+        FlushSettings();
+        Scale = 1.f;
+    }
+    return Scale;
+}
+
 void StartModules(const FGameRunOptions& Options)
 {
 #ifdef RBL_HAS_EARLY
@@ -228,6 +258,10 @@ void StartModules(const FGameRunOptions& Options)
 #ifdef RBL_HAS_RENDER
     FRenderStartupParams Render;
     Render.Mode = Options.bHeadless ? ERenderMode::Headless : ERenderMode::Window;
+    if (!Options.bHeadless)
+    {
+        Render.RenderScale = Options.RenderScale > 0.f ? Options.RenderScale : RenderScaleSetting();
+    }
     FRenderModule::Startup(Render);
 #endif
 #ifdef RBL_HAS_AUDIO
@@ -382,11 +416,7 @@ float MouseSensitivitySetting()
     if (!Settings.GetFloat(InputSettingsSection, "MouseSensitivity", Sensitivity))
     {
         Settings.SetFloat(InputSettingsSection, "MouseSensitivity", 1.f);
-        if (!FUserSettings::Flush())
-        {
-            FLog::Write(ELogLevel::Warning, "Settings",
-                        "the settings file " + FUserSettings::GetFilePath() + " cannot be written");
-        }
+        FlushSettings();
         Sensitivity = 1.f;
     }
     return std::clamp(Sensitivity, 0.05f, 20.f);
@@ -476,6 +506,17 @@ bool RBLParseRunOptions(int Argc, const char* const* Argv, const FProgramInfo& P
                  : Arg == "--depth" ? Options.GenDepth
                  : Arg == "--run"   ? Options.RunSeed
                                     : Options.RunLocations) = Number;
+            }
+            else if (Arg == "--render-scale")
+            {
+                float Scale = 0.f;
+                const auto [Ptr, Ec] = std::from_chars(Value.data(), Value.data() + Value.size(), Scale);
+                if (Ec != std::errc() || Ptr != Value.data() + Value.size() || !(Scale >= 0.25f && Scale <= 1.f))
+                {
+                    OutError = "--render-scale needs a number from 0.25 to 1, not '" + std::string(Value) + "'";
+                    return false;
+                }
+                Options.RenderScale = Scale;
             }
             else if (Arg == "--theme")
             {

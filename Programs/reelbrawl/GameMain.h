@@ -55,6 +55,8 @@ struct FGameRunOptions
     int32_t RunSeed = 0;
     int32_t RunLocations = 0;
     bool bRunNoMovie = false; // the run ends at the bot's last pick, without the run movie
+    // The window's render scale given with --render-scale (0: the settings file's, or 1).
+    float RenderScale = 0.f;
 };
 
 // Reads the program's options ("--help", "--version", "--headless", "--frames N", "--map M",

@@ -74,6 +74,8 @@ void ARBLPlayerPawn::SetUpHandsAndScope()
         ScopeCapture->TextureTarget = ScopeTarget;
     }
     ScopeCapture->HiddenActors.emplace_back(this);
+    // The lens is seen only in the window's picture: it is drawn at the window's render scale.
+    ScopeCapture->bFollowRenderScale = true;
     ScopeMID = ScopeLens->CreateDynamicMaterialInstance(0);
     if (ScopeMID && ScopeTarget)
     {

@@ -2,6 +2,7 @@
 
 #include "Image/PngCodec.h"
 #include "Render/CameraComponent.h"
+#include "Render/RenderModule.h"
 #include "Render/SceneCaptureComponent2D.h"
 #include "Render/ScreenshotRequest.h"
 #include "Render/WindowEvents.h"
@@ -19,6 +20,7 @@
 #include "Core/FileUtil.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace
@@ -28,6 +30,7 @@ struct FFrameState
     int ViewWidth = 1280;
     int ViewHeight = 720;
     bool bDrawHeadless = false;
+    float RenderScale = 1.f;
     FGpuRenderTarget GameView;
     bool bGameViewDrawn = false;
     unsigned long long FramesDrawn = 0;
@@ -65,6 +68,19 @@ void FRenderFrame::Configure(int ViewWidth, int ViewHeight, bool bDrawGameViewHe
     State().ViewWidth = std::clamp(ViewWidth, 16, 8192);
     State().ViewHeight = std::clamp(ViewHeight, 16, 8192);
     State().bDrawHeadless = bDrawGameViewHeadless;
+}
+
+void FRenderFrame::SetRenderScale(float Scale)
+{
+    // NaN falls to the smallest scale.
+    State().RenderScale = Scale >= 1.f                             ? 1.f
+                          : Scale >= FRenderModule::MinRenderScale ? Scale
+                                                                   : FRenderModule::MinRenderScale;
+}
+
+float FRenderFrame::GetRenderScale()
+{
+    return State().RenderScale;
 }
 
 void FRenderFrame::BeginFrame()
@@ -167,11 +183,15 @@ void FRenderFrame::EndFrame(UWorld* World, float DeltaSeconds)
     {
         int Width = Frame.ViewWidth;
         int Height = Frame.ViewHeight;
+        int WindowWidth = 0;
+        int WindowHeight = 0;
         if (bWindow)
         {
-            Device->GetContext().GetDrawableSize(Width, Height);
-            Width = std::max(Width, 16);
-            Height = std::max(Height, 16);
+            Device->GetContext().GetDrawableSize(WindowWidth, WindowHeight);
+            WindowWidth = std::max(WindowWidth, 16);
+            WindowHeight = std::max(WindowHeight, 16);
+            Width = std::max(static_cast<int>(std::lround(WindowWidth * Frame.RenderScale)), 16);
+            Height = std::max(static_cast<int>(std::lround(WindowHeight * Frame.RenderScale)), 16);
         }
         if (Frame.GameView.Create(Width, Height, EGpuTextureFormat::SRGBA8, false))
         {
@@ -192,10 +212,10 @@ void FRenderFrame::EndFrame(UWorld* World, float DeltaSeconds)
                 if (bWindow)
                 {
                     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-                    glViewport(0, 0, Width, Height);
+                    glViewport(0, 0, WindowWidth, WindowHeight);
                     glDisable(GL_FRAMEBUFFER_SRGB);
                     FPostSettings Plain;
-                    Device->DrawPost(Frame.GameView.GetColorTexture(), Width, Height, Plain, true, true);
+                    Device->DrawPost(Frame.GameView.GetColorTexture(), WindowWidth, WindowHeight, Plain, true, true);
                     Device->GetContext().Present();
                 }
             }

@@ -15,6 +15,9 @@ struct FPostSettings;
 struct FRenderFrame
 {
     static void Configure(int ViewWidth, int ViewHeight, bool bDrawGameViewHeadless);
+    // The share of the window's size the game view is drawn at (clamped to FRenderModule::MinRenderScale..1).
+    static void SetRenderScale(float Scale);
+    static float GetRenderScale();
     static void BeginFrame();
     static void EndFrame(UWorld* World, float DeltaSeconds);
     static void Release();

@@ -176,6 +176,7 @@ bool FRenderModule::Startup(const FRenderStartupParams& InParams)
                                                             { FRenderFrame::EndFrame(World, DeltaSeconds); });
     }
     FRenderFrame::Configure(Params.Width, Params.Height, Params.bDrawGameViewHeadless);
+    FRenderFrame::SetRenderScale(Params.RenderScale);
     // A running headset gets the game view per eye.
     FStereoRendering::Install();
     return true;
@@ -202,6 +203,16 @@ void FRenderModule::Shutdown()
         FSceneRenderer::Get().Release();
     }
     FRenderDevice::Destroy();
+}
+
+void FRenderModule::SetRenderScale(float Scale)
+{
+    FRenderFrame::SetRenderScale(Scale);
+}
+
+float FRenderModule::GetRenderScale()
+{
+    return FRenderFrame::GetRenderScale();
 }
 
 bool FRenderModule::IsRendering()

@@ -2,6 +2,7 @@
 
 #include "Render/ParticleSystemComponent.h"
 #include "Render/ProceduralMeshComponent.h"
+#include "Render/RenderModule.h"
 #include "Render/SceneCaptureComponent2D.h"
 #include "Render/TextRenderComponent.h"
 #include "Render/TextureRenderTarget2D.h"
@@ -304,8 +305,11 @@ bool FSceneRenderer::Render(const FSceneRenderRequest& Request, FGpuRenderTarget
     {
         return false;
     }
-    const int Width = Output.GetWidth();
-    const int Height = Output.GetHeight();
+    const int OutputWidth = Output.GetWidth();
+    const int OutputHeight = Output.GetHeight();
+    const float Scale = Request.SceneScale < 1.f ? std::max(Request.SceneScale, 0.f) : 1.f;
+    const int Width = Scale < 1.f ? std::max(static_cast<int>(std::lround(OutputWidth * Scale)), 16) : OutputWidth;
+    const int Height = Scale < 1.f ? std::max(static_cast<int>(std::lround(OutputHeight * Scale)), 16) : OutputHeight;
     FGpuRenderTarget* Found = GetSceneColor(Width, Height);
     if (!Found)
     {
@@ -324,7 +328,7 @@ bool FSceneRenderer::Render(const FSceneRenderRequest& Request, FGpuRenderTarget
 
     // Collect what the view sees (and, with key-light shadows, what may cast into it).
     const FSceneLights Lights = RBLCollectSceneLights(World);
-    const float Aspect = static_cast<float>(Width) / static_cast<float>(std::max(Height, 1));
+    const float Aspect = static_cast<float>(OutputWidth) / static_cast<float>(std::max(OutputHeight, 1));
     const bool bKeepShadowCasters = Lights.bHasSun && Lights.bSunShadows;
     const FViewFrustum Frustum =
         Request.OffCenter ? FViewFrustum(Eye, Forward, Right, Up, *Request.OffCenter, NearPlane, bKeepShadowCasters)
@@ -493,12 +497,12 @@ bool FSceneRenderer::Render(const FSceneRenderRequest& Request, FGpuRenderTarget
     const bool bEncode = Output.GetFormat() == EGpuTextureFormat::RGBA8;
     if (Request.bApplyPost)
     {
-        Device->DrawPost(SceneColor.GetColorTexture(), Width, Height, Request.Post, bEncode, false);
+        Device->DrawPost(SceneColor.GetColorTexture(), OutputWidth, OutputHeight, Request.Post, bEncode, false);
     }
     else
     {
         FPostSettings Plain;
-        Device->DrawPost(SceneColor.GetColorTexture(), Width, Height, Plain, false, false);
+        Device->DrawPost(SceneColor.GetColorTexture(), OutputWidth, OutputHeight, Plain, false, false);
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glUseProgram(0);
@@ -555,6 +559,10 @@ bool RBLRenderSceneCapture(USceneCaptureComponent2D& Capture)
     const bool bFinal = Capture.CaptureSource == SCS_FinalColorLDR || Capture.CaptureSource == SCS_FinalColorHDR ||
                         Capture.CaptureSource == SCS_FinalToneCurveHDR;
     Request.bApplyPost = bFinal;
+    if (Capture.bFollowRenderScale && FRenderDevice::Get()->IsWindowed())
+    {
+        Request.SceneScale = FRenderModule::GetRenderScale();
+    }
     if (bFinal)
     {
         RBLApplyPostSettings(Capture.PostProcessSettings, Capture.PostProcessBlendWeight, Request.Post);

@@ -32,6 +32,8 @@ struct FSceneRenderRequest
     // Set: this lens in place of the view's field of view (which is then only informative) and
     // the target's aspect.
     std::optional<FOffCenterProjection> OffCenter;
+    // The scene is drawn at this share of the output's size (0 to 1) and stretched into it.
+    float SceneScale = 1.f;
 };
 
 // Walks a world's primitive components and draws them: opaque surfaces, then translucent ones

@@ -31,6 +31,9 @@ struct FRenderStartupParams
     bool bFullscreen = false;
     // Headless, the game view is drawn only for a screenshot unless this is set (tests).
     bool bDrawGameViewHeadless = false;
+    // A window draws the game view at this share of its size (MinRenderScale to 1) and stretches
+    // it to fill the window: fewer pixels to shade on a slow machine.
+    float RenderScale = 1.f;
 };
 
 struct FRenderModule
@@ -44,6 +47,11 @@ struct FRenderModule
     static void ApplyCommandLine(const std::string& CommandLine, FRenderStartupParams& InOutParams);
     // Removes the hook and closes the context.
     static void Shutdown();
+
+    static constexpr float MinRenderScale = 0.25f;
+    // The window's render scale from now on (clamped to MinRenderScale..1; headless ignores it).
+    static void SetRenderScale(float Scale);
+    static float GetRenderScale();
 
     // True while a GL context exists.
     static bool IsRendering();

@@ -71,6 +71,9 @@ public:
     // drawn when nobody looks. A read of the target draws a skipped picture first (from the world as
     // it is then); CaptureScene and CaptureSceneDeferred draw on any frame.
     bool bOnlyOnDrawnFrames = false;
+    // In a window, the picture is drawn at the window's render scale and stretched to fill the
+    // target: a picture shown only in the window costs what the player chose for the window.
+    bool bFollowRenderScale = false;
     float PostProcessBlendWeight = 1.f;
     FPostProcessSettings PostProcessSettings;
     std::vector<TWeakObjectPtr<AActor>> HiddenActors;
