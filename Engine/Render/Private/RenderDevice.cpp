@@ -81,7 +81,7 @@ bool FRenderDevice::Init(std::string& OutError)
     SpriteProgram = GLBuildProgram(RBLShaders::SpriteVertex, RBLShaders::SpriteFragment, Log);
     PostProgram = GLBuildProgram(RBLShaders::FullscreenVertex, RBLShaders::PostFragment, Log);
     CanvasProgram = GLBuildProgram(RBLShaders::CanvasVertex, RBLShaders::CanvasFragment, Log);
-    SkyProgram = GLBuildProgram(RBLShaders::FullscreenVertex, RBLShaders::SkyFragment, Log);
+    SkyProgram = GLBuildProgram(RBLShaders::SkyVertex, RBLShaders::SkyFragment, Log);
     if (!TextProgram.IsValid() || !SpriteProgram.IsValid() || !PostProgram.IsValid() || !CanvasProgram.IsValid() ||
         !SkyProgram.IsValid() || !GetDefaultMeshProgram())
     {
@@ -311,7 +311,7 @@ void FRenderDevice::DrawSky(const FSkyDrawParams& Sky)
     glUniform3fv(UniformOf(SkyProgram, "uSunDirection"), 1, Sky.SunDirection);
     glUniform3fv(UniformOf(SkyProgram, "uSunColor"), 1, Sky.SunColor);
     glUniform1f(UniformOf(SkyProgram, "uSunGlow"), Sky.SunGlow);
-    glDisable(GL_DEPTH_TEST);
+    // At the far plane, behind whatever was drawn (the depth test is the caller's).
     glDepthMask(GL_FALSE);
     glDisable(GL_BLEND);
     glBindVertexArray(FullscreenVao.Get());

@@ -117,7 +117,8 @@ public:
     // Canvas triangles into the bound target (TargetWidth x TargetHeight pixels).
     void DrawCanvasTriangles(const std::vector<FCanvasVertex>& Vertices, GLuint Texture, bool bCoverage,
                              int TargetWidth, int TargetHeight);
-    // The sky behind everything into the bound target (no depth written).
+    // The sky at the far plane into the bound target: with the depth test on it fills only what
+    // nothing nearer covers (no depth written).
     void DrawSky(const FSkyDrawParams& Sky);
 
 private:

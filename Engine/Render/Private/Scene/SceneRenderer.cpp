@@ -232,9 +232,10 @@ void FSceneRenderer::DrawItem(const FDraw& Draw, const FViewConstants& View, boo
     }
 }
 
-void FSceneRenderer::DrawLayer(std::vector<FDraw>& Opaque, std::vector<FDraw>& Translucent, const FViewConstants& View)
+void FSceneRenderer::DrawLayer(std::vector<FDraw>& Opaque, std::vector<FDraw>& Translucent, const FViewConstants& View,
+                               const FSkyDrawParams* Sky)
 {
-    // Opaque surfaces front to back (early depth rejection), then translucency.
+    // Opaque surfaces front to back (early depth rejection), the sky behind them, then translucency.
     std::stable_sort(Opaque.begin(), Opaque.end(),
                      [](const FDraw& A, const FDraw& B) { return A.Distance < B.Distance; });
     glDisable(GL_BLEND);
@@ -246,6 +247,11 @@ void FSceneRenderer::DrawLayer(std::vector<FDraw>& Opaque, std::vector<FDraw>& T
             DrawItem(Draw, View, false);
             ++LastDrawCount;
         }
+    }
+    if (Sky)
+    {
+        glEnable(GL_DEPTH_TEST);
+        FRenderDevice::Get()->DrawSky(*Sky);
     }
     std::stable_sort(Translucent.begin(), Translucent.end(),
                      [](const FDraw& A, const FDraw& B)
@@ -445,9 +451,9 @@ bool FSceneRenderer::Render(const FSceneRenderRequest& Request, FGpuRenderTarget
     }
 
     SceneColor.Clear(0.f, 0.f, 0.f, 1.f);
+    FSkyDrawParams Sky;
     if (Lights.bHasSkyDome)
     {
-        FSkyDrawParams Sky;
         Copy3(Forward, Sky.Forward);
         Copy3(Right, Sky.Right);
         Copy3(Up, Sky.Up);
@@ -471,17 +477,15 @@ bool FSceneRenderer::Render(const FSceneRenderRequest& Request, FGpuRenderTarget
         Copy3(Lights.SunDirection, Sky.SunDirection);
         Copy3(Lights.bHasSun ? Lights.SunColor : FLinearColor::Black, Sky.SunColor);
         Sky.SunGlow = Lights.SkySunGlow;
-        SceneColor.Bind();
-        Device->DrawSky(Sky);
     }
     glEnable(GL_DEPTH_TEST);
     LastDrawCount = 0;
-    DrawLayer(Opaque, Translucent, View);
+    DrawLayer(Opaque, Translucent, View, Lights.bHasSkyDome ? &Sky : nullptr);
     if (!FrontOpaque.empty() || !FrontTranslucent.empty())
     {
         glDepthMask(GL_TRUE);
         glClear(GL_DEPTH_BUFFER_BIT);
-        DrawLayer(FrontOpaque, FrontTranslucent, View);
+        DrawLayer(FrontOpaque, FrontTranslucent, View, nullptr);
     }
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);

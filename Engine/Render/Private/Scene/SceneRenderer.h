@@ -61,7 +61,9 @@ private:
                           std::vector<FDraw>& Translucent);
     void DrawItem(const FDraw& Draw, const FViewConstants& View, bool bDepthOnly);
     // One depth layer into the bound target: its opaque draws, then its translucent ones sorted.
-    void DrawLayer(std::vector<FDraw>& Opaque, std::vector<FDraw>& Translucent, const FViewConstants& View);
+    // Sky: drawn after the opaque surfaces, where they left the far plane (null: none).
+    void DrawLayer(std::vector<FDraw>& Opaque, std::vector<FDraw>& Translucent, const FViewConstants& View,
+                   const FSkyDrawParams* Sky);
 
     FRenderCaches Caches;
     FMaterialResolver Materials;

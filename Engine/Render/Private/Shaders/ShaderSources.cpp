@@ -306,6 +306,18 @@ void main()
 }
 )GLSL";
 
+// The sky's triangle at the far plane: drawn after the opaque surfaces, it shades only the pixels
+// they left uncovered.
+const char* const SkyVertex = R"GLSL(#version 330 core
+out vec2 vUV;
+void main()
+{
+    vec2 P = vec2((gl_VertexID << 1) & 2, gl_VertexID & 2);
+    vUV = P;
+    gl_Position = vec4(P * 2.0 - 1.0, 1.0, 1.0);
+}
+)GLSL";
+
 // The sky dome: each pixel's view ray from the eye's axes and the lens's tangents, coloured by its
 // elevation (ground, horizon haze, zenith) with a glow toward the key light.
 const char* const SkyFragment = R"GLSL(#version 330 core

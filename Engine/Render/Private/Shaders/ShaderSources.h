@@ -24,6 +24,7 @@ extern const char* const SpriteFragment;
 
 extern const char* const FullscreenVertex;
 extern const char* const PostFragment;
+extern const char* const SkyVertex;
 extern const char* const SkyFragment;
 
 extern const char* const CanvasVertex;
