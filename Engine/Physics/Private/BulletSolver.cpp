@@ -82,8 +82,14 @@ btScalar FBulletJointSolver::solveGroup(btCollisionObject** Bodies, int BodyCoun
                                         int ManifoldCount, btTypedConstraint** Constraints, int ConstraintCount,
                                         const btContactSolverInfo& Info, btIDebugDraw* Draw, btDispatcher* Dispatcher)
 {
+    // The collision pass left each manifold's place in the sorted list as its dispatcher index.
     SortedManifolds.assign(Manifolds, Manifolds + ManifoldCount);
-    FBulletDynamicsWorld::SortManifolds(SortedManifolds.data(), ManifoldCount);
+    const auto ManifoldBefore = [](const btPersistentManifold* A, const btPersistentManifold* B)
+    { return A->m_index1a < B->m_index1a; };
+    if (!std::is_sorted(SortedManifolds.begin(), SortedManifolds.end(), ManifoldBefore))
+    {
+        std::sort(SortedManifolds.begin(), SortedManifolds.end(), ManifoldBefore);
+    }
     SortedConstraints.assign(Constraints, Constraints + ConstraintCount);
     const auto KeyOf = [](const btTypedConstraint* C)
     {

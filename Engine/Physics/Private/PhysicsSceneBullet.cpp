@@ -552,7 +552,7 @@ void FPhysicsSceneBullet::UpdateBodyTransform(UPrimitiveComponent* Component, ET
         {
             TeleportBodies(Component, World);
         }
-        SyncKinematicBones(*State, true);
+        SyncKinematicBones(*State, nullptr);
         break;
     case EKind::Chunks:
         // Fragments still joined to the component follow it; freed fragments fly on.
@@ -573,60 +573,56 @@ void FPhysicsSceneBullet::UpdateBodyTransform(UPrimitiveComponent* Component, ET
     State->LastTransform = World;
 }
 
-float FPhysicsSceneBullet::EffectiveBlendWeight(const FComponentState& State, FBulletBodyId Body) const
-{
-    auto It = Bodies.find(Body);
-    if (It == Bodies.end())
-    {
-        return 0.f;
-    }
-    const auto* Skeletal = static_cast<const USkeletalMeshComponent*>(State.Component);
-    if (Bullet.IsSimulating(Body) && !Skeletal->bBlendPhysics)
-    {
-        return 1.f;
-    }
-    return It->second.BlendWeight;
-}
-
-void FPhysicsSceneBullet::SyncKinematicBones(FComponentState& State, bool bForce)
+void FPhysicsSceneBullet::SyncKinematicBones(FComponentState& State, std::vector<FBodyRead>* OutReads)
 {
     auto* Skeletal = static_cast<USkeletalMeshComponent*>(State.Component);
-    (void)bForce;
     for (FBulletBodyId Id : State.Bodies)
     {
-        if (Bullet.IsSimulating(Id) || EffectiveBlendWeight(State, Id) > 0.f)
+        const auto It = Bodies.find(Id);
+        const bool bSimulating = Bullet.IsSimulating(Id);
+        if (OutReads)
+        {
+            OutReads->push_back({It == Bodies.end() ? -1 : It->second.BoneIndex,
+                                 It == Bodies.end() ? 0.f : It->second.BlendWeight, It != Bodies.end(), bSimulating});
+        }
+        if (bSimulating || It == Bodies.end() || It->second.BlendWeight > 0.f)
         {
             continue; // simulated, or held where it was put
         }
-        const FTransform Bone = Skeletal->GetBoneTransform(Bodies[Id].BoneIndex);
+        const FTransform Bone = Skeletal->GetBoneTransform(It->second.BoneIndex);
         Bullet.SetTransform(Id, btTransform(ToBt(Bone.GetRotation().GetNormalized()), ToBt(Bone.GetLocation())));
     }
 }
 
 void FPhysicsSceneBullet::Step(float DeltaSeconds)
 {
+    // Each live component once, in the map's order; a skeletal one's bodies are read as its kinematic
+    // bones are synced, and the write-back uses those reads (nothing in the step changes them).
+    StepStates.clear();
+    StepReads.clear();
     for (auto& Pair : Components)
     {
         FComponentState& State = Pair.second;
-        if (State.Kind == EKind::Skeletal && State.Weak.IsValid())
+        if (!State.Weak.IsValid())
         {
-            SyncKinematicBones(State, false);
+            continue;
+        }
+        StepStates.push_back({&State, StepReads.size()});
+        if (State.Kind == EKind::Skeletal)
+        {
+            SyncKinematicBones(State, &StepReads);
         }
     }
     Bullet.Step(DeltaSeconds);
     bWritingBack = true;
-    for (auto& Pair : Components)
+    for (const FStepState& S : StepStates)
     {
-        FComponentState& State = Pair.second;
-        if (State.Weak.IsValid())
-        {
-            WriteBack(State);
-        }
+        WriteBack(*S.State, StepReads.data() + S.FirstRead);
     }
     bWritingBack = false;
 }
 
-void FPhysicsSceneBullet::WriteBack(FComponentState& State)
+void FPhysicsSceneBullet::WriteBack(FComponentState& State, const FBodyRead* Reads)
 {
     UPrimitiveComponent* Component = State.Component;
     if (State.Kind == EKind::Simple)
@@ -659,10 +655,20 @@ void FPhysicsSceneBullet::WriteBack(FComponentState& State)
     BodyOfBone.assign(Count, 0);
     bool bAny = false;
     bool bAllAsleep = true;
-    for (FBulletBodyId Id : State.Bodies)
+    float RootWeight = 0.f;
+    bool bRootSimulating = false;
+    for (std::size_t B = 0; B < State.Bodies.size(); ++B)
     {
-        const float W = EffectiveBlendWeight(State, Id);
-        const int32_t Bone = Bodies[Id].BoneIndex;
+        const FBulletBodyId Id = State.Bodies[B];
+        const FBodyRead& Read = Reads[B];
+        const bool bSimulating = Read.bSimulating;
+        const float W = !Read.bKnown ? 0.f : bSimulating && !Skeletal->bBlendPhysics ? 1.f : Read.BlendWeight;
+        if (B == 0)
+        {
+            RootWeight = W;
+            bRootSimulating = bSimulating;
+        }
+        const int32_t Bone = Read.Bone;
         if (Bone >= 0 && Bone < Count)
         {
             Weight[Bone] = W;
@@ -671,7 +677,7 @@ void FPhysicsSceneBullet::WriteBack(FComponentState& State)
         if (W > 0.f)
         {
             bAny = true;
-            bAllAsleep = bAllAsleep && Bullet.IsSimulating(Id) && !Bullet.IsAwake(Id);
+            bAllAsleep = bAllAsleep && bSimulating && !Bullet.IsAwake(Id);
         }
     }
     if (!bAny)
@@ -693,7 +699,7 @@ void FPhysicsSceneBullet::WriteBack(FComponentState& State)
 
     // The component follows its root-most body while that body simulates.
     const FBulletBodyId Root = State.Bodies[0];
-    if (Bullet.IsSimulating(Root) && EffectiveBlendWeight(State, Root) >= 1.f)
+    if (bRootSimulating && RootWeight >= 1.f)
     {
         const FTransform RootWorld = ToF(Bullet.GetTransform(Root), Scale);
         const FTransform NewComponent = State.RootRefInverse * RootWorld;
@@ -716,10 +722,11 @@ void FPhysicsSceneBullet::WriteBack(FComponentState& State)
         State.LocalValid.assign(Count, 0);
     }
     const FQuat ComponentInverse = ComponentWorld.GetRotation().Inverse();
-    // Blend in parent space, top-down, so bones without a body ride along with whatever the physics
-    // does above them. A fully weighted body sets its bone directly.
+    // Blend in parent space, top-down (every bone is set below, after its parent), so bones without a
+    // body ride along with whatever the physics does above them. A fully weighted body sets its bone
+    // directly.
     std::vector<FTransform>& Pose = ScratchPose;
-    Pose.assign(Count, FTransform::Identity);
+    Pose.resize(Count);
     for (int32_t I = 0; I < Count; ++I)
     {
         const int32_t Parent = Skeleton.GetParentIndex(I);

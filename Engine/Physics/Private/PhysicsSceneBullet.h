@@ -162,9 +162,24 @@ private:
     void CreateSimpleBody(UPrimitiveComponent* Component, FComponentState& State);
     void CreateSkeletalBodies(USkeletalMeshComponent* Component, FComponentState& State);
     void DestroyBodies(FComponentState& State);
-    void SyncKinematicBones(FComponentState& State, bool bForce);
-    void WriteBack(FComponentState& State);
-    float EffectiveBlendWeight(const FComponentState& State, FBulletBodyId Body) const;
+    // What the step reads of a skeletal component's body once: its bone, blend weight, whether it
+    // has a record and whether it simulates.
+    struct FBodyRead
+    {
+        int32_t Bone = -1;
+        float BlendWeight = 0.f;
+        bool bKnown = false;
+        bool bSimulating = false;
+    };
+    struct FStepState
+    {
+        FComponentState* State = nullptr;
+        std::size_t FirstRead = 0; // its bodies' reads in StepReads (skeletal components)
+    };
+    // Puts the kinematic bodies on their bones; with OutReads, appends one read per body.
+    void SyncKinematicBones(FComponentState& State, std::vector<FBodyRead>* OutReads);
+    // Reads: the component's body reads of this step (skeletal components).
+    void WriteBack(FComponentState& State, const FBodyRead* Reads);
 
     FBulletQuery MakeChannelQuery(ECollisionChannel Channel, const FCollisionQueryParams& Params,
                                   const FCollisionResponseParams& ResponseParams, bool bMulti) const;
@@ -187,4 +202,6 @@ private:
     std::vector<float> ScratchWeight;
     std::vector<FBulletBodyId> ScratchBodyOfBone;
     std::vector<FTransform> ScratchPose;
+    std::vector<FStepState> StepStates;
+    std::vector<FBodyRead> StepReads;
 };
