@@ -4,6 +4,7 @@
 #include "BulletSceneBody.h"
 #include "BulletSolver.h"
 #include "CapsuleBoxAlgorithm.h"
+#include "HullBoxAlgorithm.h"
 
 #include "Core/Log.h"
 
@@ -113,6 +114,13 @@ FBulletScene::FBulletScene()
     BoxCapsuleFunc->m_swapped = true;
     Dispatcher->registerCollisionCreateFunc(CAPSULE_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE, CapsuleBoxFunc.get());
     Dispatcher->registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, CAPSULE_SHAPE_PROXYTYPE, BoxCapsuleFunc.get());
+    btCollisionAlgorithmCreateFunc& HullBoxGeneral =
+        *Config->getCollisionAlgorithmCreateFunc(CONVEX_HULL_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE);
+    HullBoxFunc = std::make_unique<FHullBoxAlgorithm::FCreateFunc>(HullBoxGeneral);
+    BoxHullFunc = std::make_unique<FHullBoxAlgorithm::FCreateFunc>(HullBoxGeneral);
+    BoxHullFunc->m_swapped = true;
+    Dispatcher->registerCollisionCreateFunc(CONVEX_HULL_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE, HullBoxFunc.get());
+    Dispatcher->registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, CONVEX_HULL_SHAPE_PROXYTYPE, BoxHullFunc.get());
     Broadphase = std::make_unique<btDbvtBroadphase>();
     Solver = std::make_unique<FBulletJointSolver>();
     World = std::make_unique<FBulletDynamicsWorld>(Dispatcher.get(), Broadphase.get(), Solver.get(), Config.get());

@@ -243,6 +243,8 @@ private:
 
     std::unique_ptr<btCollisionAlgorithmCreateFunc> CapsuleBoxFunc;
     std::unique_ptr<btCollisionAlgorithmCreateFunc> BoxCapsuleFunc;
+    std::unique_ptr<btCollisionAlgorithmCreateFunc> HullBoxFunc;
+    std::unique_ptr<btCollisionAlgorithmCreateFunc> BoxHullFunc;
     std::unique_ptr<btDefaultCollisionConfiguration> Config;
     std::unique_ptr<btCollisionDispatcher> Dispatcher;
     std::unique_ptr<btDbvtBroadphase> Broadphase;

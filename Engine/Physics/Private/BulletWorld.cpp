@@ -5,8 +5,8 @@
 
 namespace
 {
-// The first hit of a body's sweep among the objects it has contacts with, leaving out what the sweep
-// shape starts inside.
+// The first hit of a body's sweep among the objects it has contact pairs with, leaving out what the
+// sweep shape starts inside and what the body already touches.
 struct FBodySweep final : public btCollisionWorld::ClosestConvexResultCallback
 {
     FBodySweep(const btCollisionObject& InMe, const btVector3& From, const btVector3& To,
@@ -25,7 +25,28 @@ struct FBodySweep final : public btCollisionWorld::ClosestConvexResultCallback
         {
             return false;
         }
-        return Dispatcher.needsCollision(&Me, Other) && Dispatcher.needsResponse(&Me, Other);
+        return Dispatcher.needsCollision(&Me, Other) && Dispatcher.needsResponse(&Me, Other) && !Touches(Proxy);
+    }
+
+    // Whether the body already has contact points with the object: those contacts keep it from going
+    // in, and a sweep stopped at once against a surface the body slides along would freeze it there.
+    bool Touches(btBroadphaseProxy* Proxy) const
+    {
+        btBroadphasePair* Pair = Pairs.findPair(const_cast<btBroadphaseProxy*>(Me.getBroadphaseHandle()), Proxy);
+        if (!Pair || !Pair->m_algorithm)
+        {
+            return false;
+        }
+        Manifolds.resize(0);
+        Pair->m_algorithm->getAllContactManifolds(Manifolds);
+        for (int I = 0; I < Manifolds.size(); ++I)
+        {
+            if (Manifolds[I]->getNumContacts() > 0)
+            {
+                return true;
+            }
+        }
+        return false;
     }
 
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& Result, bool bNormalInWorldSpace) override
@@ -41,6 +62,7 @@ struct FBodySweep final : public btCollisionWorld::ClosestConvexResultCallback
     const btCollisionObject& Me;
     btOverlappingPairCache& Pairs;
     btDispatcher& Dispatcher;
+    mutable btManifoldArray Manifolds;
 };
 
 struct FManifoldKey
