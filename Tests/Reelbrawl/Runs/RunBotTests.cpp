@@ -19,8 +19,12 @@
 #include "SetPieces/RBLProp.h"
 #include "SetPieces/RBLShutDoor.h"
 
+#include "Core/StringUtil.h"
+#include "Locations/RBLLocationPlan.h"
+#include "SceneFlow/RBLButton.h"
 #include "Support/GameTestWorld.h"
 #include "Support/HeadlessPictures.h"
+#include "Takes/RBLMovieCamera.h"
 
 #include "Physics/PhysicsModule.h"
 #include "Render/ScreenshotRequest.h"
@@ -831,6 +835,7 @@ TEST_F(RunBotSteps, TheEditToursTheSetupsDoors)
     ARBLEntrance* Right = SpawnEntrance(FVector(0.0, -900.0, -150.0), 3);
     ASSERT_TRUE(Left && Other && Right);
     Other->SetupIndex += 1;
+    GM->Entrances.insert(GM->Entrances.begin(), TWeakObjectPtr<ARBLEntrance>());
     const FVector Head = Pawn->GetHeadLocation();
     const FVector Forward = GM->StartMark.GetRotation().GetForwardVector();
     const auto Facing = [&](const ARBLEntrance& Entrance)
@@ -1544,4 +1549,169 @@ TEST_F(RunBotWorld, OnlyAShotAtTheTargetIsCheckedForBystanders)
         EXPECT_TRUE(In.AimPoint.Equals(Target->GetHeadTarget(), 1e-6)) << Case.bTrigger << Case.bAim;
         EXPECT_EQ(In.bTrigger, Case.bTrigger);
     }
+}
+
+// The planted answer is applied by the edit: its pieces found by name whatever the case, cut,
+// restored or moved onto the step's point (a prop turned to its yaw); no answer, nothing.
+TEST_F(RunBotSteps, TheEditAppliesThePlantedAnswerByName)
+{
+    Empty();
+    GM->MaxEdits = 20;
+    GM->BotAttempts = 0;
+    ARBLProp* Crate = GetWorld()->SpawnActor<ARBLProp>(Head + FVector(400.0, 0.0, -150.0), FRotator::ZeroRotator);
+    ARBLProp* Wall = GetWorld()->SpawnActor<ARBLProp>(Head + FVector(400.0, 300.0, -150.0), FRotator::ZeroRotator);
+    ARBLProp* Gone = GetWorld()->SpawnActor<ARBLProp>(Head + FVector(400.0, -300.0, -150.0), FRotator::ZeroRotator);
+    ASSERT_TRUE(Crate && Wall && Gone);
+    for (ARBLProp* Piece : {Crate, Wall, Gone})
+    {
+        Piece->bCuttable = true;
+        Piece->bMovable = true;
+    }
+    Gone->SetCut(true);
+    GM->SceneActors = {TWeakObjectPtr<ARBLSceneActor>(), Crate, Wall, Gone};
+    FRBLPlanSetup& Setup = GM->Plan.setups[static_cast<size_t>(GM->CurrentSetup)];
+    const FVector To(Head.X + 100.0, Head.Y + 200.0, 0.0);
+    FRBLPlanSolution Answer;
+    Answer.steps.emplace_back(ERBLEditVerb::Cut, FStringUtil::ToUpper(Crate->GetName()), FVector::ZeroVector, 0, -1);
+    Answer.steps.emplace_back(ERBLEditVerb::Move, Wall->GetName(), To, 90, -1);
+    Answer.steps.emplace_back(ERBLEditVerb::Restore, Gone->GetName(), FVector::ZeroVector, 0, -1);
+    Answer.steps.emplace_back(ERBLEditVerb::Cut, "NobodyOfThatName", FVector::ZeroVector, 0, -1);
+    Setup.solutions = {Answer};
+    const double WallZ = Wall->HomeTransform.GetLocation().Z;
+    Step(ERBLPhase::Edit, 0, 0.61f);
+    EXPECT_TRUE(Crate->bCut);
+    EXPECT_FALSE(Gone->bCut) << "restored";
+    EXPECT_TRUE(Wall->HomeTransform.GetLocation().Equals(FVector(To.X, To.Y, WallZ), 1e-6));
+    EXPECT_NEAR(Wall->HomeTransform.Rotator().Yaw, 90.0, 1e-3);
+
+    Setup.solutions.clear();
+    Crate->SetCut(false);
+    Step(ERBLPhase::Edit, 0, 0.61f);
+    EXPECT_FALSE(Crate->bCut) << "no answer planted";
+}
+
+// With "RBLRunBotPost" the first wrap visits post production once; with "RBLRunBotChallenge" a
+// next setup with a challenge is played as the DIRECTOR'S CHALLENGE.
+TEST_F(RunBotSteps, TheWrapMenuVisitsPostProductionOnceAndTakesChallenges)
+{
+    Empty();
+    const std::string Before = FCommandLine::Get();
+    GM->bWrapMenuShown = true;
+    GM->PressCooldownTime = 0.f;
+    GM->PendingLevel.clear();
+    GM->RunWrapState = static_cast<int32_t>(ERBLRunWrap::SetupComplete);
+    const auto Press = [&]
+    {
+        GM->PendingPress = 0;
+        Step(ERBLPhase::Wrapped, 1, 2.2f);
+        return GM->PendingPress;
+    };
+    FCommandLine::Set(Before + " -RBLRunBotPost");
+    EXPECT_EQ(Press(), 18) << "POST PRODUCTION";
+    EXPECT_EQ(Press(), 710) << "once";
+    FCommandLine::Set(Before + " -RBLRunBotChallenge");
+    ASSERT_GE(GM->Plan.setups.size(), 2u);
+    GM->CurrentSetup = 0;
+    GM->Plan.setups[1].challengeNote = "No guns";
+    EXPECT_EQ(Press(), 711);
+    GM->Plan.setups[1].challengeNote.clear();
+    EXPECT_EQ(Press(), 710) << "no challenge next";
+    GM->CurrentSetup = static_cast<int32_t>(GM->Plan.setups.size()) - 1;
+    EXPECT_EQ(Press(), 710) << "no setup next";
+    FCommandLine::Set(Before);
+    GM->CurrentSetup = 0;
+}
+
+// The cutting room: the film played after 1 s, the timeline bar looked at from 2.2 s and shot at
+// 3.5 s once, and the room left after 4 s; "RBLTestCinema" only looks ahead.
+TEST_F(RunBotSteps, TheCuttingRoomPlaysTheFilmShotsTheTimelineAndLeaves)
+{
+    Empty();
+    FRBLRunBotMemory& Bot = RBLGetRunBotMemory();
+    ARBLButton* Bar =
+        GetWorld()->SpawnActor<ARBLButton>(Pawn->GetHeadLocation() + FVector(100.0, 0.0, -40.0), FRotator::ZeroRotator);
+    ASSERT_NE(Bar, nullptr);
+    GM->TimelineBar = Bar;
+    Step(ERBLPhase::Cutting, 0, 1.f);
+    EXPECT_EQ(GM->BotStage, 0);
+    Step(ERBLPhase::Cutting, 0, 1.01f);
+    EXPECT_EQ(GM->BotStage, 1) << "the film played";
+    Step(ERBLPhase::Cutting, 1, 2.2f);
+    EXPECT_FALSE(Pawn->bScriptedAim);
+    EXPECT_TRUE(Step(ERBLPhase::Cutting, 1, 2.21f).empty());
+    EXPECT_TRUE(Pawn->bScriptedAim && Pawn->ScriptedAimPoint.Equals(Bar->GetActorLocation(), 1e-6));
+    EXPECT_TRUE(Step(ERBLPhase::Cutting, 1, 3.5f).empty());
+    EXPECT_EQ(Step(ERBLPhase::Cutting, 1, 3.51f), FShots{"Run_L1_S1_5_Timeline"});
+    EXPECT_TRUE(Bot.bTimelineShotTaken);
+    EXPECT_TRUE(Step(ERBLPhase::Cutting, 1, 3.6f).empty()) << "once";
+    Step(ERBLPhase::Cutting, 1, 4.f);
+    EXPECT_EQ(GM->Phase, ERBLPhase::Cutting);
+    Step(ERBLPhase::Cutting, 1, 4.01f);
+    EXPECT_EQ(GM->Phase, ERBLPhase::Wrapped) << "left for the wrap menu";
+
+    const std::string Before = FCommandLine::Get();
+    FCommandLine::Set(Before + " -RBLTestCinema");
+    Step(ERBLPhase::Cutting, 0, 5.f);
+    EXPECT_TRUE(Pawn->ScriptedAimPoint.Equals(Pawn->GetHeadLocation() + FVector(600.0, 0.0, -60.0), 1e-6));
+    EXPECT_EQ(GM->Phase, ERBLPhase::Cutting) << "the cinema test keeps the room";
+    FCommandLine::Set(Before);
+}
+
+// "RBLPostDeskShot": the cameras are posed behind the mark at 1.5 s, and the desk shots follow at
+// 2.3 and 3.1 s.
+TEST_F(RunBotSteps, TheDeskShotsPoseTheCamerasInTurn)
+{
+    Empty();
+    const std::string Before = FCommandLine::Get();
+    FCommandLine::Set(Before + " -RBLPostDeskShot");
+    ARBLMovieCamera* Camera = GetWorld()->SpawnActor<ARBLMovieCamera>(Head, FRotator::ZeroRotator);
+    ASSERT_NE(Camera, nullptr);
+    GM->Cameras = {TWeakObjectPtr<ARBLMovieCamera>(), Camera};
+    GM->StartMark = FTransform(FRotator(0.0, 30.0, 0.0).Quaternion(), FVector(100.0, 200.0, 0.0));
+    struct FCase
+    {
+        int32_t Stage;
+        float Timer;
+        int32_t StageAfter;
+    };
+    for (const FCase& Case :
+         {FCase{1, 1.5f, 1}, FCase{2, 1.6f, 2}, FCase{1, 1.51f, 2}, FCase{2, 2.3f, 2}, FCase{3, 2.4f, 3},
+          FCase{2, 2.31f, 3}, FCase{3, 3.1f, 3}, FCase{4, 3.2f, 4}, FCase{3, 3.11f, 4}})
+    {
+        Step(ERBLPhase::Cutting, Case.Stage, Case.Timer);
+        EXPECT_EQ(GM->BotStage, Case.StageAfter) << Case.Stage << " at " << Case.Timer;
+        GM->Phase = ERBLPhase::Cutting;
+    }
+    const double Radians = FMath::DegreesToRadians(30.0 - 140.0);
+    const FVector At = FVector(100.0, 200.0, 125.0) + FVector(std::cos(Radians), std::sin(Radians), 0.0) * 5.0;
+    EXPECT_TRUE(Camera->GetActorLocation().Equals(At, 1e-6));
+    EXPECT_NEAR(Camera->GetActorRotation().Yaw, -110.0, 1e-3);
+    EXPECT_EQ(Camera->FollowMode, 3);
+    EXPECT_EQ(Camera->FieldOfView, 100.f);
+    FCommandLine::Set(Before);
+}
+
+namespace
+{
+class RunBotEditFirst : public RunBotSteps
+{
+protected:
+    FGameTestOptions MakeOptions() const override
+    {
+        FGameTestOptions Options = RunBotSteps::MakeOptions();
+        Options.CommandLine += " -RBLRunBotEditFirst";
+        return Options;
+    }
+};
+} // namespace
+
+// "RBLRunBotEditFirst": each setup's first slate goes to the director's edit, the next rolls.
+TEST_F(RunBotEditFirst, EachSetupsFirstSlateGoesToTheEdit)
+{
+    Empty();
+    Step(ERBLPhase::Slate, 1, 1.61f);
+    EXPECT_EQ(GM->Phase, ERBLPhase::Edit);
+    EXPECT_TRUE(RBLGetRunBotMemory().bEditFirst);
+    Step(ERBLPhase::Slate, 1, 1.61f);
+    EXPECT_EQ(GM->Phase, ERBLPhase::Action) << "the same setup rolls";
 }
