@@ -1377,6 +1377,8 @@ TEST_F(RunBotShooting, TheSkylightCountsOnlyPanesOfTheSetup)
         Case.Set(false);
         EXPECT_TRUE(Set.Tick(1.3f).AimPoint.Equals(Look, 1e-6)) << "back after " << Case.What;
     }
+    Pane->SetActorLocation(Set.Head + Forward * 600.0 + FVector(0.0, 0.0, 280.0));
+    EXPECT_TRUE(Set.Tick(1.4f).AimPoint.Equals(Look, 1e-6)) << "280 cm over the head counts";
 }
 
 // Without the switches, no shut door, skylight or stairs are aimed at.
@@ -1584,8 +1586,20 @@ TEST_F(RunBotSteps, TheEditAppliesThePlantedAnswerByName)
     EXPECT_TRUE(Wall->HomeTransform.GetLocation().Equals(FVector(To.X, To.Y, WallZ), 1e-6));
     EXPECT_NEAR(Wall->HomeTransform.Rotator().Yaw, 90.0, 1e-3);
 
+    // From the second attempt the killers are cut too, unless the answer cut them already.
+    Setup.solutions = {FRBLPlanSolution{}};
+    Setup.solutions[0].steps.emplace_back(ERBLEditVerb::Cut, Crate->GetName(), FVector::ZeroVector, 0, -1);
+    RBLGetRunBotMemory().KillerNames = {Crate->GetName(), Wall->GetName()};
+    GM->LastKiller = nullptr;
+    Step(ERBLPhase::Edit, 0, 0.61f);
+    ASSERT_EQ(GM->BotAttempts, 2);
+    EXPECT_TRUE(Crate->bCut) << "cut by the answer, left cut";
+    EXPECT_TRUE(Wall->bCut) << "a killer";
+
     Setup.solutions.clear();
     Crate->SetCut(false);
+    Wall->SetCut(false);
+    RBLGetRunBotMemory().KillerNames.clear();
     Step(ERBLPhase::Edit, 0, 0.61f);
     EXPECT_FALSE(Crate->bCut) << "no answer planted";
 }
@@ -1606,9 +1620,13 @@ TEST_F(RunBotSteps, TheWrapMenuVisitsPostProductionOnceAndTakesChallenges)
         Step(ERBLPhase::Wrapped, 1, 2.2f);
         return GM->PendingPress;
     };
-    FCommandLine::Set(Before + " -RBLRunBotPost");
-    EXPECT_EQ(Press(), 18) << "POST PRODUCTION";
-    EXPECT_EQ(Press(), 710) << "once";
+    for (const char* Switch : {" -RBLRunBotPost", " -RBLTestScrubber", " -RBLTestAutoCut"})
+    {
+        FCommandLine::Set(Before + Switch);
+        RBLGetRunBotMemory().bPostVisited = false;
+        EXPECT_EQ(Press(), 18) << "POST PRODUCTION with" << Switch;
+        EXPECT_EQ(Press(), 710) << "once";
+    }
     FCommandLine::Set(Before + " -RBLRunBotChallenge");
     ASSERT_GE(GM->Plan.setups.size(), 2u);
     GM->CurrentSetup = 0;
@@ -1714,4 +1732,44 @@ TEST_F(RunBotEditFirst, EachSetupsFirstSlateGoesToTheEdit)
     EXPECT_TRUE(RBLGetRunBotMemory().bEditFirst);
     Step(ERBLPhase::Slate, 1, 1.61f);
     EXPECT_EQ(GM->Phase, ERBLPhase::Action) << "the same setup rolls";
+}
+
+// The stair piece shot is the one within 60 cm (each way) of the stairwell's foot: 80 cm back from
+// the doorway and 30 cm up.
+TEST_F(RunBotTargets, TheStairPieceShotStandsAtTheStairwellsFoot)
+{
+    Empty();
+    GM->Entrances.push_back(TWeakObjectPtr<ARBLEntrance>());
+    ARBLEntrance* Stairwell = SpawnEntrance(FVector(900.0, 300.0, -150.0), 3);
+    ASSERT_NE(Stairwell, nullptr);
+    Stairwell->Kind = "Stairs";
+    ARBLEnemy* Coming = SpawnEnemy(FVector(1300.0, 300.0, 200.0));
+    Coming->CurrentEntrance = 3;
+    Coming->bWaitingToEnter = true;
+    const FVector Foot = Stairwell->GetPointAhead(-80.f) + FVector(0.0, 0.0, 30.0);
+    const FVector Out = Stairwell->GetPointAhead(1.f) - Stairwell->GetPointAhead(0.f);
+    const FVector Side(-Out.Y, Out.X, 0.0);
+    ARBLProp* Flight = GetWorld()->SpawnActor<ARBLProp>(Foot, FRotator::ZeroRotator);
+    ASSERT_TRUE(Flight && Flight->Mesh);
+    Flight->Tags.push_back(FName("RBL_Stairs"));
+    GM->AllSceneActors = {TWeakObjectPtr<ARBLSceneActor>(), Flight};
+    struct FCase
+    {
+        const char* What;
+        FVector Offset;
+        bool bShot;
+    };
+    const FCase Cases[] = {
+        {"50 cm out and 55 down", Out * 50.0 + FVector(0.0, 0.0, -55.0), true},
+        {"50 cm back and 55 up", Out * -50.0 + FVector(0.0, 0.0, 55.0), true},
+        {"65 cm aside", Side * 65.0, false},
+        {"65 cm out", Out * 65.0, false},
+    };
+    for (const FCase& Case : Cases)
+    {
+        Flight->SetActorLocation(Foot + Case.Offset);
+        const FRBLBotInput In = Tick();
+        EXPECT_EQ(In.bAim && In.AimPoint.Equals(Flight->Mesh->GetWorldBounds().GetCenter(), 1e-6), Case.bShot)
+            << Case.What;
+    }
 }
