@@ -10,7 +10,11 @@
 #include "Takes/RBLTakeCache.h"
 #include "Takes/RBLTakeData.h"
 
+#include "Render/ParticleEmitter.h"
 #include "Render/ParticleEmitterInstance.h"
+#include "Render/ParticleLODLevel.h"
+#include "Render/ParticleModules.h"
+#include "Render/ParticleSystem.h"
 #include "Render/ParticleSystemComponent.h"
 #include "Render/PoseableMeshComponent.h"
 
@@ -515,4 +519,76 @@ TEST_F(TakePlayback, AnEmitterStateThatDoesNotFitItsInstanceIsSkipped)
         ASSERT_GT(Instance.ActiveParticles, 0);
     }
     State = Recorded;
+}
+
+TEST_F(TakePlayback, TheBakeIsOncePerWholeTake)
+{
+    OpenScene();
+    ARBLGameMode& GM = *GameMode();
+    GM.EnsureCrew();
+    GM.StartTake();
+    for (int Frame = 0; Frame < 20; ++Frame)
+    {
+        StepScene(Frame);
+    }
+    GM.FailTake("test", nullptr);
+    StepScene(20);
+    Cache()->BakeLeadDouble();
+    EXPECT_FALSE(Cache()->GetTakeData().bLeadBaked) << "a cut take is not baked";
+
+    ShootScene();
+    ARBLTakeCache& TakeCache = *Cache();
+    TakeCache.BakeLeadDouble();
+    TakeCache.BakeLeadDouble();
+    const FRBLTakeData& Take = TakeCache.GetTakeData();
+    EXPECT_TRUE(Take.bLeadBaked);
+    const auto Lead =
+        std::find_if(Take.Tracks.begin(), Take.Tracks.end(),
+                     [&GM](const FRBLTakeTrack& Track) { return Track.Component.Get() == GM.LeadDouble->Body; });
+    ASSERT_NE(Lead, Take.Tracks.end());
+    EXPECT_EQ(Lead->Keys.size(), GM.TakeLog.LeadTrack.size()) << "one key a lead sample, however often asked";
+}
+
+TEST_F(TakePlayback, ReplayOffGivesBackWhatItHid)
+{
+    // A looping effect whose template changes mid-take has two tracks on one component.
+    UParticleSystemComponent* Loop = nullptr;
+    OpenScene();
+    UParticleSystem* Other = FAssetRegistry::CreateAsset<UParticleSystem>("/Game/Test/FX/P_Loop.P_Loop");
+    UParticleLODLevel* Level = Other->AddEmitter(FName("Loop"))->GetLODLevel(0);
+    Level->RequiredModule->EmitterDuration = 1.f;
+    Level->RequiredModule->EmitterLoops = 0;
+    Level->SpawnModule->Rate = {30.f, 30.f};
+    Level->AddModule<UParticleModuleLifetime>()->Lifetime = {0.5f, 0.5f};
+    ShootScene(
+        [&](int Frame)
+        {
+            if (Frame == 20)
+            {
+                Loop = FParticleSpawn::SpawnEmitterAtLocation(GetWorld(), Other, FVector(0.0, 200.0, 100.0),
+                                                              FRotator(0.0, 0.0, 0.0), FVector::OneVector, false);
+            }
+            if (Frame == 200)
+            {
+                Loop->SetTemplate(BurstTemplate);
+                Loop->ActivateSystem();
+            }
+        });
+    ASSERT_NE(Loop, nullptr);
+    ASSERT_NE(TrackOf(Loop, 1), nullptr) << "a track for each template";
+    ASSERT_TRUE(Loop->IsVisible());
+    const bool bTicked = Loop->IsComponentTickEnabled();
+    ARBLGameMode& GM = *GameMode();
+    GM.EnsureCrew();
+    ARBLLeadDouble& Double = *GM.LeadDouble;
+    ASSERT_TRUE(Double.GetActorEnableCollision());
+    ARBLTakeCache& TakeCache = *Cache();
+    TakeCache.SetPlayback(true);
+    ASSERT_TRUE(TakeCache.GetTakeData().bPlaybackOn);
+    EXPECT_FALSE(Loop->IsVisible());
+    EXPECT_FALSE(Double.GetActorEnableCollision()) << "the double is put away with the live scene";
+    TakeCache.SetPlayback(false);
+    EXPECT_TRUE(Loop->IsVisible());
+    EXPECT_EQ(Loop->IsComponentTickEnabled(), bTicked);
+    EXPECT_TRUE(Double.GetActorEnableCollision());
 }

@@ -11,6 +11,10 @@
 #include "Takes/RBLTakeCache.h"
 #include "Takes/RBLTakeData.h"
 
+#include "Render/ParticleEmitter.h"
+#include "Render/ParticleLODLevel.h"
+#include "Render/ParticleModules.h"
+#include "Render/ParticleSystem.h"
 #include "Render/ParticleSystemComponent.h"
 #include "Render/ProceduralMeshComponent.h"
 
@@ -392,5 +396,102 @@ TEST_F(TakeRecorderRules, AFrameThatLeavesTheBudgetFullIsNotAnOverflow)
     const size_t Frames = Take.FrameTimes.size();
     TakeCache.RecordFrame(0.4f);
     EXPECT_EQ(Take.FrameTimes.size(), Frames) << "no frame once over";
+}
+
+TEST_F(TakeRecorderRules, AMeshShownAgainAfterHidingGoesOnShowing)
+{
+    OpenScene();
+    ARBLTakeCache& TakeCache = *Cache();
+    TakeCache.RecordComponent(Still->Mesh, 0.1f, false);
+    Still->SetActorHiddenInGame(true);
+    TakeCache.RecordComponent(Still->Mesh, 0.2f, false);
+    TakeCache.RecordComponent(Still->Mesh, 0.3f, false);
+    Still->SetActorHiddenInGame(false);
+    TakeCache.RecordComponent(Still->Mesh, 0.4f, false);
+    const FRBLTakeTrack* Track = LastTrackOf(Still->Mesh);
+    ASSERT_NE(Track, nullptr);
+    ASSERT_EQ(Track->Keys.size(), 3u) << "shown, hidden once, shown again";
+    EXPECT_FALSE(Track->Keys[1].bVisible);
+    EXPECT_TRUE(Track->Keys[2].bVisible);
+    EXPECT_EQ(Track->Keys[2].Time, 0.4f);
+}
+
+TEST_F(TakeRecorderRules, ASnapshotKeepsOnlyEmittersWithLiveParticles)
+{
+    OpenScene();
+    // Two emitters: a burst of 12 living 0.3 s and a single spark living 0.05 s.
+    UParticleSystem* System = FAssetRegistry::CreateAsset<UParticleSystem>("/Game/Test/FX/P_TwoBursts.P_TwoBursts");
+    for (const auto& [Name, Count, Life] : {std::tuple{"Long", 12, 0.3f}, std::tuple{"Spark", 1, 0.05f}})
+    {
+        UParticleLODLevel* Level = System->AddEmitter(FName(Name))->GetLODLevel(0);
+        Level->RequiredModule->EmitterDuration = 0.2f;
+        Level->RequiredModule->EmitterLoops = 1;
+        Level->SpawnModule->Rate = {0.f, 0.f};
+        Level->SpawnModule->BurstList.push_back({Count, -1, 0.f});
+        Level->AddModule<UParticleModuleLifetime>()->Lifetime = {Life, Life};
+    }
+    UParticleSystemComponent* Effect = FParticleSpawn::SpawnEmitterAtLocation(
+        GetWorld(), System, FVector(500.0, 0.0, 100.0), FRotator(0.0, 0.0, 0.0), FVector::OneVector, false);
+    ASSERT_NE(Effect, nullptr);
+    Game().Step(2);
+    ASSERT_EQ(Effect->EmitterInstances.size(), 2u);
+    ASSERT_GT(Effect->EmitterInstances[1]->ActiveParticles, 0);
+    Game().Step(12); // the spark is out, the burst lives on
+    ASSERT_GT(Effect->EmitterInstances[0]->ActiveParticles, 0);
+    ASSERT_EQ(Effect->EmitterInstances[1]->ActiveParticles, 0);
+    ASSERT_FALSE(Effect->EmitterInstances[1]->ParticleData.empty());
+    std::vector<FRBLParticleSnapshot> Snapshots;
+    int64_t Bytes = 0;
+    Cache()->RecordParticleState(Effect, Snapshots, Bytes);
+    ASSERT_EQ(Snapshots.size(), 1u);
+    ASSERT_EQ(Snapshots[0].Emitters.size(), 1u);
+    EXPECT_EQ(Snapshots[0].Emitters[0].EmitterIndex, 0);
+}
+
+TEST_F(TakeRecorderRules, AnEffectThatEndsAtOnceStillGetsThreeSteps)
+{
+    OpenScene();
+    ARBLTakeCache& TakeCache = *Cache();
+    UParticleSystem* Empty = FAssetRegistry::CreateAsset<UParticleSystem>("/Game/Test/FX/P_Nothing.P_Nothing");
+    const int32_t Index = TakeCache.AddEffectTrack(Empty, FVector(0.0, 0.0, 50.0), 1.f);
+    ASSERT_GE(Index, 0);
+    const FRBLTakeTrack& Track = TakeCache.GetTakeData().Tracks[static_cast<size_t>(Index)];
+    ASSERT_EQ(Track.Keys.size(), 4u) << "steps 0, 1 and 2, then the closing key";
+    EXPECT_FLOAT_EQ(Track.Keys[2].Time, 1.f + 2.f / 60.f);
+    EXPECT_FLOAT_EQ(Track.Keys[3].Time, 1.f + 3.f / 60.f);
+
+    // Step 0 is the effect as placed, before it has run: the burst comes with the first step.
+    const int32_t Burst = TakeCache.AddEffectTrack(BurstTemplate, FVector(0.0, 0.0, 50.0), 1.f);
+    const FRBLTakeTrack& Placed = TakeCache.GetTakeData().Tracks[static_cast<size_t>(Burst)];
+    ASSERT_GE(Placed.Keys.size(), 3u);
+    EXPECT_FALSE(Placed.Keys[0].bVisible);
+    EXPECT_TRUE(Placed.Keys[1].bVisible);
+}
+
+TEST_F(TakeRecorderRules, OnlyAnEnabledEffectTrackIsReleased)
+{
+    OpenScene();
+    ARBLTakeCache& TakeCache = *Cache();
+    TakeCache.RecordComponent(Still->Mesh, 0.1f, false);
+    const int32_t Effect = TakeCache.AddEffectTrack(BurstTemplate, FVector(0.0, 0.0, 50.0), 1.f);
+    ASSERT_EQ(Effect, 1);
+    const FRBLTakeData& Take = TakeCache.GetTakeData();
+    const int64_t Bytes = Take.BytesUsed;
+    const size_t Keys = Take.Tracks[1].Keys.size();
+    const int64_t EffectBytes = Take.Tracks[1].TrackBytes;
+    ASSERT_GT(EffectBytes, 0);
+    for (const int32_t Index : {-1, 2, 0})
+    {
+        SCOPED_TRACE(Index);
+        TakeCache.RemoveEffectTrack(Index);
+        EXPECT_EQ(Take.BytesUsed, Bytes);
+        EXPECT_EQ(Take.Tracks[0].Keys.size(), 1u) << "a recorded track is no effect";
+        EXPECT_TRUE(Take.Tracks[0].bEnabled);
+        EXPECT_EQ(Take.Tracks[1].Keys.size(), Keys);
+    }
+    TakeCache.RemoveEffectTracks();
+    EXPECT_TRUE(Take.Tracks[1].Keys.empty());
+    EXPECT_EQ(Take.Tracks[0].Keys.size(), 1u);
+    EXPECT_EQ(Take.BytesUsed, Bytes - EffectBytes);
 }
 } // namespace
