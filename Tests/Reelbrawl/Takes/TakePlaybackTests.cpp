@@ -24,6 +24,7 @@
 #include "World/AssetRegistry.h"
 #include "World/InstancedStaticMeshComponent.h"
 #include "World/Material.h"
+#include "World/MaterialInstanceDynamic.h"
 #include "World/SkeletalMesh.h"
 #include "World/SkeletalMeshComponent.h"
 #include "World/StaticMeshComponent.h"
@@ -591,4 +592,68 @@ TEST_F(TakePlayback, ReplayOffGivesBackWhatItHid)
     EXPECT_TRUE(Loop->IsVisible());
     EXPECT_EQ(Loop->IsComponentTickEnabled(), bTicked);
     EXPECT_TRUE(Double.GetActorEnableCollision());
+}
+
+TEST_F(TakePlayback, AProxyGrowsToTheLargestRecordedEmitter)
+{
+    OpenScene();
+    ShootScene();
+    ARBLTakeCache& TakeCache = *Cache();
+    std::vector<FRBLTakeTrack>& Tracks = TakeCache.GetTakeData().Tracks;
+    FRBLTakeTrack& Track = Tracks[static_cast<size_t>(TrackOf(Burst) - Tracks.data())];
+    const FRBLTakeKey& Key = Track.Keys[2];
+    ASSERT_GE(Key.ParticleState, 0);
+    FRBLParticleSnapshot& Snapshot = Track.ParticleSnapshots[static_cast<size_t>(Key.ParticleState)];
+    ASSERT_EQ(Snapshot.Emitters.size(), 1u);
+    // The live emitter had grown past what a fresh one holds; states naming no emitter are left.
+    FRBLEmitterState& State = Snapshot.Emitters[0];
+    const int32_t Max = State.MaxActiveParticles + 5;
+    State.MaxActiveParticles = Max;
+    State.ActiveParticles = Max;
+    State.ParticleData.resize(static_cast<size_t>(Max) * static_cast<size_t>(State.ParticleStride));
+    State.ParticleIndices.resize(static_cast<size_t>(Max));
+    for (int32_t Slot = 0; Slot < Max; ++Slot)
+    {
+        State.ParticleIndices[static_cast<size_t>(Slot)] = static_cast<uint16_t>(Slot);
+    }
+    for (const int32_t Missing : {-1, 1})
+    {
+        FRBLEmitterState Stray = State;
+        Stray.EmitterIndex = Missing;
+        Snapshot.Emitters.push_back(Stray);
+    }
+    GameMode()->EnsureCrew();
+    TakeCache.SetPlayback(true);
+    auto* Proxy = dynamic_cast<UParticleSystemComponent*>(Track.Proxy);
+    ASSERT_NE(Proxy, nullptr);
+    ASSERT_EQ(Proxy->EmitterInstances.size(), 1u);
+    EXPECT_EQ(Proxy->EmitterInstances[0]->MaxActiveParticles, Max);
+    TakeCache.SeekTo(Key.Time);
+    EXPECT_EQ(Proxy->EmitterInstances[0]->ActiveParticles, Max);
+}
+
+TEST_F(TakePlayback, ALiveScalarOrColourAloneReplaysOnItsOwnInstance)
+{
+    OpenScene();
+    UMaterialInterface* Base = Still->Mesh->GetMaterial(0);
+    ASSERT_NE(Base, nullptr);
+    UMaterialInstanceDynamic* Faded = UMaterialInstanceDynamic::Create(Base, Still);
+    Faded->SetScalarParameterValue("Opacity", 0.25f);
+    Still->Mesh->SetMaterial(0, Faded);
+    UMaterialInstanceDynamic* Tinted = UMaterialInstanceDynamic::Create(Base, Mover);
+    Tinted->SetVectorParameterValue("Color", FLinearColor(0.1f, 0.8f, 0.2f, 1.f));
+    Mover->Mesh->SetMaterial(0, Tinted);
+    ShootScene();
+    GameMode()->EnsureCrew();
+    Cache()->SetPlayback(true);
+    Cache()->SeekTo(0.5f);
+    auto* Shown = dynamic_cast<UMaterialInstanceDynamic*>(TrackOf(Still->Mesh)->Proxy->GetMaterial(0));
+    ASSERT_NE(Shown, nullptr) << "a scalar alone";
+    EXPECT_NE(Shown, Faded);
+    ASSERT_EQ(Shown->GetOverrides().Scalars.size(), 1u);
+    EXPECT_EQ(Shown->GetOverrides().Scalars[0].second, 0.25f);
+    Shown = dynamic_cast<UMaterialInstanceDynamic*>(TrackOf(Mover->Mesh)->Proxy->GetMaterial(0));
+    ASSERT_NE(Shown, nullptr) << "a colour alone";
+    ASSERT_EQ(Shown->GetOverrides().Vectors.size(), 1u);
+    EXPECT_EQ(Shown->GetOverrides().Vectors[0].second, FLinearColor(0.1f, 0.8f, 0.2f, 1.f));
 }

@@ -491,6 +491,11 @@ TEST_F(TakeRecorderRules, OnlyAnEnabledEffectTrackIsReleased)
     }
     TakeCache.RemoveEffectTracks();
     EXPECT_TRUE(Take.Tracks[1].Keys.empty());
+    // A released track gets no proxy again when the proxies are built for a new effect.
+    ASSERT_EQ(TakeCache.AddEffectTrack(BurstTemplate, FVector(0.0, 0.0, 50.0), 2.f), 2);
+    EXPECT_EQ(Take.Tracks[1].Proxy, nullptr);
+    EXPECT_NE(Take.Tracks[2].Proxy, nullptr);
+    TakeCache.RemoveEffectTrack(2);
     EXPECT_EQ(Take.Tracks[0].Keys.size(), 1u);
     EXPECT_EQ(Take.BytesUsed, Bytes - EffectBytes);
 }
