@@ -657,3 +657,25 @@ TEST_F(TakePlayback, ALiveScalarOrColourAloneReplaysOnItsOwnInstance)
     ASSERT_EQ(Shown->GetOverrides().Vectors.size(), 1u);
     EXPECT_EQ(Shown->GetOverrides().Vectors[0].second, FLinearColor(0.1f, 0.8f, 0.2f, 1.f));
 }
+
+TEST_F(TakePlayback, AKeyNamingNoSnapshotLeavesTheParticlesAsTheyWere)
+{
+    ShootAndReplay();
+    ARBLTakeCache& TakeCache = *Cache();
+    std::vector<FRBLTakeTrack>& Tracks = TakeCache.GetTakeData().Tracks;
+    FRBLTakeTrack& Track = Tracks[static_cast<size_t>(TrackOf(Burst) - Tracks.data())];
+    auto* Proxy = dynamic_cast<UParticleSystemComponent*>(Track.Proxy);
+    ASSERT_NE(Proxy, nullptr);
+    TakeCache.SeekTo(Track.Keys[1].Time);
+    const int32_t Shown = Proxy->EmitterInstances[0]->ActiveParticles;
+    ASSERT_GT(Shown, 0);
+    for (const int32_t Bad : {-1, static_cast<int32_t>(Track.ParticleSnapshots.size())})
+    {
+        SCOPED_TRACE(Bad);
+        Track.Keys[2].ParticleState = Bad;
+        TakeCache.SeekTo(Track.Keys[2].Time);
+        EXPECT_EQ(Track.ShownKey, 2);
+        EXPECT_EQ(Proxy->EmitterInstances[0]->ActiveParticles, Shown);
+        TakeCache.SeekTo(Track.Keys[1].Time);
+    }
+}
