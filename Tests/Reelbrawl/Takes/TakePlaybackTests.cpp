@@ -285,6 +285,13 @@ TEST_F(TakePlayback, SoundsPlayForTheFilmTimeThatPasses)
     EXPECT_TRUE(TakeCache.PlayingSounds.empty());
     Message.clear();
     EXPECT_TRUE(TakeCache.VerifyTakeSeek(0.2f, Message)) << Message;
+
+    // A sound that stopped playing is no longer listed at the next call.
+    TakeCache.PlaySoundsBetween(0.f, First.Time);
+    ASSERT_EQ(TakeCache.PlayingSounds.size(), 1u);
+    TakeCache.PlayingSounds[0]->Stop();
+    TakeCache.PlaySoundsBetween(First.Time, First.Time);
+    EXPECT_TRUE(TakeCache.PlayingSounds.empty());
 }
 
 TEST_F(TakePlayback, TheMarkerSuitReplaysInCostume)
@@ -342,13 +349,45 @@ TEST_F(TakePlayback, TheCostumeClothReplacesTheSuitMaterials)
 {
     OpenScene();
     ARBLTakeCache& TakeCache = *Cache();
-    // A prop wearing the suit material (a mesh not swapped): the proxy wears the film cloth.
-    Still->Mesh->SetMaterial(0, TakeCache.SuitMaterial);
+    ASSERT_NE(TakeCache.CivilianSuit, nullptr);
+    UMaterial* Paint = FAssetRegistry::CreateAsset<UMaterial>("/Game/Test/Materials/M_Paint.M_Paint");
+    UMaterialInstanceDynamic* LiveSuit = UMaterialInstanceDynamic::Create(TakeCache.SuitMaterial, Flipper);
+    LiveSuit->SetScalarParameterValue("Opacity", 0.5f);
+    // Props (meshes that are not swapped) wearing each material, and what their proxies wear.
+    struct FCase
+    {
+        const char* What;
+        ATakeTestPiece* Piece;
+        UMaterialInterface* Worn;
+        UMaterialInterface* InCostume;
+    };
+    const FCase Cases[] = {
+        {"the marker suit", Still, TakeCache.SuitMaterial, TakeCache.CostumeCloth},
+        {"the civilian suit", Mover, TakeCache.CivilianSuit, TakeCache.CostumeCloth},
+        {"a live marker suit", Flipper, LiveSuit, TakeCache.CostumeCloth},
+        {"another material", Swapper, Paint, Paint},
+    };
+    for (const FCase& Case : Cases)
+    {
+        Case.Piece->Mesh->SetMaterial(0, Case.Worn);
+    }
     ShootScene();
     GameMode()->EnsureCrew();
     TakeCache.SetPlayback(true);
     TakeCache.SeekTo(0.5f);
-    EXPECT_EQ(TrackOf(Still->Mesh)->Proxy->GetMaterial(0), TakeCache.CostumeCloth);
+    for (const FCase& Case : Cases)
+    {
+        EXPECT_EQ(TrackOf(Case.Piece->Mesh)->Proxy->GetMaterial(0), Case.InCostume) << Case.What;
+    }
+
+    // With "rbl.FilmCostume" 0 the suits are replayed as they were worn.
+    ASSERT_TRUE(FConsoleManager::Get().SetByName(RBLCVar::FilmCostume, "0"));
+    TakeCache.SetPlayback(false);
+    TakeCache.SetPlayback(true);
+    TakeCache.SeekTo(0.5f);
+    EXPECT_EQ(TrackOf(Still->Mesh)->Proxy->GetMaterial(0), TakeCache.SuitMaterial);
+    EXPECT_EQ(TrackOf(Mover->Mesh)->Proxy->GetMaterial(0), TakeCache.CivilianSuit);
+    ASSERT_TRUE(FConsoleManager::Get().SetByName(RBLCVar::FilmCostume, "1"));
 }
 
 TEST_F(TakePlayback, TheLeadDoubleFollowsTheSamplesItIsGiven)
@@ -654,6 +693,7 @@ TEST_F(TakePlayback, ALiveScalarOrColourAloneReplaysOnItsOwnInstance)
     EXPECT_EQ(Shown->GetOverrides().Scalars[0].second, 0.25f);
     Shown = dynamic_cast<UMaterialInstanceDynamic*>(TrackOf(Mover->Mesh)->Proxy->GetMaterial(0));
     ASSERT_NE(Shown, nullptr) << "a colour alone";
+    EXPECT_NE(Shown, Tinted);
     ASSERT_EQ(Shown->GetOverrides().Vectors.size(), 1u);
     EXPECT_EQ(Shown->GetOverrides().Vectors[0].second, FLinearColor(0.1f, 0.8f, 0.2f, 1.f));
 }
