@@ -719,3 +719,26 @@ TEST_F(TakePlayback, AKeyNamingNoSnapshotLeavesTheParticlesAsTheyWere)
         TakeCache.SeekTo(Track.Keys[1].Time);
     }
 }
+
+// The switch "RBLFilmSuits" on the command line.
+class TakePlaybackInSuits : public TakePlayback
+{
+protected:
+    FGameTestOptions MakeOptions() const override
+    {
+        FGameTestOptions Options = TakePlayback::MakeOptions();
+        Options.CommandLine += " -RBLFilmSuits";
+        return Options;
+    }
+};
+
+TEST_F(TakePlaybackInSuits, TheSwitchKeepsTheMarkerSuitsInTheFilm)
+{
+    OpenScene();
+    ARBLTakeCache& TakeCache = *Cache();
+    ASSERT_NE(TakeCache.CostumeMesh, nullptr);
+    EXPECT_FALSE(TakeCache.UseFilmCostume());
+    std::vector<int32_t> Map{1};
+    EXPECT_EQ(TakeCache.ChooseCostumeMesh(TakeCache.SuitMesh, Map, false), TakeCache.SuitMesh);
+    EXPECT_TRUE(Map.empty());
+}
