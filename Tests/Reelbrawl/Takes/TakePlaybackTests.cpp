@@ -509,9 +509,10 @@ TEST_F(TakePlayback, AnEmitterStateThatDoesNotFitItsInstanceIsSkipped)
         Out.ParticleStride = Stride;
         Out.ParticleData.assign(static_cast<size_t>(Max) * static_cast<size_t>(Stride), 0);
         Out.ParticleIndices.resize(static_cast<size_t>(Max));
+        // Every slot inside the instance's room, so only the rule a row names is broken.
         for (int32_t Slot = 0; Slot < Max; ++Slot)
         {
-            Out.ParticleIndices[static_cast<size_t>(Slot)] = static_cast<uint16_t>(Slot);
+            Out.ParticleIndices[static_cast<size_t>(Slot)] = static_cast<uint16_t>(Slot % Recorded.MaxActiveParticles);
         }
         return Out;
     };
@@ -544,7 +545,7 @@ TEST_F(TakePlayback, AnEmitterStateThatDoesNotFitItsInstanceIsSkipped)
         {"an index short", [](FRBLEmitterState& S) { S.ParticleIndices.pop_back(); }, 0},
         {"the last slot", [&](FRBLEmitterState& S) { S.ParticleIndices.back() = static_cast<uint16_t>(Max - 1); },
          Recorded.ActiveParticles},
-        {"a slot past the room", [&](FRBLEmitterState& S) { S.ParticleIndices.back() = static_cast<uint16_t>(Max); },
+        {"a slot past the room", [&](FRBLEmitterState& S) { S.ParticleIndices.front() = static_cast<uint16_t>(Max); },
          0},
     };
     for (const FCase& Case : Cases)
