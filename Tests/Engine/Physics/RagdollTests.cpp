@@ -419,3 +419,33 @@ TEST(Ragdoll, KeptAwakeOnTheFloorTheyLieStill)
     EXPECT_LT(Total / static_cast<double>(Bodies.size()), 1.0);
     EXPECT_LE(Far, static_cast<int>(Bodies.size()) / 6);
 }
+
+// The physics step's two passes over a figure: before it, bodies that do not simulate are put where
+// the pose has their bones; after it, the component follows its root body, so the root bone keeps its
+// reference place in the component while the figure falls.
+TEST(Ragdoll, KinematicBodiesFollowThePoseAndAFallingFigureCarriesItsComponent)
+{
+    FPhysicsTestWorld W;
+    W.SpawnBox({0, 0, -50}, {2000, 2000, 50});
+    IPhysicsScene& Scene = W.Scene();
+
+    USkeletalMeshComponent* Posed = SpawnHuman(W, {0, -300, 0});
+    const FReferenceSkeleton& Skeleton = Posed->GetSkeletalMeshAsset()->GetRefSkeleton();
+    const int32_t Head = Skeleton.FindBoneIndex("head");
+    std::vector<FTransform> Pose = Posed->GetComponentSpaceTransforms();
+    Pose[Head].SetLocation(Pose[Head].GetLocation() + FVector(0.0, 20.0, -15.0));
+    Posed->SetComponentSpaceTransforms(Pose);
+    W.Step(1);
+    const FTransform HeadBody = Scene.GetBodyTransform(Scene.FindBody(Posed, "head"));
+    EXPECT_LT((HeadBody.GetLocation() - Posed->GetBoneTransform(Head).GetLocation()).Size(), 1e-3)
+        << "the kinematic head body follows the posed bone";
+
+    USkeletalMeshComponent* Falling = SpawnHuman(W, {0, 300, 120});
+    Falling->SetSimulatePhysics(true);
+    const int32_t Root = Skeleton.FindBoneIndex("pelvis");
+    const FVector RootRef = Skeleton.ComputeComponentSpaceRefPose()[Root].GetLocation();
+    const FVector Start = Falling->GetComponentLocation();
+    W.Step(45);
+    EXPECT_LT(Falling->GetComponentLocation().Z, Start.Z - 40.0) << "the component came down with the body";
+    EXPECT_LT((Falling->GetComponentSpaceTransforms()[Root].GetLocation() - RootRef).Size(), 1e-3);
+}

@@ -173,6 +173,8 @@ TEST(HullBox, FindsTheFaceAPieceLiesOver)
          0,
          0.f,
          0.f},
+        {"over the minus-x edge", {{-0.95f, 0, 0.07f}, {-1.2f, 0, 0.1f}, {-1.f, 0.2f, 0.08f}}, false, 0, 0.f, 0.f},
+        {"over the y edge", {{0, 0.95f, 0.07f}, {0.2f, 1.2f, 0.1f}, {0.1f, 1.f, 0.08f}}, false, 0, 0.f, 0.f},
     };
     for (const FCase& C : Cases)
     {
@@ -196,5 +198,10 @@ TEST(HullBox, FindsTheFaceAPieceLiesOver)
     btScalar Side = 0.f;
     btScalar Distance = 0.f;
     EXPECT_FALSE(FHullBoxAlgorithm::FindFace(Around.data(), 3, btVector3(0.5f, 0.5f, 0.5f), 0.01f, 0.002f, Axis, Side,
+                                             Distance));
+    // Deep in through the top but near one side, and reaching out through the bottom: the way out
+    // through that side is the short one, and no face holds it (neither side face has it over it).
+    const std::vector<btVector3> NearSide = {{0.3f, -0.45f, -0.6f}, {0.45f, 0.45f, 0.4f}, {0.3f, 0.f, 0.f}};
+    EXPECT_FALSE(FHullBoxAlgorithm::FindFace(NearSide.data(), 3, btVector3(0.5f, 0.5f, 0.5f), 0.01f, 0.002f, Axis, Side,
                                              Distance));
 }
