@@ -1706,6 +1706,14 @@ TEST_F(RunBotSteps, TheDeskShotsPoseTheCamerasInTurn)
     EXPECT_NEAR(Camera->GetActorRotation().Yaw, -110.0, 1e-3);
     EXPECT_EQ(Camera->FollowMode, 3);
     EXPECT_EQ(Camera->FieldOfView, 100.f);
+    // Posed once: later stages leave the camera where the director puts it.
+    Camera->SetActorLocation(Head);
+    for (int32_t Stage = 2; Stage <= 4; ++Stage)
+    {
+        Step(ERBLPhase::Cutting, Stage, 3.2f);
+        GM->Phase = ERBLPhase::Cutting;
+        EXPECT_TRUE(Camera->GetActorLocation().Equals(Head, 1e-6)) << "stage " << Stage;
+    }
     FCommandLine::Set(Before);
 }
 
