@@ -294,6 +294,54 @@ TEST_F(EncodeJob, OnlyTheSoundOfThisExportIsUsedElseSilence)
     EXPECT_FALSE(FFileUtil::DirectoryExists(Frames));
 }
 
+TEST_F(EncodeJob, ASoundFileOfAKiBOrLessOrNoneIsNoSound)
+{
+    // The sound pass said it wrote its WAV, but what lies there is too small to be one, or nothing.
+    struct FCase
+    {
+        const char* What;
+        int64_t Bytes; // -1: no file
+    };
+    for (const FCase& Case : {FCase{"1024 bytes", 1024}, FCase{"no file", -1}})
+    {
+        SCOPED_TRACE(Case.What);
+        SetUp(); // frames again: a movie made takes its frames with it
+        FFileUtil::Delete(Job.SoundPath);
+        if (Case.Bytes >= 0)
+        {
+            ASSERT_TRUE(
+                FFileUtil::SaveBytesToFile(Job.SoundPath, std::vector<uint8_t>(static_cast<size_t>(Case.Bytes), 7)));
+        }
+        FRBLEncodeJob Silent = Job;
+        Silent.bSoundReady = true;
+        Silent.Writer = nullptr;
+        const FRBLEncodeResult Result = ARBLGameMode::RunEncodeJob(Silent);
+        EXPECT_FALSE(Result.bHasSound);
+        EXPECT_TRUE(Result.bOk) << "a silent movie is made";
+        EXPECT_TRUE(RBLTestProbeMovie(Job.MoviePath).bHasAudio);
+    }
+}
+
+TEST_F(EncodeJob, OneFrameIsAMovieAndAFrameThatWasNotWrittenIsReported)
+{
+    Job.Frames = 1;
+    Job.bSoundReady = true;
+    const FRBLEncodeResult One = ARBLGameMode::RunEncodeJob(Job);
+    EXPECT_TRUE(One.bOk);
+    EXPECT_EQ(RBLTestProbeMovie(Job.MoviePath).VideoFrames, 1);
+
+    // A frame the writer could not save (its folder is gone) fails the export.
+    auto Broken = std::make_shared<FRBLFrameWriter>(FPaths::Combine(Folder, "Missing/Deeper"), 2);
+    Broken->Write(1, 1280, 720, std::vector<FColor>(1280u * 720u, FColor(10, 20, 30, 255)));
+    Broken->Wait();
+    ASSERT_TRUE(Broken->HasFailed());
+    SetUp();
+    Job.Writer = Broken;
+    const FRBLEncodeResult Failed = ARBLGameMode::RunEncodeJob(Job);
+    EXPECT_FALSE(Failed.bOk);
+    EXPECT_TRUE(Failed.bFramesFailed);
+}
+
 TEST_F(EncodeJob, AFailedFrameKeepsTheMovieAndSaysSo)
 {
     Job.bSoundReady = true;
