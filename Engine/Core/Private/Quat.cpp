@@ -64,12 +64,6 @@ FQuat::FQuat(const FMatrix& Mat)
     W = Q[3];
 }
 
-FQuat FQuat::operator*(const FQuat& Q) const
-{
-    return FQuat(W * Q.X + X * Q.W + Y * Q.Z - Z * Q.Y, W * Q.Y - X * Q.Z + Y * Q.W + Z * Q.X,
-                 W * Q.Z + X * Q.Y - Y * Q.X + Z * Q.W, W * Q.W - X * Q.X - Y * Q.Y - Z * Q.Z);
-}
-
 bool FQuat::Equals(const FQuat& Q, double Tolerance) const
 {
     const bool bSame = FMath::Abs(X - Q.X) <= Tolerance && FMath::Abs(Y - Q.Y) <= Tolerance &&
@@ -94,14 +88,6 @@ void FQuat::Normalize(double Tolerance)
     {
         *this = Identity;
     }
-}
-
-FVector FQuat::RotateVector(const FVector& V) const
-{
-    // V' = V + 2w (q x V) + 2 q x (q x V)
-    const FVector Q(X, Y, Z);
-    const FVector T = (Q ^ V) * 2.0;
-    return V + T * W + (Q ^ T);
 }
 
 FVector FQuat::UnrotateVector(const FVector& V) const

@@ -47,18 +47,9 @@ FTransform::FTransform(const FMatrix& InMatrix)
     Translation = InMatrix.GetOrigin();
 }
 
-FTransform FTransform::operator*(const FTransform& B) const
+FTransform FTransform::MultiplyMirrored(const FTransform& B) const
 {
-    const FTransform& A = *this;
-    if (AnyNegative(A.Scale3D, B.Scale3D))
-    {
-        return FromMatrixWithDesiredScale(A.ToMatrixWithScale() * B.ToMatrixWithScale(), A.Scale3D * B.Scale3D);
-    }
-    FTransform Result;
-    Result.Rotation = B.Rotation * A.Rotation;
-    Result.Scale3D = A.Scale3D * B.Scale3D;
-    Result.Translation = B.Rotation.RotateVector(B.Scale3D * A.Translation) + B.Translation;
-    return Result;
+    return FromMatrixWithDesiredScale(ToMatrixWithScale() * B.ToMatrixWithScale(), Scale3D * B.Scale3D);
 }
 
 FTransform FTransform::operator*(const FQuat& Other) const

@@ -5,6 +5,7 @@
 #include "World/PhysicsTypes.h"
 
 #include <algorithm>
+#include <cstring>
 
 void USceneComponent::DeclareProperties(UClass& Class)
 {
@@ -59,7 +60,14 @@ void USceneComponent::OnComponentDestroyed(bool bPromoteChildren)
 
 FTransform USceneComponent::GetRelativeTransform() const
 {
-    return FTransform(RelativeRotation, RelativeLocation, RelativeScale3D);
+    // Every transform update asks for it: the rotator's sines and cosines only when it changed.
+    if (!bRelativeQuatKept || std::memcmp(&QuatRotator, &RelativeRotation, sizeof(FRotator)) != 0)
+    {
+        RelativeQuat = RelativeRotation.Quaternion();
+        QuatRotator = RelativeRotation;
+        bRelativeQuatKept = true;
+    }
+    return FTransform(RelativeQuat, RelativeLocation, RelativeScale3D);
 }
 
 FTransform USceneComponent::ComputeWorldTransform(const FTransform& Relative) const

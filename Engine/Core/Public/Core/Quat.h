@@ -27,7 +27,11 @@ struct FQuat
     static FQuat MakeFromAxisAngle(const FVector& Axis, double AngleRad) { return FQuat(Axis, AngleRad); }
 
     // Hamilton product: (A * B).RotateVector(V) == A.RotateVector(B.RotateVector(V)).
-    FQuat operator*(const FQuat& Q) const;
+    FQuat operator*(const FQuat& Q) const
+    {
+        return FQuat(W * Q.X + X * Q.W + Y * Q.Z - Z * Q.Y, W * Q.Y - X * Q.Z + Y * Q.W + Z * Q.X,
+                     W * Q.Z + X * Q.Y - Y * Q.X + Z * Q.W, W * Q.W - X * Q.X - Y * Q.Y - Z * Q.Z);
+    }
     FQuat& operator*=(const FQuat& Q) { return *this = *this * Q; }
     // Rotates a vector (same as RotateVector).
     FVector operator*(const FVector& V) const { return RotateVector(V); }
@@ -57,7 +61,13 @@ struct FQuat
     // Conjugate: the inverse of a unit quaternion.
     constexpr FQuat Inverse() const { return {-X, -Y, -Z, W}; }
 
-    FVector RotateVector(const FVector& V) const;
+    FVector RotateVector(const FVector& V) const
+    {
+        // V' = V + 2w (q x V) + 2 q x (q x V)
+        const FVector Q(X, Y, Z);
+        const FVector T = (Q ^ V) * 2.0;
+        return V + T * W + (Q ^ T);
+    }
     FVector UnrotateVector(const FVector& V) const;
     FRotator Rotator() const;
 

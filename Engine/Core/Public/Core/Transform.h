@@ -32,7 +32,19 @@ struct FTransform
     explicit FTransform(const FMatrix& M);
 
     // A * B: A applied first, then B. Negative scales compose through matrices so mirrors stay exact.
-    FTransform operator*(const FTransform& Other) const;
+    FTransform operator*(const FTransform& Other) const
+    {
+        if (Scale3D.X < 0.0 || Scale3D.Y < 0.0 || Scale3D.Z < 0.0 || Other.Scale3D.X < 0.0 || Other.Scale3D.Y < 0.0 ||
+            Other.Scale3D.Z < 0.0)
+        {
+            return MultiplyMirrored(Other);
+        }
+        FTransform Result;
+        Result.Rotation = Other.Rotation * Rotation;
+        Result.Scale3D = Scale3D * Other.Scale3D;
+        Result.Translation = Other.Rotation.RotateVector(Other.Scale3D * Translation) + Other.Translation;
+        return Result;
+    }
     FTransform& operator*=(const FTransform& Other) { return *this = *this * Other; }
     // This transform followed by the rotation Other about the origin (the translation turns too).
     FTransform operator*(const FQuat& Other) const;
@@ -87,6 +99,10 @@ struct FTransform
     void SetRotation(const FQuat& Q) { Rotation = Q; }
     void SetScale3D(const FVector& S) { Scale3D = S; }
     void AddToTranslation(const FVector& V) { Translation += V; }
+
+private:
+    // A * B through matrices, for negative scales.
+    FTransform MultiplyMirrored(const FTransform& Other) const;
 };
 
 inline constexpr FTransform FTransform::Identity{};

@@ -154,6 +154,10 @@ private:
     FVector RelativeLocation = FVector::ZeroVector;
     FRotator RelativeRotation = FRotator(0.0, 0.0, 0.0);
     FVector RelativeScale3D = FVector::OneVector;
+    // RelativeRotation's quaternion, kept while the rotator stays the same bit for bit.
+    mutable FRotator QuatRotator = FRotator(0.0, 0.0, 0.0);
+    mutable FQuat RelativeQuat = FQuat::Identity;
+    mutable bool bRelativeQuatKept = false;
     FTransform ComponentToWorld = FTransform::Identity;
     USceneComponent* AttachParent = nullptr;
     FName AttachSocketName;
