@@ -111,6 +111,10 @@ TEST_F(RunMovieFraming, WithAWholeTakeTheCamerasLookTowardTheAction)
     GM.LeadDouble->LastHead = Action + FVector(100.0, 0.0, 28.0);
     const FVector Lead = Action + FVector(100.0, 0.0, 0.0);
     EXPECT_TRUE(Placed(0).Equals(FVector(Lead.X + 150.0, Lead.Y - 85.0, Lead.Z + 45.0), 1e-6)) << Text(Placed(0));
+    GM.LeadDouble->LastHead = Action + FVector(65.0, 0.0, 28.0);
+    const FVector Beyond = Action + FVector(65.0, 0.0, 0.0);
+    EXPECT_TRUE(Placed(0).Equals(FVector(Beyond.X + 150.0, Beyond.Y - 85.0, Beyond.Z + 45.0), 1e-6))
+        << "65 cm away: " << Text(Placed(0));
     // Nearer than 60 cm the action area's forward (+Y) is taken instead.
     GM.LeadDouble->LastHead = Action + FVector(59.0, 0.0, 28.0);
     const FVector Near = Action + FVector(59.0, 0.0, 0.0);
