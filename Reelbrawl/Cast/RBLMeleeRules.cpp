@@ -30,7 +30,7 @@ const FRBLMeleeWeaponDef Weapons[RBLMeleeWeaponCount] = {
      {{{"BAT SWING", "BatSwing", 0.53f, 1.53f, 120.f, 120.f, -1.f, 0.7f, 24},
        {"BAT SMASH", "BatSmash", 0.5f, 1.53f, 130.f, 130.f, -1.f, 0.7f, 20},
        {"BAT BACKHAND", "BatBackhand", 0.47f, 1.47f, 115.f, 115.f, -1.f, 0.75f, 14},
-       {"", "", 0.f, 0.f, 0.f, 0.f, -1.f, 0.f, 0}}}},
+       {"", "", 0.f, 0.f, 0.f, 0.f, -1.f, 0.f, 0}}}}, // mutants: skip (the empty row past MoveCount)
 };
 
 const FRBLStrikeDef Strikes[RBLStrikeCount] = {

@@ -45,6 +45,7 @@ TEST(MeleeRules, EachMoveIsOfferedFrom55CentimetresInsideItsStartDistance)
     }
     // Rows past a table are never offered.
     EXPECT_EQ(RBLMeleeMoveWeight(1, 3, 1000.f, true), 0) << "the bat has three moves";
+    EXPECT_EQ(RBLMeleeMoveWeight(0, 4, 1000.f, true), 0) << "the katana has four";
     EXPECT_EQ(RBLMeleeMoveWeight(0, -1, 1000.f, true), 0);
     EXPECT_EQ(RBLStrikeWeight(RBLStrikeCount, 1000.f, 1, true), 0);
     EXPECT_EQ(RBLStrikeWeight(-1, 1000.f, 1, true), 0);
@@ -56,6 +57,8 @@ TEST(MeleeRules, TooNearForEveryMoveTheFighterTakesTheLoadedMoveThatStartsNeares
     EXPECT_EQ(RBLPickMeleeMove(0, 0.f, All, 7, 0), 3) << "the THRUST starts at 160";
     EXPECT_EQ(RBLPickMeleeMove(0, 0.f, {true, true, true, false}, 7, 0), 2) << "then the SIDE CUT at 196";
     EXPECT_EQ(RBLPickMeleeMove(1, 0.f, All, 7, 0), 2) << "the BAT BACKHAND at 115";
+    EXPECT_EQ(RBLPickMeleeMove(0, 0.f, {true, true, false, false}, 7, 0), 0) << "the OVERHEAD CUT at 202, not the last";
+    EXPECT_EQ(RBLPickMeleeMove(0, 0.f, {false, true, true, false}, 7, 0), 2) << "the SIDE CUT at 196 before 204";
     EXPECT_EQ(RBLPickMeleeMove(0, 0.f, {false, false, false, false}, 7, 0), -1) << "no clip at all";
     EXPECT_EQ(RBLPickMeleeMove(2, 1000.f, All, 7, 0), -1) << "no such weapon";
     EXPECT_EQ(RBLPickMeleeMove(-1, 1000.f, All, 7, 0), -1);
@@ -92,6 +95,54 @@ TEST(MeleeRules, TheChoiceSalts)
     const float F = RBLMeleeChoiceFraction(RBLMeleeChoiceHash(1, 29u));
     EXPECT_GE(F, 0.f);
     EXPECT_LT(F, 1.f);
+}
+
+// The choice worked by hand: h is Bob Jenkins' 96-bit mix of (seed + 2654435769, 2654435769, salt),
+// f one step of the stream's generator from h (h x 196314165 + 907633515, top 23 bits), and
+// r = trunc(f x total) picks the first row whose running weight exceeds r. The seeds put r on a
+// running total (the next row is taken) or one below it (the row itself).
+TEST(MeleeRules, TheChoiceWorkedByHand)
+{
+    struct FHashCase
+    {
+        int32_t Seed;
+        uint32_t Salt;
+        uint32_t Hash;
+        double Fraction;
+    };
+    const FHashCase Hashes[] = {
+        {0, 29u, 3440304970u, 0.44577932357788086},      {1, 29u, 2055550046u, 0.9156447649002075},
+        {12345, 18482u, 2976970495u, 0.856033444404602}, {-7, 17u, 2547858216u, 0.8061410188674927},
+        {99, 15855u, 2288649861u, 0.39612293243408203},
+    };
+    for (const FHashCase& C : Hashes)
+    {
+        SCOPED_TRACE(testing::Message() << "seed " << C.Seed << " salt " << C.Salt);
+        EXPECT_EQ(RBLMeleeChoiceHash(C.Seed, C.Salt), C.Hash);
+        EXPECT_DOUBLE_EQ(RBLMeleeChoiceFraction(C.Hash), C.Fraction);
+    }
+    // The katana far off, every clip loaded, the take's first move (salt 29): weights 22, 22, 18, 14.
+    struct FPickCase
+    {
+        int32_t Seed;
+        int32_t R; // trunc(f x total), for the reader
+        int32_t Expected;
+    };
+    const FPickCase Moves[] = {
+        {76, 0, 0}, {9, 21, 0}, {15, 22, 1}, {8, 43, 1}, {10, 44, 2}, {30, 61, 2}, {50, 62, 3}, {157, 75, 3},
+    };
+    const std::array<bool, 4> AllMoves{true, true, true, true};
+    for (const FPickCase& C : Moves)
+    {
+        EXPECT_EQ(RBLPickMeleeMove(0, 1000.f, AllMoves, C.Seed, 0), C.Expected) << "seed " << C.Seed << " r " << C.R;
+    }
+    // The strikes far off, the take's second strike (salt 7919 + 17): 24, 14, 18, 16, 16, 10 of 98.
+    const FPickCase Strikes[] = {{236, 24, 1}, {196, 38, 2}, {276, 56, 3}, {398, 72, 4}, {59, 88, 5}};
+    const std::array<bool, 6> AllStrikes{true, true, true, true, true, true};
+    for (const FPickCase& C : Strikes)
+    {
+        EXPECT_EQ(RBLPickStrike(1000.f, AllStrikes, C.Seed, 1), C.Expected) << "seed " << C.Seed << " r " << C.R;
+    }
 }
 
 // The blocked-strike recoil: the clip's curves (linear between the 11 points) and, without a clip,
