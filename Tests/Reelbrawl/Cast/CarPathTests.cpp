@@ -154,4 +154,62 @@ TEST_F(FCarPathTest, ACarStopsForAHeavyPropAheadWithItsCrash)
     EXPECT_GE(PlainProbe, Face);
     EXPECT_LT(PlainProbe - Face, 600.0 / 60.0 + 1.0);
 }
+
+// A kit car driving at a barrel sets it off the frame its probe (30 cm ahead of the nose) comes
+// within 150 cm of it, and is wrecked where it stands; a plain car sets one off with its probe
+// 240 cm ahead and stops there.
+TEST_F(FCarPathTest, ACarDrivingAtABarrelSetsItOffAndIsWrecked)
+{
+    struct FCase
+    {
+        const char* Name;
+        const char* Model;
+        double Y;
+    };
+    const FCase Cases[] = {{"kit car", "Sedan", 1500.0}, {"plain car", "", -1500.0}};
+    ARBLVehicle* Cars[2] = {};
+    ARBLBarrel* Barrels[2] = {};
+    for (int32_t I = 0; I < 2; ++I)
+    {
+        FTestCar Spec;
+        Spec.Model = Cases[I].Model;
+        Spec.At = FVector(0.0, Cases[I].Y, 0.0);
+        Spec.Speed = 600.f;
+        Spec.bStopsForObstacles = true;
+        Cars[I] = SpawnCar(Spec);
+        Barrels[I] = Barrel(FVector(1500.0, Cases[I].Y, 0.0));
+    }
+    RollTake();
+    double ProbeAtBlast[2] = {-1.0, -1.0};
+    double RootAtBlast[2] = {};
+    for (int32_t Frame = 0; Frame < 60 * 4; ++Frame)
+    {
+        const double Before[2] = {Cars[0]->GetActorLocation().X, Cars[1]->GetActorLocation().X};
+        Game().Step(1);
+        for (int32_t I = 0; I < 2; ++I)
+        {
+            if (ProbeAtBlast[I] < 0.0 && Barrels[I]->bExploded)
+            {
+                // The probe that met the barrel was the one of the frame's start.
+                ProbeAtBlast[I] = Before[I] + (I == 0 ? Cars[I]->HalfLength + 30.0 : 240.0);
+                RootAtBlast[I] = Before[I];
+            }
+        }
+    }
+    for (int32_t I = 0; I < 2; ++I)
+    {
+        SCOPED_TRACE(Cases[I].Name);
+        ARBLVehicle* Car = Cars[I];
+        ASSERT_TRUE(Barrels[I]->bExploded);
+        const double Gap = 1500.0 - ProbeAtBlast[I];
+        EXPECT_LT(Gap, 150.0);
+        EXPECT_GE(Gap, 150.0 - 600.0 / 60.0 - 1.0) << "within a frame's travel of 150 cm";
+        EXPECT_TRUE(Car->bStopped);
+        EXPECT_NEAR(Car->GetActorLocation().X, RootAtBlast[I], 1e-6) << "it stops where its probe met the barrel";
+        EXPECT_EQ(Car->bWrecked, Car->bKitBuilt);
+    }
+    EXPECT_TRUE(Cars[0]->bKitBuilt);
+    EXPECT_EQ(Cars[0]->CurrentSpeed, 0.f);
+    EXPECT_EQ(Cars[0]->CountBrokenPanels(), RBLCarPanelCount) << "the blast takes every panel";
+}
 } // namespace
