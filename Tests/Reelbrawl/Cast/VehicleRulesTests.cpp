@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <functional>
 #include <tuple>
@@ -553,6 +554,70 @@ TEST_F(FVehicleRules, TheWheelsRollByTheirSpin)
             Expected = Expected * FQuat(FRotator(0.0, 180.0, 0.0));
         }
         EXPECT_LT(Car->Wheels[Wheel]->GetRelativeRotation().Quaternion().AngularDistance(Expected), 1e-4);
+    }
+}
+} // namespace
+
+namespace
+{
+// Who drives: the first rider in seat order still in the scene. With him dead the car skids, 38
+// degrees while anyone else aboard lives, 55 with nobody alive; with every rider cut it has no
+// driver and skids the harder way.
+TEST_F(FVehicleRules, TheFirstRiderStillInTheSceneDrives)
+{
+    enum ERider
+    {
+        Alive,
+        Dead,
+        Cut, // killed, then cut from the scene
+    };
+    struct FCase
+    {
+        const char* What;
+        std::array<ERider, 3> Riders; // seats 0, 1, 2
+        int32_t SkidState;
+        float Turn;
+    };
+    const FCase Cases[] = {
+        {"all alive", {Alive, Alive, Alive}, 0, 0.f},
+        {"the driver dead, the next alive, the last dead", {Dead, Alive, Dead}, 1, -38.f},
+        {"the driver dead, the others too", {Dead, Dead, Dead}, 1, -55.f},
+        {"the driver cut: the next one drives", {Cut, Alive, Dead}, 0, 0.f},
+        {"every rider cut: nobody drives", {Cut, Cut, Cut}, 1, -55.f},
+    };
+    for (const FCase& C : Cases)
+    {
+        SCOPED_TRACE(C.What);
+        OpenStage();
+        const FVector CarAt(0.0, 1500.0, 0.0);
+        std::array<ARBLEnemy*, 3> Riders{};
+        for (int32_t Seat = 0; Seat < 3; ++Seat)
+        {
+            Riders[Seat] = SpawnRider(CarAt + ARBLVehicle::GetSeatLocation("Sedan", Seat));
+        }
+        FTestCar Spec;
+        Spec.At = CarAt;
+        Spec.Speed = 300.f;
+        ARBLVehicle* Car = SpawnCar(Spec);
+        ASSERT_EQ(Car->Occupants.size(), 3u);
+        RollTake();
+        Game().StepSeconds(1.0);
+        ASSERT_GT(Car->CurrentSpeed, 20.f);
+        for (int32_t Seat = 0; Seat < 3; ++Seat)
+        {
+            if (C.Riders[Seat] != Alive)
+            {
+                Riders[Seat]->Die(FVector(0.0, 1.0, 0.0), 1.f, FName("head"), false, 0.f, false);
+            }
+            if (C.Riders[Seat] == Cut)
+            {
+                Riders[Seat]->SetCut(true);
+            }
+        }
+        Game().Step(1);
+        EXPECT_EQ(Car->SkidState, C.SkidState);
+        EXPECT_FLOAT_EQ(Car->SkidTurnLeft, C.Turn);
+        EXPECT_EQ(Car->bStopped, C.SkidState != 0);
     }
 }
 } // namespace
