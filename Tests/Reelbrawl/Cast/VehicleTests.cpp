@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace
@@ -134,6 +136,85 @@ TEST_F(FVehicleKitTest, BuildFromTheKitSizesTheParts)
     for (int32_t I = 0; I < 8; ++I)
     {
         EXPECT_EQ(Car->BlastAssets[I] != nullptr, I < 6) << I;
+    }
+}
+
+// The body's four boxes that stop the lead's rounds, worked from the body's bounds B, the door,
+// hood and window bounds of each stand-in: each at the middle of its range, half the range wide
+// (at least 4 cm, the roof's 3).
+TEST_F(FVehicleKitTest, TheBodyBoxesSpanTheirRanges)
+{
+    constexpr int32_t DoorFL = 0;
+    constexpr int32_t DoorRL = 2;
+    constexpr int32_t Hood = 4;
+    for (const char* Model : {"Sedan", "Suv", "Hatch"})
+    {
+        SCOPED_TRACE(Model);
+        FTestCar Spec;
+        Spec.Model = Model;
+        Spec.At = FVector(0.0, 0.0, 0.0);
+        ARBLVehicle* Car = SpawnCar(Spec);
+        ASSERT_TRUE(Car->bKitBuilt);
+        const FBox B = BoundsOf(RBLCarAssets::BodyMesh(Model));
+        std::array<FBox, RBLCarPanelCount> Panel{};
+        for (int32_t I = 0; I < RBLCarPanelCount; ++I)
+        {
+            Panel[I] = BoundsOf(RBLCarAssets::PanelMesh(Model, I));
+        }
+        // The glass: the lowest of a present panel's panes and the windscreen and rear window.
+        double LowestGlass = B.Max.Z - 45.0;
+        FBox Windscreen;
+        FBox RearWindow;
+        int32_t Slot = 0;
+        for (int32_t Name = 0; Name < RBLCarPaneNames; ++Name)
+        {
+            const FBox P = BoundsOf(RBLCarAssets::PaneMesh(Model, Name));
+            if (!P.IsValid())
+            {
+                continue;
+            }
+            const int32_t Owner = RBLCarPane(Name).Panel;
+            if (Owner >= 0 && Panel[Owner].IsValid())
+            {
+                LowestGlass = std::min(LowestGlass, P.Min.Z);
+            }
+            else if (Slot <= 1)
+            {
+                (Slot == 0 ? Windscreen : RearWindow) = P;
+                LowestGlass = std::min(LowestGlass, P.Min.Z);
+            }
+            ++Slot;
+        }
+        const double RearEnd = Panel[DoorRL].IsValid()   ? Panel[DoorRL].Min.X
+                               : Panel[DoorFL].IsValid() ? Panel[DoorFL].Min.X
+                                                         : 0.3 * B.Min.X;
+        struct FRange
+        {
+            double X0, X1, Y, Z0, Z1, MinHalf;
+        };
+        const FRange Ranges[4] = {
+            {B.Min.X + 20.0, B.Max.X - 20.0, B.Max.Y - 22.0, B.Min.Z, B.Min.Z + 28.0, 4.0},
+            {Panel[DoorFL].IsValid() ? Panel[DoorFL].Max.X : 0.35 * B.Max.X, B.Max.X - 45.0, B.Max.Y - 6.0,
+             B.Min.Z + 5.0, Panel[Hood].IsValid() ? Panel[Hood].Min.Z + 6.0 : B.Min.Z + 60.0, 4.0},
+            {B.Min.X + 45.0, RearEnd, B.Max.Y - 6.0, B.Min.Z + 5.0, LowestGlass - 2.0, 4.0},
+            {RearWindow.IsValid() ? RearWindow.GetCenter().X : 0.6 * B.Min.X,
+             Windscreen.IsValid() ? Windscreen.Min.X + 10.0 : 0.15 * B.Max.X, B.Max.Y - 30.0, B.Max.Z - 7.0, B.Max.Z,
+             3.0},
+        };
+        const char* Names[4] = {"floor", "front", "rear", "roof"};
+        for (int32_t I = 0; I < 4; ++I)
+        {
+            SCOPED_TRACE(Names[I]);
+            const FRange& R = Ranges[I];
+            const FVector Center((R.X0 + R.X1) * 0.5, 0.0, (R.Z0 + R.Z1) * 0.5);
+            const FVector Extent(std::max((R.X1 - R.X0) * 0.5, R.MinHalf), std::max(R.Y, R.MinHalf),
+                                 std::max((R.Z1 - R.Z0) * 0.5, R.MinHalf));
+            EXPECT_TRUE(Car->BodyBoxes[I]->GetRelativeLocation().Equals(Center, 1e-6))
+                << Car->BodyBoxes[I]->GetRelativeLocation().X << " " << Car->BodyBoxes[I]->GetRelativeLocation().Z;
+            EXPECT_TRUE(Car->BodyBoxes[I]->GetUnscaledBoxExtent().Equals(Extent, 1e-6))
+                << Car->BodyBoxes[I]->GetUnscaledBoxExtent().X << " " << Car->BodyBoxes[I]->GetUnscaledBoxExtent().Z;
+            EXPECT_TRUE(Answers(Car->BodyBoxes[I]));
+        }
     }
 }
 
