@@ -515,6 +515,33 @@ TEST_F(FVehicleRules, ADriverlessCarSkidsOnlyAbove20)
 
 namespace
 {
+// A car that starts a skid faster than 150 cm/s screeches; slower, it skids quietly.
+TEST_F(FVehicleRules, ASkidScreechesOnlyAbove150)
+{
+    for (const float Speed : {145.f, 155.f})
+    {
+        SCOPED_TRACE(Speed);
+        OpenStage();
+        const FVector CarAt(0.0, 1500.0, 0.0);
+        ARBLEnemy* Driver = SpawnRider(CarAt + ARBLVehicle::GetSeatLocation("Sedan", 0));
+        FTestCar Spec;
+        Spec.At = CarAt;
+        Spec.Speed = Speed;
+        ARBLVehicle* Car = SpawnCar(Spec);
+        RollTake();
+        Game().StepSeconds(0.5);
+        ASSERT_FLOAT_EQ(Car->CurrentSpeed, Speed);
+        const int32_t Before = SoundsNoted(Car->TyreSound);
+        Driver->Die(FVector(0.0, 1.0, 0.0), 1.f, FName("head"), false, 0.f, false);
+        Game().Step(1);
+        EXPECT_EQ(Car->SkidState, 1);
+        EXPECT_EQ(SoundsNoted(Car->TyreSound), Before + (Speed > 150.f ? 1 : 0));
+    }
+}
+} // namespace
+
+namespace
+{
 // A circuit car's tyres squeal as it enters a bend faster than 200 cm/s.
 TEST_F(FVehicleRules, TyresSquealIntoABendOnlyAbove200)
 {
