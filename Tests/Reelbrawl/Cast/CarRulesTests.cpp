@@ -167,6 +167,17 @@ TEST(CarRoute, LeadInStraightRouteAndShortStraight)
     EXPECT_EQ(Yaw, 180.f);
     EXPECT_EQ(Turning, 0.f);
 
+    // A lead-in longer than a lap (here 5000 against 100 + 100 + 400 pi) is still one straight line.
+    const FRBLCarRoute Long = Circuit(400.f, 5000.f, 5100.f);
+    for (const float D : {0.f, 100.f, 4999.f})
+    {
+        RBLGetCarRoutePoint(Long, D, At, Yaw, Turning);
+        EXPECT_EQ(At, FVector(D, 0.0, 0.0)) << D;
+        EXPECT_EQ(Turning, 0.f) << D;
+    }
+    EXPECT_DOUBLE_EQ(RBLCarDistanceToBend(Long, 100.f), 5000.0);
+    EXPECT_EQ(RBLCarLapsAt(Long, 100.f), 0);
+
     // A first straight shorter than 100 becomes 100.
     const FRBLCarRoute Short = Circuit(400.f, 900.f, 950.f);
     EXPECT_DOUBLE_EQ(Short.GetStraight(), 100.0);
