@@ -399,6 +399,20 @@ TEST_F(FVehicleDamageRules, ABlastKillsTheRidersAtFullStrength)
     const FVector V = Rider->Body->GetPhysicsLinearVelocity("pelvis") / Time()->PhysicsScale;
     EXPECT_TRUE(V.Equals(D * 150.0 + FVector(0.0, 0.0, 120.0), 0.05)) << V.X << " " << V.Y << " " << V.Z;
 
+    // Only live riders still in the scene take it: a dead one's body keeps its motion, a cut one lives.
+    OpenStage();
+    ARBLEnemy* Dead = SpawnRider(CarAt + ARBLVehicle::GetSeatLocation("Sedan", 0));
+    ARBLEnemy* Gone = SpawnRider(CarAt + ARBLVehicle::GetSeatLocation("Sedan", 1));
+    ARBLVehicle* Carrier = Parked();
+    ASSERT_EQ(Carrier->Occupants.size(), 2u);
+    Dead->Die(FVector(0.0, 1.0, 0.0), 1.f, FName("head"), false, 0.f, false);
+    Gone->SetCut(true);
+    const FVector DeadBefore = Dead->Body->GetPhysicsLinearVelocity("pelvis");
+    Carrier->Blast(Origin);
+    ASSERT_TRUE(Carrier->bWrecked);
+    EXPECT_EQ(Dead->Body->GetPhysicsLinearVelocity("pelvis"), DeadBefore);
+    EXPECT_TRUE(Gone->bAlive);
+
     OpenStage();
     ARBLVehicle* Cut = Parked();
     Cut->SetCut(true);
