@@ -139,10 +139,11 @@ TEST_F(FVehicleKitTest, BuildFromTheKitSizesTheParts)
     }
 }
 
-// The body's four boxes that stop the lead's rounds, worked from the body's bounds B, the door,
-// hood and window bounds of each stand-in: each at the middle of its range, half the range wide
-// (at least 4 cm, the roof's 3).
-TEST_F(FVehicleKitTest, TheBodyBoxesSpanTheirRanges)
+// The boxes that take the lead's rounds, worked from the parts' bounds of each stand-in: a panel's at
+// its bounds (a door's cut down to the bottom of its window), at least 4 cm half-wide; the body's four
+// at the middle of their ranges from the body's bounds B, the doors, the hood and the windows (at
+// least 4 cm, the roof's 3); a wheel's at its base, its radius by half the wheel's width + 2.
+TEST_F(FVehicleKitTest, TheKitSizesEachHitBoxFromItsPart)
 {
     constexpr int32_t DoorFL = 0;
     constexpr int32_t DoorRL = 2;
@@ -176,6 +177,10 @@ TEST_F(FVehicleKitTest, TheBodyBoxesSpanTheirRanges)
             const int32_t Owner = RBLCarPane(Name).Panel;
             if (Owner >= 0 && Panel[Owner].IsValid())
             {
+                if (P.GetSize().X > P.GetSize().Y && P.Min.Z > Panel[Owner].Min.Z + 20.0)
+                {
+                    Panel[Owner].Max.Z = P.Min.Z;
+                }
                 LowestGlass = std::min(LowestGlass, P.Min.Z);
             }
             else if (Slot <= 1)
@@ -184,6 +189,36 @@ TEST_F(FVehicleKitTest, TheBodyBoxesSpanTheirRanges)
                 LowestGlass = std::min(LowestGlass, P.Min.Z);
             }
             ++Slot;
+        }
+        const auto ExpectBox = [](const UBoxComponent* Box, const FVector& Center, const FVector& Extent)
+        {
+            EXPECT_TRUE(Box->GetRelativeLocation().Equals(Center, 1e-6))
+                << Box->GetRelativeLocation().X << " " << Box->GetRelativeLocation().Y << " "
+                << Box->GetRelativeLocation().Z;
+            EXPECT_TRUE(Box->GetUnscaledBoxExtent().Equals(Extent, 1e-6))
+                << Box->GetUnscaledBoxExtent().X << " " << Box->GetUnscaledBoxExtent().Y << " "
+                << Box->GetUnscaledBoxExtent().Z;
+            EXPECT_TRUE(Answers(Box));
+        };
+        for (int32_t I = 0; I < RBLCarPanelCount; ++I)
+        {
+            SCOPED_TRACE(testing::Message() << "panel " << I);
+            if (Panel[I].IsValid())
+            {
+                const FVector Half = Panel[I].GetExtent();
+                ExpectBox(Car->PanelBoxes[I], Panel[I].GetCenter(),
+                          FVector(std::max(Half.X, 4.0), std::max(Half.Y, 4.0), std::max(Half.Z, 4.0)));
+            }
+        }
+        const double WheelHalfWidth = BoundsOf(RBLCarAssets::WheelMesh(Model)).GetSize().Y * 0.5 + 2.0;
+        for (int32_t I = 0; I < RBLCarWheelCount; ++I)
+        {
+            SCOPED_TRACE(testing::Message() << "wheel " << I);
+            const double R = Car->WheelRadius;
+            ExpectBox(Car->WheelBoxes[I], Car->WheelBase[I], FVector(R, WheelHalfWidth, R));
+            EXPECT_EQ(Car->Wheels[I]->GetRelativeLocation(), Car->WheelBase[I]);
+            EXPECT_NEAR(Car->Wheels[I]->GetRelativeRotation().Yaw, Car->WheelBase[I].Y > 0.0 ? 180.0 : 0.0, 1e-6)
+                << "a right-hand wheel is turned round";
         }
         const double RearEnd = Panel[DoorRL].IsValid()   ? Panel[DoorRL].Min.X
                                : Panel[DoorFL].IsValid() ? Panel[DoorFL].Min.X
@@ -206,15 +241,13 @@ TEST_F(FVehicleKitTest, TheBodyBoxesSpanTheirRanges)
         {
             SCOPED_TRACE(Names[I]);
             const FRange& R = Ranges[I];
-            const FVector Center((R.X0 + R.X1) * 0.5, 0.0, (R.Z0 + R.Z1) * 0.5);
-            const FVector Extent(std::max((R.X1 - R.X0) * 0.5, R.MinHalf), std::max(R.Y, R.MinHalf),
-                                 std::max((R.Z1 - R.Z0) * 0.5, R.MinHalf));
-            EXPECT_TRUE(Car->BodyBoxes[I]->GetRelativeLocation().Equals(Center, 1e-6))
-                << Car->BodyBoxes[I]->GetRelativeLocation().X << " " << Car->BodyBoxes[I]->GetRelativeLocation().Z;
-            EXPECT_TRUE(Car->BodyBoxes[I]->GetUnscaledBoxExtent().Equals(Extent, 1e-6))
-                << Car->BodyBoxes[I]->GetUnscaledBoxExtent().X << " " << Car->BodyBoxes[I]->GetUnscaledBoxExtent().Z;
-            EXPECT_TRUE(Answers(Car->BodyBoxes[I]));
+            ExpectBox(Car->BodyBoxes[I], FVector((R.X0 + R.X1) * 0.5, 0.0, (R.Z0 + R.Z1) * 0.5),
+                      FVector(std::max((R.X1 - R.X0) * 0.5, R.MinHalf), std::max(R.Y, R.MinHalf),
+                              std::max((R.Z1 - R.Z0) * 0.5, R.MinHalf)));
         }
+        // The shadow covers 1.25 times the car's length and 1.3 times its width.
+        EXPECT_TRUE(
+            Car->Shadow->GetRelativeScale3D().Equals(FVector(Car->HalfLength * 0.025, B.Max.Y * 0.026, 1.0), 1e-6));
     }
 }
 
