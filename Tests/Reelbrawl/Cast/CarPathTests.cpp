@@ -58,6 +58,8 @@ TEST_F(FCarPathTest, WhatTheProbeMeets)
     ARBLProp* Narrow = Crate(FVector(3000, 0, 0), FVector(99, 99, 200));
     ARBLProp* Broken = Crate(FVector(-1000, 0, 0), FVector(120, 120, 120));
     ARBLProp* Cut = Crate(FVector(-2000, 0, 0), FVector(120, 120, 120));
+    ARBLProp* OutOfPlay = Crate(FVector(-3000, 0, 0), FVector(120, 120, 120));
+    ARBLBarrel* AsideBarrel = Barrel(FVector(-3000, 1000, 0));
     ARBLBarrel* Near = Barrel(FVector(0, 2000, 0));
     ARBLBarrel* Blown = Barrel(FVector(1500, 2000, 0));
     ARBLBarrel* ByTheCar = Barrel(FVector(-3000, 3000, 0));
@@ -65,6 +67,9 @@ TEST_F(FCarPathTest, WhatTheProbeMeets)
     Broken->Break(Broken->GetActorLocation(), FVector(1, 0, 0));
     ASSERT_TRUE(Broken->bBroken);
     Cut->SetCut(true);
+    // Pieces of another setup wait hidden out of play.
+    OutOfPlay->SetInPlay(false);
+    AsideBarrel->SetInPlay(false);
     Blown->Explode();
     ASSERT_TRUE(Blown->bExploded);
 
@@ -93,6 +98,8 @@ TEST_F(FCarPathTest, WhatTheProbeMeets)
         {"too narrow", FVector(3000, 0, 100), 0},
         {"broken", FVector(-1000, 0, 60), 0},
         {"cut", FVector(-2000, 0, 60), 0},
+        {"heavy, out of play", FVector(-3000, 0, 60), 0},
+        {"a barrel out of play", FVector(-3000, 1000, 60), 0},
         {"blown barrel", FVector(1500, 2000, 60), 0},
         {"nothing", FVector(500, 1000, 60), 0},
     };
@@ -101,6 +108,7 @@ TEST_F(FCarPathTest, WhatTheProbeMeets)
         SCOPED_TRACE(Case.Name);
         EXPECT_EQ(GameMode()->TestCarPath(Car, Case.Probe), Case.Answer);
     }
+    EXPECT_FALSE(AsideBarrel->bExploded);
     (void)Heavy;
     (void)Wide;
     (void)Short;

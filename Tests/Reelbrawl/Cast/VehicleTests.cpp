@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -489,6 +490,52 @@ TEST_F(FVehicleKitTest, QueuesWhileItsProbeIsWithinTheOtherCarsLengthAnd140)
     EXPECT_EQ(Followers[0]->CurrentSpeed, 0.f);
     EXPECT_FALSE(Followers[1]->bQueued);
     EXPECT_GT(Followers[1]->CurrentSpeed, 0.f);
+}
+
+// Only a kit car in play holds up the queue: a plain car, a cut one or one of another setup (out of
+// play) parked within the same 749 cm lets the follower drive on.
+TEST_F(FVehicleKitTest, OnlyAKitCarInPlayHoldsUpTheQueue)
+{
+    struct FCase
+    {
+        const char* What;
+        const char* Model;
+        bool bCut;
+        bool bInPlay;
+        bool bQueued;
+    };
+    const FCase Cases[] = {
+        {"a kit car", "Sedan", false, true, true},
+        {"a plain car", "", false, true, false},
+        {"a cut kit car", "Sedan", true, true, false},
+        {"a kit car out of play", "Sedan", false, false, false},
+    };
+    std::vector<ARBLVehicle*> Parked;
+    std::vector<ARBLVehicle*> Followers;
+    for (int32_t I = 0; I < 4; ++I)
+    {
+        FTestCar Ahead;
+        Ahead.Model = Cases[I].Model;
+        Ahead.bStartWhenHot = true;
+        Ahead.StartDelay = 100.f;
+        Ahead.At = FVector(0.0, 3000.0 - 2000.0 * I, 0.0);
+        Parked.push_back(SpawnCar(Ahead));
+        FTestCar Follower;
+        Follower.At = Ahead.At - FVector(749.0, 0.0, 0.0);
+        Followers.push_back(SpawnCar(Follower));
+    }
+    for (int32_t I = 0; I < 4; ++I)
+    {
+        Parked[I]->SetCut(Cases[I].bCut);
+        Parked[I]->SetInPlay(Cases[I].bInPlay);
+    }
+    RollTake();
+    for (int32_t I = 0; I < 4; ++I)
+    {
+        SCOPED_TRACE(Cases[I].What);
+        EXPECT_EQ(Followers[I]->bQueued, Cases[I].bQueued);
+        EXPECT_EQ(Followers[I]->CurrentSpeed > 0.f, !Cases[I].bQueued);
+    }
 }
 
 TEST_F(FVehicleKitTest, DriverlessCarTurnsHarderWithNobodyAliveAndStopsWhenSlow)
