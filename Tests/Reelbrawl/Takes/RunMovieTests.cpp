@@ -206,7 +206,9 @@ TEST_F(TakeFiling, TheRunMovieWaitsForTakeSavesAndIsRefusedBeforeTheRunEnds)
     EXPECT_TRUE(GameMode()->bAwaitingSaves);
     EXPECT_FALSE(Film->bRendering);
     EXPECT_EQ(GameMode()->MessageText, "Finishing take saves before rendering...");
-    // Once the save is on disk the run movie starts by itself.
+    // Once the save is on disk the run movie starts by itself (the save's thread may lag the frames
+    // on a loaded machine: wait for it, then the frames collect it).
+    Film->PendingSaves.front()->Result.Wait();
     for (int32_t Frame = 0; Frame < 600 && !Film->bRendering; ++Frame)
     {
         Game().Step(1);
