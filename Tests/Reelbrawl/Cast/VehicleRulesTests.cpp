@@ -573,6 +573,9 @@ TEST_F(FVehicleRules, TyresSquealIntoABendOnlyAbove200)
         ASSERT_TRUE(StepUntilOnABend(*Car, 4.0));
         Game().Step(2);
         EXPECT_EQ(SoundsNoted(Car->TyreSound) > 0, Speed > 200.f);
+        // Once at the bend's entry: the wheels are steering by the next frame.
+        Game().Step(30);
+        EXPECT_EQ(SoundsNoted(Car->TyreSound), Speed > 200.f ? 1 : 0);
     }
 }
 
@@ -593,6 +596,54 @@ TEST_F(FVehicleRules, TheWheelsRollByTheirSpin)
         if (Car->WheelBase[Wheel].Y > 0.0)
         {
             Expected = Expected * FQuat(FRotator(0.0, 180.0, 0.0));
+        }
+        EXPECT_LT(Car->Wheels[Wheel]->GetRelativeRotation().Quaternion().AngularDistance(Expected), 1e-4);
+    }
+}
+
+// At speed the wheels turn by dt x speed / radius in degrees a frame, kept within 0..360; on a bend
+// only the front two steer.
+TEST_F(FVehicleRules, TheWheelsSpinAtTheirSpeedAndOnlyTheFrontOnesSteer)
+{
+    FTestCar Spec;
+    Spec.At = FVector(0.0, 1500.0, 0.0);
+    Spec.Speed = 1000.f;
+    Spec.Distance = 2000.f;
+    Spec.CircuitWidth = 600.f;
+    ARBLVehicle* Car = SpawnCar(Spec);
+    RollTake();
+    Game().StepSeconds(1.0);
+    ASSERT_GT(Car->CurrentSpeed, 500.f);
+    ASSERT_EQ(Car->SteerAngle, 0.f);
+    bool bWrapped = false;
+    for (int32_t Frame = 0; Frame < 30; ++Frame)
+    {
+        const float Before = Car->WheelSpin;
+        Game().Step(1);
+        const float V = Car->CurrentSpeed; // the frame's speed, set before the wheels turn
+        const float Expected = std::fmod(Before + (1.f / 60.f) * V / Car->WheelRadius * 57.29578f, 360.f);
+        EXPECT_NEAR(Car->WheelSpin, Expected, 1e-3) << Frame;
+        EXPECT_GE(Car->WheelSpin, 0.f);
+        EXPECT_LT(Car->WheelSpin, 360.f);
+        bWrapped = bWrapped || Car->WheelSpin < Before;
+    }
+    EXPECT_TRUE(bWrapped);
+
+    ASSERT_TRUE(StepUntilOnABend(*Car, 4.0));
+    Game().Step(20);
+    ASSERT_FLOAT_EQ(Car->SteerAngle, -30.f);
+    const FQuat Steer(FRotator(0.0, -30.0, 0.0));
+    for (int32_t Wheel = 0; Wheel < RBLCarWheelCount; ++Wheel)
+    {
+        SCOPED_TRACE(Wheel);
+        FQuat Expected(FVector(0.0, 1.0, 0.0), Car->WheelSpin * 3.14159265358979323846 / 180.0);
+        if (Car->WheelBase[Wheel].Y > 0.0)
+        {
+            Expected = Expected * FQuat(FRotator(0.0, 180.0, 0.0));
+        }
+        if (Wheel < 2)
+        {
+            Expected = Steer * Expected;
         }
         EXPECT_LT(Car->Wheels[Wheel]->GetRelativeRotation().Quaternion().AngularDistance(Expected), 1e-4);
     }

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <iterator>
 #include <vector>
 
 namespace
@@ -493,7 +494,8 @@ TEST_F(FVehicleKitTest, QueuesWhileItsProbeIsWithinTheOtherCarsLengthAnd140)
 }
 
 // Only a kit car in play holds up the queue: a plain car, a cut one or one of another setup (out of
-// play) parked within the same 749 cm lets the follower drive on.
+// play) parked within the same 749 cm lets the follower drive on. Heading across the stage the
+// probe leads the same 370 cm.
 TEST_F(FVehicleKitTest, OnlyAKitCarInPlayHoldsUpTheQueue)
 {
     struct FCase
@@ -502,35 +504,44 @@ TEST_F(FVehicleKitTest, OnlyAKitCarInPlayHoldsUpTheQueue)
         const char* Model;
         bool bCut;
         bool bInPlay;
+        float Yaw;
+        double Gap;
         bool bQueued;
     };
     const FCase Cases[] = {
-        {"a kit car", "Sedan", false, true, true},
-        {"a plain car", "", false, true, false},
-        {"a cut kit car", "Sedan", true, true, false},
-        {"a kit car out of play", "Sedan", false, false, false},
+        {"a kit car", "Sedan", false, true, 0.f, 749.0, true},
+        {"a plain car", "", false, true, 0.f, 749.0, false},
+        {"a cut kit car", "Sedan", true, true, 0.f, 749.0, false},
+        {"a kit car out of play", "Sedan", false, false, 0.f, 749.0, false},
+        {"across the stage, inside", "Sedan", false, true, 90.f, 749.0, true},
+        {"across the stage, outside", "Sedan", false, true, 90.f, 751.0, false},
     };
+    constexpr int32_t Count = static_cast<int32_t>(std::size(Cases));
     std::vector<ARBLVehicle*> Parked;
     std::vector<ARBLVehicle*> Followers;
-    for (int32_t I = 0; I < 4; ++I)
+    for (int32_t I = 0; I < Count; ++I)
     {
+        const FCase& C = Cases[I];
         FTestCar Ahead;
-        Ahead.Model = Cases[I].Model;
+        Ahead.Model = C.Model;
         Ahead.bStartWhenHot = true;
         Ahead.StartDelay = 100.f;
-        Ahead.At = FVector(0.0, 3000.0 - 2000.0 * I, 0.0);
+        Ahead.Yaw = C.Yaw;
+        Ahead.At =
+            C.Yaw == 0.f ? FVector(0.0, 3000.0 - 2000.0 * I, 0.0) : FVector(-3500.0 + 2000.0 * (I - 4), -3000.0, 0.0);
         Parked.push_back(SpawnCar(Ahead));
         FTestCar Follower;
-        Follower.At = Ahead.At - FVector(749.0, 0.0, 0.0);
+        Follower.Yaw = C.Yaw;
+        Follower.At = Ahead.At - (C.Yaw == 0.f ? FVector(C.Gap, 0.0, 0.0) : FVector(0.0, C.Gap, 0.0));
         Followers.push_back(SpawnCar(Follower));
     }
-    for (int32_t I = 0; I < 4; ++I)
+    for (int32_t I = 0; I < Count; ++I)
     {
         Parked[I]->SetCut(Cases[I].bCut);
         Parked[I]->SetInPlay(Cases[I].bInPlay);
     }
     RollTake();
-    for (int32_t I = 0; I < 4; ++I)
+    for (int32_t I = 0; I < Count; ++I)
     {
         SCOPED_TRACE(Cases[I].What);
         EXPECT_EQ(Followers[I]->bQueued, Cases[I].bQueued);
