@@ -17,6 +17,8 @@
 #include "World/StaticMeshComponent.h"
 #include "World/World.h"
 
+#include "Core/RandomStream.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -551,6 +553,117 @@ TEST_F(FDoorTest, ABrokenDoorsSlabsFlyAndLieFlatThenTheResetMakesItWhole)
     {
         EXPECT_GE(Ramp->ChunkMotion[I].Velocity | Back, 70.0) << I;
     }
+}
+
+// Each slab of a broken door, worked from the door's seed: where it starts (two columns, four rows;
+// the arm's three along its length), its size, its throw along the flattened hit and across it,
+// its lift and its spin, and the floor it lands on. The door is turned and raised so that the
+// root's frame counts.
+TEST_F(FDoorTest, EachSlabIsThrownFromItsCellWithTheSeedsSizeSpeedAndSpin)
+{
+    struct FCase
+    {
+        const char* Style;
+        int32_t Width;
+        int32_t Slabs;
+        FVector Hit;
+    };
+    const FCase Cases[] = {
+        {"Door_Double", 170, 8, FVector(-1.0, 0.3, 0.5)},
+        {"Lift", 150, 8, FVector(0.2, 1.0, -0.4)},
+        {"Ramp", 300, 3, FVector(-1.0, -1.0, 0.0)},
+    };
+    for (const FCase& Case : Cases)
+    {
+        ARBLDoor* Door = Build(Case.Style, Case.Width, 230, FVector(100.0, -50.0, 10.0), FRotator(0.0, 30.0, 0.0));
+        const FTransform Frame = Door->GetRootComponent()->GetComponentTransform();
+        Door->Break(Case.Hit);
+        const FVector D = FVector(Case.Hit.X, Case.Hit.Y, 0.0).GetSafeNormal();
+        const FVector Side(-D.Y, D.X, 0.0);
+        const double W = Case.Width;
+        const double H = 230.0;
+        const FRandomStream Stream(7919);
+        for (int32_t I = 0; I < 8; ++I)
+        {
+            const FRBLDoorChunkMotion& Motion = Door->ChunkMotion[I];
+            ASSERT_EQ(Motion.bActive, I < Case.Slabs) << Case.Style << " " << I;
+            if (I >= Case.Slabs)
+            {
+                EXPECT_FALSE(Door->Chunks[I]->IsVisible()) << Case.Style << " " << I;
+                continue;
+            }
+            FVector Local;
+            FVector Size;
+            if (Case.Slabs == 3)
+            {
+                Local = FVector(-20.0, (I / 3.0 - 1.0 / 3.0) * W, 96.0);
+                Size = FVector(8.0, W / 3.0 - 6.0, 10.0);
+            }
+            else
+            {
+                const double F1 = Stream.GetFraction();
+                const double F2 = Stream.GetFraction();
+                Local = FVector(-20.0, I % 2 == 0 ? -W / 4.0 : W / 4.0, (I / 2 + 0.5) * H / 4.0);
+                Size = FVector(5.0, (0.6 + 0.35 * F2) * W / 2.0, (0.6 + 0.35 * F1) * H / 4.0);
+            }
+            const double F3 = Stream.GetFraction();
+            const double F4 = Stream.GetFraction();
+            const double F5 = Stream.GetFraction();
+            const double F6 = Stream.GetFraction();
+            const double F7 = Stream.GetFraction();
+            const double F8 = Stream.GetFraction();
+            const UStaticMeshComponent* Chunk = Door->Chunks[I];
+            EXPECT_TRUE(Chunk->IsVisible()) << Case.Style << " " << I;
+            EXPECT_TRUE(Chunk->GetComponentLocation().Equals(Frame.TransformPosition(Local), 1e-3))
+                << Case.Style << " " << I;
+            EXPECT_TRUE(Chunk->GetComponentScale().Equals(Size / 100.0, 1e-5)) << Case.Style << " " << I;
+            EXPECT_NEAR(Chunk->GetComponentRotation().Yaw, 30.0, 1e-4) << Case.Style << " " << I;
+            const FVector Velocity =
+                D * (70.0 + 140.0 * F3) + Side * (110.0 * F4 - 55.0) + FVector(0.0, 0.0, 30.0 + 160.0 * F5);
+            EXPECT_TRUE(Motion.Velocity.Equals(Velocity, 1e-3)) << Case.Style << " " << I;
+            const FVector Spin(760.0 * F8 - 380.0, 520.0 * F7 - 260.0, 760.0 * F6 - 380.0);
+            EXPECT_TRUE(Motion.AngularVelocity.Equals(Spin, 1e-3)) << Case.Style << " " << I;
+            EXPECT_FLOAT_EQ(Motion.FloorZ, 13.f) << Case.Style << " " << I;
+        }
+    }
+}
+
+// A flying slab falls at 980 cm/s² and turns by its spin, and lies flat on its floor once it comes
+// down to it; one still rising below its floor flies on.
+TEST_F(FDoorTest, ASlabFallsAtNineEightyTurnsAndLandsFlatOnlyOnTheWayDown)
+{
+    ARBLDoor* Door = Build("Door_Double", 170, 230, FVector(0.0, 0.0, 10.0));
+    Door->Break(FVector(-1.0, 0.0, 0.0));
+    for (int32_t I = 1; I < 8; ++I)
+    {
+        Door->ChunkMotion[I].bActive = false;
+    }
+    FRBLDoorChunkMotion& Motion = Door->ChunkMotion[0];
+    UStaticMeshComponent* Chunk = Door->Chunks[0];
+    Chunk->SetWorldLocationAndRotation(FVector(0.0, 0.0, 100.0), FRotator(10.0, 20.0, 30.0));
+    Motion.Velocity = FVector(50.0, -20.0, 98.0);
+    Motion.AngularVelocity = FVector(100.0, -200.0, 300.0);
+    Door->Tick(0.1f); // Z velocity 98 - 98 = 0 before the move
+    EXPECT_TRUE(Motion.Velocity.Equals(FVector(50.0, -20.0, 0.0), 1e-4));
+    EXPECT_TRUE(Chunk->GetComponentLocation().Equals(FVector(5.0, -2.0, 100.0), 1e-4));
+    const FRotator Turned = Chunk->GetComponentRotation();
+    EXPECT_NEAR(Turned.Pitch, 20.0, 1e-3);
+    EXPECT_NEAR(Turned.Yaw, 0.0, 1e-3);
+    EXPECT_NEAR(Turned.Roll, 60.0, 1e-3);
+    EXPECT_TRUE(Door->bChunksActive);
+    // Below its floor but rising: it flies on.
+    Chunk->SetWorldLocation(FVector(0.0, 0.0, 5.0));
+    Motion.Velocity = FVector(0.0, 0.0, 980.0 * 0.01f); // exactly 0 after the step
+    Door->Tick(0.01f);
+    EXPECT_TRUE(Motion.bActive);
+    EXPECT_NEAR(Chunk->GetComponentLocation().Z, 5.0, 1e-6);
+    // Falling past it: down flat at root height + 3.
+    Motion.Velocity = FVector(0.0, 0.0, -50.0);
+    Door->Tick(0.01f);
+    EXPECT_FALSE(Motion.bActive);
+    EXPECT_FALSE(Door->bChunksActive);
+    EXPECT_NEAR(Chunk->GetComponentLocation().Z, 13.0, 1e-6);
+    EXPECT_NEAR(Chunk->GetComponentRotation().Pitch, 90.0, 1e-3);
 }
 
 TEST_F(FDoorTest, InAWallTheSlabsStayInFrontAndInsideTheOpening)

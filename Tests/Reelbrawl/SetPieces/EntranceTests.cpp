@@ -397,6 +397,93 @@ TEST_F(FShutDoorTest, TheFrameAndItsDarkRecessAndTheDoorInTheWall)
     EXPECT_TRUE(A->Door->bPaneIntact[0]);
 }
 
+// Every part of the frame and its recess, for the defaults and for sizes below the floors (60 wide,
+// 60 tall, lined as for a 30 cm recess), and the door's wall depth on each side of its floor of 20.
+TEST_F(FShutDoorTest, EachPartOfTheFrameAndTheRecessSitsWhereItsSizeSays)
+{
+    OpenStage(false,
+              ShutJson("Shut_Plain", FVector(0.0, 0.0, 0.0), R"("Kind": "Gate")") +
+                  ShutJson("Shut_Small", FVector(0.0, 600.0, 0.0), R"("Width": 59, "Height": 40, "Recess": 29)") +
+                  ShutJson("Shut_Deep", FVector(0.0, 1200.0, 0.0), R"("Width": 61, "Height": 61, "Recess": 59)"));
+    Game().Step(1);
+    struct FPart
+    {
+        const char* Name;
+        FVector Location;
+        FVector Scale;
+    };
+    struct FCase
+    {
+        const char* Shut;
+        float WallDepth;
+        FPart Parts[8];
+    };
+    // W = max(Width, 60), H = max(Height, 60), R = max(Recess, 30).
+    const FCase Cases[] = {
+        {"Shut_Plain",
+         52.f, // 112 x 222, recess 90
+         {{"PostLeft", FVector(-20.0, -60.25, 115.5), FVector(0.26, 0.095, 2.31)},
+          {"PostRight", FVector(-20.0, 60.25, 115.5), FVector(0.26, 0.095, 2.31)},
+          {"Lintel", FVector(-20.0, 0.0, 226.25), FVector(0.26, 1.11, 0.095)},
+          {"Dark0", FVector(-99.0, 0.0, 111.0), FVector(0.02, 1.12, 2.22)},
+          {"Dark1", FVector(-65.0, -55.0, 111.0), FVector(0.7, 0.02, 2.22)},
+          {"Dark2", FVector(-65.0, 55.0, 111.0), FVector(0.7, 0.02, 2.22)},
+          {"Dark3", FVector(-65.0, 0.0, 221.0), FVector(0.7, 1.12, 0.02)},
+          {"Dark4", FVector(-65.0, 0.0, 1.0), FVector(0.7, 1.12, 0.02)}}},
+        {"Shut_Small",
+         20.f, // 60 x 60, recess 30
+         {{"PostLeft", FVector(-20.0, -34.25, 34.5), FVector(0.26, 0.095, 0.69)},
+          {"PostRight", FVector(-20.0, 34.25, 34.5), FVector(0.26, 0.095, 0.69)},
+          {"Lintel", FVector(-20.0, 0.0, 64.25), FVector(0.26, 0.59, 0.095)},
+          {"Dark0", FVector(-39.0, 0.0, 30.0), FVector(0.02, 0.6, 0.6)},
+          {"Dark1", FVector(-35.0, -29.0, 30.0), FVector(0.1, 0.02, 0.6)},
+          {"Dark2", FVector(-35.0, 29.0, 30.0), FVector(0.1, 0.02, 0.6)},
+          {"Dark3", FVector(-35.0, 0.0, 59.0), FVector(0.1, 0.6, 0.02)},
+          {"Dark4", FVector(-35.0, 0.0, 1.0), FVector(0.1, 0.6, 0.02)}}},
+        {"Shut_Deep",
+         21.f, // 61 x 61, recess 59
+         {{"PostLeft", FVector(-20.0, -34.75, 35.0), FVector(0.26, 0.095, 0.7)},
+          {"PostRight", FVector(-20.0, 34.75, 35.0), FVector(0.26, 0.095, 0.7)},
+          {"Lintel", FVector(-20.0, 0.0, 65.25), FVector(0.26, 0.6, 0.095)},
+          {"Dark0", FVector(-68.0, 0.0, 30.5), FVector(0.02, 0.61, 0.61)},
+          {"Dark1", FVector(-49.5, -29.5, 30.5), FVector(0.39, 0.02, 0.61)},
+          {"Dark2", FVector(-49.5, 29.5, 30.5), FVector(0.39, 0.02, 0.61)},
+          {"Dark3", FVector(-49.5, 0.0, 60.0), FVector(0.39, 0.61, 0.02)},
+          {"Dark4", FVector(-49.5, 0.0, 1.0), FVector(0.39, 0.61, 0.02)}}},
+    };
+    for (const FCase& Case : Cases)
+    {
+        ARBLShutDoor* Shut = Find(Case.Shut);
+        ASSERT_NE(Shut, nullptr) << Case.Shut;
+        const UStaticMeshComponent* Parts[8] = {Shut->PostLeft, Shut->PostRight, Shut->Lintel,  Shut->Dark[0],
+                                                Shut->Dark[1],  Shut->Dark[2],   Shut->Dark[3], Shut->Dark[4]};
+        for (int32_t I = 0; I < 8; ++I)
+        {
+            const FPart& Part = Case.Parts[I];
+            EXPECT_EQ(Parts[I]->GetName(), Part.Name) << Case.Shut;
+            EXPECT_TRUE(Parts[I]->GetRelativeLocation().Equals(Part.Location, 1e-6)) << Case.Shut << " " << Part.Name;
+            EXPECT_TRUE(Parts[I]->GetRelativeScale3D().Equals(Part.Scale, 1e-6)) << Case.Shut << " " << Part.Name;
+            EXPECT_EQ(Parts[I]->GetCollisionEnabled(), ECollisionEnabled::NoCollision) << Case.Shut << " " << Part.Name;
+        }
+        ASSERT_NE(Shut->Door, nullptr) << Case.Shut;
+        EXPECT_EQ(Shut->Door->WallDepth, Case.WallDepth) << Case.Shut;
+    }
+    // The door is built 20 cm thick, at least 60 by 60, of the frame's kind.
+    const ARBLDoor* Small = Find("Shut_Small")->Door;
+    EXPECT_EQ(Small->Width, 60.f);
+    EXPECT_EQ(Small->Height, 60.f);
+    EXPECT_EQ(Find("Shut_Plain")->Door->Thickness, 20.f);
+    EXPECT_EQ(Find("Shut_Plain")->Door->StyleName, "Gate");
+    // The frame is dark, half rough and not metal.
+    const UMaterialInstanceDynamic* Frame = Find("Shut_Plain")->FrameMID;
+    ASSERT_NE(Frame, nullptr);
+    EXPECT_EQ(Frame->GetVectorParameterValue("Color"), FLinearColor(0.05f, 0.055f, 0.065f, 1.f));
+    EXPECT_FLOAT_EQ(Frame->GetScalarParameterValue("Roughness"), 0.6f);
+    EXPECT_FLOAT_EQ(Frame->GetScalarParameterValue("Metallic"), 0.f);
+    EXPECT_EQ(Find("Shut_Plain")->Lintel->GetMaterial(0), Frame);
+    EXPECT_EQ(Find("Shut_Plain")->PostRight->GetMaterial(0), Frame);
+}
+
 TEST_F(FShutDoorTest, BlastsBreakTheDoorsOfShutFramesAndEntrancesInPlay)
 {
     OpenStage(true, ShutJson("Shut_Near", FVector(300.0, 0.0, 0.0), R"("Kind": "Window")") +
