@@ -888,6 +888,62 @@ TEST_F(FDoorKitTest, FracturedLeavesFreezeAfterThreeSecondsOnceStill)
     }
 }
 
+// Each fractured piece is kicked once, worked from its actor index n (n = index + 1000 x leaf):
+// strength k = frac(0.618034 n) x 0.7 + 0.65 along the flattened hit (210) and away from the
+// leaves' centre (110), 130 up, spinning by the parity of n and whether 3 divides it, all at the
+// scene's pace; a piece driven at another pace keeps the scene's motion.
+TEST_F(FDoorKitTest, EachFracturedPieceIsKickedByItsIndexAtTheScenesPace)
+{
+    for (const float Scale : {1.f, 0.5f})
+    {
+        URBLTimeSubsystem::Get(GetWorld())->ForcedTimeScale = Scale;
+        Game().Step(2);
+        ARBLDoor* Door = Build("door_double", 170, 230, FVector(0.0, 1000.0 * Scale, 0.0), FRotator(0.0, 30.0, 0.0));
+        const FVector Hit(0.6, -0.8, 0.7);
+        Door->Break(Hit);
+        ASSERT_TRUE(Door->bBlastActive) << Scale;
+        const double S = Door->LeafTimeScale;
+        ASSERT_NEAR(S, Scale, 1e-6);
+        const FVector D = FVector(0.6, -0.8, 0.0);
+        const FVector Center =
+            (Door->LeafMeshes[0]->GetBounds().Origin + Door->LeafMeshes[1]->GetBounds().Origin) / 2.0;
+        int32_t Pieces = 0;
+        for (int32_t Leaf = 0; Leaf < 2; ++Leaf)
+        {
+            UBlastMeshComponent* Blast = Door->BlastLeaves[Leaf];
+            EXPECT_FALSE(Blast->IsGravityEnabled());
+            for (const int32_t Actor : Blast->GetActorIndices())
+            {
+                FPhysicsBody Body(Blast, Blast->GetActorBody(Actor));
+                ASSERT_TRUE(Body.IsValid());
+                const int32_t N = Actor + 1000 * Leaf;
+                const float Golden = static_cast<float>(N) * 0.618034f;
+                const double K = (Golden - std::floor(Golden)) * 0.7f + 0.65f;
+                const FVector Away = (Body.GetCenterOfMass() - Center).GetSafeNormal();
+                const FVector Linear = ((D * 210.0 + Away * 110.0) * K + FVector(0.0, 0.0, 130.0)) * S;
+                const FVector Spin = FVector(N % 2 != 0 ? 3.84 : -3.84, 2.72 * K, N % 3 != 0 ? 4.96 : -4.96) * S;
+                EXPECT_TRUE(Body.GetLinearVelocity().Equals(Linear, 1e-2)) << Scale << " " << N;
+                EXPECT_TRUE(Body.GetAngularVelocityInRadians().Equals(Spin, 1e-4)) << Scale << " " << N;
+                ++Pieces;
+            }
+        }
+        EXPECT_GE(Pieces, 8) << Scale;
+        // The scene slows to half: a piece's motion halves with it (the angular too); at the same pace
+        // the spin is left alone.
+        UBlastMeshComponent* Blast = Door->BlastLeaves[0];
+        FPhysicsBody Body(Blast, Blast->GetActorBody(Blast->GetActorIndices().front()));
+        Body.SetLinearVelocity(FVector(40.0, -20.0, 10.0));
+        Body.SetAngularVelocityInRadians(FVector(2.0, 0.0, -4.0));
+        EXPECT_TRUE(Door->DriveLeafBody(Body, 0.5f, 0.5f, FVector::ZeroVector));
+        EXPECT_TRUE(Body.GetLinearVelocity().Equals(FVector(20.0, -10.0, 5.0), 1e-3));
+        EXPECT_TRUE(Body.GetAngularVelocityInRadians().Equals(FVector(1.0, 0.0, -2.0), 1e-4));
+        Body.SetAngularVelocityInRadians(FVector(2.0, 0.0, -4.0));
+        Door->DriveLeafBody(Body, 1.00005f, 1.f, FVector::ZeroVector);
+        EXPECT_TRUE(Body.GetAngularVelocityInRadians().Equals(FVector(2.0, 0.0, -4.0), 1e-6));
+        Door->Destroy();
+    }
+}
+
 TEST_F(FDoorKitTest, FracturedLeavesKeepThePaceOfTheSceneAndFreeze)
 {
     URBLTimeSubsystem::Get(GetWorld())->ForcedTimeScale = 0.02f;
