@@ -11,6 +11,7 @@
 #include "Physics/BlastMesh.h"
 #include "Physics/BlastMeshComponent.h"
 
+#include "World/MaterialInstanceDynamic.h"
 #include "World/PhysicsBody.h"
 #include "World/SceneComponent.h"
 #include "World/StaticMesh.h"
@@ -131,6 +132,118 @@ TEST_F(FDoorTest, EveryStyleLaysOutItsPiecesAndPanesFromCubes)
             EXPECT_EQ(Piece->GetCollisionEnabled(),
                       Piece->ComponentHasTag(SolidTag) ? ECollisionEnabled::QueryOnly : ECollisionEnabled::NoCollision)
                 << Case.Style;
+        }
+        Door->Destroy();
+    }
+}
+
+// Each style's row: its three colours (accent and trim half as metallic as the leaf), its hit
+// points, the sound it breaks with, and where its default glass sits in the leaf (the pane's
+// centre; its size is pinned with the layouts).
+TEST_F(FDoorTest, EachStyleTakesItsColoursHitsBreakSoundAndGlass)
+{
+    struct FStyleCase
+    {
+        const char* Style;
+        FLinearColor Leaf;
+        FLinearColor Accent;
+        FLinearColor Trim;
+        float Metallic;
+        float Roughness;
+        int32_t HitPoints;
+        int32_t BreakMaterial;
+        FVector Pane; // leaf 0's pane centre, none when zero
+    };
+    const FStyleCase Cases[] = {
+        {"Door_Double",
+         {0.3f, 0.17f, 0.08f, 1.f},
+         {0.5f, 0.62f, 0.68f, 1.f},
+         {0.05f, 0.05f, 0.06f, 1.f},
+         0.f,
+         0.6f,
+         3,
+         0,
+         FVector(0.0, 42.0, 166.75)},
+        {"Gate",
+         {0.09f, 0.15f, 0.1f, 1.f},
+         {0.75f, 0.58f, 0.07f, 1.f},
+         {0.04f, 0.05f, 0.04f, 1.f},
+         0.5f,
+         0.5f,
+         5,
+         1,
+         FVector(0.0, 42.0, 166.75)},
+        {"Window",
+         {0.8f, 0.8f, 0.76f, 1.f},
+         {0.42f, 0.66f, 0.85f, 1.f},
+         {0.55f, 0.55f, 0.52f, 1.f},
+         0.f,
+         0.4f,
+         1,
+         2,
+         FVector(0.0, 42.0, 128.8)},
+        {"Stairwell",
+         {0.4f, 0.07f, 0.05f, 1.f},
+         {0.58f, 0.68f, 0.66f, 1.f},
+         {0.07f, 0.07f, 0.08f, 1.f},
+         0.3f,
+         0.5f,
+         4,
+         1,
+         FVector(0.0, 117.6, 161.0)},
+        {"Lift",
+         {0.56f, 0.58f, 0.61f, 1.f},
+         {0.18f, 0.19f, 0.21f, 1.f},
+         {0.1f, 0.1f, 0.11f, 1.f},
+         0.8f,
+         0.35f,
+         5,
+         1,
+         FVector::ZeroVector},
+        {"Door_Roller",
+         {0.44f, 0.47f, 0.51f, 1.f},
+         {0.78f, 0.62f, 0.08f, 1.f},
+         {0.2f, 0.21f, 0.23f, 1.f},
+         0.6f,
+         0.45f,
+         6,
+         1,
+         FVector::ZeroVector},
+        {"Ramp",
+         {0.88f, 0.88f, 0.85f, 1.f},
+         {0.8f, 0.07f, 0.04f, 1.f},
+         {0.8f, 0.07f, 0.04f, 1.f},
+         0.2f,
+         0.5f,
+         2,
+         1,
+         FVector::ZeroVector},
+    };
+    for (const FStyleCase& Case : Cases)
+    {
+        ARBLDoor* Door = Build(Case.Style);
+        EXPECT_EQ(Door->StyleName, Case.Style);
+        const struct
+        {
+            const UMaterialInstanceDynamic* Material;
+            FLinearColor Color;
+            float Metallic;
+        } Materials[] = {{Door->LeafMID, Case.Leaf, Case.Metallic},
+                         {Door->AccentMID, Case.Accent, 0.5f * Case.Metallic},
+                         {Door->TrimMID, Case.Trim, 0.5f * Case.Metallic}};
+        for (const auto& M : Materials)
+        {
+            ASSERT_NE(M.Material, nullptr) << Case.Style;
+            EXPECT_EQ(M.Material->GetVectorParameterValue("Color"), M.Color) << Case.Style;
+            EXPECT_FLOAT_EQ(M.Material->GetScalarParameterValue("Metallic"), M.Metallic) << Case.Style;
+            EXPECT_FLOAT_EQ(M.Material->GetScalarParameterValue("Roughness"), Case.Roughness) << Case.Style;
+        }
+        EXPECT_EQ(Door->MaxHitPoints, Case.HitPoints) << Case.Style;
+        EXPECT_EQ(Door->BreakMaterial, Case.BreakMaterial) << Case.Style;
+        EXPECT_EQ(Door->bPaneExists[0], !Case.Pane.IsZero()) << Case.Style;
+        if (!Case.Pane.IsZero())
+        {
+            EXPECT_TRUE(Door->PaneSolids[0]->GetRelativeLocation().Equals(Case.Pane, 1e-3)) << Case.Style;
         }
         Door->Destroy();
     }
