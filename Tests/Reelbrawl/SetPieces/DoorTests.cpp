@@ -2,11 +2,13 @@
 
 #include "Cast/RBLEnemy.h"
 #include "Player/RBLProjectile.h"
+#include "SceneFlow/RBLGameMode.h"
 #include "SceneFlow/RBLTimeSubsystem.h"
 #include "SetPieces/RBLDoor.h"
 #include "SetPieces/RBLDoorKit.h"
 #include "SetPieces/RBLEdgeGlass.h"
 #include "Takes/RBLTakeCache.h"
+#include "Takes/RBLTakeData.h"
 
 #include "Physics/BlastMesh.h"
 #include "Physics/BlastMeshComponent.h"
@@ -22,7 +24,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -800,6 +804,96 @@ TEST_F(FDoorTest, InAWallTheSlabsStayInFrontAndInsideTheOpening)
     // opening, half the width less 28 cm.
     EXPECT_NEAR(Back, -60.0, 1e-6);
     EXPECT_NEAR(Side, 57.0, 1e-6);
+}
+
+// A cube door (whatever the content's kit) in a take being recorded, for the sounds it makes.
+class FDoorSoundTest : public FSetPieceTest
+{
+protected:
+    std::string GetCommandLine() const override { return "-RBLNoLogos -RBLBlockDoors"; }
+    void SetUp() override
+    {
+        FSetPieceTest::SetUp();
+        OpenStage(true);
+        Game().Step(1);
+        ASSERT_NE(GameMode(), nullptr);
+        GameMode()->StartTake();
+        Game().Step(1);
+        ASSERT_EQ(GameMode()->Phase, ERBLPhase::Action);
+        GameMode()->NotifyActionStarted();
+        ASSERT_TRUE(GameMode()->TakeCache->GetTakeData().bRecording);
+    }
+    ARBLDoor* Build(const std::string& Style, const FVector& Location)
+    {
+        ARBLDoor* Door = GetWorld()->SpawnActor<ARBLDoor>(Location, FRotator(0.0, 90.0, 0.0));
+        Door->BuildFromKit(Style, 170, 230, 20.f, 7919);
+        return Door;
+    }
+    std::vector<FRBLTakeSound> NotedSince(size_t First) const
+    {
+        const std::vector<FRBLTakeSound>& All = GameMode()->TakeCache->GetTakeData().Sounds;
+        return std::vector<FRBLTakeSound>(All.begin() + static_cast<std::ptrdiff_t>(std::min(First, All.size())),
+                                          All.end());
+    }
+    size_t Noted() const { return GameMode()->TakeCache->GetTakeData().Sounds.size(); }
+};
+
+// A door breaks with its material's sound at half its height, 20 cm behind its root; a wooden or
+// metal door with glass also crashes its glass once, at 0.8 and 70 % of its height; a window breaks
+// with one glass sound; a pane shot alone sounds where the round struck it.
+TEST_F(FDoorSoundTest, EachBreakSoundsItsMaterialAndItsGlassWhereAndHowLoud)
+{
+    struct FSound
+    {
+        int32_t Material; // index of the door's break sounds
+        FVector Local;    // in the door's frame
+        float Volume;
+    };
+    struct FCase
+    {
+        const char* Style;
+        std::vector<FSound> Sounds;
+    };
+    const FCase Cases[] = {
+        {"Door_Double", {{2, FVector(-20.0, 0.0, 161.0), 0.8f}, {0, FVector(-20.0, 0.0, 115.0), 1.f}}},
+        {"Gate", {{2, FVector(-20.0, 0.0, 161.0), 0.8f}, {1, FVector(-20.0, 0.0, 115.0), 1.f}}},
+        {"Window", {{2, FVector(-20.0, 0.0, 115.0), 1.f}}},
+        {"Lift", {{1, FVector(-20.0, 0.0, 115.0), 1.f}}},
+    };
+    double Y = 0.0;
+    for (const FCase& Case : Cases)
+    {
+        ARBLDoor* Door = Build(Case.Style, FVector(300.0, Y, 0.0));
+        Y += 500.0;
+        for (const USoundBase* Sound : Door->BreakSounds)
+        {
+            ASSERT_NE(Sound, nullptr) << Case.Style;
+        }
+        const FTransform Frame = Door->GetRootComponent()->GetComponentTransform();
+        const size_t Before = Noted();
+        Door->Break(FVector(1.0, 0.0, 0.0));
+        const std::vector<FRBLTakeSound> Sounds = NotedSince(Before);
+        ASSERT_EQ(Sounds.size(), Case.Sounds.size()) << Case.Style;
+        for (size_t I = 0; I < Sounds.size(); ++I)
+        {
+            const FSound& Expected = Case.Sounds[I];
+            EXPECT_EQ(Sounds[I].Sound, Door->BreakSounds[static_cast<size_t>(Expected.Material)]) << Case.Style << I;
+            EXPECT_TRUE(Sounds[I].Location.Equals(Frame.TransformPosition(Expected.Local), 1e-6)) << Case.Style << I;
+            EXPECT_FLOAT_EQ(Sounds[I].Volume, Expected.Volume) << Case.Style << I;
+            EXPECT_FLOAT_EQ(Sounds[I].Pitch, 1.f) << Case.Style << I;
+        }
+    }
+    // One pane shot out of a sturdy door: its glass where the round struck, at full volume.
+    ARBLDoor* Door = Build("Door_Double", FVector(300.0, -600.0, 0.0));
+    const FVector Struck = Door->PaneSolids[1]->GetComponentLocation() + FVector(0.0, 3.0, 10.0);
+    const size_t Before = Noted();
+    ASSERT_TRUE(Door->HitPane(Door->PaneSolids[1], Struck, FVector(-1.0, 0.0, 0.0)));
+    const std::vector<FRBLTakeSound> Sounds = NotedSince(Before);
+    ASSERT_EQ(Sounds.size(), 1u);
+    EXPECT_EQ(Sounds[0].Sound, Door->BreakSounds[2]);
+    EXPECT_TRUE(Sounds[0].Location.Equals(Struck, 1e-9));
+    EXPECT_FLOAT_EQ(Sounds[0].Volume, 1.f);
+    EXPECT_FLOAT_EQ(Sounds[0].Pitch, 1.f);
 }
 
 TEST(DoorKitFile, EntriesFollowTheirRules)
