@@ -439,6 +439,83 @@ TEST_F(FDoorTest, AKnockOpensClosesAndWaitsForTheSwingToClear)
     EXPECT_EQ(Door->OpenFraction, 0.f);
 }
 
+// Someone in the swing only ever lengthens a knock: the door waits in steps of exactly 0.2 s once
+// its time is up, and a knock with time left keeps all of it when he walks off.
+TEST_F(FDoorTest, SomeoneInTheSwingHoldsTheDoorInStepsAndNeverShortensAKnock)
+{
+    ARBLDoor* Door = Build("Door_Double");
+    ARBLEnemy* Enemy = GetWorld()->SpawnActor<ARBLEnemy>(FVector(30.0, 20.0, 0.0), FRotator::ZeroRotator);
+    ASSERT_NE(Enemy, nullptr);
+    Enemy->bCut = false;
+    Enemy->bWaitingToEnter = false;
+    Enemy->SetActorHiddenInGame(false);
+    ASSERT_FALSE(Door->IsDoorwayClear());
+    Door->Knock(0.f, 1.6f); // open 2.0 s
+    Run(*Door, 0.5f);
+    EXPECT_NEAR(Door->KnockTime, 1.5f, 1e-4f);
+    Enemy->SetActorLocation(FVector(300.0, 0.0, 0.0));
+    Run(*Door, 1.4f); // 1.9 s
+    EXPECT_EQ(Door->OpenFraction, 1.f);
+    Run(*Door, 0.2f); // 2.1 s
+    EXPECT_LT(Door->OpenFraction, 1.f);
+    // Time up with him in the way: 0.2 s more, exactly.
+    Enemy->SetActorLocation(FVector(30.0, 20.0, 0.0));
+    Door->OpenFraction = 1.f;
+    Door->KnockDelay = 0.f;
+    Door->KnockTime = 0.005f;
+    Door->Tick(0.01f);
+    EXPECT_FLOAT_EQ(Door->KnockTime, 0.2f);
+    EXPECT_EQ(Door->OpenFraction, 1.f);
+}
+
+// The door ticks while its leaves close, its slabs fly, its fractured leaves are driven or its
+// shards live, and switches its tick off once nothing moves.
+TEST_F(FDoorTest, TheDoorTicksWhileAnythingOfItMovesAndThenStops)
+{
+    ARBLDoor* Closing = Build("Door_Double");
+    Closing->OpenFraction = 0.5f;
+    Closing->SetActorTickEnabled(true);
+    Run(*Closing, 0.3f);
+    EXPECT_GT(Closing->OpenFraction, 0.f);
+    EXPECT_TRUE(Closing->IsActorTickEnabled());
+    Run(*Closing, 0.1f);
+    EXPECT_EQ(Closing->OpenFraction, 0.f);
+    EXPECT_FALSE(Closing->IsActorTickEnabled());
+
+    ARBLDoor* Slabs = Build("Lift", 170, 230, FVector(0.0, 500.0, 0.0)); // no glass
+    Slabs->Break(FVector(-1.0, 0.0, 0.0));
+    Run(*Slabs, 0.1f);
+    EXPECT_TRUE(Slabs->bChunksActive);
+    EXPECT_TRUE(Slabs->IsActorTickEnabled());
+    Run(*Slabs, 4.f, 1.f / 60.f);
+    EXPECT_FALSE(Slabs->bChunksActive);
+    EXPECT_FALSE(Slabs->IsActorTickEnabled());
+
+    ARBLDoor* Shards = Build("Door_Double", 170, 230, FVector(0.0, -500.0, 0.0));
+    Shards->ShatterPane(0, Shards->PaneSolids[0]->GetComponentLocation(), FVector(-1.0, 0.0, 0.0), false);
+    Run(*Shards, 2.5f, 0.05f);
+    EXPECT_GT(Shards->PaneShards[0]->GetInstanceCount(), 0);
+    EXPECT_TRUE(Shards->IsActorTickEnabled());
+    Run(*Shards, 1.f, 0.05f);
+    EXPECT_EQ(Shards->PaneShards[0]->GetInstanceCount(), 0);
+    EXPECT_FALSE(Shards->IsActorTickEnabled());
+}
+
+// Broken is final: the leaves stay in the pose they had, whatever a knock was doing.
+TEST_F(FDoorTest, ADoorBrokenWhileOpenKeepsItsLeavesWhereTheyWere)
+{
+    ARBLDoor* Door = Build("Door_Double");
+    Door->Knock(0.f, 0.1f);
+    Run(*Door, 0.2f);
+    ASSERT_GT(Door->OpenFraction, 0.f);
+    const float Open = Door->OpenFraction;
+    const double Yaw = Door->PivotA->GetRelativeRotation().Yaw;
+    Door->Break(FVector(-1.0, 0.0, 0.0));
+    Run(*Door, 1.f);
+    EXPECT_EQ(Door->OpenFraction, Open);
+    EXPECT_NEAR(Door->PivotA->GetRelativeRotation().Yaw, Yaw, 1e-9);
+}
+
 // A knock while the leaves are still closing opens them again at once, whatever its delay.
 TEST_F(FDoorTest, AKnockOnAClosingDoorReopensItAtOnce)
 {
@@ -1176,8 +1253,10 @@ TEST_F(FDoorKitTest, FracturedLeavesKeepThePaceOfTheSceneAndFreeze)
     // Frozen no later than 20 s of scene time after the break.
     Run(*Door, 19.5f, 0.5f);
     EXPECT_TRUE(Door->bBlastActive);
+    EXPECT_TRUE(Door->IsActorTickEnabled()); // the panes' shards are long gone
     Run(*Door, 1.f, 0.5f);
     EXPECT_FALSE(Door->bBlastActive);
+    EXPECT_FALSE(Door->IsActorTickEnabled());
     for (const int32_t Actor : Door->BlastLeaves[0]->GetActorIndices())
     {
         const FPhysicsBody Body(Door->BlastLeaves[0], Door->BlastLeaves[0]->GetActorBody(Actor));
