@@ -558,6 +558,9 @@ TEST_F(FDoorTest, TheSwingZoneReachesThirtyFiveBeyondTheLeafAndSixtyAboveAndBelo
             {"behind, outside", FVector(-T - 36.0, 0.0, 100.0), false},
             {"ahead, inside", FVector(L - T + 34.0, 0.0, 100.0), true},
             {"ahead, outside", FVector(L - T + 36.0, 0.0, 100.0), false},
+            // The leaf's length counts to the millimetre (half the width less 1, or the width less 2).
+            {"ahead, just inside", FVector(L - T + 34.9, 0.0, 100.0), true},
+            {"ahead, just outside", FVector(L - T + 35.1, 0.0, 100.0), false},
             {"aside, inside", FVector(MidX, W / 2.0 + 34.0, 100.0), true},
             {"aside, outside", FVector(MidX, -(W / 2.0 + 36.0), 100.0), false},
             {"below, inside", FVector(MidX, 0.0, -59.0), true},
