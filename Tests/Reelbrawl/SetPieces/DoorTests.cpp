@@ -626,6 +626,9 @@ TEST_F(FDoorTest, HitsRattleAndCostHitPointsUntilTheBreak)
     // Knocks and hits on a broken door are ignored.
     Gate->Knock(0.f, 1.f);
     EXPECT_EQ(Gate->KnockDelay, -1.f);
+    Gate->TakeHit(FVector(1.0, 0.0, 0.0), 1);
+    EXPECT_EQ(Gate->HitPoints, 0);
+    EXPECT_EQ(Gate->Rattle, 0.f);
 
     ARBLDoor* Empty = Build("Garage");
     Empty->TakeHit(FVector(1.0, 0.0, 0.0), 10);
@@ -661,6 +664,42 @@ TEST_F(FDoorTest, APaneHitCostsASturdyDoorOnlyThatPaneButBreaksAWindow)
     EXPECT_TRUE(Window->bBroken);
     EXPECT_FALSE(Window->bPaneIntact[0]);
     EXPECT_FALSE(Window->bPaneIntact[1]);
+}
+
+// Pane i shatters into shards that live 3 s, seeded i x 31 + the door's seed + 31; a pane already
+// shattered is left as it is; a hit on a part of the door that is no pane is no pane hit.
+TEST_F(FDoorTest, EachPaneShattersOnceForThreeSecondsWithItsOwnSeed)
+{
+    ARBLDoor* Door = Build("Door_Double");
+    EXPECT_FALSE(Door->HitPane(Door->Pieces[0], FVector::ZeroVector, FVector(-1.0, 0.0, 0.0)));
+    EXPECT_EQ(Door->Rattle, 0.f);
+    const FVector Direction(-1.0, 0.2, -0.1);
+    std::vector<FRBLGlassShard> Shattered[2];
+    for (int32_t I = 0; I < 2; ++I)
+    {
+        Door->ShatterPane(I, Door->PaneSolids[I]->GetComponentLocation() + FVector(0.0, 5.0, -8.0), Direction, false);
+        EXPECT_FLOAT_EQ(Door->PaneShards[I]->Duration, 3.f) << I;
+        ASSERT_FALSE(Door->PaneShards[I]->Shards.empty()) << I;
+        Shattered[I] = Door->PaneShards[I]->Shards;
+    }
+    Run(*Door, 0.2f);
+    const FVector Flown = Door->PaneShards[0]->Shards[0].Location;
+    Door->ShatterPane(0, Door->PaneSolids[0]->GetComponentLocation(), Direction, false);
+    EXPECT_TRUE(Door->PaneShards[0]->Shards[0].Location.Equals(Flown, 1e-9));
+    // The same shards from the pane's own shatter with the door's seeds.
+    Door->ResetDoor();
+    for (int32_t I = 0; I < 2; ++I)
+    {
+        URBLEdgeGlass* Shards = Door->PaneShards[I];
+        Shards->Shatter(Door->PaneSize[I], Door->PaneSolids[I]->GetComponentLocation() + FVector(0.0, 5.0, -8.0),
+                        Direction, 3.f, I * 31 + 7919 + 31);
+        ASSERT_EQ(Shards->Shards.size(), Shattered[I].size()) << I;
+        for (size_t K = 0; K < Shattered[I].size(); ++K)
+        {
+            EXPECT_TRUE(Shards->Shards[K].Velocity.Equals(Shattered[I][K].Velocity, 1e-9)) << I << " " << K;
+            EXPECT_TRUE(Shards->Shards[K].Location.Equals(Shattered[I][K].Location, 1e-9)) << I << " " << K;
+        }
+    }
 }
 
 TEST_F(FDoorTest, RoundsBreakAGateOnTheFifthAndAPaneOnItsOwn)
