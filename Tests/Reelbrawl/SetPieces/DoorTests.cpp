@@ -1013,6 +1013,17 @@ TEST_F(FDoorSoundTest, EachBreakSoundsItsMaterialAndItsGlassWhereAndHowLoud)
     EXPECT_TRUE(Sounds[0].Location.Equals(Struck, 1e-9));
     EXPECT_FLOAT_EQ(Sounds[0].Volume, 1.f);
     EXPECT_FLOAT_EQ(Sounds[0].Pitch, 1.f);
+    // With both panes already shot out the break crashes no glass; a broken door breaks once.
+    ASSERT_TRUE(Door->HitPane(Door->PaneSolids[0], Struck, FVector(-1.0, 0.0, 0.0)));
+    const size_t Shot = Noted();
+    Door->Break(FVector(1.0, 0.0, 0.0));
+    const std::vector<FRBLTakeSound> Broken = NotedSince(Shot);
+    ASSERT_EQ(Broken.size(), 1u);
+    EXPECT_EQ(Broken[0].Sound, Door->BreakSounds[0]);
+    const FVector Thrown = Door->ChunkMotion[0].Velocity;
+    Door->Break(FVector(-1.0, 0.0, 0.0));
+    EXPECT_EQ(Noted(), Shot + 1);
+    EXPECT_EQ(Door->ChunkMotion[0].Velocity, Thrown);
 }
 
 TEST(DoorKitFile, EntriesFollowTheirRules)
