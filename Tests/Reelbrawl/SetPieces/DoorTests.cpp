@@ -1149,6 +1149,32 @@ TEST_F(FDoorKitTest, EveryStyleWithTheKitFixture)
     EXPECT_TRUE(Roller->LeafMeshes[0]->GetRelativeScale3D().Equals(FVector(1.0, 1.68, 2.3), 1e-6));
 }
 
+// A kit door whose leaves all have fractured twins breaks into their pieces, one leaf or two; the
+// others throw slabs.
+TEST_F(FDoorKitTest, KitLeavesWithTwinsFractureOneLeafOrTwo)
+{
+    const struct
+    {
+        const char* Style;
+        bool bLeafA;
+        bool bLeafB;
+    } Cases[] = {
+        {"Door_Double", true, true}, {"Stairwell", true, false}, {"Door_Roller", true, false}, {"Gate", false, false}};
+    double Y = 0.0;
+    for (const auto& Case : Cases)
+    {
+        ARBLDoor* Door = Build(Case.Style, 170, 230, FVector(0.0, Y, 0.0));
+        Y += 600.0;
+        EXPECT_EQ(Door->BlastAssets[0] != nullptr, Case.bLeafA) << Case.Style;
+        EXPECT_EQ(Door->BlastAssets[1] != nullptr, Case.bLeafB) << Case.Style;
+        Door->Break(FVector(-1.0, 0.0, 0.0));
+        EXPECT_EQ(Door->bBlastActive, Case.bLeafA) << Case.Style;
+        EXPECT_EQ(Door->bChunksActive, !Case.bLeafA) << Case.Style;
+        EXPECT_EQ(Door->BlastLeaves[0]->IsVisible(), Case.bLeafA) << Case.Style;
+        EXPECT_EQ(Door->BlastLeaves[1]->IsVisible(), Case.bLeafB) << Case.Style;
+    }
+}
+
 TEST_F(FDoorKitTest, InAWallFracturedPiecesStopGoingFurtherBackOrOut)
 {
     ARBLDoor* Door = Build("door_double", 170, 230, FVector(0.0, 0.0, 0.0));
