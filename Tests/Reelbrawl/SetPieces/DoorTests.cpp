@@ -302,6 +302,84 @@ TEST_F(FDoorTest, ADoubleDoorsLeavesArePanelsAroundTheirGlass)
     EXPECT_TRUE(Stair->Pieces[0]->GetRelativeScale3D().Equals(FVector(5.0, 168.0, 0.6 * 230.0 - 1.0) / 100.0, 1e-4));
 }
 
+// The cube pieces of every other style of a 170 x 230 doorway, 20 cm thick, in their pivot's frame
+// (leaf 0's pieces even, leaf 1's odd): where each sits and its size.
+TEST_F(FDoorTest, EachStylesCubePiecesSitWhereTheirLeafPutsThem)
+{
+    struct FPiece
+    {
+        const char* Style;
+        int32_t Index;
+        FVector Location;
+        FVector Size;
+    };
+    const FPiece Pieces[] = {
+        // The window: a large opening (0.11..0.89 of the leaf, 0.21..0.91 of the height), no kick plate.
+        {"Window", 0, FVector(0.0, 42.0, 24.65), FVector(5.0, 84.0, 47.3)},
+        {"Window", 2, FVector(0.0, 42.0, 219.15), FVector(5.0, 84.0, 19.7)},
+        {"Window", 4, FVector(0.0, 4.62, 128.8), FVector(5.0, 9.24, 161.0)},
+        {"Window", 6, FVector(0.0, 79.38, 128.8), FVector(5.0, 9.24, 161.0)},
+        {"Window", 8, FVector(0.0, 42.0, 45.8), FVector(6.5, 71.52, 5.0)},
+        {"Window", 10, FVector(5.0, 75.0, 104.0), FVector(5.0, 4.0, 18.0)},
+        {"Window", 11, FVector(5.0, -75.0, 104.0), FVector(5.0, 4.0, 18.0)},
+        // The stairwell's one leaf across the doorway with its small high pane (0.56..0.84, 0.6..0.8).
+        {"Stairwell", 0, FVector(0.0, 84.0, 69.5), FVector(5.0, 168.0, 137.0)},
+        {"Stairwell", 2, FVector(0.0, 84.0, 206.5), FVector(5.0, 168.0, 45.0)},
+        {"Stairwell", 4, FVector(0.0, 47.04, 161.0), FVector(5.0, 94.08, 46.0)},
+        {"Stairwell", 6, FVector(0.0, 154.56, 161.0), FVector(5.0, 26.88, 46.0)},
+        {"Stairwell", 8, FVector(0.0, 117.6, 135.5), FVector(6.5, 53.04, 5.0)},
+        {"Stairwell", 10, FVector(0.0, 84.0, 12.0), FVector(6.5, 157.92, 20.0)},
+        {"Stairwell", 12, FVector(5.0, 159.0, 104.0), FVector(5.0, 4.0, 18.0)},
+        // The lift: two leaves of half the width less half a centimetre, a band and an edge strip each.
+        {"Lift", 0, FVector(0.0, -42.25, 115.0), FVector(5.0, 84.5, 228.0)},
+        {"Lift", 2, FVector(0.0, -42.25, 103.5), FVector(6.0, 76.05, 8.0)},
+        {"Lift", 4, FVector(0.0, -2.0, 115.0), FVector(6.0, 3.0, 224.0)},
+        {"Lift", 1, FVector(0.0, 42.25, 115.0), FVector(5.0, 84.5, 228.0)},
+        {"Lift", 5, FVector(0.0, 2.0, 115.0), FVector(6.0, 3.0, 224.0)},
+        // The shutter hangs from the top: its curtain, three slats and the bottom bar.
+        {"Door_Roller", 0, FVector(0.0, 0.0, -115.0), FVector(5.0, 168.0, 230.0)},
+        {"Door_Roller", 1, FVector(0.0, 0.0, -57.5), FVector(6.0, 168.0, 3.0)},
+        {"Door_Roller", 2, FVector(0.0, 0.0, -115.0), FVector(6.0, 168.0, 3.0)},
+        {"Door_Roller", 3, FVector(0.0, 0.0, -172.5), FVector(6.0, 168.0, 3.0)},
+        {"Door_Roller", 5, FVector(0.0, 0.0, -225.0), FVector(7.0, 168.0, 10.0)},
+        // The arm: its bar and three stripes a quarter of the width apart.
+        {"Ramp", 0, FVector(0.0, 80.0, 0.0), FVector(8.0, 160.0, 10.0)},
+        {"Ramp", 1, FVector(0.0, 37.5, 0.0), FVector(9.0, 16.0, 11.0)},
+        {"Ramp", 2, FVector(0.0, 80.0, 0.0), FVector(9.0, 16.0, 11.0)},
+        {"Ramp", 3, FVector(0.0, 122.5, 0.0), FVector(9.0, 16.0, 11.0)},
+    };
+    const struct
+    {
+        const char* Style;
+        FVector PivotA;
+        FVector PivotB;
+    } Pivots[] = {
+        {"Window", FVector(-20.0, -85.0, 0.0), FVector(-20.0, 85.0, 0.0)},
+        {"Stairwell", FVector(-20.0, -85.0, 0.0), FVector(-20.0, 85.0, 0.0)},
+        {"Lift", FVector(-20.0, 0.0, 0.0), FVector(-20.0, 0.0, 0.0)},
+        {"Door_Roller", FVector(-20.0, 0.0, 230.0), FVector(-20.0, 0.0, 230.0)},
+        {"Ramp", FVector(-20.0, -85.0, 96.0), FVector(-20.0, -85.0, 96.0)},
+    };
+    for (const auto& Pivot : Pivots)
+    {
+        ARBLDoor* Door = Build(Pivot.Style);
+        EXPECT_TRUE(Door->PivotA->GetRelativeLocation().Equals(Pivot.PivotA, 1e-6)) << Pivot.Style;
+        EXPECT_TRUE(Door->PivotB->GetRelativeLocation().Equals(Pivot.PivotB, 1e-6)) << Pivot.Style;
+        for (const FPiece& P : Pieces)
+        {
+            if (std::string(P.Style) != Pivot.Style)
+            {
+                continue;
+            }
+            const UStaticMeshComponent* Piece = Door->Pieces[P.Index];
+            EXPECT_TRUE(Piece->IsVisible()) << P.Style << " " << P.Index;
+            EXPECT_TRUE(Piece->GetRelativeLocation().Equals(P.Location, 1e-4)) << P.Style << " " << P.Index;
+            EXPECT_TRUE(Piece->GetRelativeScale3D().Equals(P.Size / 100.0, 1e-6)) << P.Style << " " << P.Index;
+        }
+        Door->Destroy();
+    }
+}
+
 TEST_F(FDoorTest, SmallDoorwaysAreSixtyByAtLeastSixty)
 {
     ARBLDoor* Door = Build("Lift", 40, 50);
