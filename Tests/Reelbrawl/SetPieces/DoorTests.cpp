@@ -85,6 +85,16 @@ protected:
         }
         return N;
     }
+    // Pieces shown, tagged or not.
+    static int32_t Shown(const ARBLDoor& Door)
+    {
+        int32_t N = 0;
+        for (const UStaticMeshComponent* Piece : Door.Pieces)
+        {
+            N += Piece->IsVisible() ? 1 : 0;
+        }
+        return N;
+    }
     // Runs the door's own tick in steps of Dt for Seconds (scene time).
     static void Run(ARBLDoor& Door, float Seconds, float Dt = 0.01f)
     {
@@ -127,6 +137,7 @@ TEST_F(FDoorTest, EveryStyleLaysOutItsPiecesAndPanesFromCubes)
         EXPECT_EQ(Door->MotionKind, Case.Kind) << Case.Style;
         EXPECT_FALSE(Door->bUseKit) << Case.Style;
         EXPECT_EQ(Count(*Door, PieceTag, true), Case.Visible) << Case.Style;
+        EXPECT_EQ(Shown(*Door), Case.Visible) << Case.Style << ": unused pieces stay hidden";
         EXPECT_EQ(Count(*Door, SolidTag, false), Case.Solid) << Case.Style;
         EXPECT_EQ(int32_t(Door->bPaneExists[0]) + int32_t(Door->bPaneExists[1]), Case.Panes) << Case.Style;
         EXPECT_EQ(Door->HitPoints, Case.HitPoints) << Case.Style;
@@ -1214,6 +1225,7 @@ TEST_F(FDoorKitTest, EveryStyleWithTheKitFixture)
         }
         EXPECT_EQ(Leaves, Case.Leaves) << Case.Style;
         EXPECT_EQ(Count(*Door, PieceTag, true), Case.Visible) << Case.Style;
+        EXPECT_EQ(Shown(*Door), Case.Visible) << Case.Style << ": unused pieces stay hidden";
         EXPECT_EQ(Count(*Door, SolidTag, false), Case.Solid) << Case.Style;
         EXPECT_EQ(int32_t(Door->bPaneExists[0]) + int32_t(Door->bPaneExists[1]), Case.Panes) << Case.Style;
         Door->Destroy();
@@ -1327,6 +1339,23 @@ TEST_F(FDoorKitTest, FracturedLeavesFreezeAfterThreeSecondsOnceStill)
         Run(*Door, 0.1f, 0.05f);
         EXPECT_EQ(Door->bBlastActive, Speed > 12.0) << Speed;
     }
+    // One piece still moving is enough, whichever it is.
+    ARBLDoor* Door = Build("door_double", 170, 230, FVector(0.0, -1000.0, 0.0));
+    Door->Break(FVector(1.0, 0.0, 0.0));
+    ASSERT_TRUE(Door->bBlastActive);
+    for (UBlastMeshComponent* Blast : Door->BlastLeaves)
+    {
+        for (const int32_t Actor : Blast->GetActorIndices())
+        {
+            FPhysicsBody Body(Blast, Blast->GetActorBody(Actor));
+            Body.SetLinearVelocity(FVector::ZeroVector);
+        }
+    }
+    UBlastMeshComponent* First = Door->BlastLeaves[0];
+    FPhysicsBody Moving(First, First->GetActorBody(First->GetActorIndices().front()));
+    Moving.SetLinearVelocity(FVector(0.0, 13.0, 0.0));
+    Run(*Door, 3.5f, 0.05f);
+    EXPECT_TRUE(Door->bBlastActive);
 }
 
 // Each fractured piece is kicked once, worked from its actor index n (n = index + 1000 x leaf):
