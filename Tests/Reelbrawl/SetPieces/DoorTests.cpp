@@ -138,6 +138,7 @@ TEST_F(FDoorTest, EveryStyleLaysOutItsPiecesAndPanesFromCubes)
         EXPECT_FALSE(Door->bUseKit) << Case.Style;
         EXPECT_EQ(Count(*Door, PieceTag, true), Case.Visible) << Case.Style;
         EXPECT_EQ(Shown(*Door), Case.Visible) << Case.Style << ": unused pieces stay hidden";
+        EXPECT_FALSE(Door->LeafMeshes[0]->IsVisible() || Door->LeafMeshes[1]->IsVisible()) << Case.Style;
         EXPECT_EQ(Count(*Door, SolidTag, false), Case.Solid) << Case.Style;
         EXPECT_EQ(int32_t(Door->bPaneExists[0]) + int32_t(Door->bPaneExists[1]), Case.Panes) << Case.Style;
         EXPECT_EQ(Door->HitPoints, Case.HitPoints) << Case.Style;
@@ -1014,8 +1015,9 @@ TEST_F(FDoorTest, InAWallTheSlabsStayInFrontAndInsideTheOpening)
     EXPECT_NEAR(Side, 57.0, 1e-6);
 }
 
-// A cube door (whatever the content's kit) in a take being recorded, for the sounds it makes.
-class FDoorSoundTest : public FSetPieceTest
+// A cube door (whatever the content's kit) in a take being recorded, in the game's own world: for
+// the sounds it makes and its glass sheen.
+class FDoorInTakeTest : public FSetPieceTest
 {
 protected:
     std::string GetCommandLine() const override { return "-RBLNoLogos -RBLBlockDoors"; }
@@ -1049,7 +1051,7 @@ protected:
 // A door breaks with its material's sound at half its height, 20 cm behind its root; a wooden or
 // metal door with glass also crashes its glass once, at 0.8 and 70 % of its height; a window breaks
 // with one glass sound; a pane shot alone sounds where the round struck it.
-TEST_F(FDoorSoundTest, EachBreakSoundsItsMaterialAndItsGlassWhereAndHowLoud)
+TEST_F(FDoorInTakeTest, EachBreakSoundsItsMaterialAndItsGlassWhereAndHowLoud)
 {
     struct FSound
     {
@@ -1113,6 +1115,25 @@ TEST_F(FDoorSoundTest, EachBreakSoundsItsMaterialAndItsGlassWhereAndHowLoud)
     Door->Break(FVector(-1.0, 0.0, 0.0));
     EXPECT_EQ(Noted(), Shot + 1);
     EXPECT_EQ(Door->ChunkMotion[0].Velocity, Thrown);
+}
+
+// The glass sheen shows on the panes a door has while they are whole, and only there.
+TEST_F(FDoorInTakeTest, TheSheenShowsOnWholePanesOnly)
+{
+    ARBLDoor* Double = Build("Door_Double", FVector(300.0, 0.0, 0.0));
+    ASSERT_TRUE(Double->bHasSheen);
+    EXPECT_TRUE(Double->PaneSolids[0]->IsVisible());
+    EXPECT_TRUE(Double->PaneSolids[1]->IsVisible());
+    Double->ShatterPane(1, Double->PaneSolids[1]->GetComponentLocation(), FVector(-1.0, 0.0, 0.0), false);
+    EXPECT_FALSE(Double->PaneSolids[1]->IsVisible());
+    Double->ResetDoor();
+    EXPECT_TRUE(Double->PaneSolids[1]->IsVisible());
+    ARBLDoor* Stair = Build("Stairwell", FVector(300.0, 500.0, 0.0)); // one leaf, one pane
+    EXPECT_TRUE(Stair->bHasSheen);
+    EXPECT_TRUE(Stair->PaneSolids[0]->IsVisible());
+    EXPECT_FALSE(Stair->PaneSolids[1]->IsVisible());
+    ARBLDoor* Lift = Build("Lift", FVector(300.0, 1000.0, 0.0));
+    EXPECT_FALSE(Lift->PaneSolids[0]->IsVisible() || Lift->PaneSolids[1]->IsVisible());
 }
 
 TEST(DoorKitFile, EntriesFollowTheirRules)

@@ -518,6 +518,8 @@ TEST_F(FShutDoorTest, BlastsBreakTheDoorsOfShutFramesAndEntrancesInPlay)
     Find("Shut_Far")->Door->ResetDoor();
     EXPECT_FALSE(RBLBreakDoorInBlast(Find("Shut_Far")->Door, FVector(300.0, 900.0, 110.0 - 426.0), 500.f));
     EXPECT_TRUE(RBLBreakDoorInBlast(Find("Shut_Far")->Door, FVector(300.0, 900.0, 110.0 - 424.0), 500.f));
+    // Broken already, it is not broken again.
+    EXPECT_FALSE(RBLBreakDoorInBlast(Find("Shut_Far")->Door, FVector(300.0, 900.0, 110.0), 500.f));
 }
 
 // ---- the arrival ----
