@@ -2,6 +2,7 @@
 
 #include "Cast/RBLEnemy.h"
 #include "Player/RBLProjectile.h"
+#include "SceneFlow/RBLConsoleVariables.h"
 #include "SceneFlow/RBLGameMode.h"
 #include "SceneFlow/RBLTimeSubsystem.h"
 #include "SetPieces/RBLDoor.h"
@@ -20,6 +21,7 @@
 #include "World/StaticMeshComponent.h"
 #include "World/World.h"
 
+#include "Core/ConsoleManager.h"
 #include "Core/RandomStream.h"
 
 #include <gtest/gtest.h>
@@ -1134,6 +1136,16 @@ TEST_F(FDoorInTakeTest, TheSheenShowsOnWholePanesOnly)
     EXPECT_FALSE(Stair->PaneSolids[1]->IsVisible());
     ARBLDoor* Lift = Build("Lift", FVector(300.0, 1000.0, 0.0));
     EXPECT_FALSE(Lift->PaneSolids[0]->IsVisible() || Lift->PaneSolids[1]->IsVisible());
+    // Without the sheen the panes are drawn by their edges alone.
+    FConsoleVariable* Var = FConsoleManager::Get().Find(RBLCVar::GlassSheen);
+    ASSERT_NE(Var, nullptr);
+    Var->SetInt(0);
+    ARBLDoor* Plain = Build("Door_Double", FVector(300.0, 1500.0, 0.0));
+    Var->SetInt(1);
+    EXPECT_FALSE(Plain->bHasSheen);
+    EXPECT_FALSE(Plain->PaneSolids[0]->IsVisible());
+    EXPECT_TRUE(Plain->PaneEdges[0]->IsVisible());
+    EXPECT_EQ(Plain->PaneSolids[0]->GetCollisionEnabled(), ECollisionEnabled::QueryOnly);
 }
 
 TEST(DoorKitFile, EntriesFollowTheirRules)
