@@ -1177,6 +1177,51 @@ TEST(DoorKitFile, EntriesFollowTheirRules)
     EXPECT_TRUE(RBLParseDoorKit(R"({"door": {}})").empty());
 }
 
+// Each of the kit's number rules just inside and just outside: leaf sizes 1 to 10000 cm, two columns
+// from 2, glass fractions clamped to 0.02..0.98 and glass only where the opening is over 0.05 wide
+// and tall.
+TEST(DoorKitFile, EachNumberRuleJustInsideAndOutside)
+{
+    struct FCase
+    {
+        const char* Fields;
+        float Width;
+        float Height;
+        int32_t Columns;
+        FRBLGlassOpening Glass;
+    };
+    const FCase Cases[] = {
+        {R"("width": 1, "height": 10000)", 1.f, 10000.f, 1, {}},
+        {R"("width": 0.9, "height": 10001)", 1.f, 10000.f, 1, {}},
+        {R"("width": "wide", "height": 150.5)", 100.f, 150.5f, 1, {}},
+        {R"("columns": 1.99)", 100.f, 200.f, 1, {}},
+        {R"("columns": 2)", 100.f, 200.f, 2, {}},
+        {R"("columns": 7)", 100.f, 200.f, 2, {}},
+        {R"("columns": "2")", 100.f, 200.f, 1, {}},
+        {R"("glass": [0.2, 0.26, 0.5, 0.56])", 100.f, 200.f, 1, {0.2f, 0.26f, 0.5f, 0.56f, true}},
+        {R"("glass": [0.2, 0.24, 0.5, 0.56])", 100.f, 200.f, 1, {0.2f, 0.24f, 0.5f, 0.56f, false}},
+        {R"("glass": [0.2, 0.26, 0.5, 0.54])", 100.f, 200.f, 1, {0.2f, 0.26f, 0.5f, 0.54f, false}},
+        {R"("glass": [0.01, 0.99, -1, 2])", 100.f, 200.f, 1, {0.02f, 0.98f, 0.02f, 0.98f, true}},
+        {R"("glass": [0.1, 0.9, 0.2, "0.8"])", 100.f, 200.f, 1, {}},
+        {R"("glass": [0.1, 0.9, 0.2, 0.8, 0.9])", 100.f, 200.f, 1, {}},
+    };
+    for (const FCase& Case : Cases)
+    {
+        const auto Doors =
+            RBLParseDoorKit(std::string(R"({"doors": {"Gate": {"leaf": "/Game/A/Leaf.Leaf", )") + Case.Fields + "}}}");
+        ASSERT_EQ(Doors.size(), 1u) << Case.Fields;
+        const FRBLDoorKitEntry& Entry = Doors.at("gate");
+        EXPECT_EQ(Entry.Width, Case.Width) << Case.Fields;
+        EXPECT_EQ(Entry.Height, Case.Height) << Case.Fields;
+        EXPECT_EQ(Entry.Columns, Case.Columns) << Case.Fields;
+        EXPECT_FLOAT_EQ(Entry.Glass.X0, Case.Glass.X0) << Case.Fields;
+        EXPECT_FLOAT_EQ(Entry.Glass.X1, Case.Glass.X1) << Case.Fields;
+        EXPECT_FLOAT_EQ(Entry.Glass.Y0, Case.Glass.Y0) << Case.Fields;
+        EXPECT_FLOAT_EQ(Entry.Glass.Y1, Case.Glass.Y1) << Case.Fields;
+        EXPECT_EQ(Entry.Glass.bGlass, Case.Glass.bGlass) << Case.Fields;
+    }
+}
+
 TEST_F(FDoorKitTest, KitDoorsShowTheirLeavesMirroredOrNotAndFractureOnlyWhenEveryLeafCan)
 {
     // The style name matches without case; the entry's second leaf is not mirrored.
