@@ -1,0 +1,169 @@
+#include "Player/RBLHandTrackingRules.h"
+
+#include "Core/MathUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+// Each closing rule just inside and just outside its start and its hold: a pinch starts under 2.2 cm
+// and holds under 3.6, a fist 5.8 and 7.4, the trigger curl starts above 0.6 and holds above 0.35.
+TEST(HandRules, PinchFistAndTriggerStartTightAndHoldLoose)
+{
+    struct FCase
+    {
+        double Distance;
+        bool bHeld;
+        bool bPinch;
+        bool bFist;
+    };
+    const FCase Cases[] = {
+        {2.19, false, true, true},  {2.21, false, false, true},  {3.59, true, true, true},  {3.61, true, false, true},
+        {5.79, false, false, true}, {5.81, false, false, false}, {7.39, true, false, true}, {7.41, true, false, false},
+    };
+    for (const FCase& Case : Cases)
+    {
+        EXPECT_EQ(RBLIsPinchClosed(Case.Distance, Case.bHeld), Case.bPinch) << Case.Distance << " " << Case.bHeld;
+        EXPECT_EQ(RBLIsFistClosed(Case.Distance, Case.bHeld), Case.bFist) << Case.Distance << " " << Case.bHeld;
+    }
+    const struct
+    {
+        float Curl;
+        bool bWasOn;
+        bool bOn;
+    } Curls[] = {{0.61f, false, true}, {0.59f, false, false}, {0.36f, true, true}, {0.34f, true, false}};
+    for (const auto& Case : Curls)
+    {
+        EXPECT_EQ(RBLTriggerCurl(Case.Curl, Case.bWasOn), Case.bOn) << Case.Curl << " " << Case.bWasOn;
+    }
+}
+
+// The index finger from its knuckle (joint 7) through 8 and 9 to its tip (10), three 3 cm bones: the
+// tip's span from the knuckle against the finger's length gives the curl (0.93 - ratio) / 0.33,
+// clamped to 0..1; a finger shorter than 0.1 cm counts as 0.1 long.
+TEST(HandRules, TheIndexCurlIsTheTipsSpanAgainstTheFingersLength)
+{
+    const auto Finger = [](const FVector& Knuckle2, const FVector& Knuckle3, const FVector& Tip)
+    {
+        FRBLHandJoints J{};
+        J[8] = Knuckle2;
+        J[9] = Knuckle3;
+        J[10] = Tip;
+        return J;
+    };
+    const double Sin60 = std::sqrt(3.0) / 2.0;
+    const struct
+    {
+        const char* What;
+        FRBLHandJoints Joints;
+        float Curl;
+    } Cases[] = {
+        {"straight", Finger(FVector(3.0, 0.0, 0.0), FVector(6.0, 0.0, 0.0), FVector(9.0, 0.0, 0.0)), 0.f},
+        // span sqrt(63): ratio 0.881917
+        {"tip bent 60", Finger(FVector(3.0, 0.0, 0.0), FVector(6.0, 0.0, 0.0), FVector(7.5, 3.0 * Sin60, 0.0)),
+         0.145706f},
+        // span sqrt(45): ratio 0.745356
+        {"tip bent 90", Finger(FVector(3.0, 0.0, 0.0), FVector(6.0, 0.0, 0.0), FVector(6.0, 3.0, 0.0)), 0.559528f},
+        {"folded", Finger(FVector(3.0, 0.0, 0.0), FVector(3.0, 3.0, 0.0), FVector(0.0, 3.0, 0.0)), 1.f},
+        // 0.09 cm long, taken as 0.1: ratio 0.9
+        {"a speck", Finger(FVector::ZeroVector, FVector::ZeroVector, FVector(0.09, 0.0, 0.0)), 0.0909091f},
+    };
+    for (const auto& Case : Cases)
+    {
+        EXPECT_NEAR(RBLIndexCurl(Case.Joints), Case.Curl, 1e-5f) << Case.What;
+    }
+}
+
+// The thumb tip (5) to the index tip (10); the palm (0) to the middle, ring and little tips on average.
+TEST(HandRules, PinchAndFistDistancesTakeTheirJoints)
+{
+    FRBLHandJoints J{};
+    J[5] = FVector(1.0, 2.0, 2.0);
+    J[10] = FVector(1.0, 2.0, 5.0);
+    J[15] = FVector(6.0, 0.0, 0.0);
+    J[20] = FVector(0.0, 3.0, 0.0);
+    J[25] = FVector(0.0, 0.0, -9.0);
+    EXPECT_DOUBLE_EQ(RBLPinchDistance(J), 3.0);
+    EXPECT_DOUBLE_EQ(RBLFistDistance(J), 6.0);
+}
+
+// A sample is believed when valid and tracked, its wrist (1) 4 to 40 cm from the middle tip (15)
+// and its index knuckle (7) over 2 cm from the little knuckle (22).
+TEST(HandRules, APlausibleSampleIsTrackedAndHandSized)
+{
+    struct FCase
+    {
+        double Span;
+        double Knuckles;
+        bool bValid;
+        ETrackingStatus Status;
+        bool bPlausible;
+    };
+    const FCase Cases[] = {
+        {18.0, 7.0, true, ETrackingStatus::Tracked, true},       {4.01, 7.0, true, ETrackingStatus::Tracked, true},
+        {3.99, 7.0, true, ETrackingStatus::Tracked, false},      {39.99, 7.0, true, ETrackingStatus::Tracked, true},
+        {40.01, 7.0, true, ETrackingStatus::Tracked, false},     {18.0, 2.01, true, ETrackingStatus::Tracked, true},
+        {18.0, 1.99, true, ETrackingStatus::Tracked, false},     {18.0, 7.0, false, ETrackingStatus::Tracked, false},
+        {18.0, 7.0, true, ETrackingStatus::InertialOnly, false},
+    };
+    for (const FCase& Case : Cases)
+    {
+        FXRHandTrackingState State;
+        State.bValid = Case.bValid;
+        State.TrackingStatus = Case.Status;
+        State.Positions[1] = FVector(10.0, 0.0, 0.0);
+        State.Positions[15] = FVector(10.0, Case.Span, 0.0);
+        State.Positions[7] = FVector(0.0, 0.0, 5.0);
+        State.Positions[22] = FVector(0.0, 0.0, 5.0 + Case.Knuckles);
+        EXPECT_EQ(RBLIsPlausibleHandSample(State), Case.bPlausible) << Case.Span << " " << Case.Knuckles;
+    }
+}
+
+// A held finger's segments bend from Forward toward Palm: 72, 160 and 225 degrees, or on a trigger
+// 18 + 32c, then 38 + 44c and 22 + 26c more; segments outside 0..2 take the nearest.
+TEST(HandRules, AHeldFingerBendsByItsSegmentsAngles)
+{
+    const FVector Forward(1.0, 0.0, 0.0);
+    const FVector Palm(0.0, 0.0, -1.0);
+    const auto Degrees = [&](const FVector& D) { return std::atan2(-D.Z, D.X) * 180.0 / FMath::PI; };
+    struct FCase
+    {
+        int32_t Segment;
+        bool bTrigger;
+        float Curl;
+        double Angle; // from Forward toward Palm, -180..180
+    };
+    const FCase Cases[] = {
+        {0, false, 0.f, 72.0},   {1, false, 0.f, 160.0}, {2, false, 0.f, 225.0 - 360.0}, {-1, false, 0.f, 72.0},
+        {3, false, 0.f, -135.0}, {0, true, 0.f, 18.0},   {1, true, 0.f, 56.0},           {2, true, 0.f, 78.0},
+        {0, true, 0.5f, 34.0},   {1, true, 0.5f, 94.0},  {2, true, 0.5f, 129.0},         {2, true, 1.f, 180.0},
+    };
+    for (const FCase& Case : Cases)
+    {
+        const FVector D = RBLHeldFingerDirection(Forward, Palm, Case.Segment, Case.bTrigger, Case.Curl);
+        EXPECT_NEAR(D.Size(), 1.0, 1e-9);
+        const double Got = Degrees(D);
+        const double Off = std::remainder(Got - Case.Angle, 360.0);
+        EXPECT_NEAR(Off, 0.0, 1e-6) << Case.Segment << " " << Case.bTrigger << " " << Case.Curl << ": " << Got;
+    }
+}
+
+// The hand's basis: X from the wrist to the middle knuckle, Z the normal of wrist, index and little
+// knuckles; any axis with every part at most 1e-4 gives the identity.
+TEST(HandRules, TheHandBasisFollowsItsKnucklesUnlessDegenerate)
+{
+    const FVector A(0.0, 0.0, 0.0);
+    const FVector C(8.0, 0.0, 0.0);
+    const FVector B(7.0, 2.0, 0.0);
+    const FVector D(7.0, -2.0, 0.0);
+    const FQuat Basis = RBLMakeHandBasis(A, B, C, D);
+    EXPECT_TRUE(Basis.GetAxisX().Equals(FVector(1.0, 0.0, 0.0), 1e-9));
+    EXPECT_TRUE(Basis.GetAxisZ().Equals(FVector(0.0, 0.0, -1.0), 1e-9));
+    // Just above the threshold the axis counts; at it, the identity.
+    EXPECT_FALSE(RBLMakeHandBasis(A, B, FVector(2e-4, 0.0, 0.0), D).Equals(FQuat::Identity, 1e-9));
+    EXPECT_TRUE(RBLMakeHandBasis(A, B, FVector(1e-4, -1e-4, 1e-4), D).Equals(FQuat::Identity, 1e-12));
+    EXPECT_TRUE(RBLMakeHandBasis(A, B, C, B).Equals(FQuat::Identity, 1e-12));
+}
+} // namespace
