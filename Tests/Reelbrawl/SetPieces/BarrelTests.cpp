@@ -4,6 +4,8 @@
 #include "SceneFlow/RBLTimeSubsystem.h"
 #include "SetPieces/RBLBarrel.h"
 #include "SetPieces/RBLProp.h"
+#include "Takes/RBLTakeCache.h"
+#include "Takes/RBLTakeData.h"
 
 #include "Physics/BlastMeshComponent.h"
 
@@ -200,6 +202,46 @@ TEST_F(FBarrelTest, TheCrateBesideTheBlastBreaksIntoChunksThatKeepPace)
         EXPECT_NEAR(Now.X, Before[I].X * 0.5, std::fabs(Before[I].X) * 0.05 + 2.0) << I;
         EXPECT_NEAR(Now.Y, Before[I].Y * 0.5, std::fabs(Before[I].Y) * 0.05 + 2.0) << I;
     }
+}
+
+// In a recorded take the barrel booms 40 cm above its root and the crate it breaks crashes with its
+// surface's sound at its middle, both at full volume and pitch.
+TEST_F(FBarrelTest, TheBoomAndTheCratesCrashAreHeardWhereTheyHappen)
+{
+    OpenChain();
+    GameMode()->NotifyActionStarted();
+    ASSERT_TRUE(GameMode()->TakeCache->GetTakeData().bRecording);
+    ARBLBarrel* Shot = Barrel(1);
+    ARBLProp* Crate = Find<ARBLProp>(GetWorld(), "Crate");
+    ASSERT_NE(Shot->BlastSound, nullptr);
+    const USoundBase* Crash = Crate->BreakSoundBySurface[static_cast<size_t>(ERBLSurface::Wood)];
+    ASSERT_NE(Crash, nullptr);
+    const FVector Root = Shot->GetRootComponent()->GetComponentLocation();
+    const size_t Before = GameMode()->TakeCache->GetTakeData().Sounds.size();
+    Shot->TakeHit();
+    ASSERT_TRUE(Crate->bBroken);
+    const std::vector<FRBLTakeSound>& Sounds = GameMode()->TakeCache->GetTakeData().Sounds;
+    int32_t Booms = 0;
+    int32_t Crashes = 0;
+    for (size_t I = Before; I < Sounds.size(); ++I)
+    {
+        const FRBLTakeSound& Sound = Sounds[I];
+        if (Sound.Sound == Shot->BlastSound && Sound.Location.Equals(Root + FVector(0.0, 0.0, 40.0), 1e-6))
+        {
+            ++Booms;
+            EXPECT_FLOAT_EQ(Sound.Volume, 1.f);
+            EXPECT_FLOAT_EQ(Sound.Pitch, 1.f);
+        }
+        if (Sound.Sound == Crash)
+        {
+            ++Crashes;
+            EXPECT_TRUE(Sound.Location.Equals(Crate->Mesh->GetBounds().Origin, 1e-6));
+            EXPECT_FLOAT_EQ(Sound.Volume, 1.f);
+            EXPECT_FLOAT_EQ(Sound.Pitch, 1.f);
+        }
+    }
+    EXPECT_EQ(Booms, 1);
+    EXPECT_EQ(Crashes, 1);
 }
 
 TEST_F(FBarrelTest, AFuseIsNeverShortenedAndShotsExplodeOnce)

@@ -213,6 +213,7 @@ TEST_F(FPropTest, PropsThatCannotBreakIgnoreHitsBreaksAndBlades)
         Crate->BreakHealth = 1;
         Crate->HitsLeft = 1;
         EXPECT_FALSE(Crate->TakeHit(HitAt(FVector(300.0, 0.0, 25.0)), FVector(1.0, 0, 0))) << Why;
+        EXPECT_EQ(Crate->HitsLeft, 1) << Why << ": the hit is not counted";
         Crate->Break(FVector(300.0, 0.0, 25.0), FVector(1.0, 0, 0));
         EXPECT_FALSE(Crate->CutWithBlade(FVector(300.0, 0.0, 25.0), FVector(0.0, 0.3, 1.0), FVector(200.0, 0, 0)))
             << Why;
@@ -469,6 +470,14 @@ TEST_F(FPropTest, ABladeCutsACrateAndBreaksAPane)
         ++Debris;
     }
     EXPECT_EQ(Debris, 1);
+    // Cut already, the crate is not cut again.
+    EXPECT_FALSE(Crate->CutWithBlade(FVector(300.0, 0.0, 25.0), FVector(0.0, 1.0, 0.0), FVector(200.0, 0.0, 0.0)));
+    int32_t After = 0;
+    for (TActorIterator<ARBLSliceDebris> It(GetWorld()); It; ++It)
+    {
+        ++After;
+    }
+    EXPECT_EQ(After, 1);
     Crate->ResetToHome();
     EXPECT_TRUE(Crate->Mesh->IsVisible());
 
