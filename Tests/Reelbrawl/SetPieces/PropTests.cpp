@@ -1,5 +1,6 @@
 #include "SetPieceFixture.h"
 
+#include "SceneFlow/RBLConsoleVariables.h"
 #include "SceneFlow/RBLGameMode.h"
 #include "SceneFlow/RBLTimeSubsystem.h"
 #include "SetPieces/RBLEdgeGlass.h"
@@ -22,6 +23,7 @@
 #include "World/World.h"
 
 #include "Core/CommandLine.h"
+#include "Core/ConsoleManager.h"
 
 #include <gtest/gtest.h>
 
@@ -131,6 +133,17 @@ TEST_F(FPropTest, AThinGlassCubeIsAPaneAndAnyOtherLooksForItsFracturedTwin)
     ARBLProp* Flat = Prop("FlatPane");
     EXPECT_TRUE(Flat->bIsPane);
     EXPECT_TRUE(FQuat(Flat->GlassEdges->GetRelativeRotation()).Equals(RBLPaneRotation(Flat->PaneSize), 1e-6));
+
+    // Without the sheen a pane shows its edges alone, also once back in the scene.
+    FConsoleVariable* Var = FConsoleManager::Get().Find(RBLCVar::GlassSheen);
+    ASSERT_NE(Var, nullptr);
+    Var->SetInt(0);
+    Pane->RebuildGlassPane();
+    Var->SetInt(1);
+    EXPECT_FALSE(Pane->bHasSheen);
+    Pane->SetSceneActive(true);
+    EXPECT_FALSE(Pane->GlassSheen->IsVisible());
+    EXPECT_TRUE(Pane->GlassEdges->IsVisible());
 }
 
 // A pane needs all of: edge glass allowed, the glass surface, the engine's cube and a pane's shape.
