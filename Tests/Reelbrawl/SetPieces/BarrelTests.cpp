@@ -305,5 +305,9 @@ TEST(BarrelDefaults, APlacedBarrelStartsCutAndMovesFree)
     EXPECT_EQ(Defaults->DisplayName, "Exploding Barrel");
     EXPECT_EQ(Defaults->EditHint, "Add it, drag it next to trouble, shoot it");
     EXPECT_FLOAT_EQ(Defaults->BlastRadius, 420.f);
+    // A drum 58 cm across and 88 tall with its band 12 cm up, a little wider, a fifth as tall.
+    EXPECT_TRUE(Defaults->Drum->GetRelativeScale3D().Equals(FVector(0.58, 0.58, 0.88), 1e-9));
+    EXPECT_TRUE(Defaults->Band->GetRelativeLocation().Equals(FVector(0.0, 0.0, 12.0), 1e-9));
+    EXPECT_TRUE(Defaults->Band->GetRelativeScale3D().Equals(FVector(1.03, 1.03, 0.2), 1e-9));
 }
 } // namespace
