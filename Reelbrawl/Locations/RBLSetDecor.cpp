@@ -103,7 +103,7 @@ double Lerp(double A, double B, double T)
     return A + (B - A) * T;
 }
 
-// The piece's box on a wall: Centre +- Width/2 along it, Offset .. Depth + Offset off the face.
+// The piece's box on a wall: Center +- Width/2 along it, Offset .. Depth + Offset off the face.
 FBox WallBox(const FRBLDecorWall& Wall, double Center, double Width, double Offset, double Depth, double Z0, double Z1)
 {
     const double A = Wall.Plane + Offset * Wall.Facing;

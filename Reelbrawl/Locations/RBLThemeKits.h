@@ -65,7 +65,7 @@ std::string RBLCompleteObjectPath(std::string_view Path);
 // "/Game/RBL/Materials/<Name>.<Name>"; others are kept.
 std::string RBLExpandKitMaterial(std::string_view Name);
 
-// Where a kit mesh goes so that it fills the box of a plan piece: BottomCentre is the centre of the
+// Where a kit mesh goes so that it fills the box of a plan piece: BottomCenter is the centre of the
 // box's bottom face, Size its extent along its own axes before turning, Yaw the plan's yaw
 // (degrees). BoundsMesh (may be null) gives the box fit its bounds.
 FTransform RBLFitKitPiece(const FRBLKitPieceDesc& Desc, const FVector& BottomCenter, const FVector& Size, float Yaw,

@@ -103,7 +103,7 @@ public:
     bool SweepLoose(const FVector& Start, const FVector& End, float Radius, FHitResult& OutHit);
     // The same sweep with any shape, unturned.
     bool SweepLooseShape(const FVector& Start, const FVector& End, const FCollisionShape& Shape, FHitResult& OutHit);
-    // The floor under Centre within 1.6 HalfHeight + 3 cm; false without one or on a steep slope.
+    // The floor under Center within 1.6 HalfHeight + 3 cm; false without one or on a steep slope.
     bool FindFloor(const FVector& Center, float HalfHeight, FVector& OutPoint, FVector& OutNormal);
     void ComputeLocalBounds();
     FVector GetBoundsCentre() const;

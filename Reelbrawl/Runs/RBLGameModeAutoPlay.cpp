@@ -135,7 +135,7 @@ void ARBLGameMode::EndAutoPlay()
     }
 }
 
-ARBLEnemy* ARBLGameMode::FindAutoPlayTarget(const FVector& Head, bool bArmourLast) const
+ARBLEnemy* ARBLGameMode::FindAutoPlayTarget(const FVector& Head, bool bArmorLast) const
 {
     ARBLEnemy* Best = nullptr;
     float BestScore = 0.f;
@@ -147,7 +147,7 @@ ARBLEnemy* ARBLGameMode::FindAutoPlayTarget(const FVector& Head, bool bArmourLas
             continue;
         }
         double Score = (Enemy->GetActorLocation() - Head).SizeSquared();
-        if (bArmourLast && Enemy->bArmored)
+        if (bArmorLast && Enemy->bArmored)
         {
             Score += 1e12;
         }

@@ -553,9 +553,9 @@ public:
     void RunBotDeskShots(const std::string& Prefix);
     // Unattended play ends: the scripts stop, and the game quits unless "RBLAutoPlayNoQuit".
     void EndAutoPlay();
-    // The nearest active hostile by 3D distance from Head (armoured ones last with bArmourLast);
+    // The nearest active hostile by 3D distance from Head (armoured ones last with bArmorLast);
     // null when none.
-    ARBLEnemy* FindAutoPlayTarget(const FVector& Head, bool bArmourLast) const;
+    ARBLEnemy* FindAutoPlayTarget(const FVector& Head, bool bArmorLast) const;
     // The wrap menu takes presses: its cool-down after a rebuild has passed.
     bool IsMenuInputArmed() const;
     // The scene script's steps in Action, the edit (true holds start), and the cutting room.

@@ -161,15 +161,15 @@ void RBLSurface(inout FSurface S)
             float Pad = clamp(0.22 * H, 1.2, 4.0);
             float PillH = min(0.42 * H, 5.2);
             float PillW = PillH * 1.95;
-            vec2 Centre = vec2(W * 0.5 - (Pad + 0.1 * H) - PillW * 0.5, 0.0);
+            vec2 Center = vec2(W * 0.5 - (Pad + 0.1 * H) - PillW * 0.5, 0.0);
             float On = step(0.5, V_State.z);
-            float Pill = RBLRoundBox(P - Centre, vec2(PillW, PillH) * 0.5, PillH * 0.5);
+            float Pill = RBLRoundBox(P - Center, vec2(PillW, PillH) * 0.5, PillH * 0.5);
             vec3 Track = mix(vec3(0.012, 0.014, 0.02), GlowColor * 0.85, On);
             RBLOver(Layer, Track, RBLInside(Pill, Pixel) * 0.95);
             float PillEdge = RBLInside(Pill, Pixel) * (1.0 - RBLInside(Pill + 0.18, Pixel));
             RBLOver(Layer, mix(vec3(0.905, 0.855, 0.745), GlowColor, On), PillEdge * mix(0.45, 0.9, On));
             float KnobR = PillH * 0.5 - 0.5;
-            float KnobX = Centre.x + (On > 0.5 ? 1.0 : -1.0) * (PillW * 0.5 - PillH * 0.5);
+            float KnobX = Center.x + (On > 0.5 ? 1.0 : -1.0) * (PillW * 0.5 - PillH * 0.5);
             float Knob = RBLInside(length(P - vec2(KnobX, 0.0)) - KnobR, Pixel);
             RBLOver(Layer, mix(vec3(0.32, 0.32, 0.31), Bright, On), Knob);
         }

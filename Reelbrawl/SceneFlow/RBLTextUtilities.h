@@ -50,7 +50,7 @@ FColor RBLQuantizeColor(const FLinearColor& Color);
 
 // The backdrop of a menu page for a viewer: a dark panel, the corner frame, the stage haze and,
 // with bReels, two film reels, as disabled ARBLButton signs turned to face Viewer. Top is the
-// height of the first menu row above Centre (cm), Rows the number of 19 cm rows, Right the menu's
+// height of the first menu row above Center (cm), Rows the number of 19 cm rows, Right the menu's
 // horizontal direction. The caller owns the signs; empty without a world.
 std::vector<ARBLButton*> RBLSpawnMenuBackdrop(UWorld* World, const FVector& Viewer, const FVector& Center,
                                               const FVector& Right, float Top, float Rows, bool bReels);

@@ -56,7 +56,7 @@ public:
     UParticleSystem* GetImpactFX() const;
     // Removes shards and chunks and stops the break effect.
     void ClearDebris();
-    // Kicks every fragment body of the fracture from Centre along the unit Direction.
+    // Kicks every fragment body of the fracture from Center along the unit Direction.
     void ScatterChunks(const FVector& Center, const FVector& Direction);
     // Rescales the fragments' motion by Ratio and applies Gravity (cm/s2) for the next step.
     void UpdateChunks(float Ratio, const FVector& Gravity);
@@ -96,7 +96,7 @@ private:
     template <class F> void ForEachFragment(F&& Visit);
 };
 
-// The kick of fragment ActorIndex of a fracture centred at Centre: its new linear (cm/s) and angular
+// The kick of fragment ActorIndex of a fracture centred at Center: its new linear (cm/s) and angular
 // (rad/s) velocities for a body at BodyLocation, the unit break Direction and the physics Scale.
 void RBLChunkImpulse(const FVector& Center, const FVector& Direction, float Scale, int32_t ActorIndex,
                      const FVector& BodyLocation, FVector& OutLinear, FVector& OutAngular);

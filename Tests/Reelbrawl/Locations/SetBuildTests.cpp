@@ -100,7 +100,7 @@ template <class T> int32_t CountOf(const UWorld* World)
     return Count;
 }
 
-// A plain static-mesh actor of the set that blocks at Centre within a box of HalfExtent turned by Yaw.
+// A plain static-mesh actor of the set that blocks at Center within a box of HalfExtent turned by Yaw.
 bool ShellBlocks(const UWorld* World, const FVector& Center, const FVector& HalfExtent, double Yaw,
                  std::string* OutName = nullptr)
 {

@@ -37,7 +37,7 @@ TEST(RunBotRules, GunsAndPickupsAreRankedByKind)
     }
 }
 
-TEST(RunBotRules, ABossComesFirstUnlessSomeoneIsCloseAndArmourLast)
+TEST(RunBotRules, ABossComesFirstUnlessSomeoneIsCloseAndArmorLast)
 {
     const float Boss = RBLRunBotTargetScore(true, false, 3000.0 * 3000.0);
     EXPECT_FLOAT_EQ(Boss, 28900.f);
