@@ -24,17 +24,3 @@ FBox2D& FBox2D::operator+=(const FVector2D& P)
     }
     return *this;
 }
-
-FBox2D& FBox2D::operator+=(const FBox2D& Other)
-{
-    if (bIsValid && Other.bIsValid)
-    {
-        Min = Min.ComponentMin(Other.Min);
-        Max = Max.ComponentMax(Other.Max);
-    }
-    else if (Other.bIsValid)
-    {
-        *this = Other;
-    }
-    return *this;
-}

@@ -15,32 +15,6 @@ FMatrix FMatrix::operator*(const FMatrix& Other) const
     return R;
 }
 
-FMatrix FMatrix::operator*(double S) const
-{
-    FMatrix R;
-    for (int I = 0; I < 4; ++I)
-    {
-        for (int J = 0; J < 4; ++J)
-        {
-            R.M[I][J] = M[I][J] * S;
-        }
-    }
-    return R;
-}
-
-FMatrix FMatrix::operator+(const FMatrix& Other) const
-{
-    FMatrix R;
-    for (int I = 0; I < 4; ++I)
-    {
-        for (int J = 0; J < 4; ++J)
-        {
-            R.M[I][J] = M[I][J] + Other.M[I][J];
-        }
-    }
-    return R;
-}
-
 bool FMatrix::operator==(const FMatrix& Other) const
 {
     for (int I = 0; I < 4; ++I)

@@ -52,11 +52,6 @@ FTransform FTransform::MultiplyMirrored(const FTransform& B) const
     return FromMatrixWithDesiredScale(ToMatrixWithScale() * B.ToMatrixWithScale(), Scale3D * B.Scale3D);
 }
 
-FTransform FTransform::operator*(const FQuat& Other) const
-{
-    return *this * FTransform(Other);
-}
-
 bool FTransform::Equals(const FTransform& Other, double Tolerance) const
 {
     return Rotation.Equals(Other.Rotation, Tolerance) && Translation.Equals(Other.Translation, Tolerance) &&

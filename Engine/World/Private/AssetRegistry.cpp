@@ -298,8 +298,3 @@ std::string FSoftObjectPath::GetAssetName() const
     }
     return FPackageName::GetShortName(Path);
 }
-
-UObject* FSoftObjectPath::TryLoad() const
-{
-    return Path.empty() ? nullptr : FAssetRegistry::Find(Path);
-}

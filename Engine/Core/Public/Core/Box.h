@@ -26,7 +26,6 @@ struct FBox
     // Grows to include the other box; an invalid other leaves this box unchanged.
     FBox& operator+=(const FBox& Other);
     FBox operator+(const FVector& P) const { return FBox(*this) += P; }
-    FBox operator+(const FBox& Other) const { return FBox(*this) += Other; }
     bool operator==(const FBox& Other) const { return Min == Other.Min && Max == Other.Max; }
     bool operator!=(const FBox& Other) const { return !(*this == Other); }
     bool Equals(const FBox& Other, double Tolerance = FMath::KINDA_SMALL_NUMBER) const

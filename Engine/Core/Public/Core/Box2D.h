@@ -17,8 +17,6 @@ struct FBox2D
     explicit FBox2D(const std::vector<FVector2D>& Points);
 
     FBox2D& operator+=(const FVector2D& P);
-    FBox2D& operator+=(const FBox2D& Other);
-    bool operator==(const FBox2D& Other) const { return Min == Other.Min && Max == Other.Max; }
 
     FVector2D GetCenter() const { return (Min + Max) * 0.5; }
     FVector2D GetExtent() const { return (Max - Min) * 0.5; }
@@ -28,6 +26,5 @@ struct FBox2D
     // Strictly inside.
     bool IsInside(const FVector2D& P) const { return P.X > Min.X && P.X < Max.X && P.Y > Min.Y && P.Y < Max.Y; }
     bool IsInsideOrOn(const FVector2D& P) const { return P.X >= Min.X && P.X <= Max.X && P.Y >= Min.Y && P.Y <= Max.Y; }
-    // The boxes touch or overlap.
     FBox2D ExpandBy(double W) const { return FBox2D(Min - FVector2D(W, W), Max + FVector2D(W, W)); }
 };

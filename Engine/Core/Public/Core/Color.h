@@ -84,11 +84,8 @@ struct FLinearColor
 
     constexpr FLinearColor operator+(const FLinearColor& C) const { return {R + C.R, G + C.G, B + C.B, A + C.A}; }
     constexpr FLinearColor operator-(const FLinearColor& C) const { return {R - C.R, G - C.G, B - C.B, A - C.A}; }
-    constexpr FLinearColor operator*(const FLinearColor& C) const { return {R * C.R, G * C.G, B * C.B, A * C.A}; }
     constexpr FLinearColor operator*(float S) const { return {R * S, G * S, B * S, A * S}; }
     constexpr FLinearColor operator/(float S) const { return {R / S, G / S, B / S, A / S}; }
-    FLinearColor& operator+=(const FLinearColor& C) { return *this = *this + C; }
-    FLinearColor& operator*=(float S) { return *this = *this * S; }
     constexpr bool operator==(const FLinearColor& C) const { return R == C.R && G == C.G && B == C.B && A == C.A; }
     constexpr bool operator!=(const FLinearColor& C) const { return !(*this == C); }
     bool Equals(const FLinearColor& C, float Tolerance = FMath::FLOAT_KINDA_SMALL_NUMBER) const

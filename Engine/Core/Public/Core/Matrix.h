@@ -41,9 +41,6 @@ struct FMatrix
     }
 
     FMatrix operator*(const FMatrix& Other) const;
-    FMatrix& operator*=(const FMatrix& Other) { return *this = *this * Other; }
-    FMatrix operator*(double S) const;
-    FMatrix operator+(const FMatrix& Other) const;
     bool operator==(const FMatrix& Other) const;
     bool operator!=(const FMatrix& Other) const { return !(*this == Other); }
     bool Equals(const FMatrix& Other, double Tolerance = FMath::KINDA_SMALL_NUMBER) const;

@@ -32,7 +32,6 @@ struct FQuat
         return FQuat(W * Q.X + X * Q.W + Y * Q.Z - Z * Q.Y, W * Q.Y - X * Q.Z + Y * Q.W + Z * Q.X,
                      W * Q.Z + X * Q.Y - Y * Q.X + Z * Q.W, W * Q.W - X * Q.X - Y * Q.Y - Z * Q.Z);
     }
-    FQuat& operator*=(const FQuat& Q) { return *this = *this * Q; }
     // Rotates a vector (same as RotateVector).
     FVector operator*(const FVector& V) const { return RotateVector(V); }
     constexpr FQuat operator*(double S) const { return {X * S, Y * S, Z * S, W * S}; }

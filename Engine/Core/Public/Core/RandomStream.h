@@ -85,8 +85,6 @@ struct FRandomStream
     // Dir's right), the vertical one the spread up and down.
     FVector VRandCone(const FVector& Dir, float HorizontalConeHalfAngleRad, float VerticalConeHalfAngleRad) const;
 
-    constexpr bool operator==(const FRandomStream& O) const { return InitialSeed == O.InitialSeed && Seed == O.Seed; }
-
 private:
     void MutateSeed() const { Seed = Seed * 196314165u + 907633515u; }
 };

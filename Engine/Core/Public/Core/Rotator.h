@@ -22,28 +22,6 @@ struct FRotator
     constexpr FRotator operator+(const FRotator& R) const { return {Pitch + R.Pitch, Yaw + R.Yaw, Roll + R.Roll}; }
     constexpr FRotator operator-(const FRotator& R) const { return {Pitch - R.Pitch, Yaw - R.Yaw, Roll - R.Roll}; }
     constexpr FRotator operator*(double S) const { return {Pitch * S, Yaw * S, Roll * S}; }
-    constexpr FRotator operator-() const { return {-Pitch, -Yaw, -Roll}; }
-    FRotator& operator+=(const FRotator& R)
-    {
-        Pitch += R.Pitch;
-        Yaw += R.Yaw;
-        Roll += R.Roll;
-        return *this;
-    }
-    FRotator& operator-=(const FRotator& R)
-    {
-        Pitch -= R.Pitch;
-        Yaw -= R.Yaw;
-        Roll -= R.Roll;
-        return *this;
-    }
-    FRotator& operator*=(double S)
-    {
-        Pitch *= S;
-        Yaw *= S;
-        Roll *= S;
-        return *this;
-    }
     constexpr bool operator==(const FRotator& R) const { return Pitch == R.Pitch && Yaw == R.Yaw && Roll == R.Roll; }
     constexpr bool operator!=(const FRotator& R) const { return !(*this == R); }
 

@@ -45,9 +45,6 @@ struct FTransform
         Result.Translation = Other.Rotation.RotateVector(Other.Scale3D * Translation) + Other.Translation;
         return Result;
     }
-    FTransform& operator*=(const FTransform& Other) { return *this = *this * Other; }
-    // This transform followed by the rotation Other about the origin (the translation turns too).
-    FTransform operator*(const FQuat& Other) const;
 
     // Rotation, translation and scale each within its tolerance.
     bool Equals(const FTransform& Other, double Tolerance = FMath::KINDA_SMALL_NUMBER) const;

@@ -37,8 +37,6 @@ struct FVector
     constexpr FVector operator-(const FVector& V) const { return {X - V.X, Y - V.Y, Z - V.Z}; }
     constexpr FVector operator*(const FVector& V) const { return {X * V.X, Y * V.Y, Z * V.Z}; }
     constexpr FVector operator/(const FVector& V) const { return {X / V.X, Y / V.Y, Z / V.Z}; }
-    constexpr FVector operator+(double B) const { return {X + B, Y + B, Z + B}; }
-    constexpr FVector operator-(double B) const { return {X - B, Y - B, Z - B}; }
     constexpr FVector operator*(double S) const { return {X * S, Y * S, Z * S}; }
     constexpr FVector operator/(double S) const
     {
@@ -63,20 +61,6 @@ struct FVector
         X -= V.X;
         Y -= V.Y;
         Z -= V.Z;
-        return *this;
-    }
-    FVector& operator*=(const FVector& V)
-    {
-        X *= V.X;
-        Y *= V.Y;
-        Z *= V.Z;
-        return *this;
-    }
-    FVector& operator/=(const FVector& V)
-    {
-        X /= V.X;
-        Y /= V.Y;
-        Z /= V.Z;
         return *this;
     }
     FVector& operator*=(double S)
@@ -209,39 +193,11 @@ struct FVector3f
 
     constexpr FVector3f operator+(const FVector3f& V) const { return {X + V.X, Y + V.Y, Z + V.Z}; }
     constexpr FVector3f operator-(const FVector3f& V) const { return {X - V.X, Y - V.Y, Z - V.Z}; }
-    constexpr FVector3f operator*(const FVector3f& V) const { return {X * V.X, Y * V.Y, Z * V.Z}; }
     constexpr FVector3f operator*(float S) const { return {X * S, Y * S, Z * S}; }
     constexpr FVector3f operator/(float S) const
     {
         const float R = 1.f / S;
         return {X * R, Y * R, Z * R};
-    }
-    constexpr FVector3f operator-() const { return {-X, -Y, -Z}; }
-    constexpr float operator|(const FVector3f& V) const { return X * V.X + Y * V.Y + Z * V.Z; }
-    constexpr FVector3f operator^(const FVector3f& V) const
-    {
-        return {Y * V.Z - Z * V.Y, Z * V.X - X * V.Z, X * V.Y - Y * V.X};
-    }
-    FVector3f& operator+=(const FVector3f& V)
-    {
-        X += V.X;
-        Y += V.Y;
-        Z += V.Z;
-        return *this;
-    }
-    FVector3f& operator-=(const FVector3f& V)
-    {
-        X -= V.X;
-        Y -= V.Y;
-        Z -= V.Z;
-        return *this;
-    }
-    FVector3f& operator*=(float S)
-    {
-        X *= S;
-        Y *= S;
-        Z *= S;
-        return *this;
     }
     constexpr bool operator==(const FVector3f& V) const { return X == V.X && Y == V.Y && Z == V.Z; }
     constexpr bool operator!=(const FVector3f& V) const { return !(*this == V); }

@@ -21,46 +21,16 @@ struct FVector2D
 
     constexpr FVector2D operator+(const FVector2D& V) const { return {X + V.X, Y + V.Y}; }
     constexpr FVector2D operator-(const FVector2D& V) const { return {X - V.X, Y - V.Y}; }
-    constexpr FVector2D operator*(const FVector2D& V) const { return {X * V.X, Y * V.Y}; }
-    constexpr FVector2D operator/(const FVector2D& V) const { return {X / V.X, Y / V.Y}; }
     constexpr FVector2D operator*(double S) const { return {X * S, Y * S}; }
     constexpr FVector2D operator/(double S) const
     {
         const double R = 1.0 / S;
         return {X * R, Y * R};
     }
-    constexpr FVector2D operator+(double A) const { return {X + A, Y + A}; }
-    constexpr FVector2D operator-(double A) const { return {X - A, Y - A}; }
-    constexpr FVector2D operator-() const { return {-X, -Y}; }
     // Dot product.
     constexpr double operator|(const FVector2D& V) const { return X * V.X + Y * V.Y; }
     // 2D cross product (the Z of the 3D cross).
     constexpr double operator^(const FVector2D& V) const { return X * V.Y - Y * V.X; }
-    FVector2D& operator+=(const FVector2D& V)
-    {
-        X += V.X;
-        Y += V.Y;
-        return *this;
-    }
-    FVector2D& operator-=(const FVector2D& V)
-    {
-        X -= V.X;
-        Y -= V.Y;
-        return *this;
-    }
-    FVector2D& operator*=(double S)
-    {
-        X *= S;
-        Y *= S;
-        return *this;
-    }
-    FVector2D& operator/=(double S)
-    {
-        const double R = 1.0 / S;
-        X *= R;
-        Y *= R;
-        return *this;
-    }
     constexpr bool operator==(const FVector2D& V) const { return X == V.X && Y == V.Y; }
     constexpr bool operator!=(const FVector2D& V) const { return !(*this == V); }
 

@@ -87,12 +87,5 @@ template <class T> struct FObjectFinderOptional
     std::string Path;
     explicit FObjectFinderOptional(std::string_view InPath) : Path(InPath) {}
     T* Get() const { return FAssetRegistry::Find<T>(Path); }
-    bool Succeeded() const { return Get() != nullptr; }
-};
-template <class T> struct FClassFinder
-{
-    TSubclassOf<T> Class;
-    explicit FClassFinder(std::string_view ClassName) : Class(FClassRegistry::FindClass(ClassName)) {}
-    bool Succeeded() const { return Class.Get() != nullptr; }
 };
 } // namespace ConstructorHelpers

@@ -22,8 +22,4 @@ struct FBoxSphereBounds
     FBox GetBox() const { return FBox(Origin - BoxExtent, Origin + BoxExtent); }
     // Bounds of the transformed box (exact box corners; the radius scaled by the largest axis).
     FBoxSphereBounds TransformBy(const FTransform& M) const;
-    bool operator==(const FBoxSphereBounds& O) const
-    {
-        return Origin == O.Origin && BoxExtent == O.BoxExtent && SphereRadius == O.SphereRadius;
-    }
 };

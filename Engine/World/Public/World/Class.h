@@ -183,7 +183,6 @@ public:
     UClass* Get() const { return Class; }
     operator UClass*() const { return Class; }
     explicit operator bool() const { return Class != nullptr; }
-    bool operator==(const TSubclassOf& O) const { return Class == O.Class; }
 
 private:
     UClass* Class = nullptr;

@@ -192,5 +192,4 @@ struct FDelegateHandle
     uint64_t Id = 0;
     bool IsValid() const { return Id != 0; }
     void Reset() { Id = 0; }
-    bool operator==(const FDelegateHandle& O) const { return Id == O.Id; }
 };

@@ -19,7 +19,6 @@ struct FVector2f
 
     constexpr FVector2f() = default;
     constexpr FVector2f(float InX, float InY) : X(InX), Y(InY) {}
-    constexpr bool operator==(const FVector2f& O) const { return X == O.X && Y == O.Y; }
 };
 
 // A run of triangles drawn with one material slot.

@@ -41,8 +41,6 @@ public:
     friend bool operator!=(const FName& A, const char* B) { return !A.IsEqual(B ? B : ""); }
     // Case-insensitive text order (stable across runs).
     bool LexicalLess(const FName& Other) const;
-    // Identity order (fast, differs between runs); enough for sets and maps.
-    bool operator<(const FName& Other) const { return LexicalLess(Other); }
 
     // The name only when its base has been made before; NAME_None otherwise.
     static FName Find(std::string_view Text);

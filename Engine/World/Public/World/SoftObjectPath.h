@@ -18,9 +18,4 @@ struct FSoftObjectPath
 
     // "/Game/A/B.B" -> "B"; without ".", the last path component.
     std::string GetAssetName() const;
-    // The registered asset, loaded quietly; null when missing.
-    UObject* TryLoad() const;
-
-    bool operator==(const FSoftObjectPath& O) const { return Path == O.Path; }
-    bool operator!=(const FSoftObjectPath& O) const { return Path != O.Path; }
 };

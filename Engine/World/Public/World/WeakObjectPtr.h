@@ -70,7 +70,6 @@ public:
 
     bool operator==(const TWeakObjectPtr& O) const { return Weak == O.Weak; }
     bool operator!=(const TWeakObjectPtr& O) const { return Weak != O.Weak; }
-    bool operator==(const T* Object) const { return Weak == FWeakObjectPtr(Object); }
     bool operator==(std::nullptr_t) const { return !IsValid(); }
 
 private:
