@@ -13,11 +13,14 @@ those members as used, each only while the call it names is still in the tree: t
 tables the class registry takes, the object map's members nlohmann's JSON calls, members of a
 class template its own header reaches through a dependent expression. KEPT lists what stays for
 another reason, with the reason (vertex fields the GPU reads, the particle bytes takes record,
-FMath's float/double pairs). Operators are listed only with --operators:
+FMath's float/double pairs, operators called inside googletest's and the standard library's
+templates, the other halves of operator pairs). Operators are listed only with --operators:
 FMath's templates (Lerp, Abs, Min, Max, Clamp), googletest's EXPECT_* and the standard library's
-containers call them where the indexer sees no call, so an operator in that list is only a
-candidate (mark it [[deprecated]] and build to find its callers). Exits 1 when something is
-listed, 0 when nothing is.
+algorithms and containers call them where the indexer sees no call, so an operator in that list is
+only a candidate. To find its callers, remove it and build every target with "-k 0": a
+[[deprecated]] mark finds the calls in our own templates, but GCC says nothing of a deprecated
+call made inside a system header's macro or template (EXPECT_EQ, std::find). Exits 1 when
+something is listed, 0 when nothing is.
 """
 
 import argparse
@@ -57,7 +60,8 @@ TEMPLATE_CALLS = [
     ("Engine/Input/Public/Input/Key.h", r"operator\(\)", "Engine/Input/Public/Input/PlayerInput.h", r"FKeyHash>"),
 ]
 
-# Declarations nothing names that stay all the same: (header, names, why).
+# Declarations nothing names that stay all the same: (header pattern, names, why[, a pattern the
+# declaration must hold, where one name has several overloads]).
 KEPT = [
     ("Engine/Render/Private/RenderDevice.h", r"X|Y|U|V", "a canvas vertex: brace-initialised, read by the GPU"),
     ("Engine/Render/Public/Render/ParticleEmitterInstance.h", r"Flags", "part of a particle's bytes, which takes record"),
@@ -65,6 +69,39 @@ KEPT = [
         "Engine/Core/Public/Core/MathUtil.h",
         r"FloorToFloat|Sqrt|Cos|Asin|Pow|Exp|IsNearlyEqual|IsNearlyZero|UnwindRadians|FInterpConstantTo",
         "one half of a float/double pair: without it a call made from a template would silently narrow or widen",
+    ),
+    # Operators googletest's EXPECT_EQ and the standard library's algorithms and containers call
+    # inside their templates, and the other half of a pair a type would look lopsided without.
+    ("Engine/Core/Public/Core/IntPoint.h", r"operator==", "compared by EXPECT_EQ"),
+    ("Engine/Core/Public/Core/IntVector.h", r"operator==", "compared by EXPECT_EQ"),
+    (
+        "Engine/Core/Public/Core/(Box|Color|Matrix|Quat|Rotator|Transform3f|Vector2D)\\.h",
+        r"operator!=",
+        "the other half of ==, which EXPECT_EQ calls",
+    ),
+    (
+        "Engine/Core/Public/Core/Color.h",
+        r"operator-|operator/",
+        "FLinearColor's other halves of + and of * by a number",
+        r"operator(-\(const FLinearColor|/\(float)",
+    ),
+    (
+        "Engine/Core/Public/Core/Quat.h",
+        r"operator-|operator/",
+        "the other halves of + and of * by a number",
+        r"operator(-\(const FQuat|/\(double)",
+    ),
+    (
+        "Engine/Core/Public/Core/Vector.h",
+        r"operator-|operator/",
+        "FVector3f's other halves of + and of * by a number",
+        r"FVector3f operator(-\(const FVector3f|/\(float)",
+    ),
+    (
+        "Engine/World/Public/World/WeakObjectPtr.h",
+        r"operator==|operator!=",
+        "the weak pointer's ==, which std::find and the hashed containers call, and its other half",
+        r"\(const (F|T)WeakObjectPtr&",
     ),
 ]
 
@@ -206,6 +243,13 @@ def reached_in_own_header(root, path, line_no, name, texts):
     return any(pattern.search(line) for i, line in enumerate(lines, 1) if i != line_no)
 
 
+def kept_here(entry, path, name, text):
+    """True when the KEPT entry names this declaration."""
+    header, names = entry[0], entry[1]
+    held = entry[3] if len(entry) > 3 else None
+    return bool(re.fullmatch(header, path) and re.fullmatch(names, name) and (not held or re.search(held, text)))
+
+
 def index_build(build, root, jobs):
     """(declarations by USR, referenced USRs) of every translation unit of the build."""
     with open(os.path.join(build, "compile_commands.json"), encoding="utf-8") as f:
@@ -260,7 +304,7 @@ def main():
             continue
         if TEMPLATE_MEMBER_USR.search(usr) and reached_in_own_header(root, path, line_no, name, texts):
             continue  # a dependent member access the indexer does not resolve
-        if any(path == header and re.fullmatch(names, name) for header, names, _ in KEPT):
+        if any(kept_here(entry, path, name, text) for entry in KEPT):
             continue
         found.append((path, line_no, kind, name))
     found.sort()
