@@ -103,6 +103,13 @@ KEPT = [
         "the weak pointer's ==, which std::find and the hashed containers call, and its other half",
         r"\(const (F|T)WeakObjectPtr&",
     ),
+    (
+        "Engine/World/Public/World/WeakObjectPtr.h",
+        r"operator==",
+        "without it, a weak pointer compared with nullptr would still compile, through the conversion to a"
+        " null weak pointer, and a stale pointer would no longer equal nullptr",
+        r"operator==\(std::nullptr_t\)",
+    ),
 ]
 
 SKIPPED_USR = re.compile(r"USR: c:@N@(std|__gnu_cxx|__cxxabiv1|nlohmann|testing|benchmark|httplib)@")
