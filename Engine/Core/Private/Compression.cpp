@@ -17,6 +17,21 @@ constexpr size_t MaxSlice = static_cast<size_t>(UINT_MAX) / 2;
 // Deflate's window: each parallel slice is primed with this much of the data before it.
 constexpr size_t WindowBytes = 32768;
 constexpr unsigned MaxThreads = 16;
+// Runs Work on this thread and on helper threads, one per hardware thread (or Threads) but no more
+// than there are Jobs or MaxThreads; Work takes jobs until none is left.
+template <typename WorkType> void RunOnThreads(unsigned Threads, size_t Jobs, const WorkType& Work)
+{
+    const unsigned Wanted = Threads ? Threads : std::max(1u, std::thread::hardware_concurrency());
+    const size_t Helpers = std::min<size_t>({Wanted, MaxThreads, Jobs}) - 1;
+    std::vector<std::thread> Pool;
+    Pool.reserve(Helpers);
+    for (size_t T = 0; T < Helpers; ++T)
+        Pool.emplace_back(Work);
+    Work();
+    for (std::thread& Thread : Pool)
+        Thread.join();
+}
+
 // A slice's opening bytes, deflated both ways, choose how the slice is coded.
 constexpr size_t ProbeBytes = 65536;
 
@@ -132,15 +147,7 @@ bool FCompression::CompressParallelPieces(const void* Data, size_t Size, std::ve
                 bFailed = true;
         }
     };
-    const unsigned Wanted = Threads ? Threads : std::max(1u, std::thread::hardware_concurrency());
-    const size_t Helpers = std::min<size_t>({Wanted, MaxThreads, SliceCount}) - 1;
-    std::vector<std::thread> Pool;
-    Pool.reserve(Helpers);
-    for (size_t T = 0; T < Helpers; ++T)
-        Pool.emplace_back(Work);
-    Work();
-    for (std::thread& Thread : Pool)
-        Thread.join();
+    RunOnThreads(Threads, SliceCount, Work);
     if (bFailed)
         return false;
     if (OutSliceSizes)
@@ -338,15 +345,7 @@ bool FCompression::UncompressSlices(const void* Data, size_t Size, const std::ve
         }
         libdeflate_free_decompressor(Decompressor);
     };
-    const unsigned Wanted = Threads ? Threads : std::max(1u, std::thread::hardware_concurrency());
-    const size_t Helpers = std::min<size_t>({Wanted, MaxThreads, SliceSizes.size()}) - 1;
-    std::vector<std::thread> Pool;
-    Pool.reserve(Helpers);
-    for (size_t T = 0; T < Helpers; ++T)
-        Pool.emplace_back(Work);
-    Work();
-    for (std::thread& Thread : Pool)
-        Thread.join();
+    RunOnThreads(Threads, SliceSizes.size(), Work);
     uLong Adler = adler32(0, nullptr, 0);
     for (size_t I = 0; I < SliceSizes.size() && !bFailed; ++I)
     {
