@@ -217,19 +217,25 @@ void FlushSettings()
     }
 }
 
-// The window's render scale from the settings file (0.25 to 1); written with the default when the
-// file has none, so there is a setting to edit.
-float RenderScaleSetting()
+// A number from the settings file; the file is written with Default when it has none, so there
+// is a setting to edit.
+float NumberSetting(const char* Section, const char* Key, float Default)
 {
     FConfigFile& Settings = FUserSettings::Get();
-    float Scale = 1.f;
-    if (!Settings.GetFloat(WindowSettingsSection, "RenderScale", Scale))
+    float Value = Default;
+    if (!Settings.GetFloat(Section, Key, Value))
     {
-        Settings.SetFloat(WindowSettingsSection, "RenderScale", 1.f);
+        Settings.SetFloat(Section, Key, Default);
         FlushSettings();
-        Scale = 1.f;
+        Value = Default;
     }
-    return Scale;
+    return Value;
+}
+
+// The window's render scale from the settings file (0.25 to 1).
+float RenderScaleSetting()
+{
+    return NumberSetting(WindowSettingsSection, "RenderScale", 1.f);
 }
 
 void StartModules(const FGameRunOptions& Options)
@@ -407,19 +413,10 @@ std::string HeadsetState(const FGameRunOptions& Options)
     return "none (flat screen)";
 }
 
-// The player's mouse sensitivity from the settings file (a multiplier, 0.05 to 20); the file is
-// written with the default when it has none, so there is a file to edit.
+// The player's mouse sensitivity from the settings file (a multiplier, 0.05 to 20).
 float MouseSensitivitySetting()
 {
-    FConfigFile& Settings = FUserSettings::Get();
-    float Sensitivity = 1.f;
-    if (!Settings.GetFloat(InputSettingsSection, "MouseSensitivity", Sensitivity))
-    {
-        Settings.SetFloat(InputSettingsSection, "MouseSensitivity", 1.f);
-        FlushSettings();
-        Sensitivity = 1.f;
-    }
-    return std::clamp(Sensitivity, 0.05f, 20.f);
+    return std::clamp(NumberSetting(InputSettingsSection, "MouseSensitivity", 1.f), 0.05f, 20.f);
 }
 } // namespace
 
