@@ -161,18 +161,31 @@ void FRBLBotSequence::Enter(int32_t NextState, float ActionTime)
     StateTime = ActionTime;
 }
 
+namespace
+{
+// Looks at the sequence's look point; once the state has lasted Seconds, takes the shot and goes
+// on to the next state. True on that step.
+bool LookThenShoot(FRBLBotSequence& Sequence, FRBLBotSequenceStep& Step, float ActionTime, float Seconds,
+                   const char* Shot)
+{
+    Step.Aim = ERBLBotLook::Look;
+    if (!Sequence.After(ActionTime, Seconds))
+    {
+        return false;
+    }
+    Step.Shot = Shot;
+    Sequence.Enter(Sequence.State + 1, ActionTime);
+    return true;
+}
+} // namespace
+
 FRBLBotSequenceStep RBLRunBotSkylightStep(FRBLBotSequence& Sequence, float ActionTime, int32_t Broken, bool bIntactLeft)
 {
     FRBLBotSequenceStep Step;
     switch (Sequence.State)
     {
     case 0:
-        Step.Aim = ERBLBotLook::Look;
-        if (Sequence.After(ActionTime, 1.2f))
-        {
-            Step.Shot = "_2_Skylight";
-            Sequence.Enter(1, ActionTime);
-        }
+        LookThenShoot(Sequence, Step, ActionTime, 1.2f, "_2_Skylight");
         break;
     case 1:
         Step.Aim = bIntactLeft ? ERBLBotLook::Target : ERBLBotLook::None;
@@ -182,20 +195,10 @@ FRBLBotSequenceStep RBLRunBotSkylightStep(FRBLBotSequence& Sequence, float Actio
         }
         break;
     case 2:
-        Step.Aim = ERBLBotLook::Look;
-        if (Sequence.After(ActionTime, 0.3f))
-        {
-            Step.Shot = "_2_SkylightShot";
-            Sequence.Enter(3, ActionTime);
-        }
+        LookThenShoot(Sequence, Step, ActionTime, 0.3f, "_2_SkylightShot");
         break;
     case 3:
-        Step.Aim = ERBLBotLook::Look;
-        if (Sequence.After(ActionTime, 1.4f))
-        {
-            Step.Shot = "_2_SkylightFall";
-            Sequence.Enter(4, ActionTime);
-        }
+        LookThenShoot(Sequence, Step, ActionTime, 1.4f, "_2_SkylightFall");
         break;
     default:
         break;
@@ -209,12 +212,7 @@ FRBLBotSequenceStep RBLRunBotShutDoorStep(FRBLBotSequence& Sequence, float Actio
     switch (Sequence.State)
     {
     case 0:
-        Step.Aim = ERBLBotLook::Look;
-        if (Sequence.After(ActionTime, 1.2f))
-        {
-            Step.Shot = "_2_ShutDoor";
-            Sequence.Enter(1, ActionTime);
-        }
+        LookThenShoot(Sequence, Step, ActionTime, 1.2f, "_2_ShutDoor");
         break;
     case 1:
         Step.Aim = ERBLBotLook::Target;
@@ -224,12 +222,9 @@ FRBLBotSequenceStep RBLRunBotShutDoorStep(FRBLBotSequence& Sequence, float Actio
         }
         break;
     case 2:
-        Step.Aim = ERBLBotLook::Look;
-        if (Sequence.After(ActionTime, 0.9f))
+        if (LookThenShoot(Sequence, Step, ActionTime, 0.9f, "_2_ShutDoorShot"))
         {
             bDone = true;
-            Step.Shot = "_2_ShutDoorShot";
-            Sequence.Enter(3, ActionTime);
         }
         break;
     default:
