@@ -59,6 +59,63 @@ TEST(ExplosiveRules, TheArmoryKinds)
     EXPECT_EQ(RBLSceneArmoryKind(13), ERBLWeapon::MissileLauncher);
 }
 
+// The blast rules without a radius, and the shake full up to one radius.
+TEST(ExplosiveRules, TheBlastRulesAtTheirEnds)
+{
+    struct FCase
+    {
+        float Distance;
+        float Radius;
+        float Enemy;
+        float BarrelFuse;
+        float Shake;
+    };
+    const FCase Cases[] = {
+        {0.f, 550.f, 1.f, 0.12f, 1.f},
+        {275.f, 550.f, 0.725f, 0.17f, 1.f},
+        {549.f, 550.f, 1.f - 0.55f * 549.f / 550.f, 0.12f + 0.1f * 549.f / 550.f, 1.f},
+        {1100.f, 550.f, -0.1f, 0.32f, 0.5f},
+        {10.f, 0.f, 0.f, 0.12f, 0.f},
+        {10.f, -5.f, 0.f, 0.12f, 0.f},
+    };
+    for (const FCase& Case : Cases)
+    {
+        EXPECT_NEAR(RBLBlastEnemyStrength(Case.Distance, Case.Radius), Case.Enemy, 1e-5f) << Case.Distance;
+        EXPECT_NEAR(RBLBlastBarrelFuse(Case.Distance, Case.Radius), Case.BarrelFuse, 1e-5f) << Case.Distance;
+        EXPECT_NEAR(RBLBlastShakeStrength(Case.Distance, Case.Radius), Case.Shake, 1e-5f) << Case.Distance;
+    }
+    // A contact taser reaches 24 cm and a ranged one 1200; nearer targets are met where they stand.
+    EXPECT_EQ(RBLTaserReach(23.f, false), 23.f);
+    EXPECT_EQ(RBLTaserReach(25.f, false), 24.f);
+    EXPECT_EQ(RBLTaserReach(1199.f, true), 1199.f);
+    EXPECT_EQ(RBLTaserReach(1201.f, true), 1200.f);
+    // A gun landing softly at 60 cm/s is 0.2 loud, at 600 cm/s and more 0.8.
+    EXPECT_NEAR(RBLGunDropVolume(60.f), 0.2f, 1e-6f);
+    EXPECT_NEAR(RBLGunDropVolume(600.f), 0.8f, 1e-6f);
+    EXPECT_NEAR(RBLGunDropVolume(-100.f), 0.2f, 1e-6f);
+}
+
+// No armoury slot outside 0..8; a scoped rifle on story scene 3 only, the armoury's first seven kinds
+// in turn on every other scene.
+TEST(ExplosiveRules, TheArmoryOutsideItsSlots)
+{
+    EXPECT_EQ(RBLArmoryKind(-1), ERBLWeapon::None);
+    EXPECT_EQ(RBLArmoryKind(8), ERBLWeapon::ScopedRifle);
+    const struct
+    {
+        int32_t Scene;
+        ERBLWeapon Kind;
+    } Scenes[] = {{6, ERBLWeapon::MissileLauncher},
+                  {7, ERBLWeapon::ContactTaser},
+                  {10, ERBLWeapon::Satchel},
+                  {-1, ERBLWeapon::MissileLauncher},
+                  {-4, ERBLWeapon::Satchel}};
+    for (const auto& Scene : Scenes)
+    {
+        EXPECT_EQ(RBLSceneArmoryKind(Scene.Scene), Scene.Kind) << Scene.Scene;
+    }
+}
+
 // A satchel stuck on the floor, detonated: the crate at 0.8 R breaks and the one at 0.9 R stands, the
 // barrel's fuse is lit by its distance, the lead far away is shaken a little and not hurt.
 TEST_F(FExplosives, ASatchelChainReachesWhatIsInItsRadius)

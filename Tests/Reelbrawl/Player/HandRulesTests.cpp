@@ -1,3 +1,4 @@
+#include "Player/RBLHandGestures.h"
 #include "Player/RBLHandTrackingRules.h"
 
 #include "Core/MathUtil.h"
@@ -5,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -166,4 +168,165 @@ TEST(HandRules, TheHandBasisFollowsItsKnucklesUnlessDegenerate)
     EXPECT_TRUE(RBLMakeHandBasis(A, B, FVector(1e-4, -1e-4, 1e-4), D).Equals(FQuat::Identity, 1e-12));
     EXPECT_TRUE(RBLMakeHandBasis(A, B, C, B).Equals(FQuat::Identity, 1e-12));
 }
+// Samples fed one by one to a fresh detector; the index of the sample it fires on, or -1.
+struct FShakeSample
+{
+    double Now;
+    FVector Location;
+};
+
+int32_t FirstShake(const std::vector<FShakeSample>& Samples)
+{
+    FRBLShakeGesture Shake;
+    for (size_t I = 0; I < Samples.size(); ++I)
+    {
+        if (Shake.Update(Samples[I].Now, Samples[I].Location))
+        {
+            return static_cast<int32_t>(I);
+        }
+    }
+    return -1;
+}
+
+// Three fast 20 cm swings along Y 0.1 s apart (the third ends at Y 20, time 0.4), then Tail; the
+// fourth reversal fires.
+std::vector<FShakeSample> ThreeSwingsThen(std::vector<FShakeSample> Tail)
+{
+    std::vector<FShakeSample> Samples = {
+        {0.1, FVector(0, 0, 0)}, {0.2, FVector(0, 20, 0)}, {0.3, FVector(0, 0, 0)}, {0.4, FVector(0, 20, 0)}};
+    Samples.insert(Samples.end(), Tail.begin(), Tail.end());
+    return Samples;
+}
+
+// The shake at each of its lines: samples no more than 0.2 s apart, moves of 0.3 cm or more, a
+// reversal against the last direction beyond a dot of -0.3, within 0.4 s of the last fast move.
+TEST(HandRules, AShakeAtEachOfItsLines)
+{
+    const double Cos = 0.31; // the fourth move's part against the last direction
+    const double Side = std::sqrt(1.0 - Cos * Cos);
+    const struct
+    {
+        const char* What;
+        std::vector<FShakeSample> Samples;
+        int32_t Fires;
+    } Cases[] = {
+        {"the fourth swing", ThreeSwingsThen({{0.5, FVector(0, 0, 0)}}), 4},
+        {"samples 0.19 s apart",
+         {{0.0, FVector(0, 0, 0)},
+          {0.19, FVector(0, 20, 0)},
+          {0.38, FVector(0, 0, 0)},
+          {0.57, FVector(0, 20, 0)},
+          {0.76, FVector(0, 0, 0)}},
+         4},
+        {"samples 0.21 s apart start over",
+         {{0.0, FVector(0, 0, 0)},
+          {0.21, FVector(0, 20, 0)},
+          {0.42, FVector(0, 0, 0)},
+          {0.63, FVector(0, 20, 0)},
+          {0.84, FVector(0, 0, 0)}},
+         -1},
+        {"a last move of 0.31 cm", ThreeSwingsThen({{0.402, FVector(0, 19.69, 0)}}), 4},
+        {"a last move of 0.29 cm is no move", ThreeSwingsThen({{0.402, FVector(0, 19.71, 0)}}), -1},
+        {"a last move at the same time counts nothing", ThreeSwingsThen({{0.4, FVector(0, 0, 0)}}), -1},
+        {"a reversal just past the dot line", ThreeSwingsThen({{0.5, FVector(10 * Side, 20 - 10 * Cos, 0)}}), 4},
+        {"a turn short of the dot line", ThreeSwingsThen({{0.5, FVector(10 * Side, 20 - 10 * 0.29, 0)}}), -1},
+        // Slow moves keep the samples alive but not the swing: 0.39 s after the last fast one still
+        // reverses, 0.41 s starts over.
+        {"a reversal 0.39 s after",
+         ThreeSwingsThen({{0.5, FVector(0, 20.5, 0)},
+                          {0.6, FVector(0, 21, 0)},
+                          {0.7, FVector(0, 21.5, 0)},
+                          {0.79, FVector(0, 0, 0)}}),
+         7},
+        {"a reversal 0.41 s after",
+         ThreeSwingsThen({{0.5, FVector(0, 20.5, 0)},
+                          {0.6, FVector(0, 21, 0)},
+                          {0.7, FVector(0, 21.5, 0)},
+                          {0.81, FVector(0, 0, 0)}}),
+         -1},
+        {"a fast move that does not reverse keeps the count",
+         ThreeSwingsThen({{0.5, FVector(0, 40, 0)}, {0.6, FVector(0, 20, 0)}}), 5},
+    };
+    for (const auto& Case : Cases)
+    {
+        EXPECT_EQ(FirstShake(Case.Samples), Case.Fires) << Case.What;
+    }
+    // Firing starts the detector over.
+    FRBLShakeGesture Shake;
+    for (const FShakeSample& S : ThreeSwingsThen({{0.5, FVector(0, 0, 0)}}))
+    {
+        Shake.Update(S.Now, S.Location);
+    }
+    EXPECT_EQ(Shake.Reversals, 0);
+    EXPECT_LT(Shake.LastSampleTime, 0.0);
+}
+
+struct FClapSample
+{
+    double Now;
+    float Distance;
+    bool bUpdate = true;
+};
+
+int32_t FirstClap(const std::vector<FClapSample>& Samples)
+{
+    FRBLClapGesture Clap;
+    for (size_t I = 0; I < Samples.size(); ++I)
+    {
+        if (Clap.Update(Samples[I].Now, Samples[I].Distance, Samples[I].bUpdate))
+        {
+            return static_cast<int32_t>(I);
+        }
+    }
+    return -1;
+}
+
+// The clap at each of its lines: armed apart beyond 18 cm; a fast close (over 60 cm/s, measured
+// across changes of 0.3 cm or more from a sample at most 0.2 s old) fires below 13 cm for 0.25 s;
+// palms under 11 cm fire once held 0.2 s; without a fresh sample the close is projected.
+TEST(HandRules, AClapAtEachOfItsLines)
+{
+    const struct
+    {
+        const char* What;
+        std::vector<FClapSample> Samples;
+        int32_t Fires;
+    } Cases[] = {
+        {"armed at 18.9, 61 cm/s to 12.8", {{0.0, 18.9f}, {0.1, 12.8f}}, 1},
+        {"never apart beyond 18", {{0.0, 17.9f}, {0.1, 5.f}, {0.5, 5.f}}, -1},
+        {"59 cm/s is no fast close", {{0.0, 18.8f}, {0.1, 12.9f}, {0.15, 12.9f}}, -1},
+        {"fast to 13.1 does not fire", {{0.0, 30.f}, {0.1, 13.1f}, {0.2, 13.1f}, {0.3, 13.1f}}, -1},
+        {"fast, then under 13 at 0.24 s", {{0.0, 30.f}, {0.1, 14.f}, {0.2, 14.1f}, {0.34, 12.9f}}, 3},
+        {"fast, then under 13 at 0.26 s", {{0.0, 30.f}, {0.1, 14.f}, {0.2, 14.1f}, {0.36, 12.9f}}, -1},
+        {"a sample 0.19 s old measures", {{0.0, 30.f}, {0.19, 12.9f}}, 1},
+        {"a sample 0.21 s old starts over", {{0.0, 30.f}, {0.21, 12.9f}}, -1},
+        {"a change of 0.31 cm measures", {{0.0, 20.f}, {0.25, 13.2f}, {0.254, 12.89f}}, 2},
+        {"a change of 0.25 cm does not", {{0.0, 20.f}, {0.25, 13.2f}, {0.254, 12.95f}}, -1},
+        {"held under 11 for 0.21 s", {{0.0, 20.f}, {0.3, 10.9f}, {0.49, 10.9f}, {0.51, 10.9f}}, 3},
+        {"held at 11.1", {{0.0, 20.f}, {0.3, 11.1f}, {0.49, 11.1f}, {0.51, 11.1f}, {0.9, 11.1f}}, -1},
+        {"apart again restarts the hold",
+         {{0.0, 20.f}, {0.3, 10.9f}, {0.4, 11.2f}, {0.45, 10.9f}, {0.6, 10.9f}, {0.66, 10.9f}},
+         5},
+        {"projected to 13.5", {{0.0, 30.f}, {0.1, 20.f}, {0.165, 0.f, false}}, -1},
+        {"projected to 12.5", {{0.0, 30.f}, {0.1, 20.f}, {0.175, 0.f, false}}, 2},
+        {"projected 0.24 s after the fast close", {{0.0, 30.f}, {0.1, 20.f}, {0.34, 0.f, false}}, 2},
+        {"projected 0.26 s after the fast close", {{0.0, 30.f}, {0.1, 20.f}, {0.36, 0.f, false}}, -1},
+        {"projected unarmed", {{0.0, 17.f}, {0.1, 10.f}, {0.2, 0.f, false}}, -1},
+    };
+    for (const auto& Case : Cases)
+    {
+        EXPECT_EQ(FirstClap(Case.Samples), Case.Fires) << Case.What;
+    }
+    // A clap disarms: the palms held together fire once until they part beyond 18 cm again.
+    FRBLClapGesture Clap;
+    EXPECT_FALSE(Clap.Update(0.0, 20.f, true));
+    EXPECT_FALSE(Clap.Update(0.3, 10.f, true));
+    EXPECT_TRUE(Clap.Update(0.6, 10.f, true));
+    EXPECT_FALSE(Clap.Update(0.7, 10.f, true));
+    EXPECT_FALSE(Clap.Update(1.0, 10.f, true));
+    EXPECT_FALSE(Clap.Update(1.1, 19.f, true));
+    EXPECT_FALSE(Clap.Update(1.4, 10.f, true));
+    EXPECT_TRUE(Clap.Update(1.7, 10.f, true));
+}
+
 } // namespace

@@ -157,3 +157,145 @@ TEST(WeaponTables, StarLiesFlatInTheHand)
     EXPECT_NEAR(Rotation.Pitch, 0.0, 1e-6);
     EXPECT_NEAR(Rotation.Yaw, 0.0, 1e-6);
 }
+
+// Every kind's groups and throw numbers, one row a kind; the two kinds past the table belong to none.
+TEST(WeaponTables, EveryKindsGroupsFuseAndThrow)
+{
+    using A = ERBLThrowAttitude;
+    struct FRow
+    {
+        ERBLWeapon Kind;
+        bool bGunModel;
+        bool bFirearm;
+        bool bTwoHanded;
+        bool bExplosive;
+        float Fuse;
+        bool bSticks;
+        A Attitude;
+        float Gravity;
+    };
+    const FRow Rows[] = {
+        {ERBLWeapon::None, true, false, false, false, 0.f, false, A::Tumble, 0.8f},
+        {ERBLWeapon::Pistol, true, true, false, false, 0.f, false, A::Tumble, 0.8f},
+        {ERBLWeapon::Rifle, true, true, true, false, 0.f, false, A::Tumble, 0.8f},
+        {ERBLWeapon::Katana, false, false, false, false, 0.f, false, A::Tumble, 0.8f},
+        {ERBLWeapon::Bat, false, false, false, false, 0.f, false, A::Tumble, 0.8f},
+        {ERBLWeapon::Knife, false, false, false, false, 0.f, true, A::NoseFirst, 0.5f},
+        {ERBLWeapon::Spear, false, false, false, false, 0.f, true, A::NoseFirst, 0.5f},
+        {ERBLWeapon::Star, false, false, false, false, 0.f, true, A::FlatSpin, 0.35f},
+        {ERBLWeapon::Bottle, false, false, false, false, 0.f, false, A::Tumble, 0.8f},
+        {ERBLWeapon::Bow, false, false, false, false, 0.f, false, A::Tumble, 0.8f},
+        {ERBLWeapon::Arrow, false, false, false, false, 0.f, true, A::NoseFirst, 0.3f},
+        {ERBLWeapon::Uzi, true, true, false, false, 0.f, false, A::Tumble, 0.8f},
+        {ERBLWeapon::Shotgun, true, true, true, false, 0.f, false, A::Tumble, 0.8f},
+        {ERBLWeapon::Sniper, true, true, true, false, 0.f, false, A::Tumble, 0.8f},
+        {ERBLWeapon::ContactTaser, false, false, false, false, 0.f, false, A::Tumble, 0.8f},
+        {ERBLWeapon::RangedTaser, false, false, false, false, 0.f, false, A::Tumble, 0.8f},
+        {ERBLWeapon::Grenade, false, false, false, true, 3.f, false, A::Tumble, 0.8f},
+        {ERBLWeapon::Satchel, false, false, false, true, 0.f, false, A::Tumble, 0.8f},
+        {ERBLWeapon::TNT, false, false, false, true, 5.f, false, A::Tumble, 0.8f},
+        {ERBLWeapon::MP5, false, true, true, false, 0.f, false, A::Tumble, 0.8f},
+        {ERBLWeapon::MissileLauncher, true, true, true, false, 0.f, false, A::Tumble, 0.8f},
+        {ERBLWeapon::Detonator, false, false, false, false, 0.f, false, A::Tumble, 0.8f},
+        {ERBLWeapon::RiotShield, false, false, false, false, 0.f, false, A::Tumble, 0.8f},
+        {ERBLWeapon::ScopedRifle, false, true, true, false, 0.f, false, A::Tumble, 0.8f},
+        {ERBLWeapon::Count, false, false, false, false, 0.f, false, A::Tumble, 0.8f},
+        {static_cast<ERBLWeapon>(200), false, false, false, false, 0.f, false, A::Tumble, 0.8f},
+    };
+    for (const FRow& Row : Rows)
+    {
+        const int Kind = static_cast<int>(Row.Kind);
+        EXPECT_EQ(RBLShowsGunModel(Row.Kind), Row.bGunModel) << Kind;
+        EXPECT_EQ(RBLIsFirearm(Row.Kind), Row.bFirearm) << Kind;
+        EXPECT_EQ(RBLIsTwoHandedGun(Row.Kind), Row.bTwoHanded) << Kind;
+        EXPECT_EQ(RBLIsExplosive(Row.Kind), Row.bExplosive) << Kind;
+        EXPECT_EQ(RBLExplosiveFuseSeconds(Row.Kind), Row.Fuse) << Kind;
+        EXPECT_EQ(RBLIsStickingKind(Row.Kind), Row.bSticks) << Kind;
+        EXPECT_EQ(RBLThrownTraceFullReach(Row.Kind), Row.bSticks) << Kind;
+        EXPECT_EQ(RBLThrowAttitude(Row.Kind), Row.Attitude) << Kind;
+        EXPECT_EQ(RBLThrowGravityScale(Row.Kind), Row.Gravity) << Kind;
+    }
+}
+
+// Where the free hand steadies a two-handed gun, and the sniper's bolt handle as it is drawn back on
+// either side of the gun.
+TEST(WeaponTables, ForeGripAndBoltHandlePoints)
+{
+    const struct
+    {
+        ERBLWeapon Kind;
+        FVector Point;
+    } Grips[] = {
+        {ERBLWeapon::Rifle, FVector(29, 0, 1)},   {ERBLWeapon::ScopedRifle, FVector(29, 0, 1)},
+        {ERBLWeapon::Shotgun, FVector(34, 0, 1)}, {ERBLWeapon::MP5, FVector(16, 0, -4)},
+        {ERBLWeapon::Sniper, FVector(36, 0, 2)},  {ERBLWeapon::MissileLauncher, FVector(36, 0, 2)},
+    };
+    for (const auto& Grip : Grips)
+    {
+        ExpectNear(RBLForeGripPoint(Grip.Kind), Grip.Point, RBLWeaponDisplayName(Grip.Kind));
+    }
+    const struct
+    {
+        float Pull;
+        float Side;
+        FVector Point;
+    } Bolts[] = {
+        {0.f, 1.f, FVector(6, 4.5, 5)},
+        {1.f, 1.f, FVector(-2, 4.5, 5)},
+        {0.5f, -1.f, FVector(2, -4.5, 5)},
+    };
+    for (const auto& Bolt : Bolts)
+    {
+        ExpectNear(RBLBoltHandlePoint(Bolt.Pull, Bolt.Side), Bolt.Point, "bolt");
+    }
+}
+
+// The knife's handle push starts only when the part behind the grip is longer than half the part in
+// front (a handle of exactly half stays put), and an axis tied with the longest keeps the earlier one.
+TEST(WeaponTables, ItemGripAtItsLines)
+{
+    struct FCase
+    {
+        const char* Name;
+        ERBLWeapon Kind;
+        FBox Bounds;
+        float Reach;
+        double OffsetX;
+        FVector ModelPoint;
+        FVector HandPoint;
+    };
+    const FCase Cases[] = {
+        // Back 10.1 against 0.5 x 20: pushed by 10.1 - 0.22 x 30.1 = 3.478, then 3 more.
+        {"knife handle just over half", ERBLWeapon::Knife, FBox(FVector(-10.1, -1, -1), FVector(20, 1, 1)), 26.478f,
+         6.478, FVector(20, 0, 0), FVector(26.478, 0, 0)},
+        {"knife handle exactly half", ERBLWeapon::Knife, FBox(FVector(-10, -1, -1), FVector(20, 1, 1)), 23.f, 3.0,
+         FVector(20, 0, 0), FVector(23, 0, 0)},
+        {"knife handle just under half", ERBLWeapon::Knife, FBox(FVector(-9.9, -1, -1), FVector(20, 1, 1)), 23.f, 3.0,
+         FVector(20, 0, 0), FVector(23, 0, 0)},
+        {"knife pointing back", ERBLWeapon::Knife, FBox(FVector(-20, -1, -1), FVector(9.9, 1, 1)), 23.f, 3.0,
+         FVector(-20, 0, 0), FVector(23, 0, 0)},
+        {"Z tied with X keeps X", ERBLWeapon::Katana, FBox(FVector(-5, -1, -10), FVector(15, 1, 10)), 15.f, 0.0,
+         FVector(15, 0, 0), FVector(15, 0, 0)},
+        {"Z just longer takes Z", ERBLWeapon::Katana, FBox(FVector(-5, -1, -5), FVector(15, 1, 15.1)), 15.1f, 0.0,
+         FVector(0, 0, 15.1), FVector(15.1, 0, 0)},
+        {"Y tied with Z keeps Y", ERBLWeapon::Pistol, FBox(FVector(-1, -5, -10), FVector(1, 15, 10)), 15.f, 0.0,
+         FVector(0, 15, 0), FVector(15, 0, 0)},
+        {"spear along Y", ERBLWeapon::Spear, FBox(FVector(-1, -20, -1), FVector(1, 100, 1)), 20.f, 0.0,
+         FVector(0, -20, 0), FVector(20, 0, 0)},
+        {"spear along Z", ERBLWeapon::Spear, FBox(FVector(-1, -1, -100), FVector(1, 1, 20)), 20.f, 0.0,
+         FVector(0, 0, 20), FVector(20, 0, 0)},
+        {"as modelled reaches Max.X", ERBLWeapon::Grenade, FBox(FVector(-3, -3, -3), FVector(4, 3, 3)), 4.f, 0.0,
+         FVector(1, 2, 3), FVector(1, 2, 3)},
+        {"past the table", ERBLWeapon::Count, FBox(FVector(-3, -3, -3), FVector(40, 3, 3)), 30.f, 0.0, FVector(1, 2, 3),
+         FVector(1, 2, 3)},
+    };
+    for (const FCase& Case : Cases)
+    {
+        FTransform Grip;
+        float Reach = -1.f;
+        RBLComputeItemGrip(Grip, Case.Kind, Case.Bounds, Reach);
+        EXPECT_NEAR(Reach, Case.Reach, 1e-4) << Case.Name;
+        ExpectNear(Grip.GetTranslation(), FVector(Case.OffsetX, 0, 0), Case.Name);
+        ExpectNear(Grip.TransformPosition(Case.ModelPoint), Case.HandPoint, Case.Name);
+    }
+}
