@@ -167,6 +167,16 @@ TEST(HandRules, TheHandBasisFollowsItsKnucklesUnlessDegenerate)
     EXPECT_FALSE(RBLMakeHandBasis(A, B, FVector(2e-4, 0.0, 0.0), D).Equals(FQuat::Identity, 1e-9));
     EXPECT_TRUE(RBLMakeHandBasis(A, B, FVector(1e-4, -1e-4, 1e-4), D).Equals(FQuat::Identity, 1e-12));
     EXPECT_TRUE(RBLMakeHandBasis(A, B, C, B).Equals(FQuat::Identity, 1e-12));
+    // Any one part past 1e-4 keeps the axis, and a flat palm alone gives the identity whatever X is.
+    const FVector JustPast[] = {FVector(1.1e-4, 0.0, 0.0), FVector(0.0, 1.1e-4, 0.0), FVector(0.0, 0.0, 1.1e-4)};
+    const FVector TiltedB(2.0, 7.0, 3.0); // a palm normal in no axis plane: (64, -5, -31)
+    const FVector TiltedD(3.0, -5.0, 7.0);
+    for (const FVector& X : JustPast)
+    {
+        EXPECT_FALSE(RBLMakeHandBasis(A, TiltedB, X, TiltedD).Equals(FQuat::Identity, 1e-9))
+            << X.X << " " << X.Y << " " << X.Z;
+    }
+    EXPECT_TRUE(RBLMakeHandBasis(A, B, FVector(0.0, 8.0, 0.0), B).Equals(FQuat::Identity, 1e-12));
 }
 // Samples fed one by one to a fresh detector; the index of the sample it fires on, or -1.
 struct FShakeSample
