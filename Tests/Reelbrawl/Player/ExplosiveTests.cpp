@@ -76,6 +76,7 @@ TEST(ExplosiveRules, TheBlastRulesAtTheirEnds)
         {549.f, 550.f, 1.f - 0.55f * 549.f / 550.f, 0.12f + 0.1f * 549.f / 550.f, 1.f},
         {1100.f, 550.f, -0.1f, 0.32f, 0.5f},
         {10.f, 0.f, 0.f, 0.12f, 0.f},
+        {0.f, 0.f, 0.f, 0.12f, 0.f},
         {10.f, -5.f, 0.f, 0.12f, 0.f},
     };
     for (const FCase& Case : Cases)
