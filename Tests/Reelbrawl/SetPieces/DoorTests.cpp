@@ -300,6 +300,8 @@ TEST_F(FDoorTest, ADoubleDoorsLeavesArePanelsAroundTheirGlass)
     EXPECT_TRUE(Door->Pieces[0]->ComponentHasTag(SolidTag));
     EXPECT_FALSE(Door->Pieces[8]->ComponentHasTag(SolidTag));
     EXPECT_TRUE(Door->PaneSize[0].Equals(FVector(2.0, X1 - X0, Y1 - Y0), 1e-4));
+    // The glass sheet that rounds meet: 2 cm thick, the opening's size.
+    EXPECT_TRUE(Door->PaneSolids[0]->GetRelativeScale3D().Equals(FVector(2.0, X1 - X0, Y1 - Y0) / 100.0, 1e-6));
     EXPECT_TRUE(
         Door->PaneSolids[1]->GetRelativeLocation().Equals(FVector(0.0, -(X0 + X1) / 2.0, (Y0 + Y1) / 2.0), 1e-4));
     EXPECT_TRUE(
@@ -409,6 +411,28 @@ TEST_F(FDoorTest, SmallDoorwaysAreSixtyByAtLeastSixty)
     EXPECT_TRUE(Ramp->PivotA->GetRelativeLocation().Equals(FVector(-20.0, -150.0, 96.0), 1e-6));
     EXPECT_TRUE(Ramp->Pieces[0]->GetRelativeScale3D().Equals(FVector(0.08, 2.9, 0.1), 1e-6));
     EXPECT_TRUE(Ramp->Pieces[1]->GetRelativeLocation().Equals(FVector(0.0, 70.0, 0.0), 1e-6)); // stripe 1 on B
+}
+
+// A rebuild starts from scratch: a shutter rolled up and rebuilt as a double door hangs its leaves on
+// unscaled, unturned pivots, so each piece is its own size in the world.
+TEST_F(FDoorTest, ARebuiltDoorHangsItsLeavesOnFreshPivots)
+{
+    ARBLDoor* Door = Build("Door_Roller");
+    Door->OpenFraction = 1.f;
+    Door->ApplyLeafMotion();
+    ASSERT_LT(Door->PivotB->GetRelativeScale3D().Z, 0.5);
+    Door->BuildFromKit("Door_Double", 170, 230, 20.f, 7919);
+    ASSERT_EQ(Door->MotionKind, 1);
+    for (const USceneComponent* Pivot : {Door->PivotA, Door->PivotB})
+    {
+        EXPECT_TRUE(Pivot->GetRelativeScale3D().Equals(FVector(1.0), 1e-9)) << Pivot->GetName();
+        EXPECT_TRUE(Pivot->GetRelativeRotation().Equals(FRotator::ZeroRotator, 1e-9)) << Pivot->GetName();
+    }
+    // The handles of both leaves, 5 x 4 x 18 cm.
+    for (const int32_t Index : {12, 13})
+    {
+        EXPECT_TRUE(Door->Pieces[Index]->GetComponentScale().Equals(FVector(0.05, 0.04, 0.18), 1e-6)) << Index;
+    }
 }
 
 TEST_F(FDoorTest, LeavesTakeTheirOpenPoses)
@@ -1272,6 +1296,29 @@ TEST_F(FDoorKitTest, KitDoorsShowTheirLeavesMirroredOrNotAndFractureOnlyWhenEver
     EXPECT_FALSE(Garage->bUseKit);
 }
 
+// A swing door's kit leaves stand half a centimetre above the floor on their pivots, leaf 1 of a kit
+// without a second leaf mirrored at the same size; without glass each leaf is one hidden solid slab
+// of the leaf's width, 2 cm short of the doorway's height, which shots and walkers meet.
+TEST_F(FDoorKitTest, KitLeavesStandOnTheirPivotsAndASlabFillsALeafWithoutGlass)
+{
+    ARBLDoor* Gate = Build("Gate"); // 170 x 230: leaves 84 wide; the kit's leaf is 100 x 210
+    ASSERT_TRUE(Gate->bUseKit);
+    ASSERT_FALSE(Gate->bPaneExists[0] || Gate->bPaneExists[1]);
+    const double Side[2] = {1.0, -1.0};
+    for (int32_t I = 0; I < 2; ++I)
+    {
+        const UStaticMeshComponent* Leaf = Gate->LeafMeshes[I];
+        EXPECT_TRUE(Leaf->GetRelativeLocation().Equals(FVector(0.0, 0.0, 0.5), 1e-9)) << I;
+        EXPECT_TRUE(Leaf->GetRelativeScale3D().Equals(FVector(1.0, Side[I] * 0.84, 229.0 / 210.0), 1e-6)) << I;
+        const UStaticMeshComponent* Slab = Gate->Pieces[I];
+        EXPECT_TRUE(Slab->ComponentHasTag(SolidTag)) << I;
+        EXPECT_FALSE(Slab->IsVisible()) << I;
+        EXPECT_EQ(Slab->GetCollisionEnabled(), ECollisionEnabled::QueryOnly) << I;
+        EXPECT_TRUE(Slab->GetRelativeLocation().Equals(FVector(0.0, Side[I] * 42.0, 115.0), 1e-9)) << I;
+        EXPECT_TRUE(Slab->GetRelativeScale3D().Equals(FVector(0.05, 0.84, 2.28), 1e-9)) << I;
+    }
+}
+
 struct FKitCase
 {
     const char* Style;
@@ -1315,6 +1362,60 @@ TEST_F(FDoorKitTest, EveryStyleWithTheKitFixture)
     ARBLDoor* Roller = Build("Door_Roller");
     EXPECT_TRUE(Roller->LeafMeshes[0]->GetRelativeLocation().Equals(FVector(0.0, -84.0, -230.0), 1e-6));
     EXPECT_TRUE(Roller->LeafMeshes[0]->GetRelativeScale3D().Equals(FVector(1.0, 1.68, 2.3), 1e-6));
+}
+
+// The kit's pieces stand in for the slabs of a plain break, chunk by chunk, each scaled to the leaf it
+// covers: with one column chunks 2p and 2p + 1 show piece p at the size of leaves 0 and 1 (the
+// mirrored one negative; a door of one leaf scales both by it), with two columns chunk j shows piece
+// j at leaf 0's size. A missing or bad name leaves that chunk a cube slab.
+TEST_F(FDoorKitTest, KitPiecesTakeTheChunksOfTheirLeavesAtTheLeafsSize)
+{
+    const char* P0 = "SM_RBL_GatePiece_0";
+    const char* P1 = "SM_RBL_GatePiece_1";
+    struct FCase
+    {
+        const char* Style;
+        const char* Mesh[8]; // null: a cube slab
+        double ScaleY[8];
+        double ScaleZ;
+    };
+    // 170 x 230 doorways: swing leaves 84 cm wide and 229 tall, the stairwell's one leaf 168.
+    const FCase Cases[] = {
+        {"Gate", {P0, P0, P1, P1}, {0.84, -0.84, 0.84, -0.84}, 229.0 / 210.0}, // one column, pieces P0 P1 "" 7
+        {"Window", {P0, P1, P1}, {0.84, 0.84, 0.84}, 229.0 / 200.0},           // two columns, leaf A mirrored
+        {"Stairwell", {P1, P1}, {1.68, 1.68}, 229.0 / 210.0},                  // one column, one leaf
+    };
+    double Y = 0.0;
+    for (const FCase& Case : Cases)
+    {
+        ARBLDoor* Door = Build(Case.Style, 170, 230, FVector(0.0, Y, 0.0));
+        Y += 600.0;
+        ASSERT_TRUE(Door->bUseKit) << Case.Style;
+        const bool bSlabs = Door->BlastAssets[0] == nullptr;
+        if (bSlabs)
+        {
+            Door->Break(FVector(-1.0, 0.0, 0.0));
+            ASSERT_TRUE(Door->bChunksActive) << Case.Style;
+        }
+        for (int32_t J = 0; J < 8; ++J)
+        {
+            const UStaticMeshComponent* Chunk = Door->Chunks[J];
+            const bool bKit = Case.Mesh[J] != nullptr;
+            EXPECT_EQ(Door->bChunkFromKit[J], bKit) << Case.Style << " " << J;
+            EXPECT_EQ(Chunk->GetStaticMesh()->GetName(), bKit ? Case.Mesh[J] : Door->CubeMesh->GetName())
+                << Case.Style << " " << J;
+            if (!bKit)
+            {
+                continue;
+            }
+            const FVector Scale(1.0, Case.ScaleY[J], Case.ScaleZ);
+            EXPECT_TRUE(Door->ChunkScale[J].Equals(Scale, 1e-6)) << Case.Style << " " << J;
+            if (bSlabs)
+            {
+                EXPECT_TRUE(Chunk->GetComponentScale().Equals(Scale, 1e-6)) << Case.Style << " " << J;
+            }
+        }
+    }
 }
 
 // A kit door whose leaves all have fractured twins breaks into their pieces, one leaf or two; the
