@@ -22,6 +22,7 @@
 #include "World/World.h"
 
 #include "Core/ConsoleManager.h"
+#include "Core/FileUtil.h"
 #include "Core/RandomStream.h"
 
 #include <gtest/gtest.h>
@@ -30,6 +31,8 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
+#include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -68,6 +71,24 @@ protected:
         {
             unsetenv("RBL_CONTENT_DIR");
         }
+        RBLForgetDoorKit();
+        if (!KitDir.empty())
+        {
+            FFileUtil::DeleteDirectory(KitDir);
+        }
+    }
+
+    // From now on the doors read this kit (a content folder of its own) instead of the fixture's.
+    void UseKit(const std::string& Json)
+    {
+        if (KitDir.empty())
+        {
+            std::random_device Random;
+            KitDir = (std::filesystem::temp_directory_path() / ("rbl-doorkit-" + std::to_string(Random()))).string();
+        }
+        ASSERT_TRUE(FFileUtil::MakeDirectory(KitDir + "/RBL/Data"));
+        ASSERT_TRUE(FFileUtil::SaveStringToFile(KitDir + "/RBL/Data/DoorKit.json", Json));
+        setenv("RBL_CONTENT_DIR", KitDir.c_str(), 1);
         RBLForgetDoorKit();
     }
 
@@ -108,6 +129,7 @@ protected:
 
     bool bHadContent = false;
     std::string OldContent;
+    std::string KitDir;
 };
 
 class FDoorKitTest : public FDoorTest
@@ -1316,6 +1338,56 @@ TEST_F(FDoorKitTest, KitLeavesStandOnTheirPivotsAndASlabFillsALeafWithoutGlass)
         EXPECT_EQ(Slab->GetCollisionEnabled(), ECollisionEnabled::QueryOnly) << I;
         EXPECT_TRUE(Slab->GetRelativeLocation().Equals(FVector(0.0, Side[I] * 42.0, 115.0), 1e-9)) << I;
         EXPECT_TRUE(Slab->GetRelativeScale3D().Equals(FVector(0.05, 0.84, 2.28), 1e-9)) << I;
+    }
+}
+
+// A lift's kit leaves slide on their carriers 1 cm above the floor, 2 cm short of the doorway:
+// leaf 0 (toward -Y) shows the kit's second leaf unmirrored, or leaf A mirrored without one; leaf 1
+// always leaf A. One column of pieces gives chunks 0 and 1 piece 0 at the signed size of leaves 0
+// and 1.
+TEST_F(FDoorTest, ALiftsKitLeavesSlideOnTheirCarriersWithTheirOwnMeshOrAMirror)
+{
+    const std::string Leaf = "/Game/RBL/Meshes/Doors/SM_RBL_LiftLeaf.SM_RBL_LiftLeaf";
+    const std::string LeafB = "/Game/RBL/Meshes/Doors/SM_RBL_LiftLeafB.SM_RBL_LiftLeafB";
+    const std::string Piece = "/Game/RBL/Meshes/Doors/SM_RBL_GatePiece_0.SM_RBL_GatePiece_0";
+    const struct
+    {
+        bool bLeafB;
+        const char* Mesh0;
+        double ScaleY0;
+    } Cases[] = {{true, "SM_RBL_LiftLeafB", 0.845}, {false, "SM_RBL_LiftLeaf", -0.845}};
+    for (const auto& Case : Cases)
+    {
+        UseKit(R"({"doors": {"Lift": {"leaf": ")" + Leaf + (Case.bLeafB ? R"(", "leaf_b": ")" + LeafB : "") +
+               R"(", "width": 100, "height": 220, "pieces": [")" + Piece + R"("]}}})");
+        ARBLDoor* Door = Build("Lift"); // 170 x 230: leaves 84.5 wide, 228 tall
+        ASSERT_TRUE(Door->bUseKit) << Case.bLeafB;
+        const struct
+        {
+            const char* Mesh;
+            double ScaleY;
+        } Leaves[2] = {{Case.Mesh0, Case.ScaleY0}, {"SM_RBL_LiftLeaf", 0.845}};
+        for (int32_t I = 0; I < 2; ++I)
+        {
+            const UStaticMeshComponent* Component = Door->LeafMeshes[I];
+            EXPECT_TRUE(Component->IsVisible()) << Case.bLeafB << " " << I;
+            EXPECT_EQ(Component->GetStaticMesh()->GetName(), Leaves[I].Mesh) << Case.bLeafB << " " << I;
+            EXPECT_TRUE(Component->GetRelativeLocation().Equals(FVector(0.0, 0.0, 1.0), 1e-9)) << Case.bLeafB;
+            EXPECT_TRUE(Component->GetRelativeScale3D().Equals(FVector(1.0, Leaves[I].ScaleY, 228.0 / 220.0), 1e-6))
+                << Case.bLeafB << " " << I;
+            // The kit leaves keep their solid panels and drop the cube band and strip.
+            EXPECT_TRUE(Door->Pieces[I]->ComponentHasTag(SolidTag)) << Case.bLeafB << " " << I;
+            EXPECT_FALSE(Door->Pieces[I]->IsVisible()) << Case.bLeafB << " " << I;
+        }
+        EXPECT_EQ(Count(*Door, SolidTag, false), 2) << Case.bLeafB;
+        for (int32_t J = 0; J < 2; ++J)
+        {
+            EXPECT_TRUE(Door->bChunkFromKit[J]) << Case.bLeafB << " " << J;
+            EXPECT_TRUE(Door->ChunkScale[J].Equals(FVector(1.0, J == 0 ? -0.845 : 0.845, 228.0 / 220.0), 1e-6))
+                << Case.bLeafB << " " << J;
+        }
+        EXPECT_FALSE(Door->bChunkFromKit[2]) << Case.bLeafB;
+        Door->Destroy();
     }
 }
 
