@@ -1391,6 +1391,22 @@ TEST_F(FDoorTest, ALiftsKitLeavesSlideOnTheirCarriersWithTheirOwnMeshOrAMirror)
     }
 }
 
+// A shutter's one curtain covers the doorway less 2 cm and its whole height: with one column both
+// chunks of piece 0 take that size.
+TEST_F(FDoorTest, AShuttersKitPiecesTakeTheCurtainsSize)
+{
+    UseKit(R"({"doors": {"Door_Roller": {"leaf": "/Game/RBL/Meshes/Doors/SM_RBL_RollerCurtain.SM_RBL_RollerCurtain",
+        "width": 100, "height": 100, "pieces": ["/Game/RBL/Meshes/Doors/SM_RBL_GatePiece_0.SM_RBL_GatePiece_0"]}}})");
+    ARBLDoor* Door = Build("Door_Roller", 170, 230);
+    ASSERT_TRUE(Door->bUseKit);
+    for (int32_t J = 0; J < 2; ++J)
+    {
+        EXPECT_TRUE(Door->bChunkFromKit[J]) << J;
+        EXPECT_TRUE(Door->ChunkScale[J].Equals(FVector(1.0, 1.68, 2.3), 1e-6)) << J;
+    }
+    EXPECT_FALSE(Door->bChunkFromKit[2]);
+}
+
 struct FKitCase
 {
     const char* Style;
