@@ -1407,6 +1407,18 @@ TEST_F(FDoorTest, AShuttersKitPiecesTakeTheCurtainsSize)
     EXPECT_FALSE(Door->bChunkFromKit[2]);
 }
 
+// The kit file is read whole up to 1 MiB; a larger one is refused and every door is built of cubes.
+TEST_F(FDoorTest, AKitFileOverOneMebibyteIsRefused)
+{
+    const std::string Entry =
+        R"({"doors": {"Gate": {"leaf": "/Game/RBL/Meshes/Doors/SM_RBL_DoorLeaf.SM_RBL_DoorLeaf"}}})";
+    for (const size_t Size : {size_t(1) << 20, (size_t(1) << 20) + 1})
+    {
+        UseKit(Entry + std::string(Size - Entry.size(), ' '));
+        EXPECT_EQ(RBLLoadDoorKit("Gate") != nullptr, Size == size_t(1) << 20) << Size;
+    }
+}
+
 struct FKitCase
 {
     const char* Style;
