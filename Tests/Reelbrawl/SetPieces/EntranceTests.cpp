@@ -484,6 +484,38 @@ TEST_F(FShutDoorTest, EachPartOfTheFrameAndTheRecessSitsWhereItsSizeSays)
     EXPECT_EQ(Find("Shut_Plain")->PostRight->GetMaterial(0), Frame);
 }
 
+// Only a game world's frame gets its leaves, and only once: a second begin play keeps the door it
+// has, and a frame in an editor world is laid out without one.
+TEST_F(FShutDoorTest, OnlyAGameWorldsFrameGetsItsLeavesAndOnlyOnce)
+{
+    OpenStage(false, ShutJson("Shut_A", FVector(0.0, 0.0, 0.0), R"("Kind": "Gate")"));
+    Game().Step(1);
+    ARBLShutDoor* A = Find("Shut_A");
+    ASSERT_NE(A, nullptr);
+    ARBLDoor* Door = A->Door;
+    ASSERT_NE(Door, nullptr);
+    A->BeginPlay();
+    EXPECT_EQ(A->Door, Door);
+    int32_t Leaves = 0;
+    for (TActorIterator<ARBLDoor> It(GetWorld()); It; ++It)
+    {
+        Leaves += It->GetOwner() == A ? 1 : 0;
+    }
+    EXPECT_EQ(Leaves, 1);
+
+    UWorld* Editor = NewObject<UWorld>(nullptr, FName("EditorWorld"));
+    Editor->WorldType = EWorldType::Editor;
+    Editor->InitWorld(nullptr, FURL(), "/Game/Test/L_EditorWorld");
+    ARBLShutDoor* Frame = Editor->SpawnActor<ARBLShutDoor>();
+    ASSERT_NE(Frame, nullptr);
+    Frame->Kind = "Gate";
+    Frame->BeginPlay();
+    EXPECT_EQ(Frame->Door, nullptr);
+    EXPECT_TRUE(Frame->Lintel->GetRelativeLocation().Equals(FVector(-20.0, 0.0, 226.25), 1e-6));
+    Editor->CleanupWorld(EEndPlayReason::RemovedFromWorld);
+    Editor->MarkAsGarbage();
+}
+
 TEST_F(FShutDoorTest, BlastsBreakTheDoorsOfShutFramesAndEntrancesInPlay)
 {
     OpenStage(true, ShutJson("Shut_Near", FVector(300.0, 0.0, 0.0), R"("Kind": "Window")") +
