@@ -256,6 +256,15 @@ TEST(HandRules, AShakeAtEachOfItsLines)
          -1},
         {"a fast move that does not reverse keeps the count",
          ThreeSwingsThen({{0.5, FVector(0, 40, 0)}, {0.6, FVector(0, 20, 0)}}), 5},
+        // A gap in the samples starts the count over even within 0.4 s of the last swing: the first
+        // fast move then counts one whichever way it goes.
+        {"a gap starts over",
+         ThreeSwingsThen({{0.61, FVector(0, 20, 0)},
+                          {0.7, FVector(0, 40, 0)},
+                          {0.8, FVector(0, 20, 0)},
+                          {0.9, FVector(0, 40, 0)},
+                          {1.0, FVector(0, 20, 0)}}),
+         8},
     };
     for (const auto& Case : Cases)
     {
@@ -310,6 +319,7 @@ TEST(HandRules, AClapAtEachOfItsLines)
         {"fast, then under 13 at 0.26 s", {{0.0, 30.f}, {0.1, 14.f}, {0.2, 14.1f}, {0.36, 12.9f}}, -1},
         {"a sample 0.19 s old measures", {{0.0, 30.f}, {0.19, 12.9f}}, 1},
         {"a sample 0.21 s old starts over", {{0.0, 30.f}, {0.21, 12.9f}}, -1},
+        {"a second sample at the same time measures nothing", {{0.0, 30.f}, {0.0, 12.9f}, {0.05, 12.9f}}, -1},
         {"a change of 0.31 cm measures", {{0.0, 20.f}, {0.25, 13.2f}, {0.254, 12.89f}}, 2},
         {"a change of 0.25 cm does not", {{0.0, 20.f}, {0.25, 13.2f}, {0.254, 12.95f}}, -1},
         {"held under 11 for 0.21 s", {{0.0, 20.f}, {0.3, 10.9f}, {0.49, 10.9f}, {0.51, 10.9f}}, 3},
