@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <functional>
 #include <numeric>
+
+#include <zlib.h>
 
 #include "Core/Compression.h"
 #include "Core/Crc.h"
@@ -206,6 +209,17 @@ TEST(Compression, UnprimedSlicesInflateInParallelAndStayOneStream)
     }
 }
 
+namespace
+{
+// Gives the stream the first header byte First, with the level flags kept and a valid check.
+void SetZlibHeader(std::vector<uint8_t>& Stream, uint8_t First)
+{
+    Stream[0] = First;
+    const unsigned Flags = Stream[1] & 0xC0u;
+    Stream[1] = static_cast<uint8_t>(Flags + (31 - (First * 256u + Flags) % 31) % 31);
+}
+} // namespace
+
 TEST(Compression, SlicesThatDoNotFitTheStreamAreRefused)
 {
     constexpr size_t Slice = 8192;
@@ -243,6 +257,15 @@ TEST(Compression, SlicesThatDoNotFitTheStreamAreRefused)
          }},
         {"a damaged slice", [](std::vector<uint8_t>& P, std::vector<uint32_t>&, size_t&, size_t&) { P[40] ^= 0x55; }},
         {"the Adler-32", [](std::vector<uint8_t>& P, std::vector<uint32_t>&, size_t&, size_t&) { P.back() ^= 1; }},
+        {"no slice size", [](std::vector<uint8_t>&, std::vector<uint32_t>&, size_t& B, size_t&) { B = 0; }},
+        {"no raw bytes", [](std::vector<uint8_t>&, std::vector<uint32_t>&, size_t&, size_t& R) { R = 0; }},
+        {"no slices", [](std::vector<uint8_t>&, std::vector<uint32_t>& S, size_t&, size_t&) { S.clear(); }},
+        {"a method other than deflate",
+         [](std::vector<uint8_t>& P, std::vector<uint32_t>&, size_t&, size_t&) { SetZlibHeader(P, 0x79); }},
+        {"a window larger than 32 KiB",
+         [](std::vector<uint8_t>& P, std::vector<uint32_t>&, size_t&, size_t&) { SetZlibHeader(P, 0x88); }},
+        {"a header check one off", [](std::vector<uint8_t>& P, std::vector<uint32_t>&, size_t&, size_t&)
+         { P[1] = static_cast<uint8_t>(P[1] + 1); }},
         {"a preset dictionary flag",
          [](std::vector<uint8_t>& P, std::vector<uint32_t>&, size_t&, size_t&)
          {
@@ -263,4 +286,252 @@ TEST(Compression, SlicesThatDoNotFitTheStreamAreRefused)
             FCompression::UncompressSlices(Stream.data(), Stream.size(), SliceSizes, SliceBytes, RawSize, Out));
         EXPECT_TRUE(Out.empty());
     }
+}
+
+namespace
+{
+// Bytes no string match shrinks.
+std::vector<uint8_t> MakeNoise(size_t Size, uint32_t Seed)
+{
+    std::vector<uint8_t> Data(Size);
+    uint32_t State = Seed;
+    for (uint8_t& Byte : Data)
+    {
+        State ^= State << 13;
+        State ^= State >> 17;
+        State ^= State << 5;
+        Byte = static_cast<uint8_t>(State >> 24);
+    }
+    return Data;
+}
+
+// What zlib itself writes for Data as one raw deflate stream with the given strategy, wrapped in
+// the zlib header and Adler-32 that a one-slice parallel stream carries.
+std::vector<uint8_t> ZlibOneSlice(const std::vector<uint8_t>& Data, int Level, int Strategy, uint8_t HeaderFlags)
+{
+    z_stream Stream{};
+    EXPECT_EQ(deflateInit2(&Stream, Level, Z_DEFLATED, -15, 9, Strategy), Z_OK);
+    std::vector<uint8_t> Out(deflateBound(&Stream, static_cast<uLong>(Data.size())) + 16);
+    Stream.next_in = const_cast<Bytef*>(Data.data());
+    Stream.avail_in = static_cast<uInt>(Data.size());
+    Stream.next_out = Out.data();
+    Stream.avail_out = static_cast<uInt>(Out.size());
+    EXPECT_EQ(deflate(&Stream, Z_FINISH), Z_STREAM_END);
+    Out.resize(Stream.total_out);
+    deflateEnd(&Stream);
+    Out.insert(Out.begin(), {0x78, HeaderFlags});
+    const uLong Adler = adler32(adler32(0, nullptr, 0), Data.data(), static_cast<uInt>(Data.size()));
+    for (const int Shift : {24, 16, 8, 0})
+        Out.push_back(static_cast<uint8_t>(Adler >> Shift));
+    return Out;
+}
+} // namespace
+
+TEST(Compression, ParallelHeaderGivesTheLevelAsZlibWritesIt)
+{
+    const std::vector<uint8_t> Data = MakeData(10000);
+    struct FCase
+    {
+        int Level;
+        uint8_t Flags;
+    } const Cases[] = {{-1, 0x9C}, {0, 0x01}, {1, 0x01}, {2, 0x5E}, {5, 0x5E}, {6, 0x9C}, {7, 0xDA}, {9, 0xDA}};
+    for (const FCase& Case : Cases)
+    {
+        SCOPED_TRACE(Case.Level);
+        std::vector<uint8_t> Packed;
+        ASSERT_TRUE(FCompression::CompressParallel(Data.data(), Data.size(), Packed, Case.Level, 4096, 2));
+        ASSERT_GE(Packed.size(), 6u);
+        EXPECT_EQ(Packed[0], 0x78);
+        EXPECT_EQ(Packed[1], Case.Flags);
+        // zlib's own one-pass stream at that level starts the same way.
+        std::vector<uint8_t> Reference(compressBound(static_cast<uLong>(Data.size())));
+        uLongf ReferenceSize = static_cast<uLongf>(Reference.size());
+        ASSERT_EQ(compress2(Reference.data(), &ReferenceSize, Data.data(), static_cast<uLong>(Data.size()),
+                            Case.Level < 0 ? Z_DEFAULT_COMPRESSION : Case.Level),
+                  Z_OK);
+        EXPECT_EQ(Reference[1], Case.Flags);
+        std::vector<uint8_t> Unpacked;
+        ASSERT_TRUE(FCompression::UncompressKnownSize(Packed.data(), Packed.size(), Data.size(), Unpacked));
+        EXPECT_EQ(Unpacked, Data);
+    }
+}
+
+TEST(Compression, LevelZeroStoresAndTheDefaultIsLevelSix)
+{
+    const std::vector<uint8_t> Text = MakeData(50000);
+    std::vector<uint8_t> Stored;
+    std::vector<uint8_t> Six;
+    std::vector<uint8_t> Default;
+    ASSERT_TRUE(FCompression::Compress(Text.data(), Text.size(), Stored, 0));
+    ASSERT_TRUE(FCompression::Compress(Text.data(), Text.size(), Six, 6));
+    ASSERT_TRUE(FCompression::Compress(Text.data(), Text.size(), Default));
+    // Stored blocks: the bytes themselves plus their framing.
+    EXPECT_GT(Stored.size(), Text.size());
+    EXPECT_LT(Six.size(), Text.size() / 2);
+    EXPECT_EQ(Default, Six);
+    // The parallel writer too: level 0 stores, -1 is zlib's default (6).
+    std::vector<uint8_t> ParallelStored;
+    std::vector<uint8_t> ParallelSix;
+    std::vector<uint8_t> ParallelDefault;
+    ASSERT_TRUE(FCompression::CompressParallel(Text.data(), Text.size(), ParallelStored, 0, 8192, 2));
+    ASSERT_TRUE(FCompression::CompressParallel(Text.data(), Text.size(), ParallelSix, 6, 8192, 2));
+    ASSERT_TRUE(FCompression::CompressParallel(Text.data(), Text.size(), ParallelDefault, -1, 8192, 2));
+    EXPECT_GT(ParallelStored.size(), Text.size());
+    EXPECT_EQ(ParallelDefault, ParallelSix);
+    std::vector<uint8_t> Unpacked;
+    ASSERT_TRUE(FCompression::Uncompress(ParallelStored.data(), ParallelStored.size(), Text.size(), Unpacked));
+    EXPECT_EQ(Unpacked, Text);
+}
+
+TEST(Compression, LevelsSliceSizesAndNullDataAtTheirLimits)
+{
+    const std::vector<uint8_t> Data = MakeData(3000);
+    struct FCase
+    {
+        const char* What;
+        int Level;
+        size_t SliceBytes;
+        bool bNull;
+        size_t Size;
+        bool bCompress;
+        bool bParallel;
+    } const Cases[] = {
+        {"level -2", -2, 4096, false, 3000, false, false},
+        {"level -1", -1, 4096, false, 3000, true, true},
+        {"level 0", 0, 4096, false, 3000, true, true},
+        {"level 9", 9, 4096, false, 3000, true, true},
+        {"level 10: libdeflate only", 10, 4096, false, 3000, true, false},
+        {"level 12", 12, 4096, false, 3000, true, false},
+        {"level 13", 13, 4096, false, 3000, false, false},
+        {"a slice of one byte", 1, 1, false, 3000, true, true},
+        {"the largest slice zlib can count", 1, size_t(UINT_MAX) / 2, false, 3000, true, true},
+        {"a slice a byte larger", 1, size_t(UINT_MAX) / 2 + 1, false, 3000, true, false},
+        {"no data, nothing to read", 1, 4096, true, 0, true, true},
+        {"no data, one byte to read", 1, 4096, true, 1, false, false},
+    };
+    for (const FCase& Case : Cases)
+    {
+        SCOPED_TRACE(Case.What);
+        const uint8_t* In = Case.bNull ? nullptr : Data.data();
+        std::vector<uint8_t> Out;
+        EXPECT_EQ(FCompression::Compress(In, Case.Size, Out, Case.Level), Case.bCompress);
+        std::vector<uint8_t> Parallel = {5};
+        EXPECT_EQ(FCompression::CompressParallel(In, Case.Size, Parallel, Case.Level, Case.SliceBytes, 2),
+                  Case.bParallel);
+        if (!Case.bParallel)
+        {
+            EXPECT_EQ(Parallel, std::vector<uint8_t>{5});
+            continue;
+        }
+        std::vector<uint8_t> Unpacked;
+        ASSERT_TRUE(FCompression::UncompressKnownSize(Parallel.data() + 1, Parallel.size() - 1, Case.Size, Unpacked));
+        EXPECT_EQ(Unpacked, std::vector<uint8_t>(Data.begin(), Data.begin() + Case.Size));
+    }
+}
+
+TEST(Compression, ASliceOfNoiseIsCodedByHuffmanCodesAlone)
+{
+    // A slice of at least two 64 KiB probes whose string matches barely help is Huffman-coded only,
+    // byte for byte as zlib codes it; a shorter slice, or one that matches shrink, takes the
+    // default strategy.
+    constexpr size_t Probes = 2 * 65536;
+    struct FCase
+    {
+        const char* What;
+        std::vector<uint8_t> Data;
+        int Level;
+        int Strategy;
+    };
+    const std::vector<FCase> Cases = {
+        {"noise of two probes", MakeNoise(Probes, 3), 1, Z_HUFFMAN_ONLY},
+        {"noise a byte short of two probes", MakeNoise(Probes - 1, 3), 1, Z_DEFAULT_STRATEGY},
+        {"noise at level 6", MakeNoise(Probes + 5000, 4), 6, Z_HUFFMAN_ONLY},
+        {"text of two probes", MakeData(Probes), 1, Z_DEFAULT_STRATEGY},
+        {"noise stored at level 0", MakeNoise(Probes, 5), 0, Z_DEFAULT_STRATEGY},
+    };
+    for (const FCase& Case : Cases)
+    {
+        SCOPED_TRACE(Case.What);
+        std::vector<uint8_t> Packed;
+        ASSERT_TRUE(FCompression::CompressParallel(Case.Data.data(), Case.Data.size(), Packed, Case.Level,
+                                                   Case.Data.size(), 1));
+        ASSERT_GE(Packed.size(), 2u);
+        EXPECT_EQ(Packed, ZlibOneSlice(Case.Data, Case.Level, Case.Strategy, Packed[1]));
+    }
+    // Huffman codes alone still shrink bytes that string matches cannot.
+    const std::vector<uint8_t> Skewed = [&]
+    {
+        std::vector<uint8_t> Bytes = MakeNoise(Probes, 9);
+        for (uint8_t& Byte : Bytes)
+            Byte = static_cast<uint8_t>(Byte % 16 == 0 ? Byte : Byte % 4);
+        return Bytes;
+    }();
+    std::vector<uint8_t> Packed;
+    ASSERT_TRUE(FCompression::CompressParallel(Skewed.data(), Skewed.size(), Packed, 1, Skewed.size(), 1));
+    EXPECT_LT(Packed.size(), Skewed.size() * 3 / 4);
+}
+
+TEST(Compression, TheBoundIsNeverBelowZlibsOwn)
+{
+    for (const size_t Size : {size_t(0), size_t(1), size_t(4095), size_t(16384), size_t(1) << 20, size_t(1) << 25,
+                              (size_t(1) << 25) + 77, size_t(3) << 30})
+    {
+        EXPECT_GE(FCompression::CompressBound(Size), compressBound(static_cast<uLong>(Size))) << Size;
+    }
+    // Incompressible bytes at every level fit in it.
+    const std::vector<uint8_t> Noise = MakeNoise(200000, 11);
+    for (int Level = 0; Level <= 9; ++Level)
+    {
+        std::vector<uint8_t> Packed;
+        ASSERT_TRUE(FCompression::Compress(Noise.data(), Noise.size(), Packed, Level));
+        EXPECT_LE(Packed.size(), FCompression::CompressBound(Noise.size())) << Level;
+    }
+}
+
+TEST(Compression, AStreamThatFillsTheLimitExactlyMustStillEndWell)
+{
+    const std::vector<uint8_t> Data = MakeData(50000);
+    std::vector<uint8_t> Packed;
+    ASSERT_TRUE(FCompression::Compress(Data.data(), Data.size(), Packed, 6));
+    struct FCase
+    {
+        const char* What;
+        std::function<void(std::vector<uint8_t>&)> Change;
+        bool bReads;
+    };
+    const std::vector<FCase> Cases = {
+        {"whole", [](std::vector<uint8_t>&) {}, true},
+        {"its Adler-32 changed", [](std::vector<uint8_t>& P) { P.back() ^= 0x01; }, false},
+        {"its Adler-32 cut", [](std::vector<uint8_t>& P) { P.resize(P.size() - 4); }, false},
+        {"half its Adler-32 cut", [](std::vector<uint8_t>& P) { P.resize(P.size() - 2); }, false},
+    };
+    for (const FCase& Case : Cases)
+    {
+        SCOPED_TRACE(Case.What);
+        std::vector<uint8_t> Stream = Packed;
+        Case.Change(Stream);
+        // The limit is exactly the data's size, so the whole output is filled before the end.
+        std::vector<uint8_t> Out{1};
+        EXPECT_EQ(FCompression::Uncompress(Stream.data(), Stream.size(), Data.size(), Out), Case.bReads);
+        EXPECT_EQ(Out, Case.bReads ? Data : std::vector<uint8_t>{});
+        Out = {1};
+        EXPECT_EQ(FCompression::UncompressKnownSize(Stream.data(), Stream.size(), Data.size(), Out), Case.bReads);
+        EXPECT_EQ(Out, Case.bReads ? Data : std::vector<uint8_t>{});
+    }
+}
+
+TEST(Compression, NoDataIsRefusedByEveryInflater)
+{
+    std::vector<uint8_t> Out{1};
+    EXPECT_FALSE(FCompression::Uncompress(nullptr, 100, 1000, Out));
+    EXPECT_TRUE(Out.empty());
+    Out = {1};
+    EXPECT_FALSE(FCompression::UncompressKnownSize(nullptr, 100, 10, Out));
+    EXPECT_TRUE(Out.empty());
+    Out = {1};
+    EXPECT_FALSE(FCompression::UncompressSlices(nullptr, 100, {94}, 4096, 10, Out));
+    EXPECT_TRUE(Out.empty());
+    const uint8_t Byte = 0x78;
+    EXPECT_FALSE(FCompression::Uncompress(&Byte, 0, 1000, Out));
+    EXPECT_FALSE(FCompression::UncompressKnownSize(&Byte, 0, 0, Out));
 }
