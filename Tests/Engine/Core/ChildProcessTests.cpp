@@ -3,6 +3,7 @@
 #include <csignal>
 #include <filesystem>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -224,4 +225,224 @@ TEST(ChildProcess, WritingToAChildThatStoppedReadingFailsWithoutEndingUs)
     ASSERT_TRUE(NoPipe.Launch(Params));
     EXPECT_FALSE(NoPipe.WriteInput(Block.data(), 1, 1.0)) << "no input pipe was asked for";
     NoPipe.Wait(10.0);
+}
+
+TEST(ChildProcess, ExitCodesAndSignalsAsTheShellReportsThem)
+{
+    struct FCase
+    {
+        const char* Script;
+        int32_t Code;
+    } const Cases[] = {
+        {"exit 0", 0},
+        {"exit 1", 1},
+        {"exit 255", 255},
+        {"kill -HUP $$", 128 + SIGHUP},
+        {"kill -TERM $$", 128 + SIGTERM},
+    };
+    for (const FCase& Case : Cases)
+    {
+        SCOPED_TRACE(Case.Script);
+        FChildProcessParams Params;
+        Params.Program = "sh";
+        Params.Args = {"-c", Case.Script};
+        FChildProcess Process;
+        ASSERT_TRUE(Process.Launch(Params)) << Process.GetError();
+        int32_t Code = -7;
+        EXPECT_FALSE(Process.GetReturnCode(Code)) << "no code before the end is seen";
+        ASSERT_TRUE(Process.Wait(10.0));
+        ASSERT_TRUE(Process.GetReturnCode(Code));
+        EXPECT_EQ(Code, Case.Code);
+        EXPECT_FALSE(Process.IsRunning());
+    }
+}
+
+TEST(ChildProcess, AZeroWaitOnlyLooksAndANegativeOneWaitsForTheEnd)
+{
+    FCoreTestTemp Temp;
+    const std::string Gate = Temp / "gate";
+    FChildProcessParams Params;
+    Params.Program = "sh";
+    // Runs until the test makes the gate file, then exits 6.
+    Params.Args = {"-c", "while [ ! -e '" + Gate + "' ]; do sleep 0.01; done; exit 6"};
+    FChildProcess Process;
+    ASSERT_TRUE(Process.Launch(Params)) << Process.GetError();
+    EXPECT_FALSE(Process.Wait(0.0));
+    EXPECT_TRUE(Process.IsRunning());
+    int32_t Code = 0;
+    EXPECT_FALSE(Process.GetReturnCode(Code));
+    FFileUtil::SaveStringToFile(Gate, "open");
+    ASSERT_TRUE(Process.Wait(-1.0));
+    ASSERT_TRUE(Process.GetReturnCode(Code));
+    EXPECT_EQ(Code, 6);
+    // Once it has ended, a zero wait says so.
+    EXPECT_TRUE(Process.Wait(0.0));
+}
+
+TEST(ChildProcess, CapturedOutputStopsAt64MiBWhileTheChildRunsOn)
+{
+    // The child writes past the cap and then exits 5: it is never blocked on a full pipe.
+    FChildProcessParams Params;
+    Params.Program = "sh";
+    Params.Args = {"-c", "head -c 70000000 /dev/zero; echo end; exit 5"};
+    int32_t Code = -1;
+    std::string Output;
+    ASSERT_TRUE(FChildProcess::Run(Params, 60.0, Code, &Output));
+    EXPECT_EQ(Code, 5);
+    EXPECT_EQ(Output.size(), size_t(64) << 20);
+    EXPECT_EQ(Output.find_first_not_of('\0'), std::string::npos);
+}
+
+TEST(ChildProcess, TheSearchPathTakesOnlyAbsoluteFoldersOfExecutableFiles)
+{
+    FCoreTestTemp Temp;
+    const std::string Name = "rbl-path-probe-" + std::to_string(getpid());
+    for (const char* Folder : {"first", "second", "rel", "dir"})
+        ASSERT_TRUE(FFileUtil::MakeDirectory(Temp / Folder, true));
+    // "first" holds a plain file of the name, "dir" a folder of it; "second" and "rel" the program.
+    FFileUtil::SaveStringToFile(Temp / "first/" + Name, "not a program");
+    ASSERT_TRUE(FFileUtil::MakeDirectory(Temp / "dir/" + Name, true));
+    for (const char* Folder : {"second", "rel"})
+    {
+        const std::string Path = Temp / (std::string(Folder) + "/" + Name);
+        FFileUtil::SaveStringToFile(Path, "#!/bin/sh\nexit 0\n");
+        chmod(Path.c_str(), 0755);
+    }
+    FFileUtil::SaveStringToFile(Temp / Name, "#!/bin/sh\nexit 0\n");
+    chmod((Temp / Name).c_str(), 0755);
+
+    // Relative entries and empty ones (the current folder) are searched from Temp.
+    char OldFolder[4096];
+    ASSERT_NE(getcwd(OldFolder, sizeof(OldFolder)), nullptr);
+    ASSERT_EQ(chdir(Temp.Get().c_str()), 0);
+    struct FCase
+    {
+        std::string Path;
+        std::string Found;
+    } const Cases[] = {
+        {Temp / "second", Temp / "second/" + Name},
+        {Temp / "first:" + Temp / "second", Temp / "second/" + Name},
+        {Temp / "dir:" + Temp / "second", Temp / "second/" + Name},
+        {Temp / "first", ""},
+        {"rel", ""},
+        {"rel:.", ""},
+        {"::" + Temp / "first" + ":", ""},
+        {Temp / "first:rel:" + Temp / "second", Temp / "second/" + Name},
+    };
+    for (const FCase& Case : Cases)
+    {
+        SCOPED_TRACE(Case.Path);
+        const FScopedEnv Path("PATH", Case.Path);
+        EXPECT_EQ(FChildProcess::FindProgram(Name), Case.Found);
+    }
+    // A name with a folder in it is taken as it is.
+    EXPECT_EQ(FChildProcess::FindProgram("./" + Name), "./" + Name);
+    EXPECT_EQ(FChildProcess::FindProgram("rel/" + Name), "rel/" + Name);
+    EXPECT_EQ(FChildProcess::FindProgram("first/" + Name), "");
+    EXPECT_EQ(FChildProcess::FindProgram("dir/" + Name), "");
+    ASSERT_EQ(chdir(OldFolder), 0);
+}
+
+TEST(ChildProcess, WithoutAPathTheSystemFoldersAreSearched)
+{
+    const char* Old = std::getenv("PATH");
+    const std::string Kept = Old ? Old : "";
+    unsetenv("PATH");
+    const std::string Found = FChildProcess::FindProgram("sh");
+    if (Old)
+        setenv("PATH", Kept.c_str(), 1);
+    EXPECT_TRUE(Found == "/usr/local/bin/sh" || Found == "/usr/bin/sh" || Found == "/bin/sh") << Found;
+}
+
+TEST(ChildProcess, AHiddenVariableNeverReachesAChild)
+{
+    const std::string Name = "RBL_CHILD_TEST_KEY_" + std::to_string(getpid());
+    const FScopedEnv Hidden(Name.c_str(), "hidden-secret");
+    const std::string Longer = Name + "_NOT";
+    const FScopedEnv Kept(Longer.c_str(), "kept");
+    const FScopedEnv Shorter("RBL_CHILD_TEST_KEY", "short");
+    FChildProcess::HideEnvironmentVariable(Name);
+    FChildProcess::HideEnvironmentVariable(Name); // twice is once
+    FChildProcess::HideEnvironmentVariable("");
+    FChildProcessParams Params;
+    Params.Program = "env";
+    int32_t Code = -1;
+    std::string Output;
+    ASSERT_TRUE(FChildProcess::Run(Params, 10.0, Code, &Output));
+    EXPECT_EQ(Code, 0);
+    EXPECT_EQ(Output.find("hidden-secret"), std::string::npos);
+    EXPECT_NE(Output.find("\n" + Longer + "=kept\n"), std::string::npos);
+    EXPECT_NE(Output.find("\nRBL_CHILD_TEST_KEY=short\n"), std::string::npos);
+    EXPECT_NE(Output.find("\nPATH="), std::string::npos) << "the rest of the environment goes as it is";
+}
+
+TEST(ChildProcess, OneChildAtATimeAndANewLaunchStartsClean)
+{
+    FCoreTestTemp Temp;
+    const std::string Gate = Temp / "gate";
+    FChildProcessParams Params;
+    Params.Program = "sh";
+    Params.Args = {"-c", "echo first; while [ ! -e '" + Gate + "' ]; do sleep 0.01; done; exit 2"};
+    FChildProcess Process;
+    ASSERT_TRUE(Process.Launch(Params)) << Process.GetError();
+    const int32_t FirstPid = Process.GetPid();
+    FChildProcessParams Second;
+    Second.Program = "true";
+    EXPECT_FALSE(Process.Launch(Second));
+    EXPECT_EQ(Process.GetError(), "a process is already running");
+    EXPECT_EQ(Process.GetPid(), FirstPid);
+    EXPECT_TRUE(Process.IsRunning());
+
+    FFileUtil::SaveStringToFile(Gate, "open");
+    ASSERT_TRUE(Process.Wait(10.0));
+    EXPECT_EQ(Process.GetOutput(), "first\n");
+    Second.Program = "sh";
+    Second.Args = {"-c", "echo second"};
+    ASSERT_TRUE(Process.Launch(Second)) << Process.GetError();
+    EXPECT_EQ(Process.GetError(), "");
+    int32_t Code = -1;
+    EXPECT_FALSE(Process.GetReturnCode(Code)) << "the first child's code is gone";
+    ASSERT_TRUE(Process.Wait(10.0));
+    ASSERT_TRUE(Process.GetReturnCode(Code));
+    EXPECT_EQ(Code, 0);
+    EXPECT_EQ(Process.GetOutput(), "second\n");
+}
+
+TEST(ChildProcess, AMovedChildIsOwnedOnceAndADetachedOneRunsOn)
+{
+    const std::string Token = "601." + std::to_string(getpid());
+    FChildProcessParams Params;
+    Params.Program = "sh";
+    Params.Args = {"-c", "exec sleep " + Token};
+    int32_t MovedPid = 0;
+    {
+        FChildProcess First;
+        ASSERT_TRUE(First.Launch(Params)) << First.GetError();
+        MovedPid = First.GetPid();
+        FChildProcess Second(std::move(First));
+        EXPECT_FALSE(First.IsValid());
+        EXPECT_FALSE(First.IsRunning());
+        EXPECT_EQ(Second.GetPid(), MovedPid);
+        EXPECT_TRUE(Second.IsRunning());
+        FChildProcess Third;
+        Third = std::move(Second);
+        EXPECT_FALSE(Second.IsValid());
+        EXPECT_TRUE(Third.IsRunning());
+    }
+    // The last owner killed it on its way out.
+    EXPECT_FALSE(ProcessAlive(MovedPid));
+
+    int32_t DetachedPid = 0;
+    {
+        FChildProcess Process;
+        ASSERT_TRUE(Process.Launch(Params)) << Process.GetError();
+        DetachedPid = Process.GetPid();
+        Process.Detach();
+        EXPECT_FALSE(Process.IsValid());
+        EXPECT_FALSE(Process.IsRunning());
+    }
+    EXPECT_TRUE(ProcessAlive(DetachedPid));
+    kill(DetachedPid, SIGKILL);
+    waitpid(DetachedPid, nullptr, 0); // nobody else reaps it
+    EXPECT_TRUE(LivePidsWithArgument(Token).empty());
 }
