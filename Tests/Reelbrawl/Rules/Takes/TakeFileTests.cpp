@@ -378,3 +378,65 @@ TEST_F(TakeFile, ADamagedIndexFallsBackToTheWholeStreamAndDamagedSlicesAreRefuse
         EXPECT_EQ(Read, Case.bReads ? Take.Bytes : std::vector<uint8_t>{});
     }
 }
+
+TEST_F(TakeFile, NoImageIsRefused)
+{
+    std::vector<uint8_t> Out{1};
+    EXPECT_FALSE(RBLDecodeTakeFile(nullptr, 100, Out));
+    EXPECT_TRUE(Out.empty());
+}
+
+TEST_F(TakeFile, TheSizeLimitHoldsForTheRawBytesAndTheFile)
+{
+    constexpr size_t Limit = 0x18000000;
+    // A take of exactly the limit writes and reads back; one byte more is never written.
+    std::vector<uint8_t> Bytes(Limit, 0);
+    Bytes[12345] = 7;
+    {
+        std::vector<uint8_t> Image;
+        ASSERT_TRUE(RBLEncodeTakeFile(Bytes, Image));
+        std::vector<uint8_t> Read;
+        ASSERT_TRUE(RBLDecodeTakeFile(Image.data(), Image.size(), Read));
+        EXPECT_TRUE(Read == Bytes);
+    }
+    Bytes.push_back(0);
+    std::vector<uint8_t> Image{1};
+    EXPECT_FALSE(RBLEncodeTakeFile(Bytes, Image));
+    EXPECT_TRUE(Image.empty());
+    // Nor is such a file read, however well made.
+    Image.assign(16, 0);
+    ASSERT_TRUE(FCompression::CompressParallel(Bytes.data(), Bytes.size(), Image, 1, size_t(16) << 20));
+    std::vector<uint8_t>().swap(Bytes);
+    PutU32(Image, 0, 0x52424C32u);
+    PutU32(Image, 4, static_cast<uint32_t>(Limit + 1));
+    PutU32(Image, 12, static_cast<uint32_t>(Image.size() - 16));
+    std::vector<uint8_t> Read{1};
+    EXPECT_FALSE(RBLDecodeTakeFile(Image.data(), Image.size(), Read));
+    EXPECT_TRUE(Read.empty());
+
+    // A file of exactly the limit reads (what follows the stream is not read); one byte more is
+    // refused before it is read. The files are sparse: their zeros take no disk.
+    const std::vector<uint8_t> Small = SampleBytes(1000, 5);
+    std::vector<uint8_t> SmallImage;
+    ASSERT_TRUE(RBLEncodeTakeFile(Small, SmallImage));
+    for (const size_t FileSize : {Limit, Limit + 1})
+    {
+        SCOPED_TRACE(FileSize);
+        std::vector<uint8_t> Head = SmallImage;
+        PutU32(Head, 12, static_cast<uint32_t>(FileSize - 16));
+        const std::string Path = PathOf("Padded.rbltake");
+        ASSERT_TRUE(FFileUtil::SaveBytesToFile(Path, Head));
+        ASSERT_EQ(truncate(Path.c_str(), static_cast<off_t>(FileSize)), 0);
+        Read = {1};
+        EXPECT_EQ(RBLReadTakeFile(Path, Read), FileSize == Limit);
+        EXPECT_EQ(Read, FileSize == Limit ? Small : std::vector<uint8_t>{});
+        // The same image in memory.
+        if (FileSize == Limit + 1)
+        {
+            Head.resize(FileSize);
+            Read = {1};
+            EXPECT_FALSE(RBLDecodeTakeFile(Head.data(), Head.size(), Read));
+            EXPECT_TRUE(Read.empty());
+        }
+    }
+}
