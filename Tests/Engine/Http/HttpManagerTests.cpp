@@ -163,10 +163,27 @@ protected:
         R.Post("/pay-away", Redirect(307, [this] { return Other.Url("/charge"); }));
         R.Post("/pay-here", Redirect(307, [] { return std::string("/charge"); }));
         R.Post("/see-other", Redirect(303, [] { return std::string("/headers"); }));
+        // Any status, with a Location when "to" is given.
+        R.Get("/status",
+              [](const httplib::Request& Req, httplib::Response& Res)
+              {
+                  Res.status = std::stoi(Req.get_param_value("code"));
+                  if (Req.has_param("to"))
+                      Res.set_header("Location", Req.get_param_value("to"));
+                  Res.set_content("status body", "text/plain");
+              });
+        // A POST redirected within the origin with the status asked for, to "to".
+        R.Post("/pay-status", [](const httplib::Request& Req, httplib::Response& Res)
+               { Res.set_redirect(Req.get_param_value("to"), std::stoi(Req.get_param_value("code"))); });
+        // Away to Other, which sends the request on within itself, or back here.
+        R.Get("/away-then-within", Redirect(302, [this] { return Other.Url("/within"); }));
+        Other.Routes().Get("/within", Redirect(302, [] { return std::string("/headers"); }));
+        R.Get("/away-and-back", Redirect(302, [this] { return Other.Url("/back"); }));
+        Other.Routes().Get("/back", Redirect(302, [this] { return Server.Url("/headers"); }));
         R.Get("/busy",
               [](const httplib::Request& Req, httplib::Response& Res)
               {
-                  Res.status = 429;
+                  Res.status = Req.has_param("code") ? std::stoi(Req.get_param_value("code")) : 429;
                   Res.set_header("Retry-After", Req.has_param("s") ? Req.get_param_value("s") : "999999999");
               });
         R.Get("/arrive",
@@ -683,5 +700,129 @@ TEST_F(HttpManagerTest, CancelDuringATransferStopsItAndRemovesItsFile)
     EXPECT_TRUE(bDripAborted) << "the transfer was stopped, not left to finish";
     EXPECT_TRUE(Http.WaitForAll(1.0));
     EXPECT_FALSE(bCalled);
+    std::filesystem::remove_all(Dir);
+}
+
+TEST_F(HttpManagerTest, OnlyA3xxWithALocationIsFollowed)
+{
+    struct FCase
+    {
+        int32_t Status;
+        bool bLocation;
+        bool bFollowed;
+    } const Cases[] = {
+        {300, true, true},  {301, true, true},   {303, true, true},   {307, true, true},  {308, true, true},
+        {399, true, true},  {302, false, false}, {304, false, false}, {200, true, false}, {201, true, false},
+        {299, true, false}, {400, true, false},  {401, true, false},  {503, true, false},
+    };
+    for (const FCase& Case : Cases)
+    {
+        SCOPED_TRACE(Case.Status);
+        FHttpRequestDesc D = Get("/status?code=" + std::to_string(Case.Status) + (Case.bLocation ? "&to=/ok" : ""));
+        const FHttpResponse R = Run(D);
+        EXPECT_EQ(R.Result, EHttpResult::Ok);
+        EXPECT_EQ(R.Code, Case.bFollowed ? 200 : Case.Status);
+        EXPECT_EQ(R.Body, Case.bFollowed ? "{\"id\":\"task-1\"}" : Case.Status == 304 ? "" : "status body");
+    }
+}
+
+TEST_F(HttpManagerTest, APostKeepsItsBodyOnlyThrough307And308)
+{
+    struct FCase
+    {
+        int32_t Status;
+        const char* To;
+        const char* Body;
+        int32_t Charges;
+    } const Cases[] = {
+        {307, "/charge", "charged paid", 1},
+        {308, "/charge", "charged paid", 2},
+        // The others fetch the result without the body (and without charging again).
+        {301, "/headers", "key-123||", 2},
+        {302, "/headers", "key-123||", 2},
+        {303, "/headers", "key-123||", 2},
+    };
+    for (const FCase& Case : Cases)
+    {
+        SCOPED_TRACE(Case.Status);
+        FHttpRequestDesc D = Get("/pay-status?code=" + std::to_string(Case.Status) + "&to=" + Case.To);
+        D.Verb = "POST";
+        D.Body = "paid";
+        D.Headers = {{"X-Api-Key", "key-123"}};
+        const FHttpResponse R = Run(D);
+        EXPECT_EQ(R.Code, 200);
+        EXPECT_EQ(R.Body, Case.Body);
+        EXPECT_EQ(Charges.load(), Case.Charges);
+    }
+}
+
+TEST_F(HttpManagerTest, TheCallersHeadersStayBehindEvenWhenARedirectComesBack)
+{
+    // The key leaves the request at the first hop to another origin, for good: not sent on within
+    // that origin, nor when a redirect comes back to the first.
+    for (const char* Path : {"/away-then-within", "/away-and-back"})
+    {
+        SCOPED_TRACE(Path);
+        FHttpRequestDesc D = Get(Path);
+        D.Headers = {{"X-Api-Key", "key-123"}, {"Authorization", "Bearer tok"}};
+        const FHttpResponse R = Run(D);
+        EXPECT_EQ(R.Code, 200);
+        EXPECT_EQ(R.Body, "||");
+    }
+}
+
+TEST_F(HttpManagerTest, A503WaitHoldsTheOriginAsA429DoesAndNoOtherStatusDoes)
+{
+    struct FCase
+    {
+        int32_t Status;
+        double Wait;
+    } const Cases[] = {{503, 30.0}, {429, 30.0}, {500, 0.0}, {200, 0.0}, {502, 0.0}};
+    for (const FCase& Case : Cases)
+    {
+        SCOPED_TRACE(Case.Status);
+        FHttpManager Fresh;
+        Fresh.SetCaFile(FLoopbackHttpsServer::CertFile());
+        std::optional<FHttpResponse> Got;
+        FHttpRequestDesc D = Get("/busy?s=30&code=" + std::to_string(Case.Status));
+        Fresh.Send(D, [&Got](const FHttpResponse& R) { Got = R; });
+        ASSERT_TRUE(Fresh.WaitForAll(20.0));
+        ASSERT_TRUE(Got.has_value());
+        EXPECT_EQ(Got->Code, Case.Status);
+        EXPECT_EQ(Got->RetryAfterSeconds, Case.Wait);
+        if (Case.Wait > 0.0)
+            EXPECT_GT(Fresh.GetRetryAfterSeconds(Server.Url("/ok")), 20.0);
+        else
+            EXPECT_EQ(Fresh.GetRetryAfterSeconds(Server.Url("/ok")), 0.0);
+    }
+}
+
+TEST_F(HttpManagerTest, AReplyOfExactlyTheLimitArrives)
+{
+    char Pattern[] = "/tmp/rbl-http-limit-XXXXXX";
+    const std::string Dir = mkdtemp(Pattern);
+    struct FCase
+    {
+        const char* Path;
+        int64_t Limit;
+        bool bFile;
+        EHttpResult Result;
+    } const Cases[] = {
+        {"/big", 300000, false, EHttpResult::Ok},        {"/big", 299999, false, EHttpResult::TooLarge},
+        {"/bigchunked", 400000, false, EHttpResult::Ok}, {"/bigchunked", 399999, false, EHttpResult::TooLarge},
+        {"/bigchunked", 400000, true, EHttpResult::Ok},  {"/bigchunked", 399999, true, EHttpResult::TooLarge},
+    };
+    for (const FCase& Case : Cases)
+    {
+        SCOPED_TRACE(std::string(Case.Path) + " " + std::to_string(Case.Limit) + (Case.bFile ? " into a file" : ""));
+        FHttpRequestDesc D = Get(Case.Path);
+        D.MaxResponseBytes = Case.Limit;
+        if (Case.bFile)
+            D.ResponseFile = Dir + "/reply.bin";
+        const FHttpResponse R = Run(D);
+        EXPECT_EQ(R.Result, Case.Result) << R.Error;
+        EXPECT_EQ(R.BodyBytes, Case.Result == EHttpResult::Ok ? Case.Limit : 0);
+        EXPECT_EQ(static_cast<int64_t>(R.Body.size()), Case.Result == EHttpResult::Ok && !Case.bFile ? Case.Limit : 0);
+    }
     std::filesystem::remove_all(Dir);
 }
