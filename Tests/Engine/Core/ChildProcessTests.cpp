@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <filesystem>
 #include <sys/stat.h>
@@ -445,4 +446,104 @@ TEST(ChildProcess, AMovedChildIsOwnedOnceAndADetachedOneRunsOn)
     kill(DetachedPid, SIGKILL);
     waitpid(DetachedPid, nullptr, 0); // nobody else reaps it
     EXPECT_TRUE(LivePidsWithArgument(Token).empty());
+}
+
+namespace
+{
+int OpenDescriptorCount()
+{
+    int Count = 0;
+    for (const auto& Entry : std::filesystem::directory_iterator("/proc/self/fd"))
+    {
+        (void)Entry;
+        ++Count;
+    }
+    return Count;
+}
+} // namespace
+
+TEST(ChildProcess, NoLaunchLeavesADescriptorOpen)
+{
+    FCoreTestTemp Temp;
+    FFileUtil::SaveStringToFile(Temp / "file", "not a folder");
+    struct FCase
+    {
+        const char* What;
+        const char* Program;
+        bool bCapture;
+        bool bPipeInput;
+        std::string Folder;
+        bool bStarts;
+    };
+    const FCase Cases[] = {
+        {"output captured", "true", true, false, "", true},
+        {"output to /dev/null", "true", false, false, "", true},
+        {"input piped", "true", false, true, "", true},
+        {"both", "true", true, true, "", true},
+        {"a missing program", "rbl-no-such-program-x", true, true, "", false},
+        {"a missing folder", "true", true, true, Temp / "missing", false},
+        {"a file for a folder", "true", true, true, Temp / "file", false},
+    };
+    const int Before = OpenDescriptorCount();
+    for (const FCase& Case : Cases)
+    {
+        SCOPED_TRACE(Case.What);
+        FChildProcessParams Params;
+        Params.Program = Case.Program;
+        Params.bCaptureOutput = Case.bCapture;
+        Params.bPipeInput = Case.bPipeInput;
+        Params.WorkingDirectory = Case.Folder;
+        {
+            FChildProcess Process;
+            EXPECT_EQ(Process.Launch(Params), Case.bStarts) << Process.GetError();
+            if (Case.bStarts)
+                EXPECT_TRUE(Process.Wait(10.0));
+            else
+                EXPECT_FALSE(Process.GetError().empty());
+        }
+        EXPECT_EQ(OpenDescriptorCount(), Before);
+    }
+}
+
+TEST(ChildProcess, AnInputPipeKeepsTheCallersOwnBrokenPipeHandler)
+{
+    static std::atomic<int> Caught{0};
+    struct sigaction Own = {};
+    Own.sa_handler = [](int) { ++Caught; };
+    sigemptyset(&Own.sa_mask);
+    struct sigaction Old = {};
+    ASSERT_EQ(sigaction(SIGPIPE, &Own, &Old), 0);
+    FChildProcessParams Params;
+    Params.Program = "true";
+    Params.bPipeInput = true;
+    FChildProcess Process;
+    ASSERT_TRUE(Process.Launch(Params)) << Process.GetError();
+    struct sigaction Now = {};
+    sigaction(SIGPIPE, nullptr, &Now);
+    EXPECT_EQ(Now.sa_handler, Own.sa_handler);
+    ASSERT_TRUE(Process.Wait(10.0));
+    sigaction(SIGPIPE, &Old, nullptr);
+}
+
+TEST(ChildProcess, AChildReapedElsewhereStillEnds)
+{
+    // With SIGCHLD ignored the system reaps children itself: the wait still ends, with no code to give.
+    struct sigaction Ignore = {};
+    Ignore.sa_handler = SIG_IGN;
+    sigemptyset(&Ignore.sa_mask);
+    struct sigaction Old = {};
+    ASSERT_EQ(sigaction(SIGCHLD, &Ignore, &Old), 0);
+    FChildProcessParams Params;
+    Params.Program = "true";
+    FChildProcess Process;
+    const bool bLaunched = Process.Launch(Params);
+    const bool bEnded = bLaunched && Process.Wait(10.0);
+    int32_t Code = 0;
+    const bool bCode = Process.GetReturnCode(Code);
+    sigaction(SIGCHLD, &Old, nullptr);
+    ASSERT_TRUE(bLaunched) << Process.GetError();
+    EXPECT_TRUE(bEnded);
+    EXPECT_TRUE(bCode);
+    EXPECT_EQ(Code, -1);
+    EXPECT_FALSE(Process.IsRunning());
 }
