@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
@@ -14,6 +15,7 @@
 #include <thread>
 
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace
@@ -824,5 +826,43 @@ TEST_F(HttpManagerTest, AReplyOfExactlyTheLimitArrives)
         EXPECT_EQ(R.BodyBytes, Case.Result == EHttpResult::Ok ? Case.Limit : 0);
         EXPECT_EQ(static_cast<int64_t>(R.Body.size()), Case.Result == EHttpResult::Ok && !Case.bFile ? Case.Limit : 0);
     }
+    std::filesystem::remove_all(Dir);
+}
+
+// A reply file the disk will not take whole (a file size limit stands in for a full disk) fails
+// the request: a small reply whose bytes wait in the file's buffer until it is flushed, and a
+// large one whose writes fail on the way.
+TEST_F(HttpManagerTest, AReplyFileThatCannotBeWrittenWholeFailsTheRequest)
+{
+    char Pattern[] = "/tmp/rbl-http-full-XXXXXX";
+    const std::string Dir = mkdtemp(Pattern);
+    struct sigaction Ignore = {};
+    struct sigaction Old = {};
+    Ignore.sa_handler = SIG_IGN;
+    ASSERT_EQ(sigaction(SIGXFSZ, &Ignore, &Old), 0);
+    rlimit Limit = {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &Limit), 0);
+    struct FCase
+    {
+        const char* Path;
+        int64_t Bytes;
+    } const Cases[] = {{"/ok", 15}, {"/big", 300000}};
+    for (const FCase& Case : Cases)
+    {
+        SCOPED_TRACE(Case.Path);
+        FHttpRequestDesc D = Get(Case.Path);
+        D.ResponseFile = Dir + "/reply.bin";
+        const rlimit Small = {static_cast<rlim_t>(Case.Bytes - 5), Limit.rlim_max};
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &Small), 0);
+        const FHttpResponse R = Run(D);
+        setrlimit(RLIMIT_FSIZE, &Limit);
+        EXPECT_EQ(R.Result, EHttpResult::FileFailed) << R.Error;
+        EXPECT_EQ(R.Error, "the reply could not be written to its file");
+        // With room, the same reply arrives whole.
+        const FHttpResponse Whole = Run(D);
+        EXPECT_EQ(Whole.Result, EHttpResult::Ok);
+        EXPECT_EQ(Whole.BodyBytes, Case.Bytes);
+    }
+    sigaction(SIGXFSZ, &Old, nullptr);
     std::filesystem::remove_all(Dir);
 }
