@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <fstream>
 #include <functional>
 #include <numeric>
+#include <sstream>
 
 #include <zlib.h>
 
@@ -534,4 +536,57 @@ TEST(Compression, NoDataIsRefusedByEveryInflater)
     const uint8_t Byte = 0x78;
     EXPECT_FALSE(FCompression::Uncompress(&Byte, 0, 1000, Out));
     EXPECT_FALSE(FCompression::UncompressKnownSize(&Byte, 0, 0, Out));
+}
+
+namespace
+{
+// The flags /proc/self/smaps gives the mapping that holds Address ("" when none does).
+std::string MappingFlagsAt(const void* Address)
+{
+    std::ifstream Maps("/proc/self/smaps");
+    const uintptr_t At = reinterpret_cast<uintptr_t>(Address);
+    bool bInside = false;
+    std::string Line;
+    while (std::getline(Maps, Line))
+    {
+        unsigned long long Begin = 0;
+        unsigned long long End = 0;
+        char Dash = 0;
+        std::istringstream Fields(Line);
+        if (Fields >> std::hex >> Begin >> Dash >> End && Dash == '-' && Line.find(':') > Line.find(' '))
+            bInside = At >= Begin && At < End;
+        else if (bInside && Line.rfind("VmFlags:", 0) == 0)
+            return Line + " ";
+    }
+    return "";
+}
+} // namespace
+
+TEST(Compression, LargeInflateTargetsAskForHugePages)
+{
+    // Fresh memory costs a fault per 4 KiB page on first touch; a buffer of two 2 MiB pages or more
+    // asks for huge pages for the whole ones inside it.
+    if (!std::ifstream("/sys/kernel/mm/transparent_hugepage/enabled"))
+        GTEST_SKIP() << "this kernel has no transparent huge pages";
+    constexpr size_t Huge = size_t(2) << 20;
+    struct FCase
+    {
+        size_t Size;
+        bool bAdvised;
+    } const Cases[] = {{2 * Huge - 1, false}, {2 * Huge, true}, {5 * Huge + 77, true}};
+    for (const FCase& Case : Cases)
+    {
+        SCOPED_TRACE(Case.Size);
+        const std::vector<uint8_t> Data(Case.Size, 0);
+        std::vector<uint8_t> Packed;
+        ASSERT_TRUE(FCompression::Compress(Data.data(), Data.size(), Packed, 1));
+        std::vector<uint8_t> Out;
+        ASSERT_TRUE(FCompression::UncompressKnownSize(Packed.data(), Packed.size(), Case.Size, Out));
+        // The first whole huge page inside the buffer.
+        const uintptr_t First = (reinterpret_cast<uintptr_t>(Out.data()) + Huge - 1) & ~(Huge - 1);
+        ASSERT_LT(First + (Case.bAdvised ? Huge : 0), reinterpret_cast<uintptr_t>(Out.data()) + Out.size());
+        const std::string Flags = MappingFlagsAt(reinterpret_cast<const void*>(First));
+        ASSERT_FALSE(Flags.empty());
+        EXPECT_EQ(Flags.find(" hg ") != std::string::npos, Case.bAdvised) << Flags;
+    }
 }
