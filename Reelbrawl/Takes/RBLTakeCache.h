@@ -3,6 +3,7 @@
 #include "Takes/RBLTakeKey.h"
 
 #include "World/Actor.h"
+#include "World/StrongObjectPtr.h"
 
 #include "Core/Transform.h"
 #include "Core/Vector.h"
@@ -152,8 +153,9 @@ public:
     const FRBLTakeData& GetTakeData() const { return *Take; }
 
     // ---- properties ----
-    // Every asset, sound, material and dynamic material the take refers to (duplicates allowed).
-    std::vector<UObject*> Retained;
+    // Every asset, sound, material and dynamic material the take refers to (duplicates allowed),
+    // kept alive while listed: a dynamic material outlives the actor that made it.
+    std::vector<TStrongObjectPtr<UObject>> Retained;
     // The replay components.
     std::vector<UPrimitiveComponent*> Proxies;
     // Sounds started by replay.

@@ -181,7 +181,7 @@ bool UMaterialInstance::SetParent(UMaterialInterface* NewParent)
             return false;
         }
         const UMaterialInstance* Instance = dynamic_cast<const UMaterialInstance*>(Link);
-        Link = Instance ? Instance->Parent : nullptr;
+        Link = Instance ? Instance->GetParent() : nullptr;
     }
     Parent = NewParent;
     ++Serial;

@@ -6,6 +6,7 @@
 #include "ObjectInternals.h"
 #include "World/Actor.h"
 #include "World/Class.h"
+#include "World/StrongObjectPtr.h"
 #include "World/WeakObjectPtr.h"
 
 #include <algorithm>
@@ -115,11 +116,18 @@ UObject::UObject()
 
 UObject::~UObject()
 {
-    // Owned objects go first, newest first.
+    // Owned objects go first, newest first; one still held by a strong reference outlives this one
+    // in the transient package.
     while (!OwnedObjects.empty())
     {
         std::unique_ptr<UObject> Last = std::move(OwnedObjects.back());
         OwnedObjects.pop_back();
+        if (Last->StrongReferences > 0 && !Last->IsPendingKill() && this != TransientPackagePtr())
+        {
+            Last->bOutlivedOuter = true;
+            FObjectInternals::Adopt(GetTransientPackage(), std::move(Last));
+            continue;
+        }
         Last.reset();
     }
     if (GarbageIndex >= 0)
@@ -427,6 +435,73 @@ void CollectGarbage()
         }
     }
     List.resize(Write);
+}
+
+void FObjectInternals::AddStrongReference(UObject* Object)
+{
+    ++Object->StrongReferences;
+}
+
+void FObjectInternals::ReleaseStrongReference(UObject* Object)
+{
+    if (--Object->StrongReferences == 0 && Object->bOutlivedOuter)
+    {
+        Object->MarkAsGarbage(); // freed at the next collection, not inside the caller's call
+    }
+}
+
+// ---- strong pointers ----
+
+FStrongObjectPtr::FStrongObjectPtr(const FStrongObjectPtr& Other) : FStrongObjectPtr(Other.Get()) {}
+
+FStrongObjectPtr::FStrongObjectPtr(FStrongObjectPtr&& Other) noexcept : Weak(Other.Weak)
+{
+    Other.Weak.Reset();
+}
+
+FStrongObjectPtr& FStrongObjectPtr::operator=(const FStrongObjectPtr& Other)
+{
+    if (this != &Other)
+    {
+        *this = Other.Get();
+    }
+    return *this;
+}
+
+FStrongObjectPtr& FStrongObjectPtr::operator=(FStrongObjectPtr&& Other) noexcept
+{
+    if (this != &Other)
+    {
+        Reset();
+        Weak = Other.Weak;
+        Other.Weak.Reset();
+    }
+    return *this;
+}
+
+FStrongObjectPtr& FStrongObjectPtr::operator=(const UObject* Object)
+{
+    if (Object && FWeakObjectPtr(Object) == Weak)
+    {
+        return *this;
+    }
+    Reset();
+    if (Object)
+    {
+        FObjectInternals::AddStrongReference(const_cast<UObject*>(Object));
+        Weak = Object;
+    }
+    return *this;
+}
+
+void FStrongObjectPtr::Reset()
+{
+    // A freed object (marked as garbage and collected) has no count left to release.
+    if (UObject* Object = Weak.GetEvenIfPendingKill())
+    {
+        FObjectInternals::ReleaseStrongReference(Object);
+    }
+    Weak.Reset();
 }
 
 // ---- weak pointers ----

@@ -17,6 +17,10 @@ struct FObjectInternals
     static void SetFlag(UObject* Object, EObjectFlags Flag) { Object->Flags = Object->Flags | Flag; }
     static void SetGarbageIndex(UObject* Object, int32_t Index) { Object->GarbageIndex = Index; }
     static UObject* GetAssetPackage();
+    // A strong reference's count; the last release of an object that outlived its outer marks it
+    // as garbage.
+    static void AddStrongReference(UObject* Object);
+    static void ReleaseStrongReference(UObject* Object);
     // Frees every object of the transient package.
     static void ResetTransientPackage();
     // A name for a new object in Outer: Requested when free there, else Requested_N; unnamed ones

@@ -23,6 +23,7 @@
 #include "World/PlayerCameraManager.h"
 #include "World/PlayerController.h"
 #include "World/SkeletalMesh.h"
+#include "World/WeakObjectPtr.h"
 
 #include <algorithm>
 #include <tuple>
@@ -197,6 +198,49 @@ TEST_F(SceneCaptures, DynamicMaterialParametersAndOverlaysDraw)
     C = At(Read(Capture), Width, Width / 2, Height / 2);
     EXPECT_GT(C.R, 150);
     EXPECT_GT(C.G, 230);
+}
+
+// A dynamic material made by one actor and worn by another's mesh (and one made from it) stays on
+// the wearer when its maker is destroyed, and goes once nothing wears it.
+TEST_F(SceneCaptures, AWornDynamicMaterialOutlivesTheActorThatMadeIt)
+{
+    AStaticMeshActor* Panel = Wall(FLinearColor::Red);
+    UStaticMeshComponent* Mesh = Panel->GetStaticMeshComponent();
+    UMaterialInterface* Red = Mesh->GetMaterial(0);
+    AActor* Maker = World->SpawnActor<AActor>(FVector::ZeroVector, FRotator(0.0, 0.0, 0.0));
+    UMaterialInstanceDynamic* Paint = UMaterialInstanceDynamic::Create(Red, Maker);
+    ASSERT_NE(Paint, nullptr);
+    Paint->SetVectorParameterValue(FName("Color"), FLinearColor(0.f, 1.f, 0.f));
+    UMaterialInstanceDynamic* Worn = UMaterialInstanceDynamic::Create(Paint, Maker);
+    Mesh->SetMaterial(0, Worn);
+    Mesh->SetOverlayMaterial(Paint);
+    const TWeakObjectPtr<UMaterialInstanceDynamic> WeakPaint(Paint);
+    const TWeakObjectPtr<UMaterialInstanceDynamic> WeakWorn(Worn);
+
+    Maker->Destroy();
+    Tick(2);
+    ASSERT_TRUE(WeakWorn.IsValid()) << "the wearer keeps its material";
+    ASSERT_TRUE(WeakPaint.IsValid()) << "and the material keeps its parent";
+    EXPECT_EQ(Mesh->GetMaterial(0), Worn);
+    EXPECT_EQ(Worn->GetParent(), Paint);
+    EXPECT_EQ(Mesh->GetOverlayMaterial(), Paint);
+    Paint->SetVectorParameterValue(FName("Color"), FLinearColor(0.f, 0.f, 1.f));
+    Mesh->SetOverlayMaterial(nullptr);
+    USceneCaptureComponent2D* Capture = MakeCapture(FVector::ZeroVector);
+    Capture->CaptureScene();
+    const FColor C = At(Read(Capture), Width, Width / 2, Height / 2);
+    EXPECT_GT(C.B, 200);
+    EXPECT_LT(C.R, 20);
+    EXPECT_LT(C.G, 20);
+
+    Tick(1);
+    EXPECT_TRUE(WeakPaint.IsValid()) << "still the worn one's parent";
+    Mesh->SetMaterial(0, Red);
+    Tick(1);
+    EXPECT_FALSE(WeakWorn.IsValid()) << "nothing wears it: it goes";
+    EXPECT_FALSE(WeakPaint.IsValid()) << "and its parent with it";
+    Capture->CaptureScene();
+    EXPECT_GT(At(Read(Capture), Width, Width / 2, Height / 2).R, 200) << "red again";
 }
 
 TEST_F(SceneCaptures, RegisteredSurfaceReadsParametersAndCustomPrimitiveData)

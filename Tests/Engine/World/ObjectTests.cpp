@@ -11,6 +11,7 @@
 #include "World/PropertyJson.h"
 #include "World/StaticMesh.h"
 #include "World/StaticMeshActor.h"
+#include "World/StrongObjectPtr.h"
 #include "World/WeakObjectPtr.h"
 #include "World/WorldModule.h"
 
@@ -178,6 +179,53 @@ TEST_F(FObjectTest, NewObjectNamesAndOwnership)
     CollectGarbage();
     EXPECT_EQ(WeakOuter.GetEvenIfPendingKill(), nullptr);
     EXPECT_EQ(WeakA.GetEvenIfPendingKill(), nullptr) << "owned objects go with their outer";
+}
+
+TEST_F(FObjectTest, AHeldObjectOutlivesItsOuterUntilItsLastHolderLetsGo)
+{
+    UPropTestObject* Outer = NewObject<UPropTestObject>(nullptr, FName("Maker"));
+    UPropTestObject* Held = NewObject<UPropTestObject>(Outer, FName("Paint"));
+    UPropTestObject* Loose = NewObject<UPropTestObject>(Outer, FName("Spare"));
+    const TWeakObjectPtr<UPropTestObject> WeakHeld(Held);
+    const TWeakObjectPtr<UPropTestObject> WeakLoose(Loose);
+    TStrongObjectPtr<UPropTestObject> First(Held);
+    TStrongObjectPtr<UPropTestObject> Second;
+    Second = First.Get();
+    {
+        TStrongObjectPtr<UPropTestObject> Brief(Held);
+        TStrongObjectPtr<UPropTestObject> Moved(std::move(Brief));
+        EXPECT_EQ(Brief.Get(), nullptr);
+    }
+    Outer->MarkAsGarbage();
+    CollectGarbage();
+    EXPECT_EQ(WeakLoose.GetEvenIfPendingKill(), nullptr) << "an unheld object goes with its outer";
+    ASSERT_TRUE(WeakHeld.IsValid());
+    EXPECT_EQ(Held->GetOuter(), GetTransientPackage());
+    First = nullptr;
+    CollectGarbage();
+    EXPECT_TRUE(WeakHeld.IsValid()) << "one holder left";
+    Second.Reset();
+    EXPECT_FALSE(WeakHeld.IsValid());
+    EXPECT_NE(WeakHeld.GetEvenIfPendingKill(), nullptr) << "freed at the collection, not inside the call";
+    CollectGarbage();
+    EXPECT_EQ(WeakHeld.GetEvenIfPendingKill(), nullptr);
+
+    // Letting go of an object whose outer lives leaves it with its outer.
+    UPropTestObject* Owner = NewObject<UPropTestObject>(nullptr, FName("Owner"));
+    UPropTestObject* Part = NewObject<UPropTestObject>(Owner, FName("Part"));
+    TStrongObjectPtr<UPropTestObject> Hold(Part);
+    Hold.Reset();
+    CollectGarbage();
+    EXPECT_TRUE(TWeakObjectPtr<UPropTestObject>(Part).IsValid());
+
+    // An object marked as garbage goes though held; the holder reads null and lets go safely.
+    TStrongObjectPtr<UPropTestObject> Doomed(Part);
+    Part->MarkAsGarbage();
+    EXPECT_EQ(Doomed.Get(), nullptr);
+    CollectGarbage();
+    EXPECT_EQ(Doomed.Get(), nullptr);
+    Doomed.Reset();
+    EXPECT_TRUE(TWeakObjectPtr<UPropTestObject>(Owner).IsValid());
 }
 
 TEST_F(FObjectTest, PropertiesAcceptTheirJsonForms)

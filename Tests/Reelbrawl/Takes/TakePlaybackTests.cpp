@@ -743,3 +743,50 @@ TEST_F(TakePlaybackInSuits, TheSwitchKeepsTheMarkerSuitsInTheFilm)
     EXPECT_EQ(TakeCache.ChooseCostumeMesh(TakeCache.SuitMesh, Map, false), TakeCache.SuitMesh);
     EXPECT_TRUE(Map.empty());
 }
+
+// A live material made by an actor that is destroyed mid-take, on a mesh that later wears another:
+// the wearer keeps it while it wears it, the take keeps it for replay, and a new take lets it go.
+TEST_F(TakePlayback, ALiveMaterialReplaysAfterTheActorThatMadeItIsGone)
+{
+    OpenScene();
+    UMaterialInterface* Base = Still->Mesh->GetMaterial(0);
+    ASSERT_NE(Base, nullptr);
+    UMaterialInstanceDynamic* Paint = UMaterialInstanceDynamic::Create(Base, Doomed);
+    const FLinearColor Green(0.1f, 0.8f, 0.2f, 1.f);
+    Paint->SetVectorParameterValue("Color", Green);
+    Still->Mesh->SetMaterial(0, Paint);
+    const TWeakObjectPtr<UMaterialInstanceDynamic> WeakPaint(Paint);
+    ShootScene(
+        [&](int Frame)
+        {
+            if (Frame == 250)
+            {
+                ASSERT_TRUE(WeakPaint.IsValid()) << "worn after its maker went at frame 200";
+                EXPECT_EQ(Still->Mesh->GetMaterial(0), Paint);
+            }
+            if (Frame == 300)
+            {
+                Still->Mesh->SetMaterial(0, Base);
+            }
+        });
+    ASSERT_TRUE(WeakPaint.IsValid()) << "the take keeps what it recorded";
+    GameMode()->EnsureCrew();
+    Cache()->SetPlayback(true);
+    const FRBLTakeTrack& Track = *TrackOf(Still->Mesh);
+    ASSERT_NE(Track.Proxy, nullptr);
+    for (const int Frame : {100, 250})
+    {
+        SCOPED_TRACE(Frame);
+        Cache()->SeekTo(SampleTimeFrom(Frame));
+        auto* Shown = dynamic_cast<UMaterialInstanceDynamic*>(Track.Proxy->GetMaterial(0));
+        ASSERT_NE(Shown, nullptr);
+        EXPECT_EQ(Shown->GetParent(), Base);
+        EXPECT_EQ(Shown->GetVectorParameterValue("Color"), Green);
+    }
+    Cache()->SeekTo(SampleTimeFrom(350));
+    EXPECT_EQ(Track.Proxy->GetMaterial(0), Base);
+
+    Cache()->StartRecording();
+    Game().Step(1);
+    EXPECT_FALSE(WeakPaint.IsValid()) << "nothing holds it once a new take starts";
+}

@@ -479,7 +479,7 @@ FLiveTake FTakeTest::CaptureLive() const
     Live.Seconds = GM.LastTakeSeconds;
     Live.Kills = GM.LastTakeKills;
     Live.EditsUsed = GM.LastTakeEdits;
-    Live.Retained = TakeCache.Retained;
+    Live.Retained.assign(TakeCache.Retained.begin(), TakeCache.Retained.end());
     return Live;
 }
 

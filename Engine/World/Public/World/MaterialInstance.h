@@ -1,6 +1,7 @@
 #pragma once
 
 #include "World/MaterialInterface.h"
+#include "World/StrongObjectPtr.h"
 
 // A material that overrides some parameters of its parent.
 class UMaterialInstance : public UMaterialInterface
@@ -20,7 +21,7 @@ public:
     const FMaterialParameterSet& GetOverrides() const { return Overrides; }
 
 protected:
-    UMaterialInterface* Parent = nullptr;
+    TStrongObjectPtr<UMaterialInterface> Parent; // a parent stays while an instance is made from it
     FMaterialParameterSet Overrides;
     uint64_t Serial = 1;
 };

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "World/MaterialInterface.h"
 #include "World/PrimitiveComponent.h"
+#include "World/StrongObjectPtr.h"
 
 #include "Core/Color.h"
 #include "Core/Vector.h"
@@ -8,7 +10,6 @@
 #include <vector>
 
 class UMaterialInstanceDynamic;
-class UMaterialInterface;
 
 // A primitive drawn from a mesh asset with one material per slot. A slot shows its override
 // material when one is set, else the asset's.
@@ -35,8 +36,9 @@ public:
     void SetOverlayMaterial(UMaterialInterface* NewOverlayMaterial);
     UMaterialInterface* GetOverlayMaterial() const { return OverlayMaterial; }
 
-    std::vector<UMaterialInterface*> OverrideMaterials;
-    UMaterialInterface* OverlayMaterial = nullptr;
+    // Strong: a worn material stays while worn, even when whoever made it is gone.
+    std::vector<TStrongObjectPtr<UMaterialInterface>> OverrideMaterials;
+    TStrongObjectPtr<UMaterialInterface> OverlayMaterial;
 
 protected:
     // The asset's slots (meshes override).

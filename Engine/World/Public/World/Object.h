@@ -34,7 +34,8 @@ constexpr bool operator&(EObjectFlags A, EObjectFlags B)
 // The root of every engine object. Ownership: an object belongs to its outer (components to their
 // actor, dynamic materials to whoever created them); the world owns its actors; objects made with
 // no outer belong to the transient package. Everyone else holds TWeakObjectPtr handles, which read
-// null once the object is pending kill. A raw pointer is for the length of one call.
+// null once the object is pending kill, or TStrongObjectPtr handles, which keep it alive past its
+// outer (World/StrongObjectPtr.h). A raw pointer is for the length of one call.
 //
 // Each class declares `using Super = <its base>;` (the class registry builds the class chain from
 // it) and may declare `static void DeclareProperties(UClass& Class)` to list the properties that map
@@ -94,6 +95,8 @@ private:
     int32_t InternalIndex = -1;
     EObjectFlags Flags = EObjectFlags::None;
     int32_t GarbageIndex = -1;
+    int32_t StrongReferences = 0;
+    bool bOutlivedOuter = false; // handed to the transient package while still held
     std::vector<std::unique_ptr<UObject>> OwnedObjects;
 };
 

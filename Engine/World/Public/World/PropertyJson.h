@@ -2,6 +2,7 @@
 
 #include "World/Class.h"
 #include "World/Property.h"
+#include "World/StrongObjectPtr.h"
 
 #include "Core/JsonFwd.h"
 
@@ -144,6 +145,21 @@ requires std::is_base_of_v<UObject, T>
 void WritePropertyValue(T* const& V, FJson& Out)
 {
     WritePropertyObject(V, Out);
+}
+
+template <class T> [[nodiscard]] bool ReadPropertyValue(const FJson& J, TStrongObjectPtr<T>& Out, std::string& OutError)
+{
+    T* Found = nullptr;
+    if (!ReadPropertyValue(J, Found, OutError))
+    {
+        return false;
+    }
+    Out = Found;
+    return true;
+}
+template <class T> void WritePropertyValue(const TStrongObjectPtr<T>& V, FJson& Out)
+{
+    WritePropertyObject(V.Get(), Out);
 }
 
 template <class T> [[nodiscard]] bool ReadPropertyValue(const FJson& J, TSubclassOf<T>& Out, std::string& OutError)
