@@ -14,7 +14,10 @@
 
 #include "Player/RBLPlayerPawn.h"
 
+#include "Audio/AudioComponent.h"
+
 #include "Render/ParticleSystem.h"
+#include "Render/ParticleSystemComponent.h"
 #include "Render/SceneCaptureComponent2D.h"
 
 #include "World/PhysicsTypes.h"
@@ -226,6 +229,138 @@ TEST_F(CuttingRoom, TheFilmRunsOnePointSixSecondsPastTheTakeBeforeCutReady)
     EXPECT_EQ(Headline, "CUT READY");
     EXPECT_EQ(Status(),
               "0 cuts   0 effects   0 speed changes\nEXPORT VIDEO on the desk renders it. PLAY watches it again.");
+}
+
+TEST_F(CuttingRoom, PlayRecordsTheCameraAndSpeedInForceOnce)
+{
+    // A first cut already there: PLAY shows its camera and records nothing more.
+    GM->Cuts = {{0.f, 2}};
+    GM->StartPlayback(false);
+    EXPECT_EQ(GM->LiveCamera, 2);
+    EXPECT_EQ(GM->Cuts.size(), 1u);
+    ASSERT_EQ(GM->SpeedChanges.size(), 1u);
+    GM->StartPlayback(false);
+    EXPECT_EQ(GM->SpeedChanges.size(), 1u) << "PLAY again adds no second speed";
+    EXPECT_EQ(GM->Cuts.size(), 1u);
+
+    // The slowest speed recorded is followed by the desk as any other.
+    GM->SpeedChanges = {{0.f, RBLSpeedFactor(0)}};
+    GM->SpeedIndex = RBLNormalSpeedIndex;
+    GM->TickPlayback(1.f / 90.f);
+    EXPECT_EQ(GM->SpeedIndex, 0);
+}
+
+// The export's passes: cuts every 2.5 s round the cameras when the edit has none, no speed record
+// of its own, and a picture pass that moves the film 1/30 s x the speed per frame whatever the
+// frame's real length.
+TEST_F(CuttingRoom, AnExportCutsRoundTheCamerasAndStepsTheFilmByPictureFrames)
+{
+    GM->StartPlayback(true);
+    EXPECT_EQ(GM->PostMode, ERBLPostMode::Exporting);
+    EXPECT_TRUE(GM->SpeedChanges.empty()) << "the export adds no speed to the edit";
+    const float End = L + 1.6f;
+    ASSERT_EQ(GM->Cuts.size(), static_cast<size_t>(std::ceil(End / 2.5f)));
+    for (size_t Index = 0; Index < GM->Cuts.size(); ++Index)
+    {
+        SCOPED_TRACE(Index);
+        EXPECT_FLOAT_EQ(GM->Cuts[Index].Time, 2.5f * static_cast<float>(Index));
+        EXPECT_EQ(GM->Cuts[Index].Camera, static_cast<int32_t>(Index % 3));
+    }
+    EXPECT_EQ(GM->LiveCamera, 0);
+
+    GM->SpeedChanges = {{0.f, 1.f}, {1.f, 0.5f}};
+    GM->TickPlayback(0.5f);
+    EXPECT_FLOAT_EQ(GM->Playhead, 1.f / 30.f);
+    GM->Playhead = 1.f;
+    GM->TickPlayback(0.5f);
+    EXPECT_FLOAT_EQ(GM->Playhead, 1.f + 0.5f / 30.f);
+    GM->Playhead = 2.6f;
+    GM->TickPlayback(1.f / 90.f);
+    EXPECT_EQ(GM->LiveCamera, 1) << "the cut at 2.5 s";
+
+    // An edit with cuts keeps them.
+    GM->StopPlayback();
+    GM->Cuts = {{1.f, 1}};
+    GM->StartPlayback(true);
+    EXPECT_EQ(GM->Cuts.size(), 1u);
+    EXPECT_EQ(GM->LiveCamera, 1);
+    GM->StopPlayback();
+}
+
+TEST_F(CuttingRoom, ThePicturePassHasAFrameEveryThirtiethOfAFilmSecondAtItsSpeed)
+{
+    // The film and its 1.6 s tail at the speeds in force.
+    struct FCase
+    {
+        const char* What;
+        float Length;
+        std::vector<FRBLSpeedChange> Speeds;
+        double Frames;
+    };
+    const FCase Cases[] = {
+        {"2 s at 1x", 2.f, {}, 3.6 * 30.0},
+        {"2 s at 0.5x", 2.f, {{0.f, 0.5f}}, 3.6 * 60.0},
+        {"2x from 1 s", 2.f, {{1.f, 2.f}}, 30.0 + 2.6 * 15.0},
+        {"0.1x for the first second", 2.f, {{0.f, 0.1f}, {1.f, 1.f}}, 300.0 + 2.6 * 30.0},
+        {"no film: the tail", 0.f, {}, 1.6 * 30.0},
+    };
+    for (const FCase& Case : Cases)
+    {
+        SCOPED_TRACE(Case.What);
+        GM->TakeLog.FilmLength = Case.Length;
+        GM->SpeedChanges = Case.Speeds;
+        EXPECT_NEAR(GM->CountPictureFrames(), Case.Frames, 1.0);
+    }
+}
+
+// Each effect kind's particles and sound as the film fires it (kinds out of the table clamp into
+// it); an effect with a track leaves its particles to the replay.
+TEST_F(CuttingRoom, EveryEffectKindFiresItsOwnParticlesAndSound)
+{
+    struct FCase
+    {
+        int32_t Kind;
+        UParticleSystem* Particles;
+        USoundBase* Sound;
+    };
+    const FCase Cases[] = {
+        {-1, GM->PostExplosionFX, GM->PostBoomSound},
+        {0, GM->PostExplosionFX, GM->PostBoomSound},
+        {1, GM->FleshImpactFX, nullptr},
+        {2, GM->PostSparksFX, nullptr},
+        {3, GM->GlassFX, GM->GlassSound},
+        {4, GM->PostDustFX, nullptr},
+        {5, nullptr, GM->PostClapSound},
+        {6, nullptr, GM->PostBoomSound},
+        {7, nullptr, GM->WhooshSound},
+        {8, nullptr, GM->BoneSound},
+        {9, nullptr, GM->PainSounds[0]},
+        {10, nullptr, GM->GlassSound},
+        {11, nullptr, GM->GlassSound},
+    };
+    for (const FCase& Case : Cases)
+    {
+        SCOPED_TRACE(Case.Kind);
+        ASSERT_TRUE(Case.Kind > 4 || Case.Kind < 0 || Case.Particles) << "a stand-in effect is missing";
+        for (const int32_t Track : {-1, 0})
+        {
+            GM->ClearEffectSpawns();
+            GM->FireEffect({0.f, Case.Kind, FVector(200.0, 0.0, 50.0), 0, Track});
+            const bool bParticles = Case.Particles && Track < 0;
+            ASSERT_EQ(GM->EffectParticles.size(), bParticles ? 1u : 0u) << "track " << Track;
+            if (bParticles)
+            {
+                EXPECT_EQ(GM->EffectParticles[0]->GetTemplate(), Case.Particles);
+            }
+            ASSERT_EQ(GM->EffectSounds.size(), Case.Sound ? 1u : 0u);
+            if (Case.Sound)
+            {
+                EXPECT_EQ(GM->EffectSounds[0]->Sound, Case.Sound);
+            }
+        }
+    }
+    EXPECT_NE(GM->PainSounds[0], GM->GlassSound);
+    GM->ClearEffectSpawns();
 }
 
 TEST_F(CuttingRoom, UndoStopsAtTheFirstCutTheFirstSpeedAndTheLastCamera)
