@@ -22,8 +22,19 @@ TEST(HandRules, PinchFistAndTriggerStartTightAndHoldLoose)
         bool bFist;
     };
     const FCase Cases[] = {
-        {2.19, false, true, true},  {2.21, false, false, true},  {3.59, true, true, true},  {3.61, true, false, true},
-        {5.79, false, false, true}, {5.81, false, false, false}, {7.39, true, false, true}, {7.41, true, false, false},
+        {2.19, false, true, true},
+        {2.21, false, false, true},
+        {3.59, true, true, true},
+        {3.61, true, false, true},
+        {5.79, false, false, true},
+        {5.81, false, false, false},
+        {7.39, true, false, true},
+        {7.41, true, false, false},
+        // Exactly on a line is outside it.
+        {2.2, false, false, true},
+        {3.6, true, false, true},
+        {5.8, false, false, false},
+        {7.4, true, false, false},
     };
     for (const FCase& Case : Cases)
     {
@@ -35,7 +46,8 @@ TEST(HandRules, PinchFistAndTriggerStartTightAndHoldLoose)
         float Curl;
         bool bWasOn;
         bool bOn;
-    } Curls[] = {{0.61f, false, true}, {0.59f, false, false}, {0.36f, true, true}, {0.34f, true, false}};
+    } Curls[] = {{0.61f, false, true}, {0.59f, false, false}, {0.36f, true, true},
+                 {0.34f, true, false}, {0.6f, false, false},  {0.35f, true, false}};
     for (const auto& Case : Curls)
     {
         EXPECT_EQ(RBLTriggerCurl(Case.Curl, Case.bWasOn), Case.bOn) << Case.Curl << " " << Case.bWasOn;
@@ -108,7 +120,8 @@ TEST(HandRules, APlausibleSampleIsTrackedAndHandSized)
         {3.99, 7.0, true, ETrackingStatus::Tracked, false},      {39.99, 7.0, true, ETrackingStatus::Tracked, true},
         {40.01, 7.0, true, ETrackingStatus::Tracked, false},     {18.0, 2.01, true, ETrackingStatus::Tracked, true},
         {18.0, 1.99, true, ETrackingStatus::Tracked, false},     {18.0, 7.0, false, ETrackingStatus::Tracked, false},
-        {18.0, 7.0, true, ETrackingStatus::InertialOnly, false},
+        {18.0, 7.0, true, ETrackingStatus::InertialOnly, false}, {4.0, 7.0, true, ETrackingStatus::Tracked, false},
+        {40.0, 7.0, true, ETrackingStatus::Tracked, false},      {18.0, 2.0, true, ETrackingStatus::Tracked, false},
     };
     for (const FCase& Case : Cases)
     {
@@ -254,6 +267,32 @@ TEST(HandRules, AShakeAtEachOfItsLines)
                           {0.7, FVector(0, 21.5, 0)},
                           {0.81, FVector(0, 0, 0)}}),
          -1},
+        // Exactly on a line (times and lengths exact in binary): a gap of 0.2 s still counts, 55 cm/s is
+        // fast, a reversal 0.4 s after the last fast move still reverses.
+        {"a gap of exactly 0.2 s",
+         {{0.0, FVector(0, 0, 0)},
+          {0.2, FVector(0, 20, 0)},
+          {0.3, FVector(0, 0, 0)},
+          {0.4, FVector(0, 20, 0)},
+          {0.5, FVector(0, 0, 0)}},
+         4},
+        {"exactly 55 cm/s",
+         {{0.0, FVector(0, 0, 0)},
+          {0.125, FVector(0, 6.875, 0)},
+          {0.25, FVector(0, 0, 0)},
+          {0.375, FVector(0, 6.875, 0)},
+          {0.5, FVector(0, 0, 0)}},
+         4},
+        {"a reversal exactly 0.4 s after",
+         {{0.0, FVector(0, 0, 0)},
+          {0.125, FVector(0, 20, 0)},
+          {0.225, FVector(0, 20.5, 0)},
+          {0.325, FVector(0, 21, 0)},
+          {0.425, FVector(0, 21.5, 0)},
+          {0.125 + 0.4, FVector(0, 0, 0)},
+          {0.625, FVector(0, 20, 0)},
+          {0.725, FVector(0, 0, 0)}},
+         7},
         {"a fast move that does not reverse keeps the count",
          ThreeSwingsThen({{0.5, FVector(0, 40, 0)}, {0.6, FVector(0, 20, 0)}}), 5},
         // A gap in the samples starts the count over even within 0.4 s of the last swing: the first
@@ -332,6 +371,20 @@ TEST(HandRules, AClapAtEachOfItsLines)
         {"projected 0.24 s after the fast close", {{0.0, 30.f}, {0.1, 20.f}, {0.34, 0.f, false}}, 2},
         {"projected 0.26 s after the fast close", {{0.0, 30.f}, {0.1, 20.f}, {0.36, 0.f, false}}, -1},
         {"projected unarmed", {{0.0, 17.f}, {0.1, 10.f}, {0.2, 0.f, false}}, -1},
+        // Exactly on a line (times and distances exact in binary) is outside it: 18 cm does not arm,
+        // 60 cm/s is no fast close, 13 cm does not fire, 11 cm is not together; a fast close still
+        // counts 0.25 s later, a sample exactly 0.2 s old still measures, palms together fire at
+        // exactly 0.2 s.
+        {"apart by exactly 18", {{0.0, 18.f}, {0.1, 10.f}, {0.5, 10.f}}, -1},
+        {"exactly 60 cm/s", {{0.0, 19.5f}, {0.125, 12.f}, {0.2, 12.f}}, -1},
+        {"fast to exactly 13", {{0.0, 30.f}, {0.1, 13.f}, {0.2, 13.f}}, -1},
+        {"held at exactly 11", {{0.0, 20.f}, {0.3, 11.f}, {0.51, 11.f}, {0.9, 11.f}}, -1},
+        {"a sample exactly 0.2 s old", {{0.0, 30.f}, {0.2, 12.9f}}, 1},
+        {"fast, under 13 exactly 0.25 s later", {{0.0, 30.f}, {0.125, 14.f}, {0.375, 12.9f}}, 2},
+        {"fast, projected exactly 0.25 s later", {{0.0, 30.f}, {0.125, 20.f}, {0.375, 0.f, false}}, 2},
+        {"together for exactly 0.2 s", {{0.0, 20.f}, {0.25, 10.9f}, {0.35, 10.9f}, {0.25 + 0.2, 10.9f}}, 3},
+        // 28 to 20 cm in 0.125 s is 64 cm/s: 7/64 s later the projection is exactly 13.
+        {"projected to exactly 13", {{0.0, 28.f}, {0.125, 20.f}, {0.234375, 0.f, false}}, -1},
     };
     for (const auto& Case : Cases)
     {
