@@ -14,6 +14,7 @@
 
 #include "Render/RenderModule.h"
 #include "Render/SceneCaptureComponent2D.h"
+#include "Render/TextureRenderTarget2D.h"
 
 #include "Audio/SoundWaveData.h"
 #include "Audio/WaveFile.h"
@@ -27,6 +28,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -207,6 +209,47 @@ TEST_F(MovieExport, WithoutAnEncoderTheFramesAreKeptForThePlayer)
     EXPECT_FALSE(FFileUtil::FileExists(FPaths::Combine(Movies, "Reelbrawl_Scene01_Take01.mp4")));
 }
 
+// Each picture-pass frame is filmed once by the live camera at that frame's playhead (the first two
+// are not in the movie and are not filmed for it); a frame read back at the wrong size goes into the
+// movie black and the export says so.
+TEST_F(MovieExport, EveryFrameIsFilmedAtItsPlayheadAndABadReadIsABlackFrameReported)
+{
+    ASSERT_TRUE(bRendering) << "no headless GL context: " << FRenderModule::GetLastError();
+    ShootAndEnterCutting(45, 0.5f);
+    ARBLGameMode& GM = *GameMode();
+    ASSERT_TRUE(GM.HandleDeskButton(39)) << "EXPORT VIDEO";
+    while (GM.bRecordingSound)
+    {
+        Game().Step(1);
+    }
+    ASSERT_TRUE(GM.bExportPicture);
+    ASSERT_NE(GM.FramePipe, nullptr);
+    ASSERT_EQ(GM.LiveCamera, 0) << "2.1 s of film: the export's one cut, on the first camera";
+    USceneCaptureComponent2D* Live = GM.Cameras[0]->Capture;
+    int32_t Frame = 0;
+    while (GM.bExportPicture && Frame < 1000)
+    {
+        ++Frame;
+        const uint64_t Before = Live->GetCaptureCount();
+        if (Frame == 10)
+        {
+            GM.MonitorTarget->ResizeTarget(640, 360);
+        }
+        Game().Step(1);
+        if (Frame == 10)
+        {
+            GM.MonitorTarget->ResizeTarget(1280, 720);
+        }
+        EXPECT_EQ(Live->GetCaptureCount() - Before, Frame <= 2 ? 0u : 1u) << "frame " << Frame;
+    }
+    EXPECT_EQ(GM.ExportFrameCount, 64);
+    ASSERT_TRUE(StepUntilExported(100000));
+    const std::string Movie =
+        FPaths::Combine(FPaths::Combine(FPaths::ProjectSavedDir(), "Movies"), "Reelbrawl_Scene01_Take01.mp4");
+    EXPECT_EQ(GM.ExportResult, "Some frames could not be rendered, so the movie has black frames. It is in\n" + Movie);
+    EXPECT_EQ(RBLTestProbeMovie(Movie).VideoFrames, 62) << "the black frame keeps the picture in step";
+}
+
 TEST_F(MovieExport, TheSoundPassRecordsTheSameWhateverTheFramesCost)
 {
     // Drawing the monitor every frame makes the sound pass's frames slow; the null device is paced by
@@ -363,6 +406,30 @@ TEST_F(EncodeJob, WhenFfmpegFailsTheFramesStay)
     EXPECT_TRUE(FFileUtil::FileExists(FRBLFrameWriter::FramePath(Frames, 2))) << "kept for the player";
 }
 
+TEST_F(EncodeJob, AnEncoderThatExitsWithAnErrorFailsWhateverItLeft)
+{
+    // An ffmpeg on PATH that writes both movies and then reports an error.
+    const std::string Bin = FPaths::Combine(Folder, "bin");
+    ASSERT_TRUE(FFileUtil::MakeDirectory(Bin, true));
+    const std::string Fake = FPaths::Combine(Bin, "ffmpeg");
+    const std::string Script = "#!/bin/sh\nprintf half > '" + FPaths::Combine(Folder, "Take.partial.mp4") +
+                               "'\nprintf half > '" + FPaths::Combine(Folder, "Take.clean.partial.mp4") + "'\nexit 1\n";
+    ASSERT_TRUE(FFileUtil::SaveBytesToFile(Fake, std::vector<uint8_t>(Script.begin(), Script.end())));
+    ASSERT_EQ(::chmod(Fake.c_str(), 0755), 0);
+    Job.bSoundReady = true;
+    FRBLEncodeResult Result;
+    {
+        const FNoEncoderOnPath OnlyTheFake(Bin);
+        Result = ARBLGameMode::RunEncodeJob(Job);
+    }
+    EXPECT_FALSE(Result.bOk);
+    EXPECT_FALSE(Result.bEncoded);
+    EXPECT_FALSE(FFileUtil::FileExists(Job.MoviePath));
+    EXPECT_FALSE(FFileUtil::FileExists(RBLCleanMoviePath(Job.MoviePath)));
+    EXPECT_FALSE(FFileUtil::FileExists(FPaths::Combine(Folder, "Take.partial.mp4")));
+    EXPECT_TRUE(FFileUtil::FileExists(FRBLFrameWriter::FramePath(Frames, 6))) << "kept for the player";
+}
+
 TEST_F(EncodeJob, APathHoldingAQuoteIsRefused)
 {
     Job.MoviePath = FPaths::Combine(Folder, "Take\"; rm x.mp4");
@@ -383,7 +450,10 @@ TEST_F(EncodeJob, APipedEncoderThatStopsEarlyLeavesNoMovie)
         const char* Name;
         std::string Script; // empty: the real ffmpeg
         bool bOk;
+        int32_t Short = 0; // frames fewer fed than the job counts
     };
+    const std::string BothMovies =
+        "printf half > '" + Partial + "'; printf half > '" + FPaths::Combine(Folder, "Take.clean.partial.mp4") + "'; ";
     const FCase Cases[] = {
         {"ffmpeg", std::string(), true},
         {"exits at once", "exit 1", false},
@@ -391,6 +461,8 @@ TEST_F(EncodeJob, APipedEncoderThatStopsEarlyLeavesNoMovie)
         {"reads all, makes nothing", "cat > /dev/null; exit 0", false},
         {"leaves half a movie", "head -c 5000000 > /dev/null; printf half > '" + Partial + "'; exit 0", false},
         {"half a movie, then fails", "cat > /dev/null; printf half > '" + Partial + "'; exit 3", false},
+        {"both movies, then fails", "cat > /dev/null; " + BothMovies + "exit 3", false},
+        {"both movies from a frame short", "cat > /dev/null; " + BothMovies + "exit 0", false, 1},
     };
     for (const FCase& Case : Cases)
     {
@@ -411,7 +483,7 @@ TEST_F(EncodeJob, APipedEncoderThatStopsEarlyLeavesNoMovie)
         }
         auto Pipe = std::make_shared<FRBLFramePipe>(2, 5.0);
         ASSERT_TRUE(Pipe->Start(Params)) << Pipe->GetError();
-        for (int32_t Number = 1; Number <= Job.Frames; ++Number)
+        for (int32_t Number = 1; Number <= Job.Frames - Case.Short; ++Number)
         {
             Pipe->Write(std::vector<FColor>(1280u * 720u, FColor(40 * Number, 90, 160, 255)));
         }
