@@ -25,9 +25,14 @@
 
 #include "Core/CommandLine.h"
 #include "Core/StringUtil.h"
+#include "Core/WorkerPool.h"
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <thread>
 
 namespace
 {
@@ -361,6 +366,34 @@ TEST_F(CuttingRoom, EveryEffectKindFiresItsOwnParticlesAndSound)
     }
     EXPECT_NE(GM->PainSounds[0], GM->GlassSound);
     GM->ClearEffectSpawns();
+}
+
+// The game thread never waits for the encode: an export still encoding is collected once done.
+TEST_F(CuttingRoom, AnEncodeStillRunningIsCollectedOnlyOnceDone)
+{
+    auto Release = std::make_shared<std::atomic<bool>>(false);
+    GM->EncodeJob = FWorkerPool::Get().Launch(
+        [Release]
+        {
+            while (!Release->load())
+            {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            FRBLEncodeResult Result;
+            Result.bOk = true;
+            Result.Frames = 3;
+            Result.MoviePath = "/tmp/Take.mp4";
+            return Result;
+        });
+    GM->ExportResult = "before";
+    GM->FinishExport();
+    EXPECT_EQ(GM->ExportResult, "before");
+    EXPECT_TRUE(GM->IsEncoding());
+    Release->store(true);
+    GM->EncodeJob.Wait();
+    GM->FinishExport();
+    EXPECT_EQ(GM->ExportResult, "Saved 3 frames (no sound) to\n/tmp/Take.mp4");
+    EXPECT_FALSE(GM->IsEncoding());
 }
 
 TEST_F(CuttingRoom, UndoStopsAtTheFirstCutTheFirstSpeedAndTheLastCamera)

@@ -19,11 +19,16 @@
 #include "World/WeakObjectPtr.h"
 #include "World/World.h"
 
+#include "Core/FileUtil.h"
+#include "Core/Json.h"
 #include "Core/Paths.h"
+#include "Core/WorkerPool.h"
 
 #include <algorithm>
 #include <chrono>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -233,4 +238,64 @@ TEST_F(TakeFiling, TheAssemblyNeedsEveryClipRendered)
     Film->UpdateProgress(3, 0.f, "Building the set");
     EXPECT_EQ(Film->Status, "Setup 1 of 1 - Building the set") << "an index beyond the clips names the last";
     EXPECT_FLOAT_EQ(Film->Progress, 0.9f);
+}
+
+// A run clip counts as rendered only when its export succeeded, with its sound where a device
+// recorded one; otherwise the run movie stops and says so.
+TEST_F(TakeFiling, ARunClipCountsOnlyWhenItsExportSucceededWithItsSound)
+{
+    struct FCase
+    {
+        const char* What;
+        bool bOk;
+        bool bHasSound;
+        bool bSoundRecording;
+        bool bRendered;
+    };
+    const FCase Cases[] = {
+        {"made with sound", true, true, true, true},
+        {"silent, no device recorded", true, false, false, true},
+        {"silent though a device recorded", true, false, true, false},
+        {"the export failed", false, true, true, false},
+    };
+    OpenSetup();
+    ASSERT_TRUE(Film->NewRunFilm("RUN-6"));
+    WrapAndFileTake();
+    Film->PendingSaves.front()->Result.Wait();
+    Film->CollectSaves();
+    Film->CloseRun();
+    ASSERT_EQ(Film->GetClipCount(), 1);
+    ASSERT_TRUE(Film->BeginRendering());
+    const std::string Clip = Film->GetClipMoviePath(0, false);
+    ASSERT_TRUE(FFileUtil::SaveBytesToFile(Clip, std::vector<uint8_t>(64 * 1024, 1)));
+    for (const FCase& Case : Cases)
+    {
+        SCOPED_TRACE(Case.What);
+        // The film as it stands while its first clip renders.
+        Film->bFilmOpen = true;
+        Film->bRendering = true;
+        Film->Clips[0]["rendered"] = false;
+        Film->Status.clear();
+        ARBLGameMode* GM = GameMode();
+        GM->bRenderingRunClip = true;
+        GM->RunMovieClip = 0;
+        GM->bRunClipDone = false;
+        GM->bSoundRecording = Case.bSoundRecording;
+        GM->EncodeJob = FWorkerPool::Get().Launch(
+            [Case, Clip]
+            {
+                FRBLEncodeResult Result;
+                Result.bOk = Case.bOk;
+                Result.bEncoded = Case.bOk;
+                Result.bHasSound = Case.bHasSound;
+                Result.Frames = 18;
+                Result.MoviePath = Clip;
+                return Result;
+            });
+        GM->EncodeJob.Wait();
+        GM->FinishExport();
+        EXPECT_EQ(GM->bRunClipDone, Case.bRendered);
+        EXPECT_EQ(Film->Status == "Rendering failed. Saved takes are safe. Retry CREATE RUN MOVIE.", !Case.bRendered)
+            << Film->Status;
+    }
 }
