@@ -188,6 +188,27 @@ TEST_F(CuttingRoom, TheDoubleFollowsTheLeadTrackAndCutCamerasWrap)
     }
 }
 
+// A lead sample or an effect exactly at the moment sought is in force there.
+TEST_F(CuttingRoom, ARecordAtTheMomentSoughtIsInForce)
+{
+    std::vector<FRBLLeadSample>& Lead = GM->TakeLog.LeadTrack;
+    ASSERT_GT(Lead.size(), 20u);
+    for (size_t Index = 0; Index < Lead.size(); ++Index)
+    {
+        Lead[Index].Head = FVector(static_cast<double>(Index), 0.0, 170.0); // each sample told apart
+    }
+    for (const size_t Index : {Lead.size() / 3, Lead.size() / 2, size_t{1}})
+    {
+        SCOPED_TRACE(Index);
+        ASSERT_LE(Lead[Index].FilmTime, L);
+        GM->SeekFilm(Lead[Index].FilmTime);
+        EXPECT_EQ(GM->LeadDouble->LastHead, Lead[Index].Head);
+    }
+    GM->Effects.push_back({0.5f * L, 6, FVector::ZeroVector, 0, -1});
+    GM->SeekFilm(0.5f * L);
+    EXPECT_TRUE(GM->Effects.back().bFired) << "an effect at the moment sought has played";
+}
+
 TEST_F(CuttingRoom, SeeksClampIntoTheFilmAndEndPaused)
 {
     struct FCase
