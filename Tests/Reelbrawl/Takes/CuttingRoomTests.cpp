@@ -313,6 +313,64 @@ TEST_F(CuttingRoom, AnExportCutsRoundTheCamerasAndStepsTheFilmByPictureFrames)
     GM->StopPlayback();
 }
 
+// While an export's passes run, the film is not sought and the desk speed records nothing; the
+// picture pass plays no replayed sound (the sound pass recorded them), PLAY does.
+TEST_F(CuttingRoom, AnExportPassRefusesSeeksAndSpeedsAndThePicturePassIsSilent)
+{
+    ASSERT_FALSE(Cache()->GetTakeData().Sounds.empty());
+    const float FirstSound = Cache()->GetTakeData().Sounds.front().Time;
+    ASSERT_LT(FirstSound + 0.2f, L);
+    for (const bool bPicture : {true, false})
+    {
+        SCOPED_TRACE(bPicture ? "picture pass" : "sound pass");
+        GM->StartPlayback(true);
+        GM->bExportPicture = bPicture;
+        GM->bRecordingSound = !bPicture;
+        GM->SeekFilm(0.5f * L);
+        EXPECT_EQ(GM->Playhead, 0.f);
+        GM->SetSpeedIndex(5);
+        if (bPicture)
+        {
+            EXPECT_TRUE(GM->SpeedChanges.empty());
+        }
+        GM->StopPlayback();
+        GM->SpeedChanges.clear();
+    }
+    GM->SetSpeedIndex(4);
+    EXPECT_TRUE(GM->SpeedChanges.empty()) << "no pass runs";
+
+    GM->StartPlayback(true);
+    while (GM->Playhead < FirstSound + 0.2f)
+    {
+        GM->TickPlayback(1.f / 90.f);
+    }
+    EXPECT_TRUE(Cache()->PlayingSounds.empty()) << "the picture pass is silent";
+    GM->StopPlayback();
+
+    // PLAY plays them, and fires an effect once, when the film reaches it.
+    GM->SpeedIndex = RBLNormalSpeedIndex;
+    GM->Effects.push_back({0.5f * L, 6, FVector::ZeroVector, 0, -1});
+    GM->StartPlayback(false);
+    while (GM->Playhead < FirstSound + 0.2f)
+    {
+        GM->TickPlayback(1.f / 90.f);
+    }
+    EXPECT_FALSE(Cache()->PlayingSounds.empty()) << "PLAY plays them";
+    while (GM->Playhead < 0.5f * L - 0.05f)
+    {
+        GM->TickPlayback(1.f / 90.f);
+    }
+    EXPECT_FALSE(GM->Effects.back().bFired);
+    EXPECT_TRUE(GM->EffectSounds.empty());
+    for (int32_t Frame = 0; Frame < 10; ++Frame)
+    {
+        GM->TickPlayback(1.f / 90.f);
+    }
+    EXPECT_TRUE(GM->Effects.back().bFired);
+    EXPECT_EQ(GM->EffectSounds.size(), 1u) << "fired once";
+    GM->StopPlayback();
+}
+
 TEST_F(CuttingRoom, ThePicturePassHasAFrameEveryThirtiethOfAFilmSecondAtItsSpeed)
 {
     // The film and its 1.6 s tail at the speeds in force.
