@@ -33,6 +33,7 @@
 #include <limits>
 #include <memory>
 #include <thread>
+#include <utility>
 
 namespace
 {
@@ -473,6 +474,38 @@ TEST_F(CuttingRoom, AnEncodeStillRunningIsCollectedOnlyOnceDone)
     GM->FinishExport();
     EXPECT_EQ(GM->ExportResult, "Saved 3 frames (no sound) to\n/tmp/Take.mp4");
     EXPECT_FALSE(GM->IsEncoding());
+}
+
+// Every film camera shows the look at full weight: the table's saturation and contrast on each
+// channel with an overall factor of 1 (the picture scales by it), and its vignette.
+TEST_F(CuttingRoom, EveryCameraFilmsTheLookAtFullWeight)
+{
+    for (int32_t Look = 0; Look < RBLLookCount; ++Look)
+    {
+        SCOPED_TRACE(Look);
+        const FRBLLookSettings Settings = RBLLookSettings(Look);
+        GM->Look = Look;
+        GM->ApplyLook();
+        for (const TWeakObjectPtr<ARBLMovieCamera>& Camera : GM->Cameras)
+        {
+            const USceneCaptureComponent2D* Capture = Camera->Capture;
+            const FPostProcessSettings& Post = Capture->PostProcessSettings;
+            EXPECT_EQ(Post.bOverride_ColorSaturation, Settings.bOverride);
+            EXPECT_EQ(Post.bOverride_ColorContrast, Settings.bOverride);
+            EXPECT_EQ(Post.bOverride_VignetteIntensity, Settings.bOverride);
+            const double S = Settings.Saturation;
+            const double C = Settings.Contrast;
+            for (const auto& [Value, Channel] : {std::pair{Post.ColorSaturation, S}, std::pair{Post.ColorContrast, C}})
+            {
+                EXPECT_EQ(Value.X, Channel);
+                EXPECT_EQ(Value.Y, Channel);
+                EXPECT_EQ(Value.Z, Channel);
+                EXPECT_EQ(Value.W, 1.0);
+            }
+            EXPECT_EQ(Post.VignetteIntensity, Settings.Vignette);
+            EXPECT_EQ(Capture->PostProcessBlendWeight, 1.f);
+        }
+    }
 }
 
 TEST_F(CuttingRoom, UndoStopsAtTheFirstCutTheFirstSpeedAndTheLastCamera)
