@@ -406,9 +406,10 @@ TEST_F(TakeFile, TheSizeLimitHoldsForTheRawBytesAndTheFile)
     // Nor is such a file read, however well made.
     Image.assign(16, 0);
     ASSERT_TRUE(FCompression::CompressParallel(Bytes.data(), Bytes.size(), Image, 1, size_t(16) << 20));
-    std::vector<uint8_t>().swap(Bytes);
     PutU32(Image, 0, 0x52424C32u);
     PutU32(Image, 4, static_cast<uint32_t>(Limit + 1));
+    PutU32(Image, 8, FCrc::Crc32(Bytes.data(), Bytes.size()));
+    std::vector<uint8_t>().swap(Bytes);
     PutU32(Image, 12, static_cast<uint32_t>(Image.size() - 16));
     std::vector<uint8_t> Read{1};
     EXPECT_FALSE(RBLDecodeTakeFile(Image.data(), Image.size(), Read));
