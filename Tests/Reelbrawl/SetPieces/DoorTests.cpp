@@ -14,6 +14,7 @@
 #include "Physics/BlastMesh.h"
 #include "Physics/BlastMeshComponent.h"
 
+#include "World/AssetRegistry.h"
 #include "World/MaterialInstanceDynamic.h"
 #include "World/PhysicsBody.h"
 #include "World/SceneComponent.h"
@@ -1408,6 +1409,31 @@ TEST_F(FDoorTest, AShuttersKitPiecesTakeTheCurtainsSize)
         EXPECT_TRUE(Door->ChunkScale[J].Equals(FVector(1.0, 1.68, 2.3), 1e-6)) << J;
     }
     EXPECT_FALSE(Door->bChunkFromKit[2]);
+}
+
+// A fractured twin with no pieces is no twin: the kit leaf breaks into plain slabs.
+TEST_F(FDoorTest, AnEmptyFracturedTwinLeavesTheLeafToPlainSlabs)
+{
+    const std::string LeafPath = "/Game/Test/Doors/SM_TestEmptyTwinLeaf.SM_TestEmptyTwinLeaf";
+    const std::string TwinPath = "/Game/RBL/Blast/BM_SM_TestEmptyTwinLeaf.BM_SM_TestEmptyTwinLeaf";
+    if (!LoadObject<UStaticMesh>(nullptr, LeafPath))
+    {
+        ASSERT_NE(FAssetRegistry::CreateAsset<UStaticMesh>(LeafPath), nullptr);
+    }
+    UBlastMesh* Twin = LoadObject<UBlastMesh>(nullptr, TwinPath);
+    if (!Twin)
+    {
+        Twin = FAssetRegistry::CreateAsset<UBlastMesh>(TwinPath);
+    }
+    ASSERT_NE(Twin, nullptr);
+    ASSERT_FALSE(Twin->IsValidBlastMesh());
+    UseKit(R"({"doors": {"Stairwell": {"leaf": ")" + LeafPath + R"("}}})");
+    ARBLDoor* Door = Build("Stairwell");
+    ASSERT_TRUE(Door->bUseKit);
+    EXPECT_EQ(Door->BlastAssets[0], nullptr);
+    Door->Break(FVector(-1.0, 0.0, 0.0));
+    EXPECT_FALSE(Door->bBlastActive);
+    EXPECT_TRUE(Door->bChunksActive);
 }
 
 // The kit file is read whole up to 1 MiB; a larger one is refused and every door is built of cubes.
