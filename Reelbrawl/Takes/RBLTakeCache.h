@@ -177,10 +177,12 @@ private:
     // What an object records as (a primitive's kind, a dynamic material, nothing) and whether an
     // actor's components are recorded, found once per class.
     std::uint8_t GetRecordKind(const UObject& Object);
-    bool IsRecordableOwnerCached(const AActor& Actor);
+    std::uint8_t GetOwnerClass(const AActor& Actor);
+    static bool IsRecordableOwnerOfClass(const AActor& Actor, std::uint8_t OwnerClass);
     // RecordComponent with the component's record kind known; TrackHint (may be null) is the
-    // component's TrackIndex entry, -1 when not looked up yet, and is kept up to date.
-    void RecordComponentOfKind(UPrimitiveComponent* Component, float Time, bool bHeld, std::uint8_t Kind,
+    // component's TrackIndex entry, -1 when not looked up yet, and is kept up to date. True when
+    // recording the component again adds nothing until its revision changes.
+    bool RecordComponentOfKind(UPrimitiveComponent* Component, float Time, bool bHeld, std::uint8_t Kind,
                                std::int32_t* TrackHint);
 
     std::unique_ptr<FRBLTakeData> Take;

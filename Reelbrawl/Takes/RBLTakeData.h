@@ -49,6 +49,16 @@ struct FRBLRecordedActor
     std::vector<std::uint8_t> Kinds;          // each one's record kind
     std::vector<std::int32_t> Tracks;         // each one's entry in TrackIndex, -1 not looked up
     std::uint32_t TrackErasures = 0;          // TrackIndexErasures when Tracks was filled
+    // Each one's revision when recording it again was found to add nothing until it changes, and
+    // whether that is known.
+    std::vector<std::uint32_t> SettledRevisions;
+    std::vector<std::uint8_t> Settled;
+    // The actor's components revision at the last visit, and whether that visit found every
+    // component settled.
+    std::uint32_t ComponentsRevision = 0;
+    bool bSettled = false;
+    bool bRecordable = false;
+    std::uint8_t OwnerClass = 0; // what the actor's class says about recording its components
 };
 
 // A recorded take: tracks of keys, the noted sounds and the film time of every frame, with the

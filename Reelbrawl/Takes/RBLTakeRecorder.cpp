@@ -268,34 +268,45 @@ std::uint8_t ARBLTakeCache::GetRecordKind(const UObject& Object)
     return Kind;
 }
 
-bool ARBLTakeCache::IsRecordableOwnerCached(const AActor& Actor)
+namespace
 {
-    // Scene actors answer per instance (bTracked); every other class always answers the same.
-    enum : std::uint8_t
-    {
-        Unknown,
-        SceneActor,
-        Always,
-        Never
-    };
+// What an actor's class says about recording its components.
+enum EOwnerClass : std::uint8_t
+{
+    OwnerUnknown,
+    OwnerSceneActor, // per instance (bTracked)
+    OwnerAlways,
+    OwnerNever
+};
+} // namespace
+
+std::uint8_t ARBLTakeCache::GetOwnerClass(const AActor& Actor)
+{
     const UClass* Class = Actor.GetClass();
-    std::uint8_t Answer = Unknown;
-    if (Class)
+    const auto Classify = [&Actor]
     {
-        std::uint8_t& Known = OwnerByClass[Class];
-        if (Known == Unknown)
+        if (dynamic_cast<const ARBLSceneActor*>(&Actor))
         {
-            Known = dynamic_cast<const ARBLSceneActor*>(&Actor) ? SceneActor
-                    : IsRecordableOwner(&Actor)                 ? Always
-                                                                : Never;
+            return OwnerSceneActor;
         }
-        Answer = Known;
-    }
-    else
+        return IsRecordableOwner(&Actor) ? OwnerAlways : OwnerNever;
+    };
+    if (!Class)
     {
-        return IsRecordableOwner(&Actor);
+        return Classify();
     }
-    return Answer == SceneActor ? static_cast<const ARBLSceneActor&>(Actor).bTracked : Answer == Always;
+    std::uint8_t& Known = OwnerByClass[Class];
+    if (Known == OwnerUnknown)
+    {
+        Known = Classify();
+    }
+    return Known;
+}
+
+bool ARBLTakeCache::IsRecordableOwnerOfClass(const AActor& Actor, std::uint8_t OwnerClass)
+{
+    return OwnerClass == OwnerSceneActor ? static_cast<const ARBLSceneActor&>(Actor).bTracked
+                                         : OwnerClass == OwnerAlways;
 }
 
 bool ARBLTakeCache::IsRecordableOwner(const AActor* Actor)
@@ -382,6 +393,10 @@ void ARBLTakeCache::RecordFrame(float FilmTime)
     // The world's actor list may grow while components are recorded (nothing spawns here, but stay
     // safe): walk it by index.
     const std::vector<AActor*>& Actors = World->GetActorList();
+    if (Data.RecordedActors.size() < Actors.size())
+    {
+        Data.RecordedActors.resize(Actors.size());
+    }
     for (size_t ActorIndex = 0; ActorIndex < Actors.size(); ++ActorIndex)
     {
         AActor* Actor = Actors[ActorIndex];
@@ -389,18 +404,34 @@ void ARBLTakeCache::RecordFrame(float FilmTime)
         {
             continue;
         }
-        const bool bRecordable = IsRecordableOwnerCached(*Actor);
-        // Each component's kind and track, found again only when the actor's components change.
         if (Data.RecordedActors.size() <= ActorIndex)
         {
             Data.RecordedActors.resize(Actors.size());
         }
+        // Each component's kind and track, found again only when the actor's components change.
         FRBLRecordedActor& Known = Data.RecordedActors[ActorIndex];
-        const std::vector<UActorComponent*>& Components = Actor->GetComponents();
-        bool bSame = Known.Actor.Get() == Actor && Known.Components == Components;
-        for (size_t Index = 0; bSame && Index < Components.size(); ++Index)
+        const bool bKnownActor = Known.Actor.Get() == Actor;
+        if (!bKnownActor)
         {
-            bSame = !Components[Index] || Components[Index]->GetSerialNumber() == Known.Serials[Index];
+            Known.OwnerClass = GetOwnerClass(*Actor);
+        }
+        const bool bRecordable = IsRecordableOwnerOfClass(*Actor, Known.OwnerClass);
+        const std::uint32_t Revision = Actor->GetComponentsRevision();
+        const bool bUnchanged = bKnownActor && Known.ComponentsRevision == Revision;
+        if (bUnchanged && Known.bSettled && Known.bRecordable == bRecordable &&
+            Known.TrackErasures == Data.TrackIndexErasures)
+        {
+            continue; // nothing it shows changed: every component would add nothing
+        }
+        const std::vector<UActorComponent*>& Components = Actor->GetComponents();
+        bool bSame = bUnchanged;
+        if (!bSame && bKnownActor && Known.Components == Components)
+        {
+            bSame = true;
+            for (size_t Index = 0; bSame && Index < Components.size(); ++Index)
+            {
+                bSame = !Components[Index] || Components[Index]->GetSerialNumber() == Known.Serials[Index];
+            }
         }
         if (!bSame)
         {
@@ -412,17 +443,21 @@ void ARBLTakeCache::RecordFrame(float FilmTime)
             {
                 UActorComponent* Owned = Components[Index];
                 Known.Serials[Index] = Owned ? Owned->GetSerialNumber() : 0;
-                Known.Kinds[Index] = Owned ? GetRecordKind(*Owned) : KindNotPrimitive;
+                Known.Kinds[Index] = Owned ? GetRecordKind(*Owned) : std::uint8_t{KindNotPrimitive};
             }
             Known.Tracks.assign(Components.size(), -1);
+            Known.Settled.assign(Components.size(), 0);
+            Known.SettledRevisions.resize(Components.size());
             Known.TrackErasures = Data.TrackIndexErasures;
         }
-        else if (Known.TrackErasures != Data.TrackIndexErasures)
+        else if (Known.TrackErasures != Data.TrackIndexErasures || Known.bRecordable != bRecordable)
         {
             // An entry went by another way than this walk (which keeps its own hints): look again.
             Known.Tracks.assign(Components.size(), -1);
+            Known.Settled.assign(Components.size(), 0);
             Known.TrackErasures = Data.TrackIndexErasures;
         }
+        bool bSettled = true;
         for (size_t Index = 0; Index < Known.Components.size(); ++Index)
         {
             UActorComponent* Owned = Known.Components[Index];
@@ -432,15 +467,30 @@ void ARBLTakeCache::RecordFrame(float FilmTime)
                 continue;
             }
             auto* Component = static_cast<UPrimitiveComponent*>(Owned);
-            if (!Component->ComponentTags.empty() && Component->ComponentHasTag(HeldTag))
+            const std::uint32_t ComponentRevision = Component->GetRevision();
+            if (Known.Settled[Index] && Known.SettledRevisions[Index] == ComponentRevision)
             {
-                RecordComponentOfKind(Component, FilmTime, true, Kind, &Known.Tracks[Index]);
+                continue;
             }
-            else if (bRecordable || Kind == KindParticles)
+            const bool bHeld = !Component->ComponentTags.empty() && Component->ComponentHasTag(HeldTag);
+            if (bHeld || bRecordable || Kind == KindParticles)
             {
-                RecordComponentOfKind(Component, FilmTime, false, Kind, &Known.Tracks[Index]);
+                // Particles move on without a change of revision.
+                const bool bDone = RecordComponentOfKind(Component, FilmTime, bHeld, Kind, &Known.Tracks[Index]) &&
+                                   Kind != KindParticles;
+                Known.Settled[Index] = bDone;
+                Known.SettledRevisions[Index] = ComponentRevision;
+                bSettled = bSettled && bDone;
+            }
+            else
+            {
+                Known.Settled[Index] = 1;
+                Known.SettledRevisions[Index] = ComponentRevision;
             }
         }
+        Known.ComponentsRevision = Revision;
+        Known.bSettled = bSettled;
+        Known.bRecordable = bRecordable;
     }
 
     // Components that vanished, or now show another asset or other geometry, end their track.
@@ -451,6 +501,11 @@ void ARBLTakeCache::RecordFrame(float FilmTime)
             continue;
         }
         const UPrimitiveComponent* Component = Track.Component.Get();
+        if (Component && Track.bRevisionKnown && Track.LastRevision == Component->GetRevision() &&
+            Component->IsRegistered())
+        {
+            continue; // the same asset and geometry as when last recorded
+        }
         if (!Component || !Component->IsRegistered() || AssetOf(*Component, Track.RecordKind) != Track.Asset ||
             GeometrySerialOf(*Component, Track.RecordKind) != Track.GeometrySerial)
         {
@@ -475,7 +530,7 @@ void ARBLTakeCache::RecordComponent(UPrimitiveComponent* Component, float Time, 
     }
 }
 
-void ARBLTakeCache::RecordComponentOfKind(UPrimitiveComponent* Component, float Time, bool bHeld, std::uint8_t Kind,
+bool ARBLTakeCache::RecordComponentOfKind(UPrimitiveComponent* Component, float Time, bool bHeld, std::uint8_t Kind,
                                           std::int32_t* TrackHint)
 {
     FRBLTakeData& Data = *Take;
@@ -501,13 +556,13 @@ void ARBLTakeCache::RecordComponentOfKind(UPrimitiveComponent* Component, float 
         FRBLTakeTrack& Known = Data.Tracks[static_cast<size_t>(Current)];
         if (Known.bRevisionKnown && Known.LastRevision == Component->GetRevision())
         {
-            return;
+            return true;
         }
     }
     UObject* Asset = AssetOf(*Component, Kind);
     if (!Asset)
     {
-        return;
+        return true; // a new asset changes the revision
     }
     const std::uint64_t Geometry = GeometrySerialOf(*Component, Kind);
     if (Current >= 0)
@@ -542,13 +597,13 @@ void ARBLTakeCache::RecordComponentOfKind(UPrimitiveComponent* Component, float 
         // An invisible component adds nothing while it stays invisible.
         Track->LastRevision = Component->GetRevision();
         Track->bRevisionKnown = IsRevisionEnough(Kind, Track->Keys.back(), false);
-        return;
+        return Track->bRevisionKnown;
     }
     if (!Track)
     {
         if (!bVisible)
         {
-            return;
+            return true; // showing it changes the revision
         }
         Data.Tracks.emplace_back();
         Track = &Data.Tracks.back();
@@ -580,9 +635,23 @@ void ARBLTakeCache::RecordComponentOfKind(UPrimitiveComponent* Component, float 
         }
     }
 
-    // Built in the scratch key, whose arrays keep their room between components: a key that adds
-    // nothing costs no allocation, one that adds is copied to its exact size.
-    FRBLTakeKey& Key = KeyScratch;
+    // The bones or instances a visible key carries: such a key always adds.
+    const std::vector<FTransform>* Transforms = nullptr;
+    if (bVisible && Kind == KindInstanced)
+    {
+        Transforms = &static_cast<const UInstancedStaticMeshComponent&>(*Component).GetInstanceTransforms();
+    }
+    else if (bVisible && Kind == KindSkinned)
+    {
+        Transforms = &static_cast<const USkinnedMeshComponent&>(*Component).GetComponentSpaceTransforms();
+    }
+    const bool bAdds = Track->Keys.empty() || Kind == KindParticles || (Transforms && !Transforms->empty());
+    // A key that surely adds is built in place, its arrays at their exact size. Any other is built
+    // in the scratch key, whose arrays keep their room between components: a key that adds nothing
+    // costs no allocation, one that adds is copied to its exact size.
+    FRBLTakeKey& Key = bAdds ? Track->Keys.emplace_back() : KeyScratch;
+    const size_t LastIndex = Track->Keys.size() - (bAdds ? 2 : 1);
+    const FRBLTakeKey* Last = Track->Keys.size() > (bAdds ? 1u : 0u) ? &Track->Keys[LastIndex] : nullptr;
     Key.Time = Time;
     Key.Transform = FTransform3f(Component->GetComponentTransform());
     Key.bVisible = bVisible;
@@ -597,24 +666,13 @@ void ARBLTakeCache::RecordComponentOfKind(UPrimitiveComponent* Component, float 
     bool bDynamicMaterials = false;
     if (bVisible)
     {
-        if (Kind == KindInstanced)
+        if (Transforms)
         {
-            const std::vector<FTransform>& Instances =
-                static_cast<const UInstancedStaticMeshComponent&>(*Component).GetInstanceTransforms();
-            Key.Instances.reserve(Instances.size());
-            for (const FTransform& Instance : Instances)
+            std::vector<FTransform3f>& Into = Kind == KindInstanced ? Key.Instances : Key.Bones;
+            Into.resize(Transforms->size());
+            for (size_t Index = 0; Index < Into.size(); ++Index)
             {
-                Key.Instances.emplace_back(Instance);
-            }
-        }
-        else if (Kind == KindSkinned)
-        {
-            const std::vector<FTransform>& Pose =
-                static_cast<const USkinnedMeshComponent&>(*Component).GetComponentSpaceTransforms();
-            Key.Bones.reserve(Pose.size());
-            for (const FTransform& Bone : Pose)
-            {
-                Key.Bones.emplace_back(Bone);
+                Into[Index] = FTransform3f((*Transforms)[Index]);
             }
         }
         else if (Kind == KindParticles)
@@ -624,7 +682,6 @@ void ARBLTakeCache::RecordComponentOfKind(UPrimitiveComponent* Component, float 
         }
         const int32_t Slots = Component->GetNumMaterials();
         Key.Materials.resize(static_cast<size_t>(std::max(Slots, 0)));
-        const FRBLTakeKey* Last = Track->Keys.empty() ? nullptr : &Track->Keys.back();
         for (int32_t Slot = 0; Slot < Slots; ++Slot)
         {
             FRBLMaterialSnapshot& Snapshot = Key.Materials[static_cast<size_t>(Slot)];
@@ -647,12 +704,16 @@ void ARBLTakeCache::RecordComponentOfKind(UPrimitiveComponent* Component, float 
 
     Track->LastRevision = Component->GetRevision();
     Track->bRevisionKnown = IsRevisionEnough(Kind, Key, bDynamicMaterials);
-    if (!Track->Keys.empty() && Kind != KindParticles && RBLIsTakeKeyUnchanged(Key, Track->Keys.back()))
+    if (!bAdds)
     {
-        return;
+        if (RBLIsTakeKeyUnchanged(Key, *Last))
+        {
+            return Track->bRevisionKnown;
+        }
+        Track->Keys.push_back(Key);
     }
-    Track->Keys.push_back(Key);
     Data.BytesUsed += KeyBytes(Track->Keys.back());
+    return Track->bRevisionKnown;
 }
 
 int32_t ARBLTakeCache::RecordParticleState(UParticleSystemComponent* Component,

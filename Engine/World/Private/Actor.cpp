@@ -72,6 +72,7 @@ void AActor::AddOwnedComponent(UActorComponent* Component)
     if (Component && std::find(OwnedComponents.begin(), OwnedComponents.end(), Component) == OwnedComponents.end())
     {
         OwnedComponents.push_back(Component);
+        NoteComponentChange();
     }
 }
 
@@ -79,6 +80,7 @@ void AActor::RemoveOwnedComponent(UActorComponent* Component)
 {
     OwnedComponents.erase(std::remove(OwnedComponents.begin(), OwnedComponents.end(), Component),
                           OwnedComponents.end());
+    NoteComponentChange();
     if (RootComponent == Component)
     {
         RootComponent = nullptr;

@@ -33,6 +33,7 @@ bool UActorComponent::RegisterComponent()
         return false;
     }
     bRegistered = true;
+    NoteChangeToOwner();
     OnRegister();
     if (bAutoActivate && !bIsActive)
     {
@@ -70,6 +71,24 @@ void UActorComponent::UnregisterComponent()
     }
     OnUnregister();
     bRegistered = false;
+    NoteChangeToOwner();
+}
+
+void UActorComponent::MarkAsGarbage()
+{
+    if (!IsPendingKill())
+    {
+        NoteChangeToOwner();
+    }
+    Super::MarkAsGarbage();
+}
+
+void UActorComponent::NoteChangeToOwner()
+{
+    if (Owner)
+    {
+        Owner->NoteComponentChange();
+    }
 }
 
 void UActorComponent::OnRegister() {}

@@ -84,6 +84,7 @@ void UPrimitiveComponent::OnUpdateTransform(ETeleportType Teleport)
 {
     Super::OnUpdateTransform(Teleport);
     ++Revision;
+    NoteChangeToOwner();
     if (IPhysicsScene* Scene = GetPhysicsScene())
     {
         Scene->UpdateBodyTransform(this, Teleport);

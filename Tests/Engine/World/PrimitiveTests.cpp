@@ -429,6 +429,73 @@ TEST(PrimitiveWithoutPhysics, RevisionChangesWithWhatTheComponentShows)
     EXPECT_EQ(Mesh->GetRevision(), Still) << "nothing changed, nothing counted";
 }
 
+// The owner's components revision lets a reader of the world skip a whole actor: every change a
+// component's revision counts, and every change to the component list or to registration, must
+// change it too.
+TEST(PrimitiveWithoutPhysics, OwnerCountsEveryChangeOfItsComponents)
+{
+    FGameTestWorld Game;
+    ASSERT_TRUE(Game.OpenMap(EmptyMap()));
+    AStaticMeshActor* Actor = Game.GetWorld()->SpawnActor<AStaticMeshActor>(FVector(0.0), FRotator(0.0, 0.0, 0.0));
+    UStaticMeshComponent* Mesh = NewObject<UStaticMeshComponent>(Actor);
+    Mesh->SetupAttachment(Actor->GetRootComponent());
+    Actor->AddInstanceComponent(Mesh);
+    ASSERT_TRUE(Mesh->RegisterComponent());
+    UInstancedStaticMeshComponent* Instances = nullptr;
+    UStaticMesh* Cube = LoadObject<UStaticMesh>(nullptr, "/Engine/BasicShapes/Cube.Cube");
+    UMaterialInterface* Material = Cube ? Cube->GetMaterial(0) : nullptr;
+    UStaticMeshComponent* Doomed = nullptr;
+
+    const std::vector<std::pair<const char*, std::function<void()>>> Changes = {
+        {"move", [&] { Mesh->SetRelativeLocation(FVector(0.0, 5.0, 0.0)); }},
+        {"parent moves", [&] { Actor->SetActorLocation(FVector(10.0, 0.0, 0.0)); }},
+        {"visibility", [&] { Mesh->SetVisibility(false); }},
+        {"hidden in game", [&] { Mesh->SetHiddenInGame(true); }},
+        {"owner hidden", [&] { Actor->SetActorHiddenInGame(true); }},
+        {"mesh", [&] { Mesh->SetStaticMesh(Cube); }},
+        {"material", [&] { Mesh->SetMaterial(0, Material); }},
+        {"component made",
+         [&]
+         {
+             Instances = NewObject<UInstancedStaticMeshComponent>(Actor);
+             Actor->AddInstanceComponent(Instances);
+         }},
+        {"component registered", [&] { Instances->RegisterComponent(); }},
+        {"instances", [&] { Instances->SetInstanceTransforms({FTransform(FVector(1.0, 0.0, 0.0))}); }},
+        {"component unregistered", [&] { Mesh->UnregisterComponent(); }},
+        {"unregistered one registered again", [&] { Mesh->RegisterComponent(); }},
+        {"component destroyed",
+         [&]
+         {
+             Doomed = NewObject<UStaticMeshComponent>(Actor);
+             Actor->AddInstanceComponent(Doomed);
+             const uint32_t Made = Actor->GetComponentsRevision();
+             Doomed->DestroyComponent();
+             EXPECT_NE(Actor->GetComponentsRevision(), Made);
+         }},
+        {"component marked as garbage",
+         [&]
+         {
+             UStaticMeshComponent* Dropped = NewObject<UStaticMeshComponent>(Actor);
+             Actor->AddInstanceComponent(Dropped);
+             const uint32_t Added = Actor->GetComponentsRevision();
+             Dropped->MarkAsGarbage();
+             EXPECT_NE(Actor->GetComponentsRevision(), Added);
+             Dropped->DestroyComponent(); // off the list before it is freed
+         }},
+    };
+    for (const auto& [Name, Change] : Changes)
+    {
+        const uint32_t Before = Actor->GetComponentsRevision();
+        Change();
+        EXPECT_NE(Actor->GetComponentsRevision(), Before) << Name;
+    }
+    const uint32_t Still = Actor->GetComponentsRevision();
+    Game.Step(3);
+    Mesh->SetVisibility(false); // already so
+    EXPECT_EQ(Actor->GetComponentsRevision(), Still) << "nothing changed, nothing counted";
+}
+
 TEST(PrimitiveWithoutPhysics, InstancesAreReplacedAtOnce)
 {
     FGameTestWorld Game;

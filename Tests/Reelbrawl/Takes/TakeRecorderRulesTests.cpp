@@ -29,6 +29,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 namespace
 {
 class TakeRecorderRules : public FTakeSceneTest
@@ -373,6 +376,68 @@ TEST_F(TakeRecorderRules, AMeshThatLosesItsAssetOrGeometryEndsItsTrack)
     const FRBLTakeTrack* LateTrack = LastTrackOf(Late->Mesh);
     ASSERT_NE(LateTrack, nullptr);
     EXPECT_EQ(LateTrack->Keys.size(), 2u);
+}
+
+// The recorder passes over an actor none of whose components changed since its last look: each
+// kind of change brings it back into the frame it happens in.
+TEST_F(TakeRecorderRules, AnActorLeftStillIsRecordedAgainOnceItChanges)
+{
+    OpenScene();
+    ARBLTakeCache& TakeCache = *Cache();
+    GameMode()->StartTake();
+    Swapper->bTracked = false;
+    UStaticMeshComponent* Added = nullptr;
+    TakeCache.RecordFrame(0.f);
+    TakeCache.RecordFrame(0.1f);
+    ASSERT_EQ(LastTrackOf(Swapper->Mesh), nullptr);
+    ASSERT_EQ(LastTrackOf(Late->Mesh), nullptr);
+
+    struct FCase
+    {
+        const char* Name;
+        std::function<void()> Change;
+        std::function<bool()> IsRecorded;
+    };
+    const auto LastKey = [this](const UPrimitiveComponent* Component) -> const FRBLTakeKey*
+    {
+        const FRBLTakeTrack* Track = LastTrackOf(Component);
+        return Track && !Track->Keys.empty() ? &Track->Keys.back() : nullptr;
+    };
+    const std::vector<FCase> Cases = {
+        {"moved", [this] { Still->SetActorLocation(Still->GetActorLocation() + FVector(5.0, 0.0, 0.0)); },
+         [&] { return LastKey(Still->Mesh) && LastKey(Still->Mesh)->Time == 0.2f; }},
+        {"shown", [this] { Late->SetActorHiddenInGame(false); },
+         [&] { return LastKey(Late->Mesh) && LastKey(Late->Mesh)->bVisible; }},
+        {"tracked again", [this] { Swapper->bTracked = true; },
+         [&] { return LastKey(Swapper->Mesh) && LastKey(Swapper->Mesh)->Time == 0.2f; }},
+        {"a mesh added",
+         [&]
+         {
+             Added = NewObject<UStaticMeshComponent>(Mover);
+             Added->SetupAttachment(Mover->GetRootComponent());
+             Added->SetStaticMesh(FAssetRegistry::Find<UStaticMesh>("/Engine/BasicShapes/Cube.Cube"));
+             Mover->AddInstanceComponent(Added);
+             Added->RegisterComponent();
+         },
+         [&] { return LastKey(Added) && LastKey(Added)->Time == 0.2f; }},
+        {"unregistered", [this] { Flipper->Mesh->UnregisterComponent(); },
+         [&] { return LastKey(Flipper->Mesh) && !LastKey(Flipper->Mesh)->bVisible; }},
+    };
+    for (const FCase& Case : Cases)
+    {
+        Case.Change();
+    }
+    TakeCache.RecordFrame(0.2f);
+    for (const FCase& Case : Cases)
+    {
+        EXPECT_TRUE(Case.IsRecorded()) << Case.Name;
+    }
+    // Nothing changed after that: the next frame adds no key to the still ones.
+    const FRBLTakeTrack* StillTrack = LastTrackOf(Still->Mesh);
+    ASSERT_NE(StillTrack, nullptr);
+    const size_t Keys = StillTrack->Keys.size();
+    TakeCache.RecordFrame(0.3f);
+    EXPECT_EQ(LastTrackOf(Still->Mesh)->Keys.size(), Keys);
 }
 
 TEST_F(TakeRecorderRules, AFrameThatLeavesTheBudgetFullIsNotAnOverflow)

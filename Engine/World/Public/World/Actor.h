@@ -55,6 +55,12 @@ public:
     void AddInstanceComponent(UActorComponent* Component);
     void RegisterAllComponents();
     void UnregisterAllComponents();
+    // Changes whenever a component is added, removed, registered, unregistered or marked as garbage,
+    // and whenever a primitive component's revision changes: an actor whose count is unchanged has
+    // the same components showing what they showed.
+    uint32_t GetComponentsRevision() const { return ComponentsRevision; }
+    // Called by the components on those changes.
+    void NoteComponentChange() { ++ComponentsRevision; }
 
     // ---- transform (the root component's; identity and no-ops without a root) ----
     FTransform GetActorTransform() const;
@@ -167,6 +173,7 @@ private:
     UWorld* World = nullptr;
     USceneComponent* RootComponent = nullptr;
     std::vector<UActorComponent*> OwnedComponents;
+    uint32_t ComponentsRevision = 0;
     AActor* Owner = nullptr;
     APawn* Instigator = nullptr;
     double LifeSpanEndTime = 0.0;

@@ -32,6 +32,7 @@ public:
     // Unregisters, removes from the owner and frees the component at the end of the frame.
     virtual void DestroyComponent(bool bPromoteChildren = false);
     bool IsBeingDestroyed() const { return bIsBeingDestroyed; }
+    void MarkAsGarbage() override;
 
     // ---- activation ----
     virtual void Activate(bool bReset = false);
@@ -66,6 +67,8 @@ protected:
     // Hooks around registration: create or free world state (physics bodies, render data).
     virtual void OnRegister();
     virtual void OnUnregister();
+    // Tells the owner that this component changed what it shows (see AActor::GetComponentsRevision).
+    void NoteChangeToOwner();
     // Called when the component becomes registered and its owner has begun play, or the reverse.
     virtual void OnComponentDestroyed(bool bDestroyingHierarchy) { (void)bDestroyingHierarchy; }
 

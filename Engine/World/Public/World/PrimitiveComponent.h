@@ -211,6 +211,7 @@ public:
     {
         ++RenderStateSerial;
         ++Revision;
+        NoteChangeToOwner();
     }
     // Changes whenever the world transform or a render-relevant setting changes (visibility, the
     // owner's hidden flag, mesh, materials, pose, instances): a component whose revision is unchanged
