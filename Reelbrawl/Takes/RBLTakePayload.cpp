@@ -79,6 +79,33 @@ void SerializeSection(FRBLTakeArchive& Ar, FProcMeshSection& Section)
     }
 }
 
+FName NameOfText(const std::string& Text)
+{
+    return Text.empty() || Text == "None" ? NAME_None : FName(Text);
+}
+
+// A parameter name; each text read is made a name once per table.
+void SerializeParameterName(FRBLTakeArchive& Ar, FRBLTakeObjectTable& Table, FName& Value)
+{
+    if (Ar.IsSaving())
+    {
+        RBLSerializeTakeName(Ar, Value);
+        return;
+    }
+    std::string Text;
+    Ar.String(Text);
+    if (Ar.IsError())
+    {
+        return;
+    }
+    const auto [Found, bNew] = Table.Names.try_emplace(std::move(Text));
+    if (bNew)
+    {
+        Found->second = NameOfText(Found->first);
+    }
+    Value = Found->second;
+}
+
 void SerializeMaterial(FRBLTakeArchive& Ar, FRBLTakeObjectTable& Table, FRBLMaterialSnapshot& Snapshot)
 {
     UObject* Object = Snapshot.Material;
@@ -88,15 +115,15 @@ void SerializeMaterial(FRBLTakeArchive& Ar, FRBLTakeObjectTable& Table, FRBLMate
         Snapshot.Material = dynamic_cast<UMaterialInterface*>(Object);
     }
     Ar.Array(Snapshot.Scalars, RBLTakeMaxParameters, MinScalarBytes,
-             [](FRBLTakeArchive& A, FScalarParameterValue& P)
+             [&Table](FRBLTakeArchive& A, FScalarParameterValue& P)
              {
-                 RBLSerializeTakeName(A, P.ParameterName);
+                 SerializeParameterName(A, Table, P.ParameterName);
                  A.Float(P.ParameterValue);
              });
     Ar.Array(Snapshot.Vectors, RBLTakeMaxParameters, MinVectorBytes,
-             [](FRBLTakeArchive& A, FVectorParameterValue& P)
+             [&Table](FRBLTakeArchive& A, FVectorParameterValue& P)
              {
-                 RBLSerializeTakeName(A, P.ParameterName);
+                 SerializeParameterName(A, Table, P.ParameterName);
                  A.LinearColor(P.ParameterValue);
              });
 }
@@ -481,7 +508,7 @@ void RBLSerializeTakeName(FRBLTakeArchive& Ar, FName& Value)
     Ar.String(Text);
     if (Ar.IsLoading() && !Ar.IsError())
     {
-        Value = Text.empty() || Text == "None" ? NAME_None : FName(Text);
+        Value = NameOfText(Text);
     }
 }
 

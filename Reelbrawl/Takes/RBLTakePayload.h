@@ -35,6 +35,7 @@ struct FRBLTakeObjectTable
     std::vector<UObject*> Objects;
     UObject* InstanceOuter = nullptr;
     std::vector<UMaterialInstanceDynamic*> MadeInstances; // dynamic instances made while reading
+    std::unordered_map<std::string, FName> Names;         // loading: parameter names by their text
 
     explicit FRBLTakeObjectTable(FRBLTakeArchive& InAr, UObject* InInstanceOuter = nullptr)
         : Ar(InAr), InstanceOuter(InInstanceOuter)

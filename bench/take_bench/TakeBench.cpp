@@ -262,6 +262,28 @@ void BM_ReadTakeFileBytes(benchmark::State& State)
 }
 BENCHMARK(BM_ReadTakeFileBytes)->Unit(benchmark::kMillisecond);
 
+// Reading a 60 s take's payload, already in memory, into fresh records (the part of reading the
+// file that comes after its bytes).
+void BM_ReadTakePayload(benchmark::State& State)
+{
+    const FBusyTake& Busy = BusyTake();
+    for (auto _ : State)
+    {
+        FRBLTakeArchive Reader(Busy.Payload.data(), Busy.Payload.size());
+        FRBLTakeObjectTable Table(Reader);
+        FRBLTakeData Take;
+        FRBLTakeFilmState Film;
+        std::int32_t Version = 0;
+        if (!RBLSerializeTakePayload(Reader, Table, Context(), Take, Film, Version))
+        {
+            State.SkipWithError("the payload does not read");
+            break;
+        }
+        benchmark::DoNotOptimize(Take.Tracks.data());
+    }
+}
+BENCHMARK(BM_ReadTakePayload)->Unit(benchmark::kMillisecond);
+
 // Reading a 60 s take file back: checked, inflated, and its payload read into fresh records.
 void BM_ReadTakeFile(benchmark::State& State)
 {

@@ -88,7 +88,7 @@ std::size_t FRBLTakeArchive::Tell() const
     return IsSaving() ? Out->size() : Pos;
 }
 
-void FRBLTakeArchive::Serialize(void* Bytes, std::size_t Count)
+void FRBLTakeArchive::SerializeOther(void* Bytes, std::size_t Count)
 {
     if (bError || Count == 0)
     {
@@ -100,38 +100,7 @@ void FRBLTakeArchive::Serialize(void* Bytes, std::size_t Count)
         Out->insert(Out->end(), From, From + Count);
         return;
     }
-    if (Count > Size - Pos)
-    {
-        bError = true;
-        return;
-    }
-    std::memcpy(Bytes, Data + Pos, Count);
-    Pos += Count;
-}
-
-void FRBLTakeArchive::Int32(std::int32_t& Value)
-{
-    Serialize(&Value, 4);
-}
-
-void FRBLTakeArchive::UInt32(std::uint32_t& Value)
-{
-    Serialize(&Value, 4);
-}
-
-void FRBLTakeArchive::UInt8(std::uint8_t& Value)
-{
-    Serialize(&Value, 1);
-}
-
-void FRBLTakeArchive::Float(float& Value)
-{
-    Serialize(&Value, 4);
-}
-
-void FRBLTakeArchive::Double(double& Value)
-{
-    Serialize(&Value, 8);
+    bError = true; // loading past the end (the rest reads inline)
 }
 
 void FRBLTakeArchive::Bool(bool& Value)
@@ -233,13 +202,17 @@ void FRBLTakeArchive::String(std::string& Value)
     }
     else
     {
-        std::string Narrow(Units, '\0');
-        Serialize(Narrow.data(), Bytes);
-        Narrow.resize(Units - 1);
+        std::string Narrow(reinterpret_cast<const char*>(Data + Pos), Units - 1);
+        Pos += Bytes;
         const size_t Nul = Narrow.find('\0');
         if (Nul != std::string::npos)
         {
             Narrow.resize(Nul);
+        }
+        if (IsAscii(Narrow))
+        {
+            Value = std::move(Narrow);
+            return;
         }
         // 8-bit characters are Latin-1.
         for (const char C : Narrow)

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -42,12 +43,22 @@ public:
     // Loading: every byte has been read.
     bool AtEnd() const { return IsLoading() && Pos == Size; }
 
-    void Serialize(void* Data, std::size_t Bytes);
-    void Int32(std::int32_t& Value);
-    void UInt32(std::uint32_t& Value);
-    void UInt8(std::uint8_t& Value);
-    void Float(float& Value);
-    void Double(double& Value);
+    void Serialize(void* Bytes, std::size_t Count)
+    {
+        // Loading within the bytes left: the common case, kept inline.
+        if (!Out && !bError && Count != 0 && Count <= Size - Pos)
+        {
+            std::memcpy(Bytes, Data + Pos, Count);
+            Pos += Count;
+            return;
+        }
+        SerializeOther(Bytes, Count);
+    }
+    void Int32(std::int32_t& Value) { Serialize(&Value, 4); }
+    void UInt32(std::uint32_t& Value) { Serialize(&Value, 4); }
+    void UInt8(std::uint8_t& Value) { Serialize(&Value, 1); }
+    void Float(float& Value) { Serialize(&Value, 4); }
+    void Double(double& Value) { Serialize(&Value, 8); }
     // 4 bytes, 0 or 1.
     void Bool(bool& Value);
     // A uint8 flag written as a 4-byte bool.
@@ -79,6 +90,8 @@ public:
     void Bytes(std::vector<std::uint8_t>& Values, std::int32_t Limit);
 
 private:
+    // Serialize when saving, in error, or reading past the end.
+    void SerializeOther(void* Bytes, std::size_t Count);
     template <class T> void PlainArray(std::vector<T>& Values, std::int32_t Limit);
 
     std::vector<std::uint8_t>* Out = nullptr;

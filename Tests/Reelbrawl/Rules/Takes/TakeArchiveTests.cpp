@@ -181,6 +181,16 @@ TEST(TakeArchive, StringsUseTheEngineForms)
     Reader.String(Read);
     EXPECT_EQ(Read, "\xC3\xA9"
                     "a");
+    // A string ends at its first 0, and the next value starts after its count of bytes.
+    const std::vector<uint8_t> Cut{4, 0, 0, 0, 'a', 0, 'b', 0, 7, 0, 0, 0};
+    FRBLTakeArchive CutReader(Cut.data(), Cut.size());
+    std::string Short = "junk";
+    int32_t After = 0;
+    CutReader.String(Short);
+    CutReader.Int32(After);
+    EXPECT_EQ(Short, "a");
+    EXPECT_EQ(After, 7);
+    EXPECT_TRUE(CutReader.AtEnd());
 }
 
 TEST(TakeArchive, ValuesRoundTrip)
