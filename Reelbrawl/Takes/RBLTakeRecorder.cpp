@@ -393,10 +393,6 @@ void ARBLTakeCache::RecordFrame(float FilmTime)
     // The world's actor list may grow while components are recorded (nothing spawns here, but stay
     // safe): walk it by index.
     const std::vector<AActor*>& Actors = World->GetActorList();
-    if (Data.RecordedActors.size() < Actors.size())
-    {
-        Data.RecordedActors.resize(Actors.size());
-    }
     for (size_t ActorIndex = 0; ActorIndex < Actors.size(); ++ActorIndex)
     {
         AActor* Actor = Actors[ActorIndex];

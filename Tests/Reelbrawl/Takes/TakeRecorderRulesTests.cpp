@@ -440,6 +440,35 @@ TEST_F(TakeRecorderRules, AnActorLeftStillIsRecordedAgainOnceItChanges)
     EXPECT_EQ(LastTrackOf(Still->Mesh)->Keys.size(), Keys);
 }
 
+// What the recorder knows of an actor is kept by the actor's place in the world's list: an actor
+// that moves up into a freed place is not taken for the one that was there, even when their
+// change counts match.
+TEST_F(TakeRecorderRules, AnActorMovedUpTheListIsNotTakenForTheOneBefore)
+{
+    OpenScene();
+    ARBLTakeCache& TakeCache = *Cache();
+    GameMode()->StartTake();
+    FActorSpawnParameters Params;
+    Params.SpawnCollisionHandlingOverride = ESpawnActorCollisionHandlingMethod::AlwaysSpawn;
+    auto* First = GetWorld()->SpawnActor<ATakeTestPiece>(FVector(0.0, 600.0, 50.0), FRotator(0.0, 0.0, 0.0), Params);
+    auto* Second = GetWorld()->SpawnActor<ATakeTestPiece>(FVector(0.0, 700.0, 50.0), FRotator(0.0, 0.0, 0.0), Params);
+    ASSERT_TRUE(First && Second);
+    First->SetActorLocation(FVector(0.0, 650.0, 50.0));
+    TakeCache.RecordFrame(0.f);
+    TakeCache.RecordFrame(0.1f);
+    const uint32_t FirstSeen = First->GetComponentsRevision();
+    First->Destroy();
+    GetWorld()->FreeDestroyedActors();
+    Second->SetActorLocation(FVector(0.0, 750.0, 50.0));
+    ASSERT_EQ(Second->GetComponentsRevision(), FirstSeen) << "the case shown: the counts match";
+    TakeCache.RecordFrame(0.2f);
+    const FRBLTakeTrack* Track = LastTrackOf(Second->Mesh);
+    ASSERT_NE(Track, nullptr);
+    ASSERT_EQ(Track->Keys.size(), 2u);
+    EXPECT_EQ(Track->Keys[1].Time, 0.2f);
+    EXPECT_EQ(Track->Keys[1].Transform.Translation.Y, 750.f);
+}
+
 TEST_F(TakeRecorderRules, AFrameThatLeavesTheBudgetFullIsNotAnOverflow)
 {
     OpenScene();
