@@ -631,17 +631,19 @@ bool ARBLTakeCache::RecordComponentOfKind(UPrimitiveComponent* Component, float 
         }
     }
 
-    // The bones or instances a visible key carries: such a key always adds.
+    // The bones or instances the key carries when visible: such a key always adds, and so does a
+    // hidden key here (it follows a shown one).
     const std::vector<FTransform>* Transforms = nullptr;
-    if (bVisible && Kind == KindInstanced)
+    if (Kind == KindInstanced)
     {
         Transforms = &static_cast<const UInstancedStaticMeshComponent&>(*Component).GetInstanceTransforms();
     }
-    else if (bVisible && Kind == KindSkinned)
+    else if (Kind == KindSkinned)
     {
         Transforms = &static_cast<const USkinnedMeshComponent&>(*Component).GetComponentSpaceTransforms();
     }
-    const bool bAdds = Track->Keys.empty() || Kind == KindParticles || (Transforms && !Transforms->empty());
+    const bool bAdds = Track->Keys.empty() || Kind == KindParticles ||
+                       (Transforms && !Transforms->empty()); // mutants: skip (how the key is built, not what it holds)
     // A key that surely adds is built in place, its arrays at their exact size. Any other is built
     // in the scratch key, whose arrays keep their room between components: a key that adds nothing
     // costs no allocation, one that adds is copied to its exact size.

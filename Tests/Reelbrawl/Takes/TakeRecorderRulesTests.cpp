@@ -469,6 +469,42 @@ TEST_F(TakeRecorderRules, AnActorMovedUpTheListIsNotTakenForTheOneBefore)
     EXPECT_EQ(Track->Keys[1].Transform.Translation.Y, 750.f);
 }
 
+// A dynamic material's parameters change without any change the component counts: an actor
+// showing one is never passed over, whatever its other components.
+TEST_F(TakeRecorderRules, AStillActorWithLiveParametersIsAlwaysLookedAt)
+{
+    OpenScene();
+    ARBLTakeCache& TakeCache = *Cache();
+    GameMode()->StartTake();
+    FActorSpawnParameters Params;
+    Params.SpawnCollisionHandlingOverride = ESpawnActorCollisionHandlingMethod::AlwaysSpawn;
+    auto* Piece = GetWorld()->SpawnActor<ATakeTestPiece>(FVector(0.0, 600.0, 50.0), FRotator(0.0, 0.0, 0.0), Params);
+    ASSERT_NE(Piece, nullptr);
+    UMaterialInstanceDynamic* Glow = UMaterialInstanceDynamic::Create(Piece->Mesh->GetMaterial(0), Piece);
+    ASSERT_NE(Glow, nullptr);
+    Piece->Mesh->SetMaterial(0, Glow);
+    // A still mesh after the painted one, so that the last component the walk sees has settled.
+    auto* Cap = NewObject<UStaticMeshComponent>(Piece);
+    Cap->SetStaticMesh(FAssetRegistry::Find<UStaticMesh>("/Engine/BasicShapes/Cube.Cube"));
+    Cap->SetupAttachment(Piece->GetRootComponent());
+    Piece->AddInstanceComponent(Cap);
+    ASSERT_TRUE(Cap->RegisterComponent());
+    TakeCache.RecordFrame(0.f);
+    TakeCache.RecordFrame(0.1f);
+    const uint32_t Before = Piece->GetComponentsRevision();
+    Glow->SetScalarParameterValue("Intensity", 3.f);
+    ASSERT_EQ(Piece->GetComponentsRevision(), Before) << "the case shown: nothing counted";
+    TakeCache.RecordFrame(0.2f);
+    const FRBLTakeTrack* Track = LastTrackOf(Piece->Mesh);
+    ASSERT_NE(Track, nullptr);
+    ASSERT_FALSE(Track->Keys.empty());
+    const FRBLTakeKey& Last = Track->Keys.back();
+    EXPECT_EQ(Last.Time, 0.2f);
+    ASSERT_EQ(Last.Materials.size(), 1u);
+    ASSERT_EQ(Last.Materials[0].Scalars.size(), 1u);
+    EXPECT_EQ(Last.Materials[0].Scalars[0].ParameterValue, 3.f);
+}
+
 TEST_F(TakeRecorderRules, AFrameThatLeavesTheBudgetFullIsNotAnOverflow)
 {
     OpenScene();
