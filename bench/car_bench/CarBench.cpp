@@ -22,6 +22,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -123,13 +124,19 @@ void BM_FourCarsWholeFrame(benchmark::State& State)
 }
 BENCHMARK(BM_FourCarsWholeFrame)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(false);
 
+// The counters split the frames: chunks_us while the chunks fly (the first 3 s after a blast, when the
+// cars wake them every frame), after_us for the last second (chunks asleep, the flung riders' ragdolls
+// kept awake by the time subsystem).
 void BM_FourWrecksSettling(benchmark::State& State)
 {
     FCarScene Scene;
     int64_t Frames = 0;
+    double Seconds[2] = {0.0, 0.0};
+    int64_t Counts[2] = {0, 0};
     for (auto _ : State)
     {
-        if (Frames++ % 240 == 0)
+        const int64_t InCycle = Frames++ % 240;
+        if (InCycle == 0)
         {
             // Every four seconds the wrecks are put back and blown up again.
             State.PauseTiming();
@@ -140,8 +147,14 @@ void BM_FourWrecksSettling(benchmark::State& State)
             }
             State.ResumeTiming();
         }
+        const auto Start = std::chrono::steady_clock::now();
         Scene.Loop.Tick();
+        const int Phase = InCycle < 180 ? 0 : 1;
+        Seconds[Phase] += std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+        ++Counts[Phase];
     }
+    State.counters["chunks_us"] = Counts[0] > 0 ? 1e6 * Seconds[0] / static_cast<double>(Counts[0]) : 0.0;
+    State.counters["after_us"] = Counts[1] > 0 ? 1e6 * Seconds[1] / static_cast<double>(Counts[1]) : 0.0;
 }
 BENCHMARK(BM_FourWrecksSettling)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(false);
 } // namespace

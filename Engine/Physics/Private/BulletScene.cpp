@@ -488,6 +488,7 @@ void FBulletScene::AddToWorld(FBody& B)
     UpdateMassProps(B);
     World->addRigidBody(B.Rigid.get());
     B.bInWorld = true;
+    ++SimulationVersion;
     bQueryTreeStale = true;
     // Gravity is per body (world gravity is never copied in).
     B.Rigid->setGravity(btVector3(0, 0, B.IsSimulating() && B.Desc.bGravity ? GravityZ * ToM : 0.f));
@@ -534,6 +535,7 @@ void FBulletScene::RemoveFromWorld(FBody& B)
     }
     World->removeRigidBody(B.Rigid.get());
     B.bInWorld = false;
+    ++SimulationVersion;
     bQueryTreeStale = true;
 }
 
@@ -722,6 +724,7 @@ void FBulletScene::SetSimulate(FBulletBodyId Id, bool bSimulate)
     }
     B->Desc.bSimulate = bSimulate;
     B->StillTime = 0.f;
+    ++SimulationVersion;
     RefreshInWorld(*B);
 }
 

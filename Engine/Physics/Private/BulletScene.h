@@ -147,7 +147,10 @@ public:
 
     // ---- rigid body state ----
     void SetSimulate(FBulletBodyId Id, bool bSimulate);
-    bool IsSimulating(FBulletBodyId Id) const;    // simulated now: flag set and physics collision on
+    bool IsSimulating(FBulletBodyId Id) const; // simulated now: flag set and physics collision on
+    // Grows whenever a body enters or leaves the world or its simulate flag changes: while it holds,
+    // no body's IsSimulating has changed.
+    std::uint64_t GetSimulationVersion() const { return SimulationVersion; }
     void SetMass(FBulletBodyId Id, float MassKg); // <= 0 back to the computed mass
     float GetMass(FBulletBodyId Id) const;
     void SetDamping(FBulletBodyId Id, float Linear, float Angular);
@@ -227,6 +230,12 @@ private:
     void AfterSubstep(float H);
     void OptimizeTrees() const;
     void PrepareQueryTree() const;
+    // The pushes of one depenetration pass: a body and the sum of its contact normals.
+    struct FPush
+    {
+        FBody* Body;
+        btVector3 Normal;
+    };
     void ClampDepenetration(float H);
     std::uint8_t ResponseFor(const FBody& B, const FBulletQuery& Q) const; // 0 none, 1 overlap, 2 block
     void FinishHits(std::vector<FBulletHit>& Hits, const FBulletQuery& Query) const;
@@ -260,6 +269,8 @@ private:
     std::vector<std::unique_ptr<FJoint>> JointSlots;
     std::vector<std::uint32_t> JointGenerations;
     std::vector<std::uint32_t> FreeJointSlots;
+    std::uint64_t SimulationVersion = 0;
+    std::vector<FPush> ScratchPushes; // kept to spare allocations
     int NextSerial = 0; // creation order of bodies and joints: the order contacts and joints are solved in
 
     float GravityZ = -980.f;

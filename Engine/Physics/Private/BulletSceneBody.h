@@ -62,6 +62,7 @@ struct FBulletScene::FBody
     btVector3 PreStepVelocity{0, 0, 0};
     float StillTime = 0.f;
     bool bTouching = false;
+    std::int32_t PushIndex = -1; // its entry in the depenetration pass's list, while that pass runs
     std::vector<FBulletJointId> Joints;
     std::uint32_t JointDepth = 0; // joints between this body and the root of its figure
 

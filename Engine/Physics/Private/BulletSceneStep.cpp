@@ -141,12 +141,9 @@ void FBulletScene::ClampDepenetration(float H)
     // Bullet has no per-body limit on how fast penetration is resolved: after the step, the part of a
     // capped body's motion along its contact normals that exceeds the cap (or its own speed before
     // the step, when that was larger) is taken back.
-    struct FPush
-    {
-        FBody* Body;
-        btVector3 Normal;
-    };
-    std::vector<FPush> Pushes;
+    // Each pushed body once, in the order first pushed, with its normals summed.
+    std::vector<FPush>& Pushes = ScratchPushes;
+    Pushes.clear();
     const int Count = Dispatcher->getNumManifolds();
     for (int M = 0; M < Count; ++M)
     {
@@ -201,20 +198,21 @@ void FBulletScene::ClampDepenetration(float H)
             }
             if (N.length2() > 0.f)
             {
-                auto It = std::find_if(Pushes.begin(), Pushes.end(), [B](const FPush& X) { return X.Body == B; });
-                if (It == Pushes.end())
+                if (B->PushIndex < 0)
                 {
+                    B->PushIndex = static_cast<std::int32_t>(Pushes.size());
                     Pushes.push_back({B, N});
                 }
                 else
                 {
-                    It->Normal += N;
+                    Pushes[static_cast<std::size_t>(B->PushIndex)].Normal += N;
                 }
             }
         }
     }
     for (FPush& P : Pushes)
     {
+        P.Body->PushIndex = -1;
         if (P.Normal.length2() <= 1e-12f)
         {
             continue;

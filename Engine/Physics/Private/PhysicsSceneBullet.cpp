@@ -197,6 +197,7 @@ void FPhysicsSceneBullet::CreatePhysicsState(UPrimitiveComponent* Component)
         DestroyPhysicsState(Component);
     }
     FComponentState& State = Components[Component];
+    ++ComponentsVersion;
     State.Component = Component;
     State.Weak = Component;
     State.Group = NextGroup++;
@@ -438,6 +439,7 @@ void FPhysicsSceneBullet::DestroyPhysicsState(UPrimitiveComponent* Component)
     }
     DestroyBodies(*State);
     Components.erase(Component);
+    ++ComponentsVersion;
 }
 
 void FPhysicsSceneBullet::UpdatePhysicsShape(UPrimitiveComponent* Component)
@@ -598,11 +600,28 @@ void FPhysicsSceneBullet::Step(float DeltaSeconds)
 {
     // Each live component once, in the map's order; a skeletal one's bodies are read as its kinematic
     // bones are synced, and the write-back uses those reads (nothing in the step changes them).
+    if (CandidatesVersion != ComponentsVersion || CandidatesSimulation != Bullet.GetSimulationVersion())
+    {
+        // Static and chunk components have nothing to write back.
+        StepCandidates.clear();
+        for (auto& Pair : Components)
+        {
+            FComponentState& State = Pair.second;
+            const bool bSimulating = std::any_of(State.Bodies.begin(), State.Bodies.end(),
+                                                 [this](FBulletBodyId Id) { return Bullet.IsSimulating(Id); });
+            if (State.Kind == EKind::Skeletal || (State.Kind == EKind::Simple && bSimulating))
+            {
+                StepCandidates.push_back(&State);
+            }
+        }
+        CandidatesVersion = ComponentsVersion;
+        CandidatesSimulation = Bullet.GetSimulationVersion();
+    }
     StepStates.clear();
     StepReads.clear();
-    for (auto& Pair : Components)
+    for (FComponentState* Candidate : StepCandidates)
     {
-        FComponentState& State = Pair.second;
+        FComponentState& State = *Candidate;
         if (!State.Weak.IsValid())
         {
             continue;

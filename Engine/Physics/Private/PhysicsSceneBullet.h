@@ -204,4 +204,10 @@ private:
     std::vector<FTransform> ScratchPose;
     std::vector<FStepState> StepStates;
     std::vector<FBodyRead> StepReads;
+    // The components a step may move, in the map's order (skeletal ones, and simple ones with a
+    // simulating body), kept while neither the map nor any body's simulation changes.
+    std::vector<FComponentState*> StepCandidates;
+    std::uint64_t ComponentsVersion = 0;
+    std::uint64_t CandidatesVersion = ~std::uint64_t{0};
+    std::uint64_t CandidatesSimulation = ~std::uint64_t{0};
 };

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -189,6 +190,58 @@ TEST(PhysicsBody, SimulatedComponentsMoveInTheWorldPhysicsStep)
     }
     EXPECT_NEAR(Ball->GetComponentLocation().Z, 10.0, 0.5);
     EXPECT_NEAR(Ball->GetOwner()->GetActorLocation().Z, 10.0, 0.5);
+}
+
+// The step writes back only components that may move, and keeps that list between steps. A ball
+// that comes to simulate after some steps, in any of the ways a body can start, must still fall with
+// its component; one that stops simulating keeps its place.
+TEST(PhysicsBody, AComponentThatStartsSimulatingLaterIsWrittenBack)
+{
+    struct FCase
+    {
+        const char* Name;
+        bool bSimulateAtSpawn;
+        ECollisionEnabled::Type CollisionAtSpawn;
+        bool bFalls;
+        std::function<void(FPhysicsTestWorld&, USphereComponent*&)> Change;
+    };
+    const std::vector<FCase> Cases = {
+        {"simulation switched on", false, ECollisionEnabled::QueryAndPhysics, true,
+         [](FPhysicsTestWorld&, USphereComponent*& Ball) { Ball->SetSimulatePhysics(true); }},
+        {"physics collision switched on", true, ECollisionEnabled::QueryOnly, true,
+         [](FPhysicsTestWorld&, USphereComponent*& Ball)
+         { Ball->SetCollisionEnabled(ECollisionEnabled::QueryAndPhysics); }},
+        {"registered after the steps", true, ECollisionEnabled::QueryAndPhysics, true,
+         [](FPhysicsTestWorld& W, USphereComponent*& Ball) {
+             Ball = W.SpawnBall({300, 0, 100}, 10.f, true);
+         }},
+        {"shape rebuilt while simulating", true, ECollisionEnabled::QueryAndPhysics, true,
+         [](FPhysicsTestWorld&, USphereComponent*& Ball) { Ball->SetSphereRadius(12.f); }},
+        {"simulation switched off", true, ECollisionEnabled::QueryAndPhysics, false,
+         [](FPhysicsTestWorld&, USphereComponent*& Ball) { Ball->SetSimulatePhysics(false); }},
+    };
+    for (const FCase& Case : Cases)
+    {
+        SCOPED_TRACE(Case.Name);
+        FPhysicsTestWorld W;
+        W.SpawnBox({0, 0, -50}, {1000, 1000, 50});
+        USphereComponent* Ball = W.SpawnBall({0, 0, 100}, 10.f, Case.bSimulateAtSpawn);
+        Ball->SetCollisionEnabled(Case.CollisionAtSpawn);
+        W.Step(5);
+        Case.Change(W, Ball);
+        const double Before = Ball->GetComponentLocation().Z;
+        W.Step(30);
+        const double After = Ball->GetComponentLocation().Z;
+        if (Case.bFalls)
+        {
+            EXPECT_LT(After, Before - 20.0);
+            EXPECT_NEAR(After, W.Scene().GetBodyTransform(W.Scene().FindBody(Ball)).GetLocation().Z, 1e-3);
+        }
+        else
+        {
+            EXPECT_EQ(After, Before);
+        }
+    }
 }
 
 // Capsules against boxes have contacts of their own: both ends of a capsule lying on a floor, the
