@@ -11,14 +11,17 @@
 namespace
 {
 // Adds a row's impulse change D to one body's velocity changes along the row's linear and
-// angular directions (the fourth lane is masked off by Xyz).
+// angular directions (the fourth lane is masked off by Xyz). With bUnitFactors every body's linear
+// and angular factors are 1, and D times a factor is D itself.
+template <bool bUnitFactors>
 inline void ApplyRowImpulse(btSolverBody& Body, const btVector3& Normal, const btVector3& AngularComponent, __m128 D,
                             __m128 Xyz)
 {
-    const __m128 Linear = _mm_mul_ps(_mm_mul_ps(_mm_loadu_ps(Normal.m_floats), _mm_loadu_ps(Body.m_invMass.m_floats)),
-                                     _mm_mul_ps(D, _mm_loadu_ps(Body.m_linearFactor.m_floats)));
-    const __m128 Angular =
-        _mm_mul_ps(_mm_loadu_ps(AngularComponent.m_floats), _mm_mul_ps(D, _mm_loadu_ps(Body.m_angularFactor.m_floats)));
+    const __m128 LinearD = bUnitFactors ? D : _mm_mul_ps(D, _mm_loadu_ps(Body.m_linearFactor.m_floats));
+    const __m128 AngularD = bUnitFactors ? D : _mm_mul_ps(D, _mm_loadu_ps(Body.m_angularFactor.m_floats));
+    const __m128 Linear =
+        _mm_mul_ps(_mm_mul_ps(_mm_loadu_ps(Normal.m_floats), _mm_loadu_ps(Body.m_invMass.m_floats)), LinearD);
+    const __m128 Angular = _mm_mul_ps(_mm_loadu_ps(AngularComponent.m_floats), AngularD);
     _mm_storeu_ps(Body.m_deltaLinearVelocity.m_floats,
                   _mm_add_ps(_mm_loadu_ps(Body.m_deltaLinearVelocity.m_floats), _mm_and_ps(Linear, Xyz)));
     _mm_storeu_ps(Body.m_deltaAngularVelocity.m_floats,
@@ -28,7 +31,8 @@ inline void ApplyRowImpulse(btSolverBody& Body, const btVector3& Normal, const b
 // One row of the projected Gauss-Seidel solve: the impulse change that brings the row's velocity to
 // its target, clamped so the accumulated impulse stays within the row's bounds, applied to both
 // bodies' velocity changes. Returns the change in the row's velocity, for the residual.
-template <bool bUpperLimit> btScalar SolveRow(btSolverBody& A, btSolverBody& B, const btSolverConstraint& C)
+template <bool bUpperLimit, bool bUnitFactors = false>
+btScalar SolveRow(btSolverBody& A, btSolverBody& B, const btSolverConstraint& C)
 {
     const __m128 Xyz = _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1));
     const __m128 Sum = _mm_add_ps(
@@ -62,11 +66,11 @@ template <bool bUpperLimit> btScalar SolveRow(btSolverBody& A, btSolverBody& B, 
     const __m128 D = _mm_set1_ps(Delta);
     if (A.m_originalBody)
     {
-        ApplyRowImpulse(A, C.m_contactNormal1, C.m_angularComponentA, D, Xyz);
+        ApplyRowImpulse<bUnitFactors>(A, C.m_contactNormal1, C.m_angularComponentA, D, Xyz);
     }
     if (B.m_originalBody)
     {
-        ApplyRowImpulse(B, C.m_contactNormal2, C.m_angularComponentB, D, Xyz);
+        ApplyRowImpulse<bUnitFactors>(B, C.m_contactNormal2, C.m_angularComponentB, D, Xyz);
     }
     return Delta * (btScalar(1) / C.m_jacDiagABInv);
 }
@@ -177,6 +181,47 @@ void FBulletJointSolver::convertJoints(btTypedConstraint** Constraints, int Coun
     }
 }
 
+#if defined(__SSE2__)
+template <bool bUnitFactors> btScalar FBulletJointSolver::SolveOwnPass(int Iteration, const btContactSolverInfo& Info)
+{
+    btScalar Residual = 0.f;
+    for (int J = 0; J < m_tmpSolverNonContactConstraintPool.size(); ++J)
+    {
+        const btSolverConstraint& Row = m_tmpSolverNonContactConstraintPool[m_orderNonContactConstraintPool[J]];
+        if (Iteration < Row.m_overrideNumSolverIterations)
+        {
+            const btScalar R = SolveRow<true, bUnitFactors>(m_tmpSolverBodyPool[Row.m_solverBodyIdA],
+                                                            m_tmpSolverBodyPool[Row.m_solverBodyIdB], Row);
+            Residual = std::max(Residual, R * R);
+        }
+    }
+    if (Iteration < Info.m_numIterations)
+    {
+        for (int J = 0; J < m_tmpSolverContactConstraintPool.size(); ++J)
+        {
+            const btSolverConstraint& Row = m_tmpSolverContactConstraintPool[m_orderTmpConstraintPool[J]];
+            const btScalar R = SolveRow<false, bUnitFactors>(m_tmpSolverBodyPool[Row.m_solverBodyIdA],
+                                                             m_tmpSolverBodyPool[Row.m_solverBodyIdB], Row);
+            Residual = std::max(Residual, R * R);
+        }
+        for (int J = 0; J < m_tmpSolverContactFrictionConstraintPool.size(); ++J)
+        {
+            btSolverConstraint& Row = m_tmpSolverContactFrictionConstraintPool[m_orderFrictionConstraintPool[J]];
+            const btScalar Normal = m_tmpSolverContactConstraintPool[Row.m_frictionIndex].m_appliedImpulse;
+            if (Normal > 0.f)
+            {
+                Row.m_lowerLimit = -(Row.m_friction * Normal);
+                Row.m_upperLimit = Row.m_friction * Normal;
+                const btScalar R = SolveRow<true, bUnitFactors>(m_tmpSolverBodyPool[Row.m_solverBodyIdA],
+                                                                m_tmpSolverBodyPool[Row.m_solverBodyIdB], Row);
+                Residual = std::max(Residual, R * R);
+            }
+        }
+    }
+    return Residual;
+}
+#endif
+
 btScalar FBulletJointSolver::solveSingleIteration(int Iteration, btCollisionObject** Bodies, int BodyCount,
                                                   btPersistentManifold** Manifolds, int ManifoldCount,
                                                   btTypedConstraint** Constraints, int ConstraintCount,
@@ -194,41 +239,18 @@ btScalar FBulletJointSolver::solveSingleIteration(int Iteration, btCollisionObje
     }
     if (bOwnPass)
     {
-        btScalar Residual = 0.f;
-        for (int J = 0; J < m_tmpSolverNonContactConstraintPool.size(); ++J)
+        if (Iteration == 0)
         {
-            const btSolverConstraint& Row = m_tmpSolverNonContactConstraintPool[m_orderNonContactConstraintPool[J]];
-            if (Iteration < Row.m_overrideNumSolverIterations)
+            // Bodies whose motion no factor restricts (all of them, unless game code sets factors).
+            const auto IsOne = [](const btVector3& V) { return V.x() == 1.f && V.y() == 1.f && V.z() == 1.f; };
+            bGroupUnitFactors = true;
+            for (int I = 0; I < m_tmpSolverBodyPool.size() && bGroupUnitFactors; ++I)
             {
-                const btScalar R = SolveRow<true>(m_tmpSolverBodyPool[Row.m_solverBodyIdA],
-                                                  m_tmpSolverBodyPool[Row.m_solverBodyIdB], Row);
-                Residual = std::max(Residual, R * R);
+                const btSolverBody& Body = m_tmpSolverBodyPool[I];
+                bGroupUnitFactors = !Body.m_originalBody || (IsOne(Body.m_linearFactor) && IsOne(Body.m_angularFactor));
             }
         }
-        if (Iteration < Info.m_numIterations)
-        {
-            for (int J = 0; J < m_tmpSolverContactConstraintPool.size(); ++J)
-            {
-                const btSolverConstraint& Row = m_tmpSolverContactConstraintPool[m_orderTmpConstraintPool[J]];
-                const btScalar R = SolveRow<false>(m_tmpSolverBodyPool[Row.m_solverBodyIdA],
-                                                   m_tmpSolverBodyPool[Row.m_solverBodyIdB], Row);
-                Residual = std::max(Residual, R * R);
-            }
-            for (int J = 0; J < m_tmpSolverContactFrictionConstraintPool.size(); ++J)
-            {
-                btSolverConstraint& Row = m_tmpSolverContactFrictionConstraintPool[m_orderFrictionConstraintPool[J]];
-                const btScalar Normal = m_tmpSolverContactConstraintPool[Row.m_frictionIndex].m_appliedImpulse;
-                if (Normal > 0.f)
-                {
-                    Row.m_lowerLimit = -(Row.m_friction * Normal);
-                    Row.m_upperLimit = Row.m_friction * Normal;
-                    const btScalar R = SolveRow<true>(m_tmpSolverBodyPool[Row.m_solverBodyIdA],
-                                                      m_tmpSolverBodyPool[Row.m_solverBodyIdB], Row);
-                    Residual = std::max(Residual, R * R);
-                }
-            }
-        }
-        return Residual;
+        return bGroupUnitFactors ? SolveOwnPass<true>(Iteration, Info) : SolveOwnPass<false>(Iteration, Info);
     }
 #endif
     return btSequentialImpulseConstraintSolver::solveSingleIteration(

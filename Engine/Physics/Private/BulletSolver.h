@@ -31,6 +31,11 @@ protected:
                                            const btContactSolverInfo& Info) override;
 
 private:
+    // One iteration of the pass Bullet makes, in its order; with bUnitFactors no body's motion is
+    // restricted by a linear or angular factor.
+    template <bool bUnitFactors> btScalar SolveOwnPass(int Iteration, const btContactSolverInfo& Info);
+
     std::vector<btPersistentManifold*> SortedManifolds;
+    bool bGroupUnitFactors = false; // of the group being solved, found at its first iteration
     std::vector<btTypedConstraint*> SortedConstraints;
 };

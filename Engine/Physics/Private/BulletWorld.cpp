@@ -185,6 +185,25 @@ btScalar FBulletDynamicsWorld::SweepBody(const btRigidBody& Body, const btVector
     return std::max(Sweep.m_closestHitFraction - Short, btScalar(0));
 }
 
+void FBulletDynamicsWorld::predictUnconstraintMotion(btScalar TimeStep)
+{
+    // Bullet's pass: each moving body's damping, then where it would go. The scene damps bodies itself
+    // and keeps Bullet's damping at 0, where Bullet's own scales each velocity by powf(1, h).
+    for (int I = 0; I < m_nonStaticRigidBodies.size(); ++I)
+    {
+        btRigidBody* Body = m_nonStaticRigidBodies[I];
+        if (Body->isStaticOrKinematicObject())
+        {
+            continue;
+        }
+        if (Body->getLinearDamping() != 0.f || Body->getAngularDamping() != 0.f)
+        {
+            Body->applyDamping(TimeStep);
+        }
+        Body->predictIntegratedTransform(TimeStep, Body->getInterpolationWorldTransform());
+    }
+}
+
 void FBulletDynamicsWorld::integrateTransforms(btScalar TimeStep)
 {
     btTransform Predicted;

@@ -38,6 +38,7 @@ public:
     void performDiscreteCollisionDetection() override;
 
 protected:
+    void predictUnconstraintMotion(btScalar TimeStep) override;
     void integrateTransforms(btScalar TimeStep) override;
     void createPredictiveContacts(btScalar TimeStep) override;
 

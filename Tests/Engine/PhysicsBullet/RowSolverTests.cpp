@@ -89,3 +89,60 @@ TEST(RowSolver, MatchesBulletsScalarRows)
     EXPECT_GT(Clamped, 200);
     EXPECT_LT(Clamped, 1800);
 }
+
+// A whole solve: a box dropped tilted onto a floor, with Bullet's solver and with ours, one body's
+// motion restricted by factors or not. The solver takes a shorter pass when no body has factors;
+// a body with factors must still move as Bullet moves it.
+TEST(RowSolver, ABodyWithFactorsMovesAsBulletMovesIt)
+{
+    struct FCase
+    {
+        const char* Name;
+        btVector3 Linear;
+        btVector3 Angular;
+    };
+    const FCase Cases[] = {
+        {"free", btVector3(1, 1, 1), btVector3(1, 1, 1)},
+        {"half turning", btVector3(1, 1, 1), btVector3(0.5f, 0.5f, 0.5f)},
+        {"slowed sideways", btVector3(0.5f, 0.25f, 1), btVector3(1, 1, 1)},
+    };
+    for (const FCase& Case : Cases)
+    {
+        SCOPED_TRACE(Case.Name);
+        btTransform Results[2];
+        for (int Solver = 0; Solver < 2; ++Solver)
+        {
+            btDefaultCollisionConfiguration Config;
+            btCollisionDispatcher Dispatcher(&Config);
+            btDbvtBroadphase Broadphase;
+            FBulletJointSolver Own;
+            btSequentialImpulseConstraintSolver Reference;
+            btConstraintSolver* Used = Solver == 0 ? static_cast<btConstraintSolver*>(&Own) : &Reference;
+            btDiscreteDynamicsWorld World(&Dispatcher, &Broadphase, Used, &Config);
+            World.setGravity(btVector3(0, 0, -9.8f));
+            btBoxShape FloorShape(btVector3(5, 5, 0.5f));
+            btRigidBody Floor(btRigidBody::btRigidBodyConstructionInfo(0.f, nullptr, &FloorShape));
+            Floor.setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(0, 0, -0.5f)));
+            World.addRigidBody(&Floor);
+            btBoxShape BoxShape(btVector3(0.3f, 0.2f, 0.1f));
+            btVector3 Inertia;
+            BoxShape.calculateLocalInertia(2.f, Inertia);
+            btRigidBody Box(btRigidBody::btRigidBodyConstructionInfo(2.f, nullptr, &BoxShape, Inertia));
+            Box.setWorldTransform(
+                btTransform(btQuaternion(btVector3(1, 1, 0).normalized(), 0.6f), btVector3(0, 0, 0.35f)));
+            Box.setLinearVelocity(btVector3(1.5f, 0.8f, 0));
+            Box.setLinearFactor(Case.Linear);
+            Box.setAngularFactor(Case.Angular);
+            World.addRigidBody(&Box);
+            for (int Step = 0; Step < 40; ++Step)
+            {
+                World.stepSimulation(1.f / 60.f, 0);
+            }
+            Results[Solver] = Box.getWorldTransform();
+            World.removeRigidBody(&Box);
+            World.removeRigidBody(&Floor);
+        }
+        EXPECT_LT((Results[0].getOrigin() - Results[1].getOrigin()).length(), 1e-4f);
+        EXPECT_GT(std::fabs(Results[0].getRotation().dot(Results[1].getRotation())), 1.f - 1e-6f);
+    }
+}
