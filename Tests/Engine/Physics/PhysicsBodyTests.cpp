@@ -83,6 +83,32 @@ TEST(PhysicsBody, BodyInsideAWallIsPushedOutNoFasterThanTheCap)
     EXPECT_GT(Free.FastestOut, 60.0); // without a cap the push is much faster
 }
 
+// In a corner a body is pushed by two walls at once: the cap holds for its motion along both normals
+// together, not for each wall's push apart (which would let it out 1.4 times as fast).
+TEST(PhysicsBody, ABodyInACornerIsPushedOutNoFasterThanTheCap)
+{
+    FPhysicsTestWorld W;
+    W.SpawnBox({0, 200, 0}, {100, 100, 100});                      // x up to 100, y from 100
+    W.SpawnBox({200, 0, 0}, {100, 100, 100});                      // x from 100, y up to 100
+    USphereComponent* Ball = W.SpawnBall({92, 92, 0}, 15.f, true); // 7 cm into each
+    const FPhysicsBodyHandle Body = Ball->GetBodyHandle();
+    W.Scene().SetEnableGravity(Body, false);
+    W.Scene().SetMaxDepenetrationVelocity(Body, 20.f);
+    double Fastest = 0.0;
+    FVector Prev = Ball->GetComponentLocation();
+    for (int F = 0; F < 90; ++F)
+    {
+        W.Scene().Step(1.f / 60.f);
+        const FVector At = Ball->GetComponentLocation();
+        Fastest = std::max(Fastest, (At - Prev).Size() * 60.0);
+        Prev = At;
+    }
+    EXPECT_LE(Fastest, 20.0 + 0.1);
+    EXPECT_GT(Fastest, 15.0);
+    EXPECT_LT(Prev.X, 86.0); // out of both walls, along the corner's diagonal
+    EXPECT_LT(Prev.Y, 86.0);
+}
+
 TEST(PhysicsBody, ImpulsesVelocitiesMassAndDamping)
 {
     FPhysicsTestWorld W;

@@ -101,10 +101,15 @@ TEST(RowSolver, ABodyWithFactorsMovesAsBulletMovesIt)
         btVector3 Linear;
         btVector3 Angular;
     };
+    // One restricted axis a case, so each axis of each factor counts.
     const FCase Cases[] = {
         {"free", btVector3(1, 1, 1), btVector3(1, 1, 1)},
-        {"half turning", btVector3(1, 1, 1), btVector3(0.5f, 0.5f, 0.5f)},
-        {"slowed sideways", btVector3(0.5f, 0.25f, 1), btVector3(1, 1, 1)},
+        {"linear x", btVector3(0.5f, 1, 1), btVector3(1, 1, 1)},
+        {"linear y", btVector3(1, 0.5f, 1), btVector3(1, 1, 1)},
+        {"linear z", btVector3(1, 1, 0.5f), btVector3(1, 1, 1)},
+        {"angular x", btVector3(1, 1, 1), btVector3(0.5f, 1, 1)},
+        {"angular y", btVector3(1, 1, 1), btVector3(1, 0.5f, 1)},
+        {"angular z", btVector3(1, 1, 1), btVector3(1, 1, 0.5f)},
     };
     for (const FCase& Case : Cases)
     {
