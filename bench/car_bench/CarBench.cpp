@@ -22,6 +22,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -126,12 +127,14 @@ BENCHMARK(BM_FourCarsWholeFrame)->Unit(benchmark::kMicrosecond)->Repetitions(5)-
 
 // The counters split the frames: chunks_us while the chunks fly (the first 3 s after a blast, when the
 // cars wake them every frame), after_us for the last second (chunks asleep, the flung riders' ragdolls
-// kept awake by the time subsystem).
+// kept awake by the time subsystem); slowest_us is the longest frame (the first after a blast, when the
+// chunks enter the broadphase).
 void BM_FourWrecksSettling(benchmark::State& State)
 {
     FCarScene Scene;
     int64_t Frames = 0;
     double Seconds[2] = {0.0, 0.0};
+    double Slowest = 0.0;
     int64_t Counts[2] = {0, 0};
     for (auto _ : State)
     {
@@ -150,11 +153,14 @@ void BM_FourWrecksSettling(benchmark::State& State)
         const auto Start = std::chrono::steady_clock::now();
         Scene.Loop.Tick();
         const int Phase = InCycle < 180 ? 0 : 1;
-        Seconds[Phase] += std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+        const double Took = std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+        Seconds[Phase] += Took;
+        Slowest = std::max(Slowest, Took);
         ++Counts[Phase];
     }
     State.counters["chunks_us"] = Counts[0] > 0 ? 1e6 * Seconds[0] / static_cast<double>(Counts[0]) : 0.0;
     State.counters["after_us"] = Counts[1] > 0 ? 1e6 * Seconds[1] / static_cast<double>(Counts[1]) : 0.0;
+    State.counters["slowest_us"] = 1e6 * Slowest;
 }
 BENCHMARK(BM_FourWrecksSettling)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(false);
 } // namespace

@@ -440,12 +440,16 @@ void FBulletScene::OptimizeTrees() const
     // step. Leaves pass between the two trees whenever bodies start or stop moving, so a rebuild on each
     // change of count would cost a top-down build nearly every step: a tree is rebuilt only when it
     // has grown to twice the leaves of its last build (a level filling up), so traces walk few nodes.
+    // Bullet's build splits top-down and pairs the last leaves bottom-up, which takes the cube of their
+    // count: with its default of 128 leaves, the build after a car's blast took milliseconds in one
+    // frame. Pairing at most 16 costs little, and the trees' shape never changes a result.
+    constexpr int BottomUpLeaves = 16;
     for (int I = 0; I < 2; ++I)
     {
         btDbvt& Tree = Broadphase->m_sets[I];
         if (Tree.m_leaves > 2 * std::max(TreeLeaves[I], 8))
         {
-            Tree.optimizeTopDown();
+            Tree.optimizeTopDown(BottomUpLeaves);
             TreeLeaves[I] = Tree.m_leaves;
         }
     }
