@@ -449,3 +449,28 @@ TEST(Ragdoll, KinematicBodiesFollowThePoseAndAFallingFigureCarriesItsComponent)
     EXPECT_LT(Falling->GetComponentLocation().Z, Start.Z - 40.0) << "the component came down with the body";
     EXPECT_LT((Falling->GetComponentSpaceTransforms()[Root].GetLocation() - RootRef).Size(), 1e-3);
 }
+
+// The step keeps the list of components it syncs between steps. A figure without collision, made
+// after that list (its bodies never enter the world), still has its bodies put on its posed bones.
+TEST(Ragdoll, AFigureWithoutCollisionMadeLaterFollowsItsPose)
+{
+    FPhysicsTestWorld W;
+    W.SpawnBox({0, 0, -50}, {2000, 2000, 50});
+    W.Step(2);
+    USkeletalMesh* Mesh = Stunt();
+    USkeletalMeshComponent* Posed = W.Spawn<USkeletalMeshComponent>(FTransform(FVector(0, 0, 0)),
+                                                                    [&](USkeletalMeshComponent& C)
+                                                                    {
+                                                                        C.SetSkeletalMesh(Mesh);
+                                                                        C.SetCollisionProfileName("NoCollision");
+                                                                    });
+    const int32_t Head = Mesh->GetRefSkeleton().FindBoneIndex("head");
+    std::vector<FTransform> Pose = Posed->GetComponentSpaceTransforms();
+    Pose[Head].SetLocation(Pose[Head].GetLocation() + FVector(0.0, 20.0, -15.0));
+    Posed->SetComponentSpaceTransforms(Pose);
+    W.Step(1);
+    const FPhysicsBodyHandle Body = W.Scene().FindBody(Posed, "head");
+    ASSERT_TRUE(Body.IsValid());
+    EXPECT_LT((W.Scene().GetBodyTransform(Body).GetLocation() - Posed->GetBoneTransform(Head).GetLocation()).Size(),
+              1e-3);
+}
