@@ -7,7 +7,8 @@
 // scoped sniper rifle, so the scope's lens is drawn too); SCALE the render scale in percent.
 // Goal: 30 frames a second (fps) on every stage at scale 100 at low load.
 //
-// The machine may be shared: each figure is the median of the repetitions.
+// The machine may be shared: each figure is the median of the repetitions. CPU is the whole
+// process's (the rasterizer's threads included), which a loaded machine disturbs less than wall time.
 #include "Player/RBLPlayerPawn.h"
 #include "SceneFlow/RBLGameMode.h"
 #include "SceneFlow/RBLGameModule.h"
@@ -145,6 +146,7 @@ BENCHMARK(BM_WindowFrame)
     ->Iterations(120)
     ->Repetitions(3)
     ->ReportAggregatesOnly(false)
+    ->MeasureProcessCPUTime()
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 } // namespace
