@@ -61,6 +61,30 @@ void WriteScreenshot(const std::string& Path, const FGpuRenderTarget& View)
     }
     RBLNoteScreenshotWritten(Path, bOk);
 }
+
+// The game view into the window, whose first row is its bottom. At the window's size its encoded
+// bytes are copied as they are; a smaller view is stretched through the plain final pass, which
+// filters in linear light.
+void PresentGameView(FRenderDevice& Device, const FGpuRenderTarget& View, int WindowWidth, int WindowHeight)
+{
+    glDisable(GL_FRAMEBUFFER_SRGB);
+    if (View.GetWidth() == WindowWidth && View.GetHeight() == WindowHeight)
+    {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, View.GetFramebuffer());
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glBlitFramebuffer(0, 0, WindowWidth, WindowHeight, 0, WindowHeight, WindowWidth, 0, GL_COLOR_BUFFER_BIT,
+                          GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+    else
+    {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, WindowWidth, WindowHeight);
+        FPostSettings Plain;
+        Device.DrawPost(View.GetColorTexture(), WindowWidth, WindowHeight, Plain, true, true);
+    }
+    Device.GetContext().Present();
+}
 } // namespace
 
 void FRenderFrame::Configure(int ViewWidth, int ViewHeight, bool bDrawGameViewHeadless)
@@ -211,12 +235,7 @@ void FRenderFrame::EndFrame(UWorld* World, float DeltaSeconds)
                 }
                 if (bWindow)
                 {
-                    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-                    glViewport(0, 0, WindowWidth, WindowHeight);
-                    glDisable(GL_FRAMEBUFFER_SRGB);
-                    FPostSettings Plain;
-                    Device->DrawPost(Frame.GameView.GetColorTexture(), WindowWidth, WindowHeight, Plain, true, true);
-                    Device->GetContext().Present();
+                    PresentGameView(*Device, Frame.GameView, WindowWidth, WindowHeight);
                 }
             }
         }

@@ -22,7 +22,12 @@
 
 #include <gtest/gtest.h>
 
+#include <GL/gl.h>
+
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <memory>
 #include <string>
@@ -80,9 +85,34 @@ protected:
         EXPECT_EQ(Pixels.size(), static_cast<size_t>(OutWidth) * static_cast<size_t>(OutHeight));
     }
 
+    // The window's picture as the last frame left it, top row first (the window's rows start at
+    // its bottom).
+    static std::vector<FColor> WindowPixels(int Width, int Height)
+    {
+        std::vector<uint8_t> Rgba(static_cast<size_t>(Width) * static_cast<size_t>(Height) * 4);
+        glReadBuffer(GL_BACK);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, Width, Height, GL_RGBA, GL_UNSIGNED_BYTE, Rgba.data());
+        std::vector<FColor> Pixels(static_cast<size_t>(Width) * static_cast<size_t>(Height));
+        for (int Y = 0; Y < Height; ++Y)
+        {
+            for (int X = 0; X < Width; ++X)
+            {
+                const uint8_t* P = &Rgba[(static_cast<size_t>(Height - 1 - Y) * Width + X) * 4];
+                Pixels[static_cast<size_t>(Y) * Width + X] = FColor(P[0], P[1], P[2], P[3]);
+            }
+        }
+        return Pixels;
+    }
+
     FXvfbDisplay Display;
     std::unique_ptr<FEngineLoop> Loop;
 };
+
+int ChannelGap(const FColor& A, const FColor& B)
+{
+    return std::max({std::abs(A.R - B.R), std::abs(A.G - B.G), std::abs(A.B - B.B)});
+}
 } // namespace
 
 TEST_F(WindowRenderScale, TheGameViewIsDrawnAtTheScalesShareOfTheWindow)
@@ -178,5 +208,57 @@ TEST_F(WindowRenderScale, ACaptureThatFollowsTheScaleIsDrawnAtIt)
         {
             EXPECT_LT(Grey, 4) << Case.bFollow << " " << Case.Scale;
         }
+    }
+}
+
+// The window shows the game view upright and in its own colours: at scale 1 byte for byte, at a
+// smaller scale stretched (each window pixel near the view pixel under it). A box in the upper half
+// of the view tells a flipped picture.
+TEST_F(WindowRenderScale, TheWindowShowsTheGameViewUpright)
+{
+    UWorld* World = GEngine->GetCurrentWorld();
+    ASSERT_NE(World, nullptr);
+    UMaterial* Blue = NewObject<UMaterial>(nullptr);
+    Blue->BlendMode = BLEND_Opaque;
+    Blue->ShadingModel = MSM_Unlit;
+    Blue->SetVectorParameterDefault(FName("Color"), FLinearColor(0.2f, 0.5f, 0.8f));
+    AStaticMeshActor* Box = World->SpawnActor<AStaticMeshActor>(FVector(300.0, 0.0, 80.0), FRotator(0.0, 0.0, 30.0));
+    Box->GetStaticMeshComponent()->SetStaticMesh(FAssetRegistry::Find<UStaticMesh>("/Engine/BasicShapes/Cube.Cube"));
+    Box->GetStaticMeshComponent()->SetMaterial(0, Blue);
+
+    for (const float Scale : {1.f, 0.5f})
+    {
+        FRenderModule::SetRenderScale(Scale);
+        Loop->Tick();
+        std::vector<FColor> View;
+        int Width = 0;
+        int Height = 0;
+        ASSERT_TRUE(FRenderModule::ReadGameViewPixels(View, Width, Height));
+        const int Step = Scale < 1.f ? 2 : 1;
+        ASSERT_EQ(Width * Step, 320);
+        const std::vector<FColor> Window = WindowPixels(320, 180);
+        int Far = 0;
+        int Top = 0;
+        int Bottom = 0;
+        for (int Y = 0; Y < 180; ++Y)
+        {
+            for (int X = 0; X < 320; ++X)
+            {
+                const FColor& Shown = Window[static_cast<size_t>(Y) * 320 + X];
+                const FColor& Drawn = View[static_cast<size_t>(Y / Step) * Width + X / Step];
+                if (Step == 1)
+                {
+                    ASSERT_EQ(ChannelGap(Shown, Drawn), 0) << X << "," << Y;
+                }
+                Far += ChannelGap(Shown, Drawn) > 16 ? 1 : 0;
+                if (ChannelGap(Shown, FColor(124, 188, 231)) <= 2)
+                {
+                    (Y < 90 ? Top : Bottom) += 1;
+                }
+            }
+        }
+        EXPECT_LT(Far, 320 * 180 / 50) << Scale; // only along the box's edges
+        EXPECT_GT(Top, 3000) << Scale;           // the box, in its colour, in the upper half
+        EXPECT_EQ(Bottom, 0) << Scale;
     }
 }
