@@ -514,6 +514,61 @@ TEST_F(SceneCaptures, KeyLightShadowsFollowTheCastShadowFlag)
     EXPECT_NEAR(FloorLuma(FVector(500.0, 0.0, 0.0)), Open, 12);
 }
 
+// A caster above the view, out of its sight, still shades the floor the view sees, up to the far
+// end of the key light's depth range: casters are left out only where the light's box clips them.
+TEST_F(SceneCaptures, AKeyLightCasterOutOfSightStillShadesTheView)
+{
+    ADirectionalLight* Sun = World->SpawnActor<ADirectionalLight>(FVector(0.0, 0.0, 1000.0), FRotator(-90.0, 0.0, 0.0));
+    Sun->GetComponent()->SetCastShadows(true);
+    SpawnMesh("/Engine/BasicShapes/Cube.Cube", FVector(500.0, 0.0, -5.0), FVector(20.0, 20.0, 0.1),
+              MakeMaterial(FLinearColor(0.6f, 0.6f, 0.6f)));
+    AStaticMeshActor* Blocker = SpawnMesh("/Engine/BasicShapes/Cube.Cube", FVector(500.0, 0.0, 1500.0),
+                                          FVector(2.0, 2.0, 0.2), MakeMaterial(FLinearColor(0.6f, 0.6f, 0.6f)));
+    AActor* Actor = World->SpawnActor<AActor>(FVector(500.0, -600.0, 250.0), FRotator(-20.0, 90.0, 0.0));
+    USceneCaptureComponent2D* Capture = NewObject<USceneCaptureComponent2D>(Actor);
+    Actor->SetRootComponent(Capture);
+    Actor->AddInstanceComponent(Capture);
+    Capture->RegisterComponent();
+    Capture->SetWorldLocationAndRotation(FVector(500.0, -600.0, 250.0), FRotator(-20.0, 90.0, 0.0));
+    Capture->CaptureSource = SCS_FinalColorLDR;
+    Capture->bCaptureEveryFrame = false;
+    UTextureRenderTarget2D* Target = NewObject<UTextureRenderTarget2D>(nullptr);
+    Target->InitAutoFormat(Width, Height);
+    Capture->TextureTarget = Target;
+    auto FloorLuma = [&](const FVector& Point)
+    {
+        const FTransform View = Capture->GetComponentTransform();
+        const FVector Local = View.InverseTransformPosition(Point);
+        const int X = static_cast<int>(Width * 0.5 + Width * 0.5 * Local.Y / Local.X);
+        const int Y = static_cast<int>(Height * 0.5 - Width * 0.5 * Local.Z / Local.X);
+        const FColor C = At(Read(Capture), Width, X, Y);
+        return int(C.R) + int(C.G) + int(C.B);
+    };
+
+    // The light's eye is 10000 cm above the map's centre, which lies 1500 cm along the view.
+    struct FCase
+    {
+        double Height;
+        bool bShades;
+    };
+    const FCase Cases[] = {{1500.0, true}, {9000.0, true}, {9700.0, true}, {9800.0, false}};
+    for (const FCase& Case : Cases)
+    {
+        Blocker->SetActorLocation(FVector(500.0, 0.0, Case.Height));
+        Capture->CaptureScene();
+        const int Under = FloorLuma(FVector(500.0, 0.0, 0.0));
+        const int Open = FloorLuma(FVector(500.0, 300.0, 0.0));
+        if (Case.bShades)
+        {
+            EXPECT_LT(Under + 90, Open) << Case.Height;
+        }
+        else
+        {
+            EXPECT_NEAR(Under, Open, 12) << Case.Height;
+        }
+    }
+}
+
 TEST_F(SceneCaptures, InstancedMeshesDrawEveryInstance)
 {
     AActor* Actor = World->SpawnActor<AActor>(FVector(400.0, 0.0, 0.0), FRotator(0.0, 0.0, 0.0));

@@ -34,6 +34,8 @@ struct FDraw
     bool bCastShadow = false;
     // False for a primitive outside the view kept only for the key light's shadow map.
     bool bInView = true;
+    // False for a caster wholly outside the key light's shadow map.
+    bool bInShadow = true;
     const std::vector<float>* TextVertices = nullptr;
     GLuint Atlas = 0;
     float Color[4] = {1.f, 1.f, 1.f, 1.f};

@@ -28,6 +28,9 @@ constexpr float FarPlane = 400000.f;
 constexpr int MinShadowSize = 512;
 constexpr int MaxShadowSize = 2048;
 constexpr float ShadowRadius = 2500.f;
+// The light's depth range, from its eye four radii behind the map's centre.
+constexpr float ShadowNear = 1.f;
+constexpr float ShadowFar = ShadowRadius * 8.f;
 // Scene colour targets kept by size: the window's view, the eyes and a few capture sizes.
 constexpr size_t MaxSceneColorTargets = 6;
 
@@ -105,13 +108,16 @@ void FSceneRenderer::CollectPrimitive(UPrimitiveComponent* Primitive, const FVie
                          (Skinned || !Bounds.IsValid() || Frustum.Intersects(Bounds));
     // Self-drawn sections move apart from the component: each is culled by its own bounds.
     const auto* Provider = dynamic_cast<const IDrawSectionProvider*>(Primitive);
-    const bool bKeepForShadow = Frustum.bKeepShadowCasters && Primitive->CastShadow;
+    // Skinned bounds may leave the body: a skinned caster is always kept.
+    const bool bKeepForShadow =
+        Primitive->CastShadow && (Skinned ? Frustum.bKeepShadowCasters : Frustum.KeepsShadowCaster(Bounds));
     if (!Provider && !bInView && !bKeepForShadow)
     {
         return;
     }
     FDraw Base;
     Base.bInView = bInView;
+    Base.bInShadow = bKeepForShadow;
     RBLViewMath::ToGL(ToWorld, Base.Model);
     RBLViewMath::NormalMatrix(Base.Model, Base.Normal);
     FillCustomData(*Primitive, Base.CustomData);
@@ -336,9 +342,20 @@ bool FSceneRenderer::Render(const FSceneRenderRequest& Request, FGpuRenderTarget
     const FSceneLights Lights = RBLCollectSceneLights(World);
     const float Aspect = static_cast<float>(OutputWidth) / static_cast<float>(std::max(OutputHeight, 1));
     const bool bKeepShadowCasters = Lights.bHasSun && Lights.bSunShadows;
-    const FViewFrustum Frustum =
+    FViewFrustum Frustum =
         Request.OffCenter ? FViewFrustum(Eye, Forward, Right, Up, *Request.OffCenter, NearPlane, bKeepShadowCasters)
                           : FViewFrustum(Eye, Forward, Right, Up, ViewInfo.FOV, Aspect, NearPlane, bKeepShadowCasters);
+    // The key light's box around the view: its shadow map's orthographic volume.
+    const FVector ShadowCenter = Eye + Forward * static_cast<double>(ShadowRadius * 0.6f);
+    const FVector LightDir = Lights.SunDirection.GetSafeNormal();
+    const FMatrix LightAxes = FRotationMatrix::MakeFromX(LightDir);
+    const FVector LightEye = ShadowCenter - LightDir * static_cast<double>(ShadowRadius * 4.f);
+    {
+        const FVector Axes[3] = {LightDir, LightAxes.GetUnitAxis(EAxis::Y), LightAxes.GetUnitAxis(EAxis::Z)};
+        // A centimetre more all round for rounding.
+        const double Half[3] = {(ShadowFar - ShadowNear) * 0.5 + 1.0, ShadowRadius + 1.0, ShadowRadius + 1.0};
+        Frustum.SetShadowVolume(LightEye + LightDir * ((ShadowNear + ShadowFar) * 0.5), Axes, Half);
+    }
     std::vector<FDraw> Opaque;
     std::vector<FDraw> Translucent;
     std::vector<FDraw> FrontOpaque; // the foreground layer, drawn last and casting no shadow
@@ -392,7 +409,7 @@ bool FSceneRenderer::Render(const FSceneRenderRequest& Request, FGpuRenderTarget
     bool bAnyCaster = false;
     for (const FDraw& Draw : Opaque)
     {
-        bAnyCaster = bAnyCaster || Draw.bCastShadow;
+        bAnyCaster = bAnyCaster || (Draw.bCastShadow && Draw.bInShadow);
     }
     if (Lights.bHasSun && Lights.bSunShadows && bAnyCaster)
     {
@@ -420,15 +437,11 @@ bool FSceneRenderer::Render(const FSceneRenderRequest& Request, FGpuRenderTarget
             glDrawBuffer(GL_NONE);
             glReadBuffer(GL_NONE);
         }
-        const FVector Center = Eye + Forward * static_cast<double>(ShadowRadius * 0.6f);
-        const FVector LightDir = Lights.SunDirection.GetSafeNormal();
-        const FMatrix LightAxes = FRotationMatrix::MakeFromX(LightDir);
-        const FVector LightEye = Center - LightDir * static_cast<double>(ShadowRadius * 4.f);
         float LightView[16];
         float LightProjection[16];
         RBLViewMath::LookMatrix(LightEye, LightDir, LightAxes.GetUnitAxis(EAxis::Y), LightAxes.GetUnitAxis(EAxis::Z),
                                 LightView);
-        RBLViewMath::Ortho(-ShadowRadius, ShadowRadius, -ShadowRadius, ShadowRadius, 1.f, ShadowRadius * 8.f,
+        RBLViewMath::Ortho(-ShadowRadius, ShadowRadius, -ShadowRadius, ShadowRadius, ShadowNear, ShadowFar,
                            LightProjection);
         FViewConstants ShadowView = View;
         RBLViewMath::Multiply(LightProjection, LightView, ShadowView.ViewProj);
@@ -440,7 +453,7 @@ bool FSceneRenderer::Render(const FSceneRenderRequest& Request, FGpuRenderTarget
         glDisable(GL_BLEND);
         for (const FDraw& Draw : Opaque)
         {
-            if (Draw.bCastShadow && Draw.Kind == FDraw::Mesh)
+            if (Draw.bCastShadow && Draw.bInShadow && Draw.Kind == FDraw::Mesh)
             {
                 DrawItem(Draw, ShadowView, true);
             }

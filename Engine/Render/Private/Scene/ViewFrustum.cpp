@@ -52,3 +52,38 @@ bool FViewFrustum::Intersects(const FBox& Box) const
     }
     return true;
 }
+
+void FViewFrustum::SetShadowVolume(const FVector& Center, const FVector Axes[3], const double HalfExtents[3])
+{
+    bShadowVolume = true;
+    ShadowCenter = Center;
+    for (int I = 0; I < 3; ++I)
+    {
+        ShadowAxes[I] = Axes[I];
+        ShadowHalfExtents[I] = HalfExtents[I];
+    }
+}
+
+bool FViewFrustum::KeepsShadowCaster(const FBox& Box) const
+{
+    if (!bKeepShadowCasters)
+    {
+        return false;
+    }
+    if (!bShadowVolume || !Box.IsValid())
+    {
+        return true;
+    }
+    const FVector Offset = Box.GetCenter() - ShadowCenter;
+    const FVector Half = Box.GetExtent();
+    for (int I = 0; I < 3; ++I)
+    {
+        const FVector& A = ShadowAxes[I];
+        const double Reach = std::abs(A.X) * Half.X + std::abs(A.Y) * Half.Y + std::abs(A.Z) * Half.Z;
+        if (std::abs(Offset | A) > ShadowHalfExtents[I] + Reach)
+        {
+            return false;
+        }
+    }
+    return true;
+}

@@ -22,10 +22,20 @@ struct FViewFrustum
                  const FOffCenterProjection& Lens, float Near, bool bInKeepShadowCasters);
     // False only when the box lies wholly outside one plane.
     bool Intersects(const FBox& Box) const;
+    // Whether a shadow caster with these world bounds may cast into the key light's shadow map: true
+    // for an invalid box, false when the box lies wholly outside the light's box (where the shadow
+    // pass would clip it all away) or shadow casters are not kept.
+    bool KeepsShadowCaster(const FBox& Box) const;
+    // The key light's box: its centre, three unit axes and the half extent along each.
+    void SetShadowVolume(const FVector& Center, const FVector Axes[3], const double HalfExtents[3]);
 
     FVector Eye;
     FVector Normals[5];
     FVector Points[5];
     // Primitives outside the view still cast key-light shadows into it.
     bool bKeepShadowCasters = false;
+    bool bShadowVolume = false;
+    FVector ShadowCenter;
+    FVector ShadowAxes[3];
+    double ShadowHalfExtents[3] = {0.0, 0.0, 0.0};
 };

@@ -14,7 +14,6 @@
 void RBLCollectDrawSections(FDrawCollector& Collector, UPrimitiveComponent& Component,
                             const IDrawSectionProvider& Provider, const FDraw& Base)
 {
-    const bool bKeepForShadow = Collector.Frustum.bKeepShadowCasters && Base.bCastShadow;
     const uint64_t Revision = Provider.GetDrawSectionsRevision();
     if (Revision == 0)
     {
@@ -73,12 +72,14 @@ void RBLCollectDrawSections(FDrawCollector& Collector, UPrimitiveComponent& Comp
         const bool bSectionInView =
             (Component.LDMaxDrawDistance <= 0.f || SectionDistance <= Component.LDMaxDrawDistance) &&
             (!SectionBounds.IsValid() || Collector.Frustum.Intersects(SectionBounds));
+        const bool bKeepForShadow = Base.bCastShadow && Collector.Frustum.KeepsShadowCaster(SectionBounds);
         if (!bSectionInView && !bKeepForShadow)
         {
             continue;
         }
         FDraw Draw = Base;
         Draw.bInView = bSectionInView;
+        Draw.bInShadow = bKeepForShadow;
         Draw.Distance = SectionDistance;
         RBLViewMath::ToGL(Transform, Draw.Model);
         RBLViewMath::NormalMatrix(Draw.Model, Draw.Normal);
