@@ -10,6 +10,7 @@
 #include "Render/ParticleSystem.h"
 #include "Render/ParticleSystemComponent.h"
 #include "Render/PoseableMeshComponent.h"
+#include "Render/RenderModule.h"
 #include "Render/SceneCaptureComponent2D.h"
 #include "Render/ScreenshotRequest.h"
 #include "Render/TextRenderComponent.h"
@@ -567,6 +568,28 @@ TEST_F(SceneCaptures, AKeyLightCasterOutOfSightStillShadesTheView)
             EXPECT_NEAR(Under, Open, 12) << Case.Height;
         }
     }
+}
+
+// Without a window the render scale is not a capture's to follow: a white box's slanted edge stays
+// sharp at scale 0.25.
+TEST_F(SceneCaptures, AHeadlessCaptureIgnoresTheRenderScale)
+{
+    SpawnMesh("/Engine/BasicShapes/Cube.Cube", FVector(300.0, 0.0, 0.0), FVector(1.0, 1.0, 1.0),
+              MakeMaterial(FLinearColor::White, BLEND_Opaque, MSM_Unlit), FRotator(0.0, 0.0, 30.0));
+    USceneCaptureComponent2D* Capture = SpawnCapture(FVector::ZeroVector, 128, 128);
+    Capture->bFollowRenderScale = true;
+    FRenderModule::SetRenderScale(0.25f);
+    Capture->CaptureScene();
+    FRenderModule::SetRenderScale(1.f);
+    int White = 0;
+    int Grey = 0;
+    for (const FColor& P : Read(Capture))
+    {
+        White += P.R == 255 ? 1 : 0;
+        Grey += P.R > 20 && P.R < 235 ? 1 : 0;
+    }
+    EXPECT_GT(White, 300);
+    EXPECT_LT(Grey, 4);
 }
 
 TEST_F(SceneCaptures, InstancedMeshesDrawEveryInstance)

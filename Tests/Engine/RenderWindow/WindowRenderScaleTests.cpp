@@ -46,8 +46,8 @@ protected:
         FWorldModule::Startup();
         FRenderStartupParams Render;
         Render.Mode = ERenderMode::Window;
-        Render.Width = 320;
-        Render.Height = 180;
+        Render.Width = WindowWidth;
+        Render.Height = WindowHeight;
         Render.bVSync = false;
         Render.RenderScale = 0.5f;
         ASSERT_TRUE(FRenderModule::Startup(Render)) << FRenderModule::GetLastError();
@@ -105,8 +105,21 @@ protected:
         return Pixels;
     }
 
+    int WindowWidth = 320;
+    int WindowHeight = 180;
     FXvfbDisplay Display;
     std::unique_ptr<FEngineLoop> Loop;
+};
+
+// A window too small for the smallest scale: the game view is never under 16 pixels a side.
+class SmallWindowRenderScale : public WindowRenderScale
+{
+protected:
+    SmallWindowRenderScale()
+    {
+        WindowWidth = 40;
+        WindowHeight = 24;
+    }
 };
 
 int ChannelGap(const FColor& A, const FColor& B)
@@ -132,14 +145,11 @@ TEST_F(WindowRenderScale, TheGameViewIsDrawnAtTheScalesShareOfTheWindow)
         int Height;
     };
     const FCase Cases[] = {
-        {1.f, 1.f, 320, 180},
-        {0.75f, 0.75f, 240, 135},
-        {0.3f, 0.3f, 96, 54},
-        {0.25f, 0.25f, 80, 45},
-        {0.1f, 0.25f, 80, 45}, // below the smallest scale
-        {0.f, 0.25f, 80, 45},
-        {2.f, 1.f, 320, 180}, // never above the window's size
-        {std::numeric_limits<float>::quiet_NaN(), 0.25f, 80, 45},
+        {1.f, 1.f, 320, 180},  {0.75f, 0.75f, 240, 135},
+        {0.3f, 0.3f, 96, 54},  {0.25f, 0.25f, 80, 45},
+        {0.1f, 0.25f, 80, 45},                       // below the smallest scale
+        {0.f, 0.25f, 80, 45},  {2.f, 1.f, 320, 180}, // never above the window's size
+        {1.1f, 1.f, 320, 180}, {std::numeric_limits<float>::quiet_NaN(), 0.25f, 80, 45},
     };
     for (const FCase& Case : Cases)
     {
@@ -260,5 +270,25 @@ TEST_F(WindowRenderScale, TheWindowShowsTheGameViewUpright)
         EXPECT_LT(Far, 320 * 180 / 50) << Scale; // only along the box's edges
         EXPECT_GT(Top, 3000) << Scale;           // the box, in its colour, in the upper half
         EXPECT_EQ(Bottom, 0) << Scale;
+    }
+}
+
+TEST_F(SmallWindowRenderScale, TheGameViewKeepsSixteenPixelsASide)
+{
+    struct FCase
+    {
+        float Scale;
+        int Width;
+        int Height;
+    };
+    const FCase Cases[] = {{1.f, 40, 24}, {0.5f, 20, 16}, {0.25f, 16, 16}};
+    for (const FCase& Case : Cases)
+    {
+        FRenderModule::SetRenderScale(Case.Scale);
+        int Width = 0;
+        int Height = 0;
+        DrawnSize(Width, Height);
+        EXPECT_EQ(Width, Case.Width) << Case.Scale;
+        EXPECT_EQ(Height, Case.Height) << Case.Scale;
     }
 }
