@@ -128,7 +128,9 @@ TEST(Compression, ParallelPiecesJoinedAreTheParallelStream)
         for (size_t I = 0; I < Pieces.size(); ++I)
         {
             if (I > 0 && I + 1 < Pieces.size())
+            {
                 EXPECT_EQ(Pieces[I].size(), Sizes[I - 1]) << Size;
+            }
             Joined.insert(Joined.end(), Pieces[I].begin(), Pieces[I].end());
         }
         EXPECT_EQ(Joined, Whole) << Size;
