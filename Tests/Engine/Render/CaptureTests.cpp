@@ -51,6 +51,44 @@ protected:
         return SpawnMesh("/Engine/BasicShapes/Plane.Plane", FVector(Distance, 0.0, 0.0), FVector(20.0, 20.0, 1.0),
                          MakeMaterial(Color, BLEND_Opaque, MSM_Unlit), FRotator(90.0, 0.0, 0.0));
     }
+
+    // A shadow-casting sun straight above a grey floor round (500, 0, 0), a grey blocker over that
+    // point at the height given, and a capture looking down at the floor from the side.
+    USceneCaptureComponent2D* SunlitFloor(double BlockerHeight, AStaticMeshActor*& OutBlocker)
+    {
+        ADirectionalLight* Sun =
+            World->SpawnActor<ADirectionalLight>(FVector(0.0, 0.0, 1000.0), FRotator(-90.0, 0.0, 0.0));
+        Sun->GetComponent()->SetCastShadows(true);
+        SpawnMesh("/Engine/BasicShapes/Cube.Cube", FVector(500.0, 0.0, -5.0), FVector(20.0, 20.0, 0.1),
+                  MakeMaterial(FLinearColor(0.6f, 0.6f, 0.6f)));
+        OutBlocker = SpawnMesh("/Engine/BasicShapes/Cube.Cube", FVector(500.0, 0.0, BlockerHeight),
+                               FVector(2.0, 2.0, 0.2), MakeMaterial(FLinearColor(0.6f, 0.6f, 0.6f)));
+        const FVector Eye(500.0, -600.0, 250.0);
+        const FRotator Look(-20.0, 90.0, 0.0);
+        AActor* Actor = World->SpawnActor<AActor>(Eye, Look);
+        USceneCaptureComponent2D* Capture = NewObject<USceneCaptureComponent2D>(Actor);
+        Actor->SetRootComponent(Capture);
+        Actor->AddInstanceComponent(Capture);
+        Capture->RegisterComponent();
+        Capture->SetWorldLocationAndRotation(Eye, Look);
+        Capture->CaptureSource = SCS_FinalColorLDR;
+        Capture->bCaptureEveryFrame = false;
+        UTextureRenderTarget2D* Target = NewObject<UTextureRenderTarget2D>(nullptr);
+        Target->InitAutoFormat(Width, Height);
+        Capture->TextureTarget = Target;
+        return Capture;
+    }
+
+    // The brightness of a world point in the capture's last picture, projected through its view.
+    int FloorLuma(USceneCaptureComponent2D* Capture, const FVector& Point) const
+    {
+        const FTransform View = Capture->GetComponentTransform();
+        const FVector Local = View.InverseTransformPosition(Point);
+        const int X = static_cast<int>(Width * 0.5 + Width * 0.5 * Local.Y / Local.X);
+        const int Y = static_cast<int>(Height * 0.5 - Width * 0.5 * Local.Z / Local.X);
+        const FColor C = At(Read(Capture), Width, X, Y);
+        return int(C.R) + int(C.G) + int(C.B);
+    }
 };
 
 TEST_F(SceneCaptures, EmissiveColorReadsBackWithTheSrgbRule)
@@ -477,74 +515,23 @@ TEST_F(SceneCaptures, CpuTexturesShowTheirPixels)
 
 TEST_F(SceneCaptures, KeyLightShadowsFollowTheCastShadowFlag)
 {
-    ADirectionalLight* Sun = World->SpawnActor<ADirectionalLight>(FVector(0.0, 0.0, 1000.0), FRotator(-90.0, 0.0, 0.0));
-    Sun->GetComponent()->SetCastShadows(true);
-    SpawnMesh("/Engine/BasicShapes/Cube.Cube", FVector(500.0, 0.0, -5.0), FVector(20.0, 20.0, 0.1),
-              MakeMaterial(FLinearColor(0.6f, 0.6f, 0.6f)));
-    AStaticMeshActor* Blocker = SpawnMesh("/Engine/BasicShapes/Cube.Cube", FVector(500.0, 0.0, 300.0),
-                                          FVector(2.0, 2.0, 0.2), MakeMaterial(FLinearColor(0.6f, 0.6f, 0.6f)));
-    // Looking down at the floor from above and to the side of the blocker.
-    AActor* Actor = World->SpawnActor<AActor>(FVector(500.0, -600.0, 250.0), FRotator(-30.0, 90.0, 0.0));
-    USceneCaptureComponent2D* Capture = NewObject<USceneCaptureComponent2D>(Actor);
-    Actor->SetRootComponent(Capture);
-    Actor->AddInstanceComponent(Capture);
-    Capture->RegisterComponent();
-    Capture->SetWorldLocationAndRotation(FVector(500.0, -600.0, 250.0), FRotator(-20.0, 90.0, 0.0));
-    Capture->CaptureSource = SCS_FinalColorLDR;
-    Capture->bCaptureEveryFrame = false;
-    UTextureRenderTarget2D* Target = NewObject<UTextureRenderTarget2D>(nullptr);
-    Target->InitAutoFormat(Width, Height);
-    Capture->TextureTarget = Target;
-
-    // Floor points under the blocker and beside it, projected through the capture's view.
-    auto FloorLuma = [&](const FVector& Point)
-    {
-        const FTransform View = Capture->GetComponentTransform();
-        const FVector Local = View.InverseTransformPosition(Point);
-        const int X = static_cast<int>(Width * 0.5 + Width * 0.5 * Local.Y / Local.X);
-        const int Y = static_cast<int>(Height * 0.5 - Width * 0.5 * Local.Z / Local.X);
-        const FColor C = At(Read(Capture), Width, X, Y);
-        return int(C.R) + int(C.G) + int(C.B);
-    };
+    AStaticMeshActor* Blocker = nullptr;
+    USceneCaptureComponent2D* Capture = SunlitFloor(300.0, Blocker);
     Capture->CaptureScene();
-    const int Shaded = FloorLuma(FVector(500.0, 0.0, 0.0));
-    const int Open = FloorLuma(FVector(500.0, 300.0, 0.0));
+    const int Shaded = FloorLuma(Capture, FVector(500.0, 0.0, 0.0));
+    const int Open = FloorLuma(Capture, FVector(500.0, 300.0, 0.0));
     EXPECT_LT(Shaded + 90, Open);
     Blocker->GetStaticMeshComponent()->SetCastShadow(false);
     Capture->CaptureScene();
-    EXPECT_NEAR(FloorLuma(FVector(500.0, 0.0, 0.0)), Open, 12);
+    EXPECT_NEAR(FloorLuma(Capture, FVector(500.0, 0.0, 0.0)), Open, 12);
 }
 
 // A caster above the view, out of its sight, still shades the floor the view sees, up to the far
 // end of the key light's depth range: casters are left out only where the light's box clips them.
 TEST_F(SceneCaptures, AKeyLightCasterOutOfSightStillShadesTheView)
 {
-    ADirectionalLight* Sun = World->SpawnActor<ADirectionalLight>(FVector(0.0, 0.0, 1000.0), FRotator(-90.0, 0.0, 0.0));
-    Sun->GetComponent()->SetCastShadows(true);
-    SpawnMesh("/Engine/BasicShapes/Cube.Cube", FVector(500.0, 0.0, -5.0), FVector(20.0, 20.0, 0.1),
-              MakeMaterial(FLinearColor(0.6f, 0.6f, 0.6f)));
-    AStaticMeshActor* Blocker = SpawnMesh("/Engine/BasicShapes/Cube.Cube", FVector(500.0, 0.0, 1500.0),
-                                          FVector(2.0, 2.0, 0.2), MakeMaterial(FLinearColor(0.6f, 0.6f, 0.6f)));
-    AActor* Actor = World->SpawnActor<AActor>(FVector(500.0, -600.0, 250.0), FRotator(-20.0, 90.0, 0.0));
-    USceneCaptureComponent2D* Capture = NewObject<USceneCaptureComponent2D>(Actor);
-    Actor->SetRootComponent(Capture);
-    Actor->AddInstanceComponent(Capture);
-    Capture->RegisterComponent();
-    Capture->SetWorldLocationAndRotation(FVector(500.0, -600.0, 250.0), FRotator(-20.0, 90.0, 0.0));
-    Capture->CaptureSource = SCS_FinalColorLDR;
-    Capture->bCaptureEveryFrame = false;
-    UTextureRenderTarget2D* Target = NewObject<UTextureRenderTarget2D>(nullptr);
-    Target->InitAutoFormat(Width, Height);
-    Capture->TextureTarget = Target;
-    auto FloorLuma = [&](const FVector& Point)
-    {
-        const FTransform View = Capture->GetComponentTransform();
-        const FVector Local = View.InverseTransformPosition(Point);
-        const int X = static_cast<int>(Width * 0.5 + Width * 0.5 * Local.Y / Local.X);
-        const int Y = static_cast<int>(Height * 0.5 - Width * 0.5 * Local.Z / Local.X);
-        const FColor C = At(Read(Capture), Width, X, Y);
-        return int(C.R) + int(C.G) + int(C.B);
-    };
+    AStaticMeshActor* Blocker = nullptr;
+    USceneCaptureComponent2D* Capture = SunlitFloor(1500.0, Blocker);
 
     // The light's eye is 10000 cm above the map's centre, which lies 1500 cm along the view.
     struct FCase
@@ -557,8 +544,8 @@ TEST_F(SceneCaptures, AKeyLightCasterOutOfSightStillShadesTheView)
     {
         Blocker->SetActorLocation(FVector(500.0, 0.0, Case.Height));
         Capture->CaptureScene();
-        const int Under = FloorLuma(FVector(500.0, 0.0, 0.0));
-        const int Open = FloorLuma(FVector(500.0, 300.0, 0.0));
+        const int Under = FloorLuma(Capture, FVector(500.0, 0.0, 0.0));
+        const int Open = FloorLuma(Capture, FVector(500.0, 300.0, 0.0));
         if (Case.bShades)
         {
             EXPECT_LT(Under + 90, Open) << Case.Height;

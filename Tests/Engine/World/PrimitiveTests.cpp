@@ -249,6 +249,16 @@ FMapData EmptyMap()
     return Map;
 }
 
+// A registered mesh component attached under a new actor's root, so that its parent's moves reach it.
+UStaticMeshComponent* SpawnChildMesh(UWorld& World, AStaticMeshActor*& OutActor)
+{
+    OutActor = World.SpawnActor<AStaticMeshActor>(FVector(0.0), FRotator(0.0, 0.0, 0.0));
+    UStaticMeshComponent* Mesh = NewObject<UStaticMeshComponent>(OutActor);
+    Mesh->SetupAttachment(OutActor->GetRootComponent());
+    OutActor->AddInstanceComponent(Mesh);
+    return Mesh->RegisterComponent() ? Mesh : nullptr;
+}
+
 class FPhysicsForwardTest : public ::testing::Test
 {
 protected:
@@ -400,12 +410,10 @@ TEST(PrimitiveWithoutPhysics, RevisionChangesWithWhatTheComponentShows)
 {
     FGameTestWorld Game;
     ASSERT_TRUE(Game.OpenMap(EmptyMap()));
-    AStaticMeshActor* Actor = Game.GetWorld()->SpawnActor<AStaticMeshActor>(FVector(0.0), FRotator(0.0, 0.0, 0.0));
     // The component watched is a child, so that its parent's moves are seen too.
-    UStaticMeshComponent* Mesh = NewObject<UStaticMeshComponent>(Actor);
-    Mesh->SetupAttachment(Actor->GetRootComponent());
-    Actor->AddInstanceComponent(Mesh);
-    ASSERT_TRUE(Mesh->RegisterComponent());
+    AStaticMeshActor* Actor = nullptr;
+    UStaticMeshComponent* Mesh = SpawnChildMesh(*Game.GetWorld(), Actor);
+    ASSERT_NE(Mesh, nullptr);
     UStaticMesh* Cube = LoadObject<UStaticMesh>(nullptr, "/Engine/BasicShapes/Cube.Cube");
     UMaterialInterface* Material = Cube ? Cube->GetMaterial(0) : nullptr;
 
@@ -436,11 +444,9 @@ TEST(PrimitiveWithoutPhysics, OwnerCountsEveryChangeOfItsComponents)
 {
     FGameTestWorld Game;
     ASSERT_TRUE(Game.OpenMap(EmptyMap()));
-    AStaticMeshActor* Actor = Game.GetWorld()->SpawnActor<AStaticMeshActor>(FVector(0.0), FRotator(0.0, 0.0, 0.0));
-    UStaticMeshComponent* Mesh = NewObject<UStaticMeshComponent>(Actor);
-    Mesh->SetupAttachment(Actor->GetRootComponent());
-    Actor->AddInstanceComponent(Mesh);
-    ASSERT_TRUE(Mesh->RegisterComponent());
+    AStaticMeshActor* Actor = nullptr;
+    UStaticMeshComponent* Mesh = SpawnChildMesh(*Game.GetWorld(), Actor);
+    ASSERT_NE(Mesh, nullptr);
     UInstancedStaticMeshComponent* Instances = nullptr;
     UStaticMesh* Cube = LoadObject<UStaticMesh>(nullptr, "/Engine/BasicShapes/Cube.Cube");
     UMaterialInterface* Material = Cube ? Cube->GetMaterial(0) : nullptr;
