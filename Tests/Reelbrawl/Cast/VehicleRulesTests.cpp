@@ -46,6 +46,20 @@ protected:
         }
         return false;
     }
+
+    // A sedan at Speed with one rider at the wheel, half a second into a rolling take.
+    ARBLVehicle* DrivenSedan(float Speed, ARBLEnemy*& OutDriver)
+    {
+        const FVector CarAt(0.0, 1500.0, 0.0);
+        OutDriver = SpawnRider(CarAt + ARBLVehicle::GetSeatLocation("Sedan", 0));
+        FTestCar Spec;
+        Spec.At = CarAt;
+        Spec.Speed = Speed;
+        ARBLVehicle* Car = SpawnCar(Spec);
+        RollTake();
+        Game().StepSeconds(0.5);
+        return Car;
+    }
 };
 
 // A plain car stops rounds with one box, 430 x 172 x 68 cm on its wheels (46 cm up): a round
@@ -510,14 +524,8 @@ TEST_F(FVehicleRules, ADriverlessCarSkidsOnlyAbove20)
     {
         SCOPED_TRACE(Speed);
         OpenStage();
-        const FVector CarAt(0.0, 1500.0, 0.0);
-        ARBLEnemy* Driver = SpawnRider(CarAt + ARBLVehicle::GetSeatLocation("Sedan", 0));
-        FTestCar Spec;
-        Spec.At = CarAt;
-        Spec.Speed = Speed;
-        ARBLVehicle* Car = SpawnCar(Spec);
-        RollTake();
-        Game().StepSeconds(0.5);
+        ARBLEnemy* Driver = nullptr;
+        ARBLVehicle* Car = DrivenSedan(Speed, Driver);
         ASSERT_FLOAT_EQ(Car->CurrentSpeed, Speed);
         Driver->Die(FVector(0.0, 1.0, 0.0), 1.f, FName("head"), false, 0.f, false);
         Game().Step(1);
@@ -536,14 +544,8 @@ TEST_F(FVehicleRules, ASkidScreechesOnlyAbove150)
     {
         SCOPED_TRACE(Speed);
         OpenStage();
-        const FVector CarAt(0.0, 1500.0, 0.0);
-        ARBLEnemy* Driver = SpawnRider(CarAt + ARBLVehicle::GetSeatLocation("Sedan", 0));
-        FTestCar Spec;
-        Spec.At = CarAt;
-        Spec.Speed = Speed;
-        ARBLVehicle* Car = SpawnCar(Spec);
-        RollTake();
-        Game().StepSeconds(0.5);
+        ARBLEnemy* Driver = nullptr;
+        ARBLVehicle* Car = DrivenSedan(Speed, Driver);
         ASSERT_FLOAT_EQ(Car->CurrentSpeed, Speed);
         const int32_t Before = SoundsNoted(Car->TyreSound);
         Driver->Die(FVector(0.0, 1.0, 0.0), 1.f, FName("head"), false, 0.f, false);
